@@ -1,0 +1,139 @@
+#pragma once
+// One connection per program over Qt SQL: SQLite files for the embedded server, PostgreSQL for a
+// shared server. Values always travel as bound parameters; errors are thrown as DbError.
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+namespace kv {
+
+struct ConnectionSettings;
+
+enum class Engine { Sqlite, Postgres };
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+// Where the server is and how to log in to it.
+struct ServerAddress {
+    Engine engine = Engine::Sqlite;
+    QString host;          // PostgreSQL host
+    int port = 5432;
+    QString login;         // PostgreSQL role
+    QString password;      // plain text; never stored
+    QString dataDir;       // embedded server: folder of master.db and the account-set files
+
+    // The embedded server's folder: KORVANE_DB_DIR, else "server" below the data home.
+    static QString defaultDataDir();
+    static ServerAddress fromSettings(const ConnectionSettings &s, const QString &plainPassword);
+    static ServerAddress embedded(const QString &dir = QString());
+};
+
+// What differs between the two engines, in one place.
+class SqlDialect {
+public:
+    explicit SqlDialect(Engine e) : m_engine(e) {}
+    Engine engine() const { return m_engine; }
+    QString serverNowSql() const;
+    // Case-insensitive comparisons, as the original server's collation made them.
+    QString ciEquals(const QString &column) const;  // one bound value
+    QString ciLike(const QString &column) const;    // one bound value, the user's % and _ stay wildcards
+    // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
+    QString forUpdate() const;
+    QString nullsFirst() const { return QStringLiteral(" NULLS FIRST"); }
+    // Column types of the schema.
+    QString identityType() const;
+    QString textType(int length) const;
+    QString decimalType() const;
+    QString dateTimeType() const;
+    QString integerType() const { return QStringLiteral("INTEGER"); }
+    // Turns a value into the form the engine stores (dates as text on SQLite).
+    QVariant toDb(const QVariant &v) const;
+private:
+    Engine m_engine;
+};
+
+// A date-time read from either engine.
+QDateTime dateTimeOf(const QVariant &v);
+QString dateTimeText(const QDateTime &dt);  // "yyyy-MM-dd HH:mm:ss"
+
+// An identifier that came from input (a database name): letters, digits and "_" only, starting with
+// a letter, at most 50 characters.
+bool isSafeIdentifier(const QString &name);
+QString quoteIdentifier(const QString &name);
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the named database: an account set, or "master" (the embedded master.db, or the
+    // PostgreSQL maintenance database). Returns false with a readable error.
+    // create: an embedded account-set file that does not exist yet is made (else refused).
+    bool open(const ServerAddress &server, const QString &database, QString *error = nullptr,
+              bool create = false);
+    // Opens an SQLite file directly (archives, templates); a missing file is made unless readOnly.
+    bool openFile(const QString &path, bool readOnly, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_dialect.engine(); }
+    const SqlDialect &dialect() const { return m_dialect; }
+    const ServerAddress &server() const { return m_server; }
+    QString databaseName() const { return m_database; }
+    QSqlDatabase handle() const;
+    // SQLite only: the file of the open database.
+    QString filePath() const;
+
+    // Runs one statement with positional "?" values; throws DbError.
+    QSqlQuery exec(const QString &sql, const QVariantList &params = {});
+    // First column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Rows affected by a write.
+    int execAffected(const QString &sql, const QVariantList &params = {});
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    QDateTime serverNow();
+    bool tableExists(const QString &table);
+    // Quick check that the server still answers ("select 1 as a").
+    bool ping();
+
+    static QString masterName() { return QStringLiteral("master"); }
+
+private:
+    QString m_connectionName;
+    QString m_database;
+    ServerAddress m_server;
+    SqlDialect m_dialect{Engine::Sqlite};
+    bool m_inTransaction = false;
+};
+
+// Rolls back unless committed: every multi-row save goes through one.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    ~Transaction() { if (!m_done) { try { m_db.rollback(); } catch (...) {} } }
+    void commit() { m_db.commit(); m_done = true; }
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace kv

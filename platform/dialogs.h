@@ -1,0 +1,75 @@
+#pragma once
+// Message boxes and file dialogs go through this one seam, so tests can answer them.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kv {
+
+inline const QString kInfoCaption = QStringLiteral("信息框");
+inline const QString kConfirmCaption = QStringLiteral("确认框");
+
+// A file dialog that keeps its state between uses, as the forms' dialog components did: the
+// chosen filter (1-based, in the "text|pattern|text|pattern" filter string) and folder stay.
+struct FileDialogState {
+    QString title;
+    QString fileName;
+    QString filter;      // "描述|*.xls|描述|*.txt"
+    int filterIndex = 1; // 1-based
+    QString folder;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Information icon, OK button.
+    virtual void information(QWidget *parent, const QString &text, const QString &caption) = 0;
+    // Yes and No buttons; true for Yes.
+    virtual bool question(QWidget *parent, const QString &text, const QString &caption) = 0;
+    // False when cancelled; otherwise the state holds the chosen file and filter.
+    virtual bool saveFile(QWidget *parent, FileDialogState &state) = 0;
+    virtual bool openFile(QWidget *parent, FileDialogState &state) = 0;
+
+    static DialogService &instance();
+    // Replaces the service (tests); nullptr restores the real dialogs. Not owned.
+    static void install(DialogService *service);
+};
+
+// Shortcuts with the system's captions.
+void showInfo(const QString &text, QWidget *parent = nullptr);
+bool askYesNo(const QString &text, QWidget *parent = nullptr);
+bool askOverwrite(const QString &text, QWidget *parent = nullptr);  // caption 确认框
+
+// The real dialogs.
+class WidgetDialogs : public DialogService {
+public:
+    void information(QWidget *parent, const QString &text, const QString &caption) override;
+    bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    bool saveFile(QWidget *parent, FileDialogState &state) override;
+    bool openFile(QWidget *parent, FileDialogState &state) override;
+};
+
+// Answers from a script and records what was shown; installed for its lifetime.
+class ScriptedDialogs : public DialogService {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    struct Shown { QString caption; QString text; bool question; };
+    QList<Shown> shown;
+    QList<bool> answers;        // consumed by questions; No when empty
+    QStringList files;          // consumed by file dialogs; cancel when empty
+    QList<int> filterIndexes;   // consumed with files; keep the state's index when empty
+    QList<FileDialogState> fileDialogs;  // what each file dialog was opened with
+
+    void information(QWidget *parent, const QString &text, const QString &caption) override;
+    bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    bool saveFile(QWidget *parent, FileDialogState &state) override;
+    bool openFile(QWidget *parent, FileDialogState &state) override;
+    QStringList texts() const;
+    QString lastText() const;
+};
+
+} // namespace kv

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test: each database test once on SQLite and once on a throw-away
+# PostgreSQL server on loopback, which is stopped afterwards.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/deps.sh"
+kv_install_deps
+kv_build "$root"
+
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+pgdir=$(mktemp -d /tmp/korvane-pg.XXXXXX)
+pgport=${KORVANE_TEST_PG_PORT:-55432}
+pgpass="kv-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+runas=()
+if [ "$(id -u)" -eq 0 ]; then
+  id postgres >/dev/null 2>&1 || useradd --system --no-create-home postgres
+  chown postgres "$pgdir"
+  runas=(runuser -u postgres --)
+fi
+stop_pg() { "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$pgdir"; }
+trap stop_pg EXIT
+echo "$pgpass" > "$pgdir/pw"; chmod 600 "$pgdir/pw"; [ ${#runas[@]} -gt 0 ] && chown postgres "$pgdir/pw"
+"${runas[@]}" "$pgbin/initdb" -D "$pgdir/data" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+  -E UTF8 --locale=C.UTF-8 >/dev/null
+"${runas[@]}" "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w -o \
+  "-p $pgport -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null
+"${runas[@]}" "$pgbin/psql" -h "$pgdir" -p "$pgport" -U postgres -qc \
+  "CREATE ROLE sa LOGIN SUPERUSER PASSWORD '$pgpass'" >/dev/null
+echo "PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$pgport"
+
+export KORVANE_TEST_PG_HOST=127.0.0.1 KORVANE_TEST_PG_PORT=$pgport KORVANE_TEST_PG_USER=sa KORVANE_TEST_PG_PASSWORD=$pgpass
+export KORVANE_HOME="$pgdir/home"
+cd "$root/build"
+ctest --output-on-failure -j "$(nproc)" --timeout 900

@@ -1,0 +1,156 @@
+#include "helpers.h"
+#include "session.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <cfenv>
+#include <cmath>
+
+namespace kv {
+
+QString SortGridByTitle(const QList<SortMarker> &markers)
+{
+    QString text;
+    for (const SortMarker &m : markers)
+        text += m.field + (m.up ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
+    text.chop(2);
+    return text;
+}
+
+QString DecimalsToMask(int n)
+{
+    if (n < 1 || n > 9)
+        return QStringLiteral("0");
+    return QStringLiteral("0.") + QString(n, QLatin1Char('#'));
+}
+
+static int maskDecimals(const QString &mask)
+{
+    const int dot = mask.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
+}
+
+QString FormatWithMask(double value, const QString &mask)
+{
+    const int decimals = maskDecimals(mask);
+    // Halves round away from zero, as the masks always did; the small nudge absorbs binary error.
+    const double scale = std::pow(10.0, decimals);
+    double scaled = std::fabs(value) * scale;
+    scaled = std::floor(scaled + 0.5 + 1e-9 * std::max(1.0, scaled));
+    const double rounded = std::copysign(scaled / scale, value);
+    QString s = QString::number(rounded, 'f', decimals);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+double RoundWithMask(double value, const QString &mask)
+{
+    return FormatWithMask(value, mask).toDouble();
+}
+
+double LineAmount(double quantity, double price, const QString &snMask, const QString &djMask,
+                  const QString &zeMask)
+{
+    return RoundWithMask(RoundWithMask(quantity, snMask) * RoundWithMask(price, djMask), zeMask);
+}
+
+QString AmountInCapitals(double x)
+{
+    if (x < 0)
+        return QStringLiteral("输入参数不应小于零。");
+    if (RoundWithMask(x, QStringLiteral("0.##")) == 0)
+        return QStringLiteral("零元");
+    const int oldMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double m = std::nearbyint(x * 100.0);  // halves to the even neighbour
+    std::fesetround(oldMode);
+    if (m == 0)
+        return QStringLiteral("零元");
+    const QString digits = QString::number(m, 'f', 0);
+    static const QString places[] = {QStringLiteral("分"), QStringLiteral("角"), QStringLiteral("元"),
+                                     QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟"),
+                                     QStringLiteral("万"), QStringLiteral("拾"), QStringLiteral("佰"),
+                                     QStringLiteral("仟"), QStringLiteral("亿"), QStringLiteral("拾"),
+                                     QStringLiteral("佰"), QStringLiteral("仟")};
+    const int n = static_cast<int>(digits.size());
+    if (n > 14)
+        return QStringLiteral("输入参数超出范围。");
+    static const QString words = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    QString out;
+    bool pendingZero = false;
+    for (int i = 0; i < n; ++i) {
+        const int place = n - 1 - i;
+        const int d = digits[i].digitValue();
+        const bool section = place == 2 || place == 6 || place == 10;  // 元, 万, 亿
+        if (d != 0) {
+            // One 零 stands for each run of inner zeros, so 1005 reads 壹仟零伍元.
+            if (pendingZero)
+                out += QStringLiteral("零");
+            pendingZero = false;
+            out += words[d] + places[place];
+        } else if (section) {
+            if (!out.isEmpty())
+                out += places[place];
+        } else if (!out.isEmpty()) {
+            pendingZero = true;
+        }
+    }
+    out.replace(QStringLiteral("亿万"), QStringLiteral("亿"));
+    return out;
+}
+
+QDateTime ServerNow(Database &db)
+{
+    return db.serverNow();
+}
+
+QDateTime ServerNow()
+{
+    return SessionDb().serverNow();
+}
+
+QString LocalHostName()
+{
+    return QHostInfo::localHostName();
+}
+
+QString LocalHostAddress()
+{
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+void WriteLogoutLog(Database &db)
+{
+    try {
+        const QDateTime now = db.serverNow();
+        db.exec(QStringLiteral("insert into sp_czrzb (czrq, czybh, czyxm, nrms, jsjmc, ipdz) values (?, ?, ?, ?, ?, ?)"),
+                {now, CurrentUser.czybh, CurrentUser.czyxm, QStringLiteral("退出系统"), LocalHostName(),
+                 LocalHostAddress()});
+    } catch (...) {
+        // The logout row is best effort: leaving the program must not fail on it.
+    }
+}
+
+void WriteLogoutLog()
+{
+    WriteLogoutLog(SessionDb());
+}
+
+Database &SessionDb()
+{
+    static Database db;
+    return db;
+}
+
+} // namespace kv

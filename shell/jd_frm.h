@@ -1,0 +1,34 @@
+#pragma once
+// The progress window of the imports: caption 进度, no close button.
+
+#include <QDialog>
+
+class QProgressBar;
+class QLabel;
+
+namespace kv {
+
+class Tsp_jd_frm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tsp_jd_frm(QWidget *parent = nullptr);
+    void setMaximum(int rows);
+    void step();
+    int position() const;
+    int maximum() const;
+    // Shows the window without being modal and paints it at once.
+    void showNow();
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+private:
+    QProgressBar *m_busy;
+    QProgressBar *m_bar;
+    bool m_closable = false;
+    friend void closeProgress(Tsp_jd_frm *&);
+};
+
+// Closes and frees the window, clearing the pointer.
+void closeProgress(Tsp_jd_frm *&frm);
+
+} // namespace kv

@@ -1,0 +1,37 @@
+#pragma once
+// Rights codes and rights strings: "03a2f1z_2/" entries, one per catalogue row.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+inline const QString kAdministrator = QStringLiteral("00000");
+
+// The test on a given rights string: the code occurs and the character after its "_" is not "1".
+bool RightGrantedIn(const QString &rights, const QString &code);
+// The test on the logged-in operator (CurrentUser.czyqx); "00000" is not exempted here.
+bool RightGranted(const QString &code);
+
+// The 119 menu-level codes shared by the main menu and the main page.
+const QStringList &MenuRightCodes();
+
+// The gating sequence every gated form runs when shown: for "00000" nothing changes; otherwise
+// every gated control is disabled, then enabled code by code where the right is granted.
+class RightsGating {
+public:
+    // Ties controls (QWidget or QAction) to one code; the order of add is the form's own order.
+    RightsGating &add(const QString &code, QList<QObject *> controls);
+    // Runs the sequence for the logged-in operator.
+    void apply() const;
+    void apply(const QString &czybh, const QString &rights) const;
+    bool enabled(const QString &code) const;  // after apply
+private:
+    struct Entry { QString code; QList<QPointer<QObject>> controls; };
+    QList<Entry> m_entries;
+};
+
+} // namespace kv

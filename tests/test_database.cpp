@@ -1,0 +1,235 @@
+#include "platform/password.h"
+#include "platform/settings.h"
+#include "schema/schema.h"
+#include "shell/helpers.h"
+#include "shell/session.h"
+#include "testdb.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv;
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(kvtest::engineName())); }
+
+    void boundValuesKeepQuotesAndChinese()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        const QString name = QStringLiteral("O'Brien\"; drop table sp_dwb; --单位");
+        a.db().exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {name});
+        QCOMPARE(a.db().scalar(QStringLiteral("select dwmc from sp_dwb where dwmc = ?"), {name}).toString(), name);
+        QVERIFY(a.db().tableExists(QStringLiteral("sp_dwb")));
+        QVERIFY(a.db().tableExists(QStringLiteral("SP_DWB")));
+        QVERIFY(!a.db().tableExists(QStringLiteral("sp_nothing")));
+    }
+
+    void caseInsensitiveComparisons()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("Box箱")});
+        const QString eq = QStringLiteral("select count(*) from sp_dwb where ") + db.dialect().ciEquals(QStringLiteral("dwmc"));
+        QCOMPARE(db.scalar(eq, {QStringLiteral("bOX箱")}).toInt(), 1);
+        const QString like = QStringLiteral("select count(*) from sp_dwb where ") + db.dialect().ciLike(QStringLiteral("dwmc"));
+        QCOMPARE(db.scalar(like, {QStringLiteral("%ox%")}).toInt(), 1);
+        QCOMPARE(db.scalar(like, {QStringLiteral("B_x%")}).toInt(), 1);  // the user's _ stays a wildcard
+        // Keys compare without case too: a second "BOX箱" is refused.
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("BOX箱")}));
+    }
+
+    void datesAndNumbersRoundTrip()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QDateTime when(QDate(2026, 12, 14), QTime(8, 30, 5));
+        db.exec(QStringLiteral("insert into sp_sprkb (djbh, kdrq, czrq, ze) values (?, ?, ?, ?)"), {QStringLiteral("KJ001"), when, when, 1234.56});
+        QSqlQuery q = db.exec(QStringLiteral("select kdrq, ze from sp_sprkb where kdrq >= ? and kdrq < ?"),
+                              {QDate(2026, 12, 14), QDate(2026, 12, 15)});
+        QVERIFY(q.next());
+        QCOMPARE(dateTimeOf(q.value(0)), when);
+        QCOMPARE(q.value(1).toDouble(), 1234.56);
+        QVERIFY(dateTimeOf(db.serverNow()).isValid());
+        QVERIFY(qAbs(db.serverNow().secsTo(QDateTime::currentDateTime())) < 120);
+    }
+
+    void nullsSortFirst()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl) values ('b', '1', 2), ('a', '1', 1)"));
+        db.exec(QStringLiteral("insert into sp_spb (spbh, spmc) values ('x', null), ('y', '乙')"));
+        QSqlQuery q = db.exec(QStringLiteral("select spbh from sp_spb order by spmc") + db.dialect().nullsFirst());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("x"));
+    }
+
+    void failedTransactionLeavesNothing()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        try {
+            Transaction tx(db);
+            db.exec(QStringLiteral("insert into sp_sprkb (djbh, kdrq, czrq) values (?, ?, ?)"), {QStringLiteral("KJ1"), QDateTime::currentDateTime(), QDateTime::currentDateTime()});
+            db.exec(QStringLiteral("insert into sp_sprkb (djbh, kdrq, czrq) values (?, ?, ?)"), {QStringLiteral("kj1"), QDateTime::currentDateTime(), QDateTime::currentDateTime()});
+            tx.commit();
+            QFAIL("a duplicate document number was accepted");
+        } catch (const DbError &) {
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_sprkb")).toInt(), 0);
+    }
+
+    void concurrentStockChangesAreNotLost()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        auto other = a.openAnother();
+        QVERIFY(other);
+        const QString upsert = QStringLiteral(
+            "insert into sp_spkcb (spbh, ckbh, kcsl) values (?, ?, ?) "
+            "on conflict (lower(spbh), lower(ckbh)) do update set kcsl = sp_spkcb.kcsl + excluded.kcsl");
+        for (int i = 0; i < 20; ++i) {
+            Database &db = (i % 2) ? *other : a.db();
+            Transaction tx(db);
+            db.exec(upsert, {QStringLiteral("SP000001"), QStringLiteral("01"), 1.5});
+            tx.commit();
+        }
+        QCOMPARE(a.db().scalar(QStringLiteral("select kcsl from sp_spkcb")).toDouble(), 30.0);
+    }
+
+    void counterRowIsHeldUntilCommit()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        auto other = a.openAnother();
+        QVERIFY(other);
+        a.db().exec(QStringLiteral("insert into sp_lsh (dh, lsh) values ('RYBH', '1')"));
+        a.db().begin();
+        a.db().exec(QStringLiteral("select lsh from sp_lsh where dh = ?") + a.db().dialect().forUpdate(), {QStringLiteral("RYBH")});
+        a.db().exec(QStringLiteral("update sp_lsh set lsh = '2' where dh = ?"), {QStringLiteral("RYBH")});
+        // The second operator cannot take the row (or the write lock) until the first commits.
+        other->exec(a.db().engine() == Engine::Postgres ? QStringLiteral("SET lock_timeout = '300ms'")
+                                                        : QStringLiteral("PRAGMA busy_timeout = 300"));
+        bool blocked = false;
+        try {
+            Transaction tx(*other);
+            other->exec(QStringLiteral("select lsh from sp_lsh where dh = ?") + other->dialect().forUpdate(), {QStringLiteral("RYBH")});
+            other->exec(QStringLiteral("update sp_lsh set lsh = '3' where dh = ?"), {QStringLiteral("RYBH")});
+            tx.commit();
+        } catch (const DbError &) {
+            blocked = true;
+        }
+        QVERIFY(blocked);
+        a.db().commit();
+        QCOMPARE(other->scalar(QStringLiteral("select lsh from sp_lsh where dh = ?"), {QStringLiteral("RYBH")}).toString(), QStringLiteral("2"));
+    }
+
+    void textTooLongIsRefusedNamingTheField()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        const QString longName(101, QChar(0x4E2D));
+        try {
+            schema::checkTextLengths(QStringLiteral("sp_ckb"), {{QStringLiteral("ckbh"), QStringLiteral("01")},
+                                                               {QStringLiteral("ckmc"), longName}});
+            QFAIL("an over-long name passed");
+        } catch (const schema::TextTooLong &e) {
+            QCOMPARE(e.column, QStringLiteral("ckmc"));
+            QCOMPARE(e.message(), QStringLiteral("仓库名称的长度不能超过100个字符!"));
+        }
+        schema::checkTextLengths(QStringLiteral("sp_ckb"), {{QStringLiteral("ckmc"), QString(100, QChar(0x4E2D))}});
+        if (a.db().engine() == Engine::Postgres)  // the server refuses it too, it never cuts
+            QVERIFY_THROWS_EXCEPTION(DbError, a.db().exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('01', ?)"), {longName}));
+    }
+
+    void unreachableServerGivesAnError()
+    {
+        Database db;
+        QString error;
+        ServerAddress down;
+        down.engine = Engine::Postgres;
+        down.host = QStringLiteral("127.0.0.1");
+        down.port = 1;  // nothing listens there
+        down.login = QStringLiteral("sa");
+        QVERIFY(!db.open(down, QStringLiteral("korvane1"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.ping());
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("select 1")));
+
+        // The embedded server refuses an account set that does not exist instead of making one.
+        QTemporaryDir dir;
+        QVERIFY(!db.open(ServerAddress::embedded(dir.path()), QStringLiteral("nothere"), &error));
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/nothere.db")));
+        // Names that are not identifiers never reach a file path or a statement.
+        QVERIFY(!db.open(ServerAddress::embedded(dir.path()), QStringLiteral("../x"), &error, true));
+    }
+
+    void wrongPasswordGivesAnError()
+    {
+        if (!kvtest::wantsPostgres() || !kvtest::postgresAvailable())
+            QSKIP("needs the PostgreSQL server");
+        ServerAddress s = kvtest::testServer();
+        s.password += QStringLiteral("-wrong");
+        Database db;
+        QString error;
+        QVERIFY(!db.open(s, Database::masterName(), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void logoutRow()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        CurrentUser = {QStringLiteral("00001"), QStringLiteral("李四"), QString()};
+        WriteLogoutLog(a.db());
+        QSqlQuery q = a.db().exec(QStringLiteral("select czybh, czyxm, nrms, jsjmc, ipdz from sp_czrzb"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00001"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("退出系统"));
+        QVERIFY(!q.value(3).toString().isEmpty());
+        // With the connection gone it writes nothing and shows nothing.
+        Database closed;
+        WriteLogoutLog(closed);
+    }
+
+    void settingsFile()
+    {
+        QTemporaryDir dir;
+        qputenv("KORVANE_SETTINGS", (dir.path() + QStringLiteral("/s.ini")).toLocal8Bit());
+        QVERIFY(!SettingsFile::exists());
+        ConnectionSettings s;
+        s.dataSource = QStringLiteral("db.example");
+        s.initialCatalog = QStringLiteral("总账");
+        s.password = QStringLiteral("05A");
+        s.port = QStringLiteral("6543");
+        s.showing = QStringLiteral("N");
+        QVERIFY(SettingsFile::save(s));
+        QCOMPARE(QFile::permissions(SettingsFile::path()) & 0x0077, QFileDevice::Permissions());
+        const ConnectionSettings r = SettingsFile::load();
+        QCOMPARE(r.dataSource, s.dataSource);
+        QCOMPARE(r.initialCatalog, s.initialCatalog);
+        QCOMPARE(r.port, s.port);
+        QCOMPARE(r.showing, QStringLiteral("N"));
+        QCOMPARE(r.login, QStringLiteral("sa"));
+        QVERIFY(!r.isEmbedded());
+        ConnectionSettings local;
+        local.dataSource = QStringLiteral("(LOCAL)");
+        QVERIFY(local.isEmbedded());
+        qunsetenv("KORVANE_SETTINGS");
+    }
+
+    void passwordHashes()
+    {
+        const QString h = hashPassword(QStringLiteral("秘密1"));
+        QVERIFY(!h.contains(QStringLiteral("秘密1")));
+        QVERIFY(verifyPassword(QStringLiteral("秘密1"), h));
+        QVERIFY(!verifyPassword(QStringLiteral("秘密2"), h));
+        QVERIFY(hashPassword(QStringLiteral("秘密1")) != h);  // salted
+        QVERIFY(!verifyPassword(QString(), QString()));
+        QVERIFY(!verifyPassword(QStringLiteral("x"), QStringLiteral("05A")));  // an old scrambled form never matches
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
