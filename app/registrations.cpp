@@ -1,0 +1,11 @@
+// Every subsystem's forms, registered with the main menu at start-up.
+#include "shell/formregistry.h"
+
+namespace kv {
+
+void registerAllForms()
+{
+    // One call per subsystem library, in menu order.
+}
+
+} // namespace kv
