@@ -9,6 +9,10 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
+namespace kv {
+void registerAllForms();
+}
+
 namespace {
 
 // On the embedded default with no account set yet, the first one is made from the template, so a
@@ -55,6 +59,7 @@ int main(int argc, char **argv)
     if (!ensureEmbeddedAccountSet(settings))
         return 1;
     kv::CurrentServer = {settings.dataSource, settings.initialCatalog, settings.password};
+    kv::registerAllForms();
 
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Qirunda仓库管理系统"));
