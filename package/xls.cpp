@@ -1,0 +1,338 @@
+// An Excel 97-2003 workbook (BIFF8 records in an OLE compound file) holding one grid: a shared
+// string table, one sheet per 65536 rows, numbers as NUMBER cells and everything else as text.
+
+#include "export.h"
+
+#include <QHash>
+#include <QSaveFile>
+#include <cstring>
+#include <stdexcept>
+
+namespace pelmaro {
+
+namespace {
+
+constexpr int kMaxRecordData = 8224;
+constexpr int kMaxColumns = 256;
+
+class Stream {
+public:
+    QByteArray bytes;
+    void u8(quint8 v) { bytes.append(char(v)); }
+    void u16(quint16 v) { char b[2] = {char(v & 0xFF), char(v >> 8)}; bytes.append(b, 2); }
+    void u32(quint32 v)
+    {
+        char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        bytes.append(b, 4);
+    }
+    void f64(double d)
+    {
+        quint64 v;
+        std::memcpy(&v, &d, 8);
+        for (int i = 0; i < 8; ++i) u8(quint8(v >> (8 * i)));
+    }
+    void record(quint16 id, const QByteArray &data)
+    {
+        u16(id);
+        u16(quint16(data.size()));
+        bytes.append(data);
+    }
+    qsizetype pos() const { return bytes.size(); }
+    void patchU32(qsizetype at, quint32 v)
+    {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    }
+};
+
+bool fitsLatin1(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0xFF) return false;
+    return true;
+}
+
+// XLUnicodeString with a 1-byte or 2-byte length: compressed when every character fits a byte.
+void unicodeString(Stream &s, const QString &text, bool shortLength)
+{
+    const bool wide = !fitsLatin1(text);
+    if (shortLength) s.u8(quint8(text.size())); else s.u16(quint16(text.size()));
+    s.u8(wide ? 1 : 0);
+    for (QChar c : text) {
+        if (wide) s.u16(c.unicode()); else s.u8(quint8(c.unicode()));
+    }
+}
+
+// The shared string table, split over CONTINUE records; a string cut at a record boundary
+// carries its compression flag again at the start of the CONTINUE.
+void writeSst(Stream &out, const QList<QString> &strings, quint32 total)
+{
+    QByteArray rec;
+    quint16 recId = 0x00FC;
+    auto put8 = [&](quint8 v) { rec.append(char(v)); };
+    auto put16 = [&](quint16 v) { rec.append(char(v & 0xFF)); rec.append(char(v >> 8)); };
+    auto flush = [&](quint16 nextId) {
+        out.record(recId, rec);
+        rec.clear();
+        recId = nextId;
+    };
+    put16(quint16(total & 0xFFFF)); put16(quint16(total >> 16));
+    const quint32 unique = quint32(strings.size());
+    put16(quint16(unique & 0xFFFF)); put16(quint16(unique >> 16));
+    for (const QString &str : strings) {
+        const bool wide = !fitsLatin1(str);
+        const int charBytes = wide ? 2 : 1;
+        if (rec.size() + 3 + charBytes > kMaxRecordData) flush(0x003C);
+        put16(quint16(str.size()));
+        put8(wide ? 1 : 0);
+        int i = 0;
+        while (i < str.size()) {
+            int room = (kMaxRecordData - int(rec.size())) / charBytes;
+            if (room <= 0) {
+                flush(0x003C);
+                put8(wide ? 1 : 0);
+                continue;
+            }
+            const int n = qMin(room, int(str.size()) - i);
+            for (int k = 0; k < n; ++k) {
+                const ushort u = str[i + k].unicode();
+                if (wide) put16(u); else put8(quint8(u));
+            }
+            i += n;
+        }
+    }
+    flush(0);
+}
+
+QByteArray le16(quint16 v) { QByteArray b(2, 0); b[0] = char(v & 0xFF); b[1] = char(v >> 8); return b; }
+
+QByteArray bofData(quint16 type)
+{
+    Stream s;
+    s.u16(0x0600); s.u16(type); s.u16(0x0DBB); s.u16(0x07CC); s.u32(0); s.u32(0x06);
+    return s.bytes;
+}
+
+QByteArray fontData(bool bold, const QString &name)
+{
+    Stream s;
+    s.u16(220); s.u16(0); s.u16(0x7FFF); s.u16(bold ? 700 : 400); s.u16(0); s.u8(0); s.u8(0); s.u8(134); s.u8(0);
+    unicodeString(s, name, true);
+    return s.bytes;
+}
+
+QByteArray xfData(quint16 font, bool style, quint8 align)
+{
+    Stream s;
+    s.u16(font);
+    s.u16(0);                           // General
+    s.u16(style ? 0xFFF5 : 0x0001);     // style XF, or a locked cell XF under style 0
+    s.u8(quint8(align | 0x20));         // horizontal alignment, vertical bottom
+    s.u8(0); s.u8(0);
+    s.u8(style ? 0x00 : 0xF8);          // cell XFs set their own attributes
+    s.u32(0); s.u32(0); s.u16(0x20C0);  // no borders, automatic pattern colours
+    return s.bytes;
+}
+
+// Compound file (version 3, 512-byte sectors) with the one stream "Workbook" and no mini stream:
+// streams shorter than 4096 bytes belong in the mini stream, so the workbook is padded to 4096.
+QByteArray compoundFile(QByteArray stream)
+{
+    constexpr quint32 FREESECT = 0xFFFFFFFF, ENDOFCHAIN = 0xFFFFFFFE, FATSECT = 0xFFFFFFFD, DIFSECT = 0xFFFFFFFC;
+    if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
+    const quint32 streamSize = quint32(stream.size());
+    const quint32 nStream = (streamSize + 511) / 512;
+    const quint32 nDir = 1;
+    quint32 nFat = 1, nDifat = 0;
+    for (;;) {
+        nDifat = nFat > 109 ? (nFat - 109 + 126) / 127 : 0;
+        const quint32 need = (nStream + nDir + nFat + nDifat + 127) / 128;
+        if (need <= nFat) break;
+        nFat = need;
+    }
+    // Sector order: FAT sectors, DIFAT sectors, directory, workbook.
+    const quint32 firstDifat = nFat, dirSect = nFat + nDifat, firstStream = dirSect + 1;
+    const quint32 total = firstStream + nStream;
+
+    Stream out;
+    out.bytes.reserve(qsizetype(512) * (total + 1));
+    // Header.
+    const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    out.bytes.append(reinterpret_cast<const char *>(sig), 8);
+    out.bytes.append(QByteArray(16, '\0'));          // CLSID
+    out.u16(0x003E); out.u16(0x0003); out.u16(0xFFFE); out.u16(9); out.u16(6);
+    out.bytes.append(QByteArray(6, '\0'));
+    out.u32(0);                                       // directory sectors (0 in version 3)
+    out.u32(nFat); out.u32(dirSect); out.u32(0); out.u32(4096);
+    out.u32(ENDOFCHAIN); out.u32(0);                  // no mini FAT
+    out.u32(nDifat ? firstDifat : ENDOFCHAIN); out.u32(nDifat);
+    for (quint32 i = 0; i < 109; ++i) out.u32(i < nFat ? i : FREESECT);
+    // FAT.
+    QList<quint32> fat(qsizetype(nFat) * 128, FREESECT);
+    for (quint32 i = 0; i < nFat; ++i) fat[i] = FATSECT;
+    for (quint32 i = 0; i < nDifat; ++i) fat[firstDifat + i] = DIFSECT;
+    fat[dirSect] = ENDOFCHAIN;
+    for (quint32 i = 0; i < nStream; ++i) fat[firstStream + i] = i + 1 < nStream ? firstStream + i + 1 : ENDOFCHAIN;
+    for (quint32 v : fat) out.u32(v);
+    // DIFAT sectors: FAT sector numbers after the header's 109, 127 per sector, then the next link.
+    quint32 fatIndex = 109;
+    for (quint32 d = 0; d < nDifat; ++d) {
+        for (int k = 0; k < 127; ++k, ++fatIndex) out.u32(fatIndex < nFat ? fatIndex : FREESECT);
+        out.u32(d + 1 < nDifat ? firstDifat + d + 1 : ENDOFCHAIN);
+    }
+    // Directory: root storage and the workbook stream.
+    auto dirEntry = [&](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e(128, '\0');
+        for (int i = 0; i < name.size(); ++i) {
+            e[2 * i] = char(name[i].unicode() & 0xFF);
+            e[2 * i + 1] = char(name[i].unicode() >> 8);
+        }
+        const quint16 nameLen = quint16((name.size() + 1) * 2);
+        e[64] = char(nameLen & 0xFF); e[65] = char(nameLen >> 8);
+        e[66] = char(type);
+        e[67] = 1;  // black
+        auto put32 = [&](int at, quint32 v) { for (int i = 0; i < 4; ++i) e[at + i] = char((v >> (8 * i)) & 0xFF); };
+        put32(68, 0xFFFFFFFF); put32(72, 0xFFFFFFFF); put32(76, child);
+        put32(116, start); put32(120, size);
+        out.bytes.append(e);
+    };
+    dirEntry(QStringLiteral("Root Entry"), 5, 1, ENDOFCHAIN, 0);
+    dirEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, firstStream, streamSize);
+    QByteArray unused(128, '\0');
+    for (int i = 68; i < 80; ++i) unused[i] = char(0xFF);
+    out.bytes.append(unused);
+    out.bytes.append(unused);
+    // Workbook sectors.
+    out.bytes.append(stream);
+    out.bytes.append(QByteArray(qsizetype(nStream) * 512 - streamSize, '\0'));
+    return out.bytes;
+}
+
+QString sheetNameFor(const QString &base, int sheet, int sheets)
+{
+    QString name;
+    for (QChar c : base)
+        if (!QStringLiteral("[]:*?/\\").contains(c)) name += c;
+    if (name.trimmed().isEmpty()) name = QStringLiteral("Sheet");
+    if (sheets > 1) {
+        const QString suffix = QStringLiteral("(%1)").arg(sheet + 1);
+        name = name.left(31 - suffix.size()) + suffix;
+    }
+    return name.left(31);
+}
+
+} // namespace
+
+void writeXls(const QString &path, const ExportTable &table, const QString &sheetName)
+{
+    const int nCols = int(qMin<qsizetype>(table.columns.size(), kMaxColumns));
+    const int dataPerSheet = kXlsRowsPerSheet - 1;  // the title row repeats on every sheet
+    const int nRows = int(table.rows.size());
+    const int sheets = qMax(1, (nRows + dataPerSheet - 1) / dataPerSheet);
+
+    // Shared strings and the cells of every sheet.
+    QHash<QString, quint32> index;
+    QList<QString> strings;
+    quint32 refs = 0;
+    auto sst = [&](const QString &s) -> quint32 {
+        ++refs;
+        auto it = index.constFind(s);
+        if (it != index.constEnd()) return it.value();
+        const quint32 i = quint32(strings.size());
+        index.insert(s, i);
+        strings.append(s);
+        return i;
+    };
+
+    QList<Stream> sheetCells(sheets);
+    for (int sh = 0; sh < sheets; ++sh) {
+        Stream &s = sheetCells[sh];
+        auto label = [&](quint16 row, quint16 col, quint16 xf, quint32 str) {
+            s.u16(0x00FD); s.u16(10); s.u16(row); s.u16(col); s.u16(xf); s.u32(str);
+        };
+        for (int c = 0; c < nCols; ++c) label(0, quint16(c), 16, sst(table.columns[c].title));
+        const int first = sh * dataPerSheet, last = qMin(nRows, first + dataPerSheet);
+        for (int r = first; r < last; ++r) {
+            const QStringList &row = table.rows[r];
+            const quint16 xr = quint16(r - first + 1);
+            for (int c = 0; c < nCols && c < row.size(); ++c) {
+                const QString &cell = row[c];
+                if (cell.isEmpty()) continue;
+                if (table.columns[c].numeric) {
+                    bool ok = false;
+                    const double d = cell.toDouble(&ok);
+                    if (ok) {
+                        s.u16(0x0203); s.u16(14); s.u16(xr); s.u16(quint16(c)); s.u16(17); s.f64(d);
+                        continue;
+                    }
+                }
+                label(xr, quint16(c), 15, sst(cell));
+            }
+        }
+    }
+
+    // Workbook globals.
+    Stream wb;
+    wb.record(0x0809, bofData(0x0005));
+    wb.record(0x00E1, le16(0x04B0));         // INTERFACEHDR: UTF-16 interface
+    wb.record(0x0042, le16(1200));           // CODEPAGE: UTF-16
+    {
+        Stream w;
+        w.u16(0); w.u16(0); w.u16(0x3A98); w.u16(0x2328); w.u16(0x0038); w.u16(0); w.u16(0); w.u16(1); w.u16(0x0258);
+        wb.record(0x003D, w.bytes);           // WINDOW1
+    }
+    const QString fontName = QStringLiteral("宋体");
+    for (int i = 0; i < 4; ++i) wb.record(0x0031, fontData(false, fontName));  // fonts 0-3 (4 is never used)
+    wb.record(0x0031, fontData(true, fontName));                               // font 5: titles
+    for (int i = 0; i < 15; ++i) wb.record(0x00E0, xfData(0, true, 0));        // style XFs
+    wb.record(0x00E0, xfData(0, false, 0));   // 15: text cells
+    wb.record(0x00E0, xfData(5, false, 2));   // 16: titles, bold and centred
+    wb.record(0x00E0, xfData(0, false, 3));   // 17: numbers, right-aligned
+    {
+        Stream st;
+        st.u16(0x8000); st.u8(0); st.u8(0xFF);
+        wb.record(0x0293, st.bytes);          // STYLE: Normal
+    }
+    QList<qsizetype> boundsheetPatch;
+    for (int sh = 0; sh < sheets; ++sh) {
+        Stream b;
+        b.u32(0); b.u16(0);
+        unicodeString(b, sheetNameFor(sheetName, sh, sheets), true);
+        boundsheetPatch << wb.pos() + 4;
+        wb.record(0x0085, b.bytes);
+    }
+    writeSst(wb, strings, refs);
+    wb.record(0x000A, QByteArray());
+
+    // Sheets.
+    for (int sh = 0; sh < sheets; ++sh) {
+        wb.patchU32(boundsheetPatch[sh], quint32(wb.pos()));
+        wb.record(0x0809, bofData(0x0010));
+        const int first = sh * dataPerSheet, last = qMin(nRows, first + dataPerSheet);
+        {
+            Stream d;
+            d.u32(0); d.u32(quint32(last - first + 1)); d.u16(0); d.u16(quint16(nCols)); d.u16(0);
+            wb.record(0x0200, d.bytes);       // DIMENSIONS
+        }
+        for (int c = 0; c < nCols; ++c) {
+            Stream ci;
+            const int chars256 = qBound(256, table.columns[c].width * 256 / 7, 255 * 256);
+            ci.u16(quint16(c)); ci.u16(quint16(c)); ci.u16(quint16(chars256)); ci.u16(15); ci.u16(0); ci.u16(0);
+            wb.record(0x007D, ci.bytes);      // COLINFO
+        }
+        wb.bytes.append(sheetCells[sh].bytes);
+        sheetCells[sh].bytes = QByteArray();
+        {
+            Stream w;
+            w.u16(sh == 0 ? 0x06B6 : 0x00B6); w.u16(0); w.u16(0); w.u32(64); w.u16(0); w.u16(0); w.u32(0);
+            wb.record(0x023E, w.bytes);       // WINDOW2
+        }
+        wb.record(0x000A, QByteArray());
+    }
+
+    const QByteArray file = compoundFile(std::move(wb.bytes));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
+        throw std::runtime_error("cannot write xls file");
+}
+
+} // namespace pelmaro
