@@ -1,13 +1,16 @@
 // korvane: the main program.
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
-#include "schema/archive.h"
+#include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
-#include "package/pelmaro.h"
+#include "shell/startup/login.h"
+#include "shell/startup/prelogin.h"
+#include "shell/startup/startup.h"
+#include "shell/startup/startup_frm.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+#include <QLockFile>
 
 namespace kv {
 void registerAllForms();
@@ -15,34 +18,36 @@ void registerAllForms();
 
 namespace {
 
-// On the embedded default with no account set yet, the first one is made from the template, so a
-// new installation starts straight into a working system.
-bool ensureEmbeddedAccountSet(kv::ConnectionSettings &s)
+// The login reaches the main window through this.
+class MainWindowLink : public kv::startup::SessionWindow {
+public:
+    explicit MainWindowLink(kv::Tsp_main_frm *w) : m_w(w) {}
+    void applyMenuRights() override { m_w->applyMenuRights(); }
+    void setStatusText(int panel, const QString &text) override { m_w->setStatusText(panel, text); }
+    void startSession() override { m_w->startSession(); }
+private:
+    kv::Tsp_main_frm *m_w;
+};
+
+// A new installation starts on the embedded server: its settings are written and, when the server
+// holds no account set yet, the first one is made from the template, so the first start shows the
+// login without any set-up. Settings the user made are left as they are.
+void prepareEmbeddedServer()
 {
+    const bool fresh = !kv::SettingsFile::exists();
+    kv::ConnectionSettings s = kv::SettingsFile::load();
+    if (fresh)
+        s.dataSource = QStringLiteral("(local)");
     if (!s.isEmbedded())
-        return true;
-    kv::Database master;
+        return;
+    const QString before = s.initialCatalog;
     QString error;
-    if (!master.open(kv::ServerAddress::embedded(), kv::Database::masterName(), &error)) {
-        kv::showInfo(error);
-        return false;
-    }
-    try {
-        auto sets = kv::accountsets::list(master);
-        if (sets.isEmpty()) {
-            kv::accountsets::create(master, {QStringLiteral("korvane1"), QStringLiteral("默认账套"), QString()},
-                                    kv::accountsets::templatePath());
-            sets = kv::accountsets::list(master);
-        }
-        if (s.initialCatalog.isEmpty() && !sets.isEmpty()) {
-            s.initialCatalog = sets.first().ztmc;
-            kv::SettingsFile::save(s);
-        }
-    } catch (const kv::DbError &e) {
-        kv::showInfo(e.message());
-        return false;
-    }
-    return true;
+    if (!kv::startup::ensureEmbeddedAccountSet(s, &error))
+        return;  // the server settings form opens and the user sees what is wrong there
+    if (fresh)
+        s.showing = QStringLiteral("N");
+    if (fresh || s.initialCatalog != before)
+        kv::SettingsFile::save(s);
 }
 
 } // namespace
@@ -50,20 +55,25 @@ bool ensureEmbeddedAccountSet(kv::ConnectionSettings &s)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Qirunda仓库管理系统"));
-    kv::ConnectionSettings settings = kv::SettingsFile::load();
-    if (!kv::SettingsFile::exists()) {
-        settings.dataSource = QStringLiteral("(local)");
-        kv::SettingsFile::save(settings);
-    }
-    if (!ensureEmbeddedAccountSet(settings))
-        return 1;
-    kv::CurrentServer = {settings.dataSource, settings.initialCatalog, settings.password};
-    kv::registerAllForms();
+    // The mutex of the original only marked a running copy; a second copy starts all the same.
+    QLockFile mutex(kv::dataHome() + QStringLiteral("/Sarveloc.lock"));
+    mutex.tryLock(0);
 
-    QMainWindow main;
-    main.setWindowTitle(QStringLiteral("Qirunda仓库管理系统"));
-    main.setCentralWidget(new QMdiArea(&main));
-    main.showMaximized();
-    return app.exec();
+    kv::startup::showSplash(3000);
+
+    QApplication::setApplicationName(QStringLiteral("Qirunda仓库管理系统"));
+    kv::registerAllForms();
+    kv::Tsp_main_frm mainWindow;  // hidden until the login shows it
+    MainWindowLink link(&mainWindow);
+    kv::startup::setSessionWindow(&link);
+
+    prepareEmbeddedServer();
+    kv::startup::start();
+    const int rc = app.exec();
+
+    kv::startup::setSessionWindow(nullptr);
+    kv::startup::freePreLoginForms();
+    if (mutex.isLocked())
+        mutex.unlock();
+    return rc;
 }
