@@ -1,0 +1,254 @@
+// Main window on a real session connection: the exit question, 重新登录 and the keep-alive with its
+// reconnect prompt (the session's backend ended on PostgreSQL, the connection lost on SQLite).
+#include "fakeforms.h"
+#include "testdb.h"
+
+#include "platform/dialogs.h"
+#include "shell/mainwin/aab_frm.h"
+#include "shell/mainwin/desktop.h"
+#include "shell/mainwin/main_frm.h"
+#include "shell/mainwin/menudata.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+int logoutRows(Database &db)
+{
+    return db.scalar(QStringLiteral("select count(*) from sp_czrzb where nrms = ?"), {QStringLiteral("退出系统")}).toInt();
+}
+
+// Counts how often a reconnect prompt is shown.
+class PromptCounter : public QObject {
+public:
+    int shows = 0;
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<Tsp_aab_frm *>(o))
+            ++shows;
+        return false;
+    }
+};
+
+// Makes the account set unreachable for new connections and back.
+class Outage {
+public:
+    explicit Outage(kvtest::FreshAccountSet &a) : m_a(a) {}
+    // Ends the session connection's server side as a pulled cable would.
+    void cut()
+    {
+        if (m_a.db().engine() == Engine::Postgres) {
+            const QVariant pid = SessionDb().scalar(QStringLiteral("select pg_backend_pid()"));
+            m_a.db().exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+        } else {
+            SessionDb().close();
+        }
+    }
+    void block(bool on)
+    {
+        if (m_a.db().engine() == Engine::Postgres) {
+            m_a.db().exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                              .arg(quoteIdentifier(m_a.name()), on ? QStringLiteral("false") : QStringLiteral("true")));
+        } else {
+            const QString file = m_a.server().dataDir + QLatin1Char('/') + m_a.name() + QStringLiteral(".db");
+            if (on)
+                QFile::rename(file, file + QStringLiteral(".away"));
+            else
+                QFile::rename(file + QStringLiteral(".away"), file);
+        }
+    }
+private:
+    kvtest::FreshAccountSet &m_a;
+};
+
+} // namespace
+
+class TestMainWinSession : public QObject {
+    Q_OBJECT
+    int m_terminated = 0;
+
+private slots:
+    void initTestCase()
+    {
+        kvtest::registerFakeForms();
+        registerMainWindowForms();
+    }
+
+    void init()
+    {
+        m_terminated = 0;
+        desktop::setTerminator([this] { ++m_terminated; });
+        CurrentUser = {kAdministrator, QStringLiteral("管理员"), QString()};
+    }
+
+    void cleanup()
+    {
+        SessionDb().close();
+        desktop::setLauncher({});
+        desktop::setTerminator([] {});
+    }
+
+    void exitQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps the program and writes nothing") << false;
+        QTest::newRow("Yes writes one logout row") << true;
+    }
+    void exitQuestion()
+    {
+        QFETCH(bool, yes);
+        KV_FRESH_ACCOUNT_SET(a);
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        ScriptedDialogs dialogs;
+        dialogs.answers = {yes};
+        main->menuAction(ActExit)->trigger();
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown.first().text, QStringLiteral("真的要退出本系统吗?"));
+        QCOMPARE(dialogs.shown.first().caption, QStringLiteral("信息框"));
+        QVERIFY(dialogs.shown.first().question);
+        QCOMPARE(main->isVisible(), !yes);
+        QCOMPARE(logoutRows(a.db()), yes ? 1 : 0);
+        if (yes) {
+            const QString who = a.db().scalar(QStringLiteral("select czybh from sp_czrzb where nrms = ?"),
+                                              {QStringLiteral("退出系统")}).toString();
+            QCOMPARE(who, kAdministrator);
+        }
+        // A window closed with Yes is not asked again when it is destroyed.
+        main.reset();
+        QCOMPARE(dialogs.shown.size(), 1);
+    }
+
+    void relogin_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("new process started") << true;
+        QTest::newRow("program cannot be started") << false;
+    }
+    void relogin()
+    {
+        QFETCH(bool, starts);
+        KV_FRESH_ACCOUNT_SET(a);
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        QList<QPair<QString, QStringList>> started;
+        desktop::setLauncher([&](const QString &p, const QStringList &args) {
+            started << qMakePair(p, args);
+            return starts;
+        });
+        ScriptedDialogs dialogs;
+        main->menuAction(ActRelogin)->trigger();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first().first, QCoreApplication::applicationFilePath());
+        QVERIFY(QFileInfo(started.first().first).isAbsolute());
+        QVERIFY(started.first().second.isEmpty());
+        if (starts) {
+            QVERIFY(dialogs.shown.isEmpty());  // no question
+            QCOMPARE(logoutRows(a.db()), 1);
+            QCOMPARE(m_terminated, 1);
+            QVERIFY(!main->isVisible());
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("无法重新启动程序!")});
+            QCOMPARE(logoutRows(a.db()), 0);
+            QCOMPARE(m_terminated, 0);
+            QVERIFY(main->isVisible());
+        }
+        main.reset();
+        QCOMPARE(logoutRows(a.db()), starts ? 1 : 0);
+    }
+
+    void keepAliveReconnects()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        PromptCounter counter;
+        qApp->installEventFilter(&counter);
+
+        // Before the window is shown the keep-alive does nothing, connection or not.
+        SessionDb().close();
+        main->keepAliveTick();
+        QCOMPARE(counter.shows, 0);
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+
+        main->startSession();
+        main->keepAliveTimer().stop();
+        main->keepAliveTick();  // a working connection: nothing happens
+        QCOMPARE(counter.shows, 0);
+
+        Outage outage(a);
+        outage.cut();
+        ScriptedDialogs dialogs;
+        bool driven = false;
+        QString failure;
+        QTimer::singleShot(0, this, [&] {
+            Tsp_aab_frm *prompt = sp_aab_frm;
+            if (!prompt || QApplication::activeModalWidget() != prompt) {
+                failure = QStringLiteral("no prompt");
+                return;
+            }
+            if (prompt->windowTitle() != QStringLiteral("提示信息"))
+                failure = QStringLiteral("caption");
+            // Another tick while it is up: no second prompt.
+            main->keepAliveTick();
+            if (main->findChildren<Tsp_aab_frm *>().size() != 1)
+                failure = QStringLiteral("second prompt");
+            // Escape does not close it.
+            QTest::keyClick(prompt, Qt::Key_Escape);
+            if (!prompt->isVisible())
+                failure = QStringLiteral("closed by Escape");
+            // Server still unreachable: a message, and the prompt stays.
+            outage.block(true);
+            prompt->connectButton()->click();
+            outage.block(false);
+            if (dialogs.texts() != QStringList{QStringLiteral("数据库连接失败!")} || !prompt->isVisible())
+                failure = QStringLiteral("failed reconnect: ") + dialogs.texts().join(QLatin1Char(','));
+            prompt->connectButton()->click();
+            driven = true;
+        });
+        main->keepAliveTick();
+        QVERIFY(driven);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(counter.shows, 1);
+        QVERIFY(!sp_aab_frm);
+        QVERIFY(main->keepAliveTimer().isActive());
+        // The same session object works again.
+        QVERIFY(SessionDb().ping());
+        SessionDb().exec(QStringLiteral("insert into sp_czrzb (czrq, czybh, czyxm, nrms) values (?, ?, ?, ?)"),
+                         {QDateTime::currentDateTime(), QStringLiteral("00000"), QStringLiteral("管理员"),
+                          QStringLiteral("测试")});
+        QCOMPARE(a.db().scalar(QStringLiteral("select count(*) from sp_czrzb where nrms = ?"), {QStringLiteral("测试")})
+                     .toInt(), 1);
+        QCOMPARE(m_terminated, 0);
+
+        // Lost again and 退出: the program ends without the exit question.
+        main->keepAliveTimer().stop();
+        outage.cut();
+        QTimer::singleShot(0, this, [&] {
+            if (sp_aab_frm)
+                sp_aab_frm->quitButton()->click();
+        });
+        main->keepAliveTick();
+        QCOMPARE(counter.shows, 2);
+        QCOMPARE(m_terminated, 1);
+        QCOMPARE(dialogs.shown.size(), 1);  // only the earlier failure message
+        qApp->removeEventFilter(&counter);
+    }
+};
+
+QTEST_MAIN(TestMainWinSession)
+#include "test_mainwin_session.moc"
