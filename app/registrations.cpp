@@ -3,9 +3,12 @@
 
 namespace kv {
 
+void registerMainWindowForms();
+
 void registerAllForms()
 {
     // One call per subsystem library, in menu order.
+    registerMainWindowForms();
 }
 
 } // namespace kv
