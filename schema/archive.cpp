@@ -5,129 +5,983 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUuid>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Archives are read and written through SQLite's own interface, and PostgreSQL rows travel by COPY:
+// row-by-row copies through Qt's query layer are several times slower than the engines' own dumps.
 
 namespace kv::archive {
 
-using schema::Table;
 using schema::Column;
+using schema::Table;
 using schema::accountSetTables;
 using schema::createStatements;
 
-static QStringList existingColumns(Database &db, const Table &t)
+namespace {
+
+const char *const kManifest = "kv_archive";
+
+// ---- SQLite through its own interface ----
+
+class Lite {
+public:
+    Lite() = default;
+    ~Lite() { close(); }
+    Lite(const Lite &) = delete;
+    Lite &operator=(const Lite &) = delete;
+
+    void open(const QString &path, bool readOnly)
+    {
+        close();
+        const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_h, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString msg = m_h ? QString::fromUtf8(sqlite3_errmsg(m_h)) : QStringLiteral("out of memory");
+            close();
+            throw DbError(msg);
+        }
+        sqlite3_extended_result_codes(m_h, 0);
+    }
+    void close()
+    {
+        if (m_h)
+            sqlite3_close_v2(m_h);
+        m_h = nullptr;
+    }
+    sqlite3 *handle() const { return m_h; }
+    void exec(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = err ? QString::fromUtf8(err) : QStringLiteral("sqlite error");
+            sqlite3_free(err);
+            throw DbError(msg);
+        }
+    }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_h)); }
+
+private:
+    sqlite3 *m_h = nullptr;
+};
+
+class Stmt {
+public:
+    Stmt(sqlite3 *h, const QString &sql) : m_h(h)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &m_s, nullptr) != SQLITE_OK) {
+            m_code = sqlite3_errcode(h);
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+        }
+    }
+    ~Stmt() { sqlite3_finalize(m_s); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    sqlite3_stmt *get() const { return m_s; }
+    void bind(int i, const QString &v)
+    {
+        const QByteArray b = v.toUtf8();
+        sqlite3_bind_text(m_s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, qint64 v) { sqlite3_bind_int64(m_s, i, v); }
+    // True while a row is there; throws on errors.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_s);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        m_code = rc;
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_h)));
+    }
+    void reset() { sqlite3_reset(m_s); }
+    QString text(int col) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_s, col)),
+                                 sqlite3_column_bytes(m_s, col));
+    }
+    qint64 int64(int col) const { return sqlite3_column_int64(m_s, col); }
+    int code() const { return m_code; }
+
+private:
+    sqlite3 *m_h;
+    sqlite3_stmt *m_s = nullptr;
+    int m_code = SQLITE_OK;
+};
+
+bool liteTableExists(sqlite3 *h, const QString &schemaName, const QString &table)
 {
-    QStringList cols;
-    const QSqlRecord rec = db.handle().record(t.name);
+    Stmt s(h, QStringLiteral("select 1 from %1.sqlite_master where type = 'table' and lower(name) = lower(?)").arg(schemaName));
+    s.bind(1, table);
+    return s.step();
+}
+
+// Column names of a table in an SQLite database, in their order.
+QStringList liteColumns(sqlite3 *h, const QString &schemaName, const QString &table)
+{
+    QStringList out;
+    Stmt s(h, QStringLiteral("select name from pragma_table_info(?, ?)"));
+    s.bind(1, table);
+    s.bind(2, schemaName);
+    while (s.step())
+        out << s.text(0);
+    return out;
+}
+
+// The handles below Qt's connections.
+sqlite3 *sqliteOf(Database &db)
+{
+    const QVariant v = db.handle().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.data());
+    throw DbError(QStringLiteral("no SQLite handle"));
+}
+
+PGconn *pgOf(Database &db)
+{
+    const QVariant v = db.handle().driver()->handle();
+    if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn *const *>(v.data());
+    throw DbError(QStringLiteral("no PostgreSQL handle: %1").arg(QLatin1String(v.typeName())));
+}
+
+// ---- what the archive holds ----
+
+enum class Kind { Text, Int, Real };
+
+Kind kindOf(const Column &c)
+{
+    if (c.type == QLatin1String("int") || c.type == QLatin1String("identity"))
+        return Kind::Int;
+    if (c.type == QLatin1String("decimal"))
+        return Kind::Real;
+    return Kind::Text;  // text and datetime ("yyyy-MM-dd HH:mm:ss" on both sides)
+}
+
+// The schema's columns that a source table really has, in schema order.
+QList<const Column *> presentColumns(const Table &t, const QStringList &have)
+{
+    QList<const Column *> out;
     for (const Column &c : t.columns)
-        for (int i = 0; i < rec.count(); ++i)
-            if (rec.fieldName(i).compare(c.name, Qt::CaseInsensitive) == 0)
-                cols << c.name;
-    return cols;
+        for (const QString &h : have)
+            if (h.compare(c.name, Qt::CaseInsensitive) == 0) {
+                out << &c;
+                break;
+            }
+    return out;
 }
 
-// Copies one table's rows; both sides already hold the table.
-static void copyTable(Database &from, Database &to, const Table &t)
+QString columnList(const QList<const Column *> &cols)
 {
-    if (!from.tableExists(t.name))
-        return;
-    const QStringList cols = existingColumns(from, t);
-    if (cols.isEmpty())
-        return;
-    QSqlQuery src = from.exec(QStringLiteral("select %1 from %2").arg(cols.join(QStringLiteral(", ")), t.name));
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery ins(to.handle());
-    if (!ins.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                         .arg(t.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw DbError(ins.lastError().text());
-    while (src.next()) {
-        for (int i = 0; i < cols.size(); ++i)
-            ins.bindValue(i, to.dialect().toDb(src.value(i)));
-        if (!ins.exec())
-            throw DbError(ins.lastError().text());
-    }
-    if (to.engine() == Engine::Postgres) {
-        for (const Column &c : t.columns)
-            if (c.type == QLatin1String("identity"))
-                to.exec(QStringLiteral("select setval(pg_get_serial_sequence('%1', '%2'), "
-                                       "coalesce(max(%2), 0) + 1, false) from %1").arg(t.name, c.name));
+    QStringList names;
+    for (const Column *c : cols)
+        names << c->name;
+    return names.join(QStringLiteral(", "));
+}
+
+bool sameColumns(const Table &t, const QStringList &have)
+{
+    if (have.size() != t.columns.size())
+        return false;
+    for (int i = 0; i < have.size(); ++i)
+        if (have[i].compare(t.columns[i].name, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+QList<const Column *> identityColumns(const Table &t)
+{
+    QList<const Column *> out;
+    for (const Column &c : t.columns)
+        if (c.type == QLatin1String("identity"))
+            out << &c;
+    return out;
+}
+
+quint32 be32(const QByteArray &b, int at)
+{
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
+         | quint32(uchar(b[at + 3]));
+}
+
+// The file's own header: an SQLite file, not shorter than the pages it says it has.
+Status checkHeader(const QString &path, int *pageSize = nullptr)
+{
+    QFile f(path);
+    if (!f.exists())
+        return Status::Missing;
+    if (!f.open(QIODevice::ReadOnly))
+        return Status::Missing;
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (head.size() < 100)
+        return magic.startsWith(head) && !head.isEmpty() ? Status::Damaged : Status::NotArchive;
+    if (!head.startsWith(magic))
+        return Status::NotArchive;
+    int page = (uchar(head[16]) << 8) | uchar(head[17]);
+    if (page == 1)
+        page = 65536;
+    if (page < 512 || (page & (page - 1)) != 0)
+        return Status::NotArchive;
+    if (pageSize)
+        *pageSize = page;
+    if (size % page != 0)
+        return Status::Damaged;
+    const quint32 pages = be32(head, 28);
+    const bool countValid = be32(head, 24) == be32(head, 92);
+    if (countValid && pages > 0 && size < qint64(pages) * page)
+        return Status::Damaged;
+    return Status::Valid;
+}
+
+struct Manifest {
+    bool present = false;
+    QHash<QString, qint64> rows;  // lower-case table name -> rows
+};
+
+// The stamp, the tables and the manifest of an open archive.
+Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
+{
+    try {
+        if (!liteTableExists(h, QStringLiteral("main"), QStringLiteral("sp_xtbb")))
+            return Status::NotArchive;
+        {
+            Stmt s(h, QStringLiteral("select 1 from sp_xtbb where xtmc = ? and xtbb = ?"));
+            s.bind(1, schema::kApplicationId);
+            s.bind(2, schema::kApplicationVersion);
+            if (!s.step())
+                return Status::NotArchive;
+        }
+        for (const Table &t : accountSetTables()) {
+            const QStringList have = liteColumns(h, QStringLiteral("main"), t.name);
+            if (presentColumns(t, have).size() != t.columns.size())
+                return Status::NotArchive;
+        }
+        Manifest m;
+        if (liteTableExists(h, QStringLiteral("main"), QString::fromLatin1(kManifest))) {
+            m.present = true;
+            Stmt s(h, QStringLiteral("select tbl, nrows from %1").arg(QLatin1String(kManifest)));
+            while (s.step())
+                m.rows.insert(s.text(0).toLower(), s.int64(1));
+            for (const Table &t : accountSetTables()) {
+                if (!m.rows.contains(t.name.toLower()))
+                    return Status::Damaged;
+                if (countRows) {
+                    Stmt c(h, QStringLiteral("select count(*) from %1").arg(t.name));
+                    c.step();
+                    if (c.int64(0) != m.rows.value(t.name.toLower()))
+                        return Status::Damaged;
+                }
+            }
+        }
+        if (manifest)
+            *manifest = m;
+        return Status::Valid;
+    } catch (const DbError &) {
+        const int code = sqlite3_errcode(h);
+        return code == SQLITE_NOTADB ? Status::NotArchive : Status::Damaged;
     }
 }
 
-static void recreateTables(Database &db)
+// Opens an archive for reading and checks it; throws InvalidArchive or DbError (missing file).
+void openChecked(Lite &in, const QString &path, Manifest *manifest, bool countRows, int *pageSize = nullptr)
 {
+    const Status head = checkHeader(path, pageSize);
+    if (head == Status::Missing)
+        throw DbError(QStringLiteral("文件 %1 不存在!").arg(path));
+    if (head != Status::Valid)
+        throw InvalidArchive(head);
+    try {
+        in.open(path, true);
+    } catch (const DbError &) {
+        throw InvalidArchive(Status::NotArchive);
+    }
+    const Status content = checkContent(in.handle(), manifest, countRows);
+    if (content != Status::Valid)
+        throw InvalidArchive(content);
+}
+
+// The archive's own objects are exactly what this version writes, so its pages can be taken over.
+bool exactSchema(sqlite3 *h)
+{
+    QSet<QString> expected;
+    int count = 0;
+    for (const Table &t : accountSetTables())
+        for (const QString &sql : createStatements(t, Engine::Sqlite)) {
+            expected.insert(sql.trimmed());
+            ++count;
+        }
+    int seen = 0;
+    Stmt s(h, QStringLiteral("select type, name, sql from sqlite_master"));
+    while (s.step()) {
+        const QString name = s.text(1);
+        if (name == QLatin1String(kManifest) || name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        if (!expected.contains(s.text(2).trimmed()))
+            return false;
+        ++seen;
+    }
+    return seen == count;
+}
+
+QString tempPathFor(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QLatin1Char('.')
+         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".part");
+}
+
+// The finished archive reaches the disk before it takes the place of an older file.
+void publish(const QString &tmp, const QString &path)
+{
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(path);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw DbError(QStringLiteral("无法写入文件 %1").arg(path));
+    }
+    ::close(fd);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        throw DbError(QStringLiteral("无法写入文件 %1").arg(path));
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// An empty archive: the tables (and, unless deferred, their indexes) and the manifest table.
+void createArchiveSchema(Lite &out, bool withIndexes)
+{
+    out.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
+                            "PRAGMA cache_size=-65536"));
+    out.exec(QStringLiteral("BEGIN"));
     for (const Table &t : accountSetTables()) {
-        if (db.tableExists(t.name))
-            db.exec(QStringLiteral("DROP TABLE %1").arg(t.name));
-        for (const QString &sql : createStatements(t, db.engine()))
-            db.exec(sql);
+        const QStringList sql = createStatements(t, Engine::Sqlite);
+        for (int i = 0; i < sql.size(); ++i)
+            if (i == 0 || withIndexes)
+                out.exec(sql[i]);
     }
+    out.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT NOT NULL, nrows INTEGER NOT NULL)").arg(QLatin1String(kManifest)));
+}
+
+// ---- COPY text format ----
+
+void appendEscaped(std::string &out, const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+// One field of a COPY text row, unescaped into out; returns false for \N.
+bool decodeField(const char *p, const char *end, std::string &out)
+{
+    out.clear();
+    if (end - p == 2 && p[0] == '\\' && p[1] == 'N')
+        return false;
+    for (; p < end; ++p) {
+        if (*p != '\\' || p + 1 >= end) {
+            out += *p;
+            continue;
+        }
+        const char c = *++p;
+        switch (c) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'x': {
+            int v = 0, k = 0;
+            while (k < 2 && p + 1 < end && std::isxdigit(uchar(p[1]))) {
+                const char h = *++p;
+                v = v * 16 + (std::isdigit(uchar(h)) ? h - '0' : (std::tolower(uchar(h)) - 'a' + 10));
+                ++k;
+            }
+            out += char(v);
+            break;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int v = c - '0', k = 1;
+                while (k < 3 && p + 1 < end && p[1] >= '0' && p[1] <= '7') {
+                    v = v * 8 + (*++p - '0');
+                    ++k;
+                }
+                out += char(v);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return true;
+}
+
+QString pgError(PGconn *conn)
+{
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+// Reads what is left of a COPY and its results, so the connection can be used again.
+void drainPg(PGconn *conn)
+{
+    char *buf = nullptr;
+    while (PQgetCopyData(conn, &buf, 0) > 0)
+        PQfreemem(buf);
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) == PGRES_COPY_IN)
+            PQputCopyEnd(conn, "aborted");
+        PQclear(r);
+    }
+}
+
+void finishPg(PGconn *conn)
+{
+    QString error;
+    while (PGresult *r = PQgetResult(conn)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
+// ---- backup ----
+
+void backupSqlite(Database &db, const QString &tmp)
+{
+    {
+        Lite out;
+        out.open(tmp, false);
+        createArchiveSchema(out, true);
+        out.exec(QStringLiteral("COMMIT"));
+    }
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS kvarc"), {tmp});
+    const bool ownTx = !db.inTransaction();
+    try {
+        db.exec(QStringLiteral("PRAGMA kvarc.journal_mode=OFF"));
+        db.exec(QStringLiteral("PRAGMA kvarc.synchronous=OFF"));
+        sqlite3 *h = sqliteOf(db);
+        if (ownTx)
+            db.exec(QStringLiteral("BEGIN"));  // one read snapshot of every table
+        for (const Table &t : accountSetTables()) {
+            const QStringList have = liteColumns(h, QStringLiteral("main"), t.name);
+            if (have.isEmpty())
+                throw DbError(QStringLiteral("数据表 %1 不存在!").arg(t.name));
+            // "select *" between identical tables lets SQLite copy the records without decoding them.
+            if (sameColumns(t, have)) {
+                db.exec(QStringLiteral("INSERT INTO kvarc.%1 SELECT * FROM main.%1").arg(t.name));
+            } else {
+                const QString cols = columnList(presentColumns(t, have));
+                db.exec(QStringLiteral("INSERT INTO kvarc.%1 (%2) SELECT %2 FROM main.%1").arg(t.name, cols));
+            }
+            db.exec(QStringLiteral("INSERT INTO kvarc.%1 (tbl, nrows) SELECT ?, count(*) FROM kvarc.%2")
+                        .arg(QLatin1String(kManifest), t.name),
+                    {t.name});
+        }
+        if (liteTableExists(h, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))) {
+            db.exec(QStringLiteral("DELETE FROM kvarc.sqlite_sequence"));
+            db.exec(QStringLiteral("INSERT INTO kvarc.sqlite_sequence (name, seq) SELECT name, seq FROM main.sqlite_sequence "
+                                   "WHERE name IN (SELECT name FROM kvarc.sqlite_master WHERE type = 'table')"));
+        }
+        if (ownTx)
+            db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (ownTx)
+            try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+        try { db.exec(QStringLiteral("DETACH DATABASE kvarc")); } catch (...) {}
+        throw;
+    }
+    db.exec(QStringLiteral("DETACH DATABASE kvarc"));
+}
+
+void backupPostgres(Database &db, const QString &tmp)
+{
+    Lite out;
+    out.open(tmp, false);
+    createArchiveSchema(out, false);
+    sqlite3 *h = out.handle();
+
+    // Which schema columns the server's tables have.
+    QHash<QString, QStringList> serverColumns;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("select lower(table_name), column_name from information_schema.columns "
+                                             "where table_schema = current_schema()"));
+        while (q.next())
+            serverColumns[q.value(0).toString()] << q.value(1).toString();
+    }
+    const bool ownTx = !db.inTransaction();
+    if (ownTx)
+        db.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));  // one snapshot of every table
+    try {
+        db.exec(QStringLiteral("SET LOCAL DateStyle TO 'ISO, YMD'"));
+        PGconn *conn = pgOf(db);
+        for (const Table &t : accountSetTables()) {
+            const QStringList have = serverColumns.value(t.name.toLower());
+            if (have.isEmpty())
+                throw DbError(QStringLiteral("数据表 %1 不存在!").arg(t.name));
+            const QList<const Column *> cols = presentColumns(t, have);
+            std::vector<Kind> kinds;
+            QStringList marks;
+            for (const Column *c : cols) {
+                kinds.push_back(kindOf(*c));
+                marks << QStringLiteral("?");
+            }
+            Stmt ins(h, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columnList(cols), marks.join(QLatin1Char(','))));
+            const QByteArray copy = QStringLiteral("COPY %1 (%2) TO STDOUT").arg(t.name, columnList(cols)).toUtf8();
+            PGresult *r = PQexec(conn, copy.constData());
+            const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
+            const QString startError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+            if (!started) {
+                drainPg(conn);
+                throw DbError(startError.isEmpty() ? pgError(conn) : startError);
+            }
+            std::vector<std::string> fields(cols.size());
+            qint64 rows = 0;
+            try {
+                for (;;) {
+                    char *buf = nullptr;
+                    const int n = PQgetCopyData(conn, &buf, 0);
+                    if (n == -1)
+                        break;
+                    if (n < 0)
+                        throw DbError(pgError(conn));
+                    const char *p = buf, *end = buf + n;
+                    if (end > p && end[-1] == '\n')
+                        --end;
+                    sqlite3_stmt *st = ins.get();
+                    for (int i = 0; i < int(cols.size()); ++i) {
+                        const char *f = p;
+                        while (p < end && *p != '\t')
+                            ++p;
+                        const bool notNull = decodeField(f, p, fields[i]);
+                        if (p < end)
+                            ++p;
+                        const std::string &v = fields[i];
+                        if (!notNull) {
+                            sqlite3_bind_null(st, i + 1);
+                        } else if (kinds[i] == Kind::Int) {
+                            long long x = 0;
+                            const auto res = std::from_chars(v.data(), v.data() + v.size(), x);
+                            if (res.ec == std::errc() && res.ptr == v.data() + v.size())
+                                sqlite3_bind_int64(st, i + 1, x);
+                            else
+                                sqlite3_bind_text(st, i + 1, v.data(), int(v.size()), SQLITE_STATIC);
+                        } else if (kinds[i] == Kind::Real) {
+                            double x = 0;
+                            const auto res = std::from_chars(v.data(), v.data() + v.size(), x);
+                            if (res.ec == std::errc() && res.ptr == v.data() + v.size())
+                                sqlite3_bind_double(st, i + 1, x);
+                            else
+                                sqlite3_bind_text(st, i + 1, v.data(), int(v.size()), SQLITE_STATIC);
+                        } else {
+                            sqlite3_bind_text(st, i + 1, v.data(), int(v.size()), SQLITE_STATIC);
+                        }
+                    }
+                    PQfreemem(buf);
+                    ins.step();
+                    ins.reset();
+                    ++rows;
+                }
+                finishPg(conn);
+            } catch (...) {
+                drainPg(conn);
+                throw;
+            }
+            Stmt m(h, QStringLiteral("INSERT INTO %1 (tbl, nrows) VALUES (?, ?)").arg(QLatin1String(kManifest)));
+            m.bind(1, t.name);
+            m.bind(2, rows);
+            m.step();
+            // The next number the server would draw is kept, also past deleted rows.
+            for (const Column *c : identityColumns(t)) {
+                const QVariant last = db.scalar(QStringLiteral("select pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"),
+                                                {t.name, c->name});
+                qint64 seq = last.isNull() ? 0 : last.toLongLong();
+                {
+                    Stmt mx(h, QStringLiteral("select coalesce(max(%1), 0) from %2").arg(c->name, t.name));
+                    mx.step();
+                    seq = std::max(seq, mx.int64(0));
+                }
+                if (seq > 0) {
+                    Stmt del(h, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+                    del.bind(1, t.name);
+                    del.step();
+                    Stmt set(h, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+                    set.bind(1, t.name);
+                    set.bind(2, seq);
+                    set.step();
+                }
+            }
+        }
+        if (ownTx)
+            db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (ownTx)
+            try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+        throw;
+    }
+    // Indexes are built once the rows are in, which is quicker than keeping them up row by row.
+    for (const Table &t : accountSetTables()) {
+        const QStringList sql = createStatements(t, Engine::Sqlite);
+        for (int i = 1; i < sql.size(); ++i)
+            out.exec(sql[i]);
+    }
+    out.exec(QStringLiteral("COMMIT"));
+}
+
+// ---- restore ----
+
+void restoreSqlitePages(const QString &path, Database &db)
+{
+    Lite in;
+    openChecked(in, path, nullptr, true);
+    sqlite3 *dst = sqliteOf(db);
+    sqlite3_backup *b = sqlite3_backup_init(dst, "main", in.handle(), "main");
+    if (!b)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(dst)));
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kManifest)));
+}
+
+void restoreSqliteRows(const QString &path, Database &db, const Manifest &manifest)
+{
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS kvsrc"), {path});
+    try {
+        sqlite3 *h = sqliteOf(db);
+        Transaction tx(db);
+        for (const Table &t : accountSetTables())
+            if (db.tableExists(t.name))
+                db.exec(QStringLiteral("DROP TABLE main.%1").arg(t.name));
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QLatin1String(kManifest)));
+        const bool srcSeq = liteTableExists(h, QStringLiteral("kvsrc"), QStringLiteral("sqlite_sequence"));
+        for (const Table &t : accountSetTables()) {
+            const QStringList sql = createStatements(t, Engine::Sqlite);
+            db.exec(sql[0]);
+            const QString cols = columnList(presentColumns(t, liteColumns(h, QStringLiteral("kvsrc"), t.name)));
+            const int rows = db.execAffected(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM kvsrc.%1").arg(t.name, cols));
+            if (manifest.present && rows != manifest.rows.value(t.name.toLower()))
+                throw InvalidArchive(Status::Damaged);
+            for (int i = 1; i < sql.size(); ++i)
+                db.exec(sql[i]);
+            if (srcSeq && !identityColumns(t).isEmpty()) {
+                const QVariant seq = db.scalar(QStringLiteral("select seq from kvsrc.sqlite_sequence where name = ?"), {t.name});
+                if (!seq.isNull()) {
+                    const QVariant cur = db.scalar(QStringLiteral("select seq from main.sqlite_sequence where name = ?"), {t.name});
+                    if (cur.isNull())
+                        db.exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"), {t.name, seq});
+                    else if (seq.toLongLong() > cur.toLongLong())
+                        db.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ? WHERE name = ?"), {seq, t.name});
+                }
+            }
+        }
+        tx.commit();
+    } catch (...) {
+        try { db.exec(QStringLiteral("DETACH DATABASE kvsrc")); } catch (...) {}
+        throw;
+    }
+    db.exec(QStringLiteral("DETACH DATABASE kvsrc"));
+}
+
+void restoreSqlite(const QString &path, Database &db)
+{
+    int pageSize = 0;
+    Manifest manifest;
+    bool pages = false;
+    {
+        Lite in;
+        openChecked(in, path, &manifest, false, &pageSize);
+        const int dstPage = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        pages = exactSchema(in.handle()) && pageSize == dstPage
+             && db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
+        if (pages) {
+            Stmt enc(in.handle(), QStringLiteral("PRAGMA encoding"));
+            enc.step();
+            pages = enc.text(0) == QLatin1String("UTF-8");
+        }
+    }
+    // An archive of this version's own layout is taken over page by page, in one write transaction
+    // of the target; anything else is copied row by row into freshly made tables.
+    if (pages)
+        restoreSqlitePages(path, db);
+    else
+        restoreSqliteRows(path, db, manifest);
+}
+
+void restorePostgres(const QString &path, Database &db)
+{
+    Lite in;
+    Manifest manifest;
+    openChecked(in, path, &manifest, false);
+    sqlite3 *h = in.handle();
+    const bool srcSeq = liteTableExists(h, QStringLiteral("main"), QStringLiteral("sqlite_sequence"));
+    Transaction tx(db);
+    db.exec(QStringLiteral("SET LOCAL DateStyle TO 'ISO, YMD'"));
+    for (const Table &t : accountSetTables())
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t.name));
+    PGconn *conn = pgOf(db);
+    std::string buf;
+    buf.reserve(1 << 20);
+    for (const Table &t : accountSetTables()) {
+        const QStringList sql = createStatements(t, Engine::Postgres);
+        db.exec(sql[0]);
+        const QList<const Column *> cols = presentColumns(t, liteColumns(h, QStringLiteral("main"), t.name));
+        Stmt sel(h, QStringLiteral("SELECT %1 FROM %2").arg(columnList(cols), t.name));
+        const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.name, columnList(cols)).toUtf8();
+        PGresult *r = PQexec(conn, copy.constData());
+        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        const QString startError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        if (!started) {
+            drainPg(conn);
+            throw DbError(startError.isEmpty() ? pgError(conn) : startError);
+        }
+        qint64 rows = 0;
+        try {
+            auto flush = [&] {
+                if (!buf.empty() && PQputCopyData(conn, buf.data(), int(buf.size())) != 1)
+                    throw DbError(pgError(conn));
+                buf.clear();
+            };
+            sqlite3_stmt *st = sel.get();
+            char num[64];
+            while (sel.step()) {
+                for (int i = 0; i < int(cols.size()); ++i) {
+                    if (i)
+                        buf += '\t';
+                    switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_NULL:
+                        buf += "\\N";
+                        break;
+                    case SQLITE_INTEGER: {
+                        const auto res = std::to_chars(num, num + sizeof num, sqlite3_column_int64(st, i));
+                        buf.append(num, res.ptr);
+                        break;
+                    }
+                    case SQLITE_FLOAT: {
+                        const double d = sqlite3_column_double(st, i);
+                        const auto res = std::to_chars(num, num + sizeof num, d);
+                        buf.append(num, res.ptr);
+                        break;
+                    }
+                    default: {
+                        const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                        const int n = sqlite3_column_bytes(st, i);
+                        // An empty text in a number or date column is no value on a typed server.
+                        if (n == 0 && cols[i]->type != QLatin1String("text"))
+                            buf += "\\N";
+                        else
+                            appendEscaped(buf, p, n);
+                    }
+                    }
+                }
+                buf += '\n';
+                ++rows;
+                if (buf.size() > (1 << 19))
+                    flush();
+            }
+            flush();
+            if (manifest.present && rows != manifest.rows.value(t.name.toLower()))
+                throw InvalidArchive(Status::Damaged);
+            if (PQputCopyEnd(conn, nullptr) != 1)
+                throw DbError(pgError(conn));
+            finishPg(conn);
+        } catch (...) {
+            buf.clear();
+            PQputCopyEnd(conn, "aborted");
+            drainPg(conn);
+            throw;
+        }
+        for (int i = 1; i < sql.size(); ++i)
+            db.exec(sql[i]);
+        for (const Column *c : identityColumns(t)) {
+            qint64 next = db.scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(c->name, t.name)).toLongLong();
+            if (srcSeq) {
+                Stmt s(h, QStringLiteral("select seq from sqlite_sequence where name = ?"));
+                s.bind(1, t.name);
+                if (s.step())
+                    next = std::max(next, s.int64(0));
+            }
+            db.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?, false)"), {t.name, c->name, next + 1});
+        }
+    }
+    tx.commit();
+}
+
+} // namespace
+
+Status check(const QString &path, bool countRows)
+{
+    const Status head = checkHeader(path);
+    if (head != Status::Valid)
+        return head;
+    Lite in;
+    try {
+        in.open(path, true);
+    } catch (const DbError &) {
+        return Status::NotArchive;
+    }
+    return checkContent(in.handle(), nullptr, countRows);
 }
 
 bool isArchive(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
-        return false;
-    f.close();
-    Database a;
-    if (!a.openFile(path, true))
-        return false;
-    try {
-        return a.tableExists(QStringLiteral("sp_xtbb"))
-            && a.scalar(QStringLiteral("select xtmc from sp_xtbb")).toString() == schema::kApplicationId;
-    } catch (const DbError &) {
-        return false;
-    }
+    return check(path) == Status::Valid;
 }
 
 void backup(Database &db, const QString &path)
 {
-    const QString tmp = path + QStringLiteral(".part");
-    QFile::remove(tmp);
-    {
-        Database out;
-        QString error;
-        if (!out.openFile(tmp, false, &error))
-            throw DbError(error);
-        out.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
-        Transaction tx(out);
-        recreateTables(out);
-        for (const Table &t : accountSetTables())
-            copyTable(db, out, t);
-        tx.commit();
-    }
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path)) {
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    const QString tmp = tempPathFor(path);
+    try {
+        if (db.engine() == Engine::Sqlite)
+            backupSqlite(db, tmp);
+        else
+            backupPostgres(db, tmp);
+        publish(tmp, path);
+    } catch (...) {
         QFile::remove(tmp);
-        throw DbError(QStringLiteral("无法写入文件 %1").arg(path));
+        throw;
     }
 }
 
 void restore(const QString &path, Database &db)
 {
-    if (!isArchive(path))
-        throw DbError(QStringLiteral("不是有效的账套文件!"));
-    Database in;
-    QString error;
-    if (!in.openFile(path, true, &error))
-        throw DbError(error);
-    Transaction tx(db);
-    recreateTables(db);
-    for (const Table &t : accountSetTables())
-        copyTable(in, db, t);
-    tx.commit();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    if (db.inTransaction())
+        throw DbError(QStringLiteral("事务已经开始!"));
+    if (db.engine() == Engine::Sqlite)
+        restoreSqlite(path, db);
+    else
+        restorePostgres(path, db);
 }
 
 } // namespace kv::archive
 
 namespace kv::accountsets {
 
+namespace {
+
+const QStringList &reservedNames()
+{
+    static const QStringList names{QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
+                                   QStringLiteral("tempdb"), QStringLiteral("postgres"), QStringLiteral("template0"),
+                                   QStringLiteral("template1")};
+    return names;
+}
+
+void requireName(const QString &sjkmc)
+{
+    if (!isValidDatabaseName(sjkmc))
+        throw DbError(QStringLiteral("数据库名称只能是英文开头,英文或数字的组合!"));
+}
+
+QString embeddedFile(const ServerAddress &server, const QString &sjkmc)
+{
+    return server.dataDir + QLatin1Char('/') + sjkmc + QStringLiteral(".db");
+}
+
+// The file of an embedded database as it is spelled on disk (names compare without case).
+QString embeddedFileOnDisk(const ServerAddress &server, const QString &sjkmc)
+{
+    const QString exact = embeddedFile(server, sjkmc);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList files = QDir(server.dataDir).entryList({QStringLiteral("*.db")}, QDir::Files);
+    for (const QString &f : files)
+        if (f.compare(sjkmc + QStringLiteral(".db"), Qt::CaseInsensitive) == 0)
+            return server.dataDir + QLatin1Char('/') + f;
+    return {};
+}
+
+// Holds an embedded database for this program alone: every other connection keeps a lock on it while
+// it is open (its WAL index), so an exclusive lock is granted only when nobody else has it open.
+class ExclusiveProbe {
+public:
+    explicit ExclusiveProbe(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(m_h, 0);
+        if (sqlite3_exec(m_h, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            m_held = true;
+    }
+    ~ExclusiveProbe()
+    {
+        if (m_held)
+            sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_h)
+            sqlite3_close_v2(m_h);
+    }
+    bool held() const { return m_held; }
+
+private:
+    sqlite3 *m_h = nullptr;
+    bool m_held = false;
+};
+
+} // namespace
+
 QString templatePath()
 {
     return programDir() + QStringLiteral("/data/Korvane.sys");
+}
+
+bool isValidDatabaseName(const QString &sjkmc)
+{
+    if (sjkmc.isEmpty() || sjkmc.size() > 50)
+        return false;
+    for (int i = 0; i < sjkmc.size(); ++i) {
+        const QChar c = sjkmc[i];
+        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!(letter || (i > 0 && digit)))
+            return false;
+    }
+    return true;
+}
+
+bool isReservedDatabaseName(const QString &sjkmc)
+{
+    for (const QString &n : reservedNames())
+        if (n.compare(sjkmc, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QList<AccountSet> list(Database &master)
@@ -142,57 +996,164 @@ QList<AccountSet> list(Database &master)
     return out;
 }
 
+bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc)
+{
+    const SqlDialect &d = master.dialect();
+    QString sql = QStringLiteral("select 1 from sp_qrn_ztxxb where yycx = ? and bbh = ? and ") + d.ciEquals(QStringLiteral("ztmc"));
+    QVariantList params{schema::kApplicationId, schema::kApplicationVersion, ztmc};
+    if (!exceptSjkmc.isNull()) {
+        sql += QStringLiteral(" and not ") + d.ciEquals(QStringLiteral("sjkmc"));
+        params << exceptSjkmc;
+    }
+    return master.scalar(sql + QStringLiteral(" limit 1"), params).isValid();
+}
+
 bool databaseExists(Database &master, const QString &sjkmc)
 {
+    if (isReservedDatabaseName(sjkmc))
+        return true;
     if (master.engine() == Engine::Sqlite)
-        return QFileInfo::exists(master.server().dataDir + QLatin1Char('/') + sjkmc + QStringLiteral(".db"));
-    return master.scalar(QStringLiteral("select 1 from pg_database where datname = lower(?)"), {sjkmc}).isValid();
+        return !embeddedFileOnDisk(master.server(), sjkmc).isEmpty();
+    return master.scalar(QStringLiteral("select 1 from pg_database where lower(datname) = lower(?)"), {sjkmc}).isValid();
+}
+
+bool embeddedInUse(const ServerAddress &server, const QString &sjkmc)
+{
+    const QString file = embeddedFileOnDisk(server, sjkmc);
+    if (file.isEmpty())
+        return false;
+    ExclusiveProbe probe(file);
+    return !probe.held();
+}
+
+void endSessions(Database &master, const QString &sjkmc)
+{
+    requireName(sjkmc);
+    if (master.engine() == Engine::Sqlite) {
+        if (embeddedInUse(master.server(), sjkmc))
+            throw InUse();
+        return;
+    }
+    master.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                               "where datname = ? and pid <> pg_backend_pid()"),
+                {sjkmc.toLower()});
 }
 
 void createDatabase(Database &master, const QString &sjkmc)
 {
-    if (!isSafeIdentifier(sjkmc))
-        throw DbError(QStringLiteral("数据库名称不合法: %1").arg(sjkmc));
+    requireName(sjkmc);
     if (databaseExists(master, sjkmc))
-        throw DbError(QStringLiteral("数据库 %1 已经存在!").arg(sjkmc));
+        throw DbError(QStringLiteral("已经存在这个数据库名称,请输入另外一个!"));
     if (master.engine() == Engine::Postgres)
         master.exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sjkmc.toLower())));
 }
 
 void dropDatabase(Database &master, const QString &sjkmc)
 {
-    if (!isSafeIdentifier(sjkmc))
-        throw DbError(QStringLiteral("数据库名称不合法: %1").arg(sjkmc));
+    requireName(sjkmc);
+    if (isReservedDatabaseName(sjkmc))
+        throw DbError(QStringLiteral("数据库 %1 不能删除!").arg(sjkmc));
     if (master.engine() == Engine::Sqlite) {
-        const QString base = master.server().dataDir + QLatin1Char('/') + sjkmc + QStringLiteral(".db");
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        const QString base = embeddedFileOnDisk(master.server(), sjkmc);
+        if (base.isEmpty())
+            return;
+        {
+            ExclusiveProbe probe(base);
+            if (!probe.held() && QFileInfo::exists(base))
+                throw InUse();
+        }
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"), QString()})
             QFile::remove(base + suffix);
         if (QFileInfo::exists(base))
             throw DbError(QStringLiteral("无法删除数据库 %1").arg(sjkmc));
         return;
     }
-    master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoteIdentifier(sjkmc.toLower())));
+    master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(sjkmc.toLower())));
+}
+
+static void checkLengths(const AccountSet &set)
+{
+    // The master table keeps 50 characters for the names and 250 for the remark.
+    if (set.ztmc.size() > 50)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("ztmc"), QStringLiteral("账套名称"), 50);
+    if (set.sjkmc.size() > 50)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("sjkmc"), QStringLiteral("数据库名称"), 50);
+    if (set.bz.size() > 250)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("bz"), QStringLiteral("备注"), 250);
 }
 
 void create(Database &master, const AccountSet &set, const QString &templateFile)
 {
     schema::ensureMasterTable(master);
-    if (set.sjkmc.size() > 50 || set.ztmc.size() > 50 || set.bz.size() > 250)
-        throw DbError(QStringLiteral("账套名称或备注太长!"));
+    checkLengths(set);
+    requireName(set.sjkmc);
     createDatabase(master, set.sjkmc);
     try {
-        Database db;
-        QString error;
-        if (!db.open(master.server(), set.sjkmc, &error, true))
-            throw DbError(error);
-        archive::restore(templateFile, db);
-        db.close();
+        {
+            Database db;
+            QString error;
+            if (!db.open(master.server(), set.sjkmc, &error, true))
+                throw DbError(error);
+            archive::restore(templateFile, db);
+        }
         master.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh, bz) values (?, ?, ?, ?, ?)"),
                     {set.sjkmc, set.ztmc, schema::kApplicationId, schema::kApplicationVersion, set.bz});
     } catch (...) {
+        // Nothing stays behind: no database without its row.
         try { dropDatabase(master, set.sjkmc); } catch (...) {}
         throw;
     }
+}
+
+void modify(Database &master, const AccountSet &set)
+{
+    checkLengths(set);
+    const int n = master.execAffected(QStringLiteral("update sp_qrn_ztxxb set ztmc = ?, bz = ?, yycx = ?, bbh = ? where sjkmc = ?"),
+                                      {set.ztmc, set.bz, schema::kApplicationId, schema::kApplicationVersion, set.sjkmc});
+    if (n != 1)
+        throw DbError(QStringLiteral("账套 %1 不存在!").arg(set.sjkmc));
+}
+
+void remove(Database &master, const QString &sjkmc)
+{
+    requireName(sjkmc);
+    endSessions(master, sjkmc);
+    if (databaseExists(master, sjkmc) && !isReservedDatabaseName(sjkmc))
+        dropDatabase(master, sjkmc);
+    master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {sjkmc});
+}
+
+void backup(const ServerAddress &server, const QString &sjkmc, const QString &path)
+{
+    requireName(sjkmc);
+    Database db;
+    QString error;
+    if (!db.open(server, sjkmc, &error))
+        throw DbError(error);
+    archive::backup(db, path);
+}
+
+void restore(const ServerAddress &server, const QString &sjkmc, const QString &path)
+{
+    requireName(sjkmc);
+    // The file is judged before anyone's session is ended.
+    const archive::Status st = archive::check(path, false);
+    if (st == archive::Status::Missing)
+        throw DbError(QStringLiteral("文件 %1 不存在!").arg(path));
+    if (st != archive::Status::Valid)
+        throw archive::InvalidArchive(st);
+    Database db;
+    QString error;
+    if (server.engine == Engine::Sqlite) {
+        if (embeddedInUse(server, sjkmc))
+            throw InUse();
+    }
+    if (!db.open(server, sjkmc, &error))
+        throw DbError(error);
+    if (server.engine == Engine::Postgres)
+        db.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                               "where datname = current_database() and pid <> pg_backend_pid()"));
+    archive::restore(path, db);
 }
 
 } // namespace kv::accountsets

@@ -1,7 +1,7 @@
 #pragma once
-// The portable archive of an account set: an SQLite file holding the schema and every row. The
-// template data/Korvane.sys and every backup (.BAK) are such archives, so a backup taken on the
-// embedded server restores on PostgreSQL and back.
+// The portable archive of an account set: an SQLite file holding the schema, every row, the version
+// stamp and a manifest of row counts. The template data/Korvane.sys and every backup (.BAK) are such
+// archives, so a backup taken on the embedded server restores on PostgreSQL and back.
 
 #include "platform/db.h"
 
@@ -9,16 +9,38 @@
 
 namespace kv::archive {
 
-// True when the file is an archive of this application (it holds the version stamp row).
+inline const QString kInvalidArchiveText = QStringLiteral("不是有效的账套文件!");
+
+enum class Status {
+    Valid,
+    Missing,     // no such file
+    NotArchive,  // not an SQLite file, or not an account set of this application and version
+    Damaged,     // truncated, or its rows do not match its manifest
+};
+// countRows: also count every table's rows against the manifest (reads the whole file).
+Status check(const QString &path, bool countRows = true);
+// True when the file is a whole archive of this application and version.
 bool isArchive(const QString &path);
-// Writes every schema table of db into a new archive at path (replacing it only when complete).
+
+// The archive is not an account set of this version, or is not whole.
+class InvalidArchive : public DbError {
+public:
+    explicit InvalidArchive(Status s) : DbError(kInvalidArchiveText), status(s) {}
+    Status status;
+};
+
+// Writes every schema table of db into an archive at path. The rows are read as one snapshot; the
+// file at path is replaced only once the new archive is complete and on disk. Throws DbError.
 void backup(Database &db, const QString &path);
-// Replaces every schema table of db by the archive's content, in one transaction.
+// Replaces every schema table of db by the archive's content. The archive is checked first
+// (InvalidArchive); the replacement is one transaction, so a failure leaves db as it was.
 void restore(const QString &path, Database &db);
 
 } // namespace kv::archive
 
 namespace kv::accountsets {
+
+inline const QString kInUseText = QStringLiteral("这个账套正在被其他程序使用,请先退出使用它的程序!");
 
 struct AccountSet {
     QString sjkmc;   // database name
@@ -26,14 +48,44 @@ struct AccountSet {
     QString bz;      // remark
 };
 
+// Another program holds the embedded database open.
+class InUse : public DbError {
+public:
+    InUse() : DbError(kInUseText) {}
+};
+
+// An English letter followed by English letters or digits, at most 50 characters.
+bool isValidDatabaseName(const QString &sjkmc);
+// Names the server keeps for itself (master, model, msdb, tempdb, postgres, template0, template1).
+bool isReservedDatabaseName(const QString &sjkmc);
+
 // The account sets of this application and version in the master database, ordered by sjkmc.
 QList<AccountSet> list(Database &master);
-// Creates the database sjkmc from the template archive and adds its master row. Throws DbError.
+// An account set of this application and version already carries the name ztmc (case-insensitive),
+// other than the one of database exceptSjkmc.
+bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc = QString());
+// Creates the database sjkmc from the template archive and adds its master row; on any failure the
+// new database is dropped again. Throws DbError (TextTooLong for over-long texts, before anything).
 void create(Database &master, const AccountSet &set, const QString &templatePath);
+// Changes the name and remark of the account set of set.sjkmc; its database is not touched.
+void modify(Database &master, const AccountSet &set);
+// Ends the other sessions on the database (PostgreSQL), drops it when it exists and deletes its row.
+// On the embedded server a database that another program holds open is refused with InUse.
+void remove(Database &master, const QString &sjkmc);
+// Backs the account set up into path / restores it from path, on connections of their own.
+void backup(const ServerAddress &server, const QString &sjkmc, const QString &path);
+void restore(const ServerAddress &server, const QString &sjkmc, const QString &path);
+
 // Creates (PostgreSQL) or makes the file of (embedded) an empty database sjkmc.
 void createDatabase(Database &master, const QString &sjkmc);
 void dropDatabase(Database &master, const QString &sjkmc);
+// Case-insensitive, as database names are on the server; reserved names always exist.
 bool databaseExists(Database &master, const QString &sjkmc);
+// Embedded server: another program holds the database file open.
+bool embeddedInUse(const ServerAddress &server, const QString &sjkmc);
+// PostgreSQL: ends every other session on the database; embedded: throws InUse when another
+// program holds it open.
+void endSessions(Database &master, const QString &sjkmc);
 // The shipped template beside the program.
 QString templatePath();
 
