@@ -1,0 +1,73 @@
+#include "mastercode.h"
+
+#include <array>
+
+namespace kv {
+
+const MasterCodeSpec &masterCodeSpec(MasterCode m)
+{
+    static const std::array<MasterCodeSpec, 3> specs = {{
+        {QStringLiteral("RY"), QStringLiteral("RYBH"), QStringLiteral("人员编号"), QStringLiteral("sp_ryb"),
+         QStringLiteral("rybh"), QStringLiteral("生成人员编号时出现错误!")},
+        {QStringLiteral("DW"), QStringLiteral("WLDWBH"), QStringLiteral("往来单位编号"), QStringLiteral("sp_wldwb"),
+         QStringLiteral("wldwbh"), QStringLiteral("生成往来单位编号时出现错误!")},
+        {QStringLiteral("SP"), QStringLiteral("SPBH"), QStringLiteral("商品编号"), QStringLiteral("sp_spb"),
+         QStringLiteral("spbh"), QStringLiteral("生成商品编号时出现错误!")},
+    }};
+    return specs[static_cast<size_t>(m)];
+}
+
+namespace {
+
+// One step of the counter: read the locked row (creating it when missing), add one, write it back.
+QString drawOnce(Database &db, const MasterCodeSpec &s)
+{
+    try {
+        auto readRow = [&] {
+            return db.exec(QStringLiteral("select lsh from sp_lsh where dh = ?") + db.dialect().forUpdate(),
+                           {s.counterKey});
+        };
+        QSqlQuery q = readRow();
+        if (!q.next()) {
+            // A station creating the row at the same moment makes this insert wait and then do
+            // nothing; the second read finds its row.
+            db.exec(QStringLiteral("insert into sp_lsh (dh, lsh, mc, zhdh) values (?, '0', ?, '') on conflict do nothing"),
+                    {s.counterKey, s.caption});
+            q = readRow();
+            if (!q.next())
+                throw DbError(QStringLiteral("counter row missing"));
+        }
+        bool ok = false;
+        const QString text = q.value(0).toString().trimmed();
+        const qlonglong last = text.toLongLong(&ok);
+        if (!ok || last < 0 || text.startsWith(QLatin1Char('+')))
+            throw DbError(QStringLiteral("counter is not a whole number"));
+        const qlonglong n = last + 1;
+        const QString code = s.prefix + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        if (db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?") + db.dialect().forUpdate(),
+                            {QString::number(n), code, s.counterKey}) < 1)
+            throw DbError(QStringLiteral("counter row not written"));
+        return code;
+    } catch (const DbError &) {
+        throw MasterCodeError(s.failureMessage);
+    }
+}
+
+} // namespace
+
+QString NextMasterCode(Database &db, MasterCode member)
+{
+    const MasterCodeSpec &s = masterCodeSpec(member);
+    if (!db.inTransaction())
+        throw MasterCodeError(s.failureMessage);
+    for (;;) {
+        const QString code = drawOnce(db, s);
+        QSqlQuery used = db.exec(QStringLiteral("select 1 from %1 where %2 limit 1")
+                                     .arg(s.table, db.dialect().ciEquals(s.column)),
+                                 {code});
+        if (!used.next())
+            return code;
+    }
+}
+
+} // namespace kv
