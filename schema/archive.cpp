@@ -477,8 +477,39 @@ void finishPg(PGconn *conn)
 
 // ---- backup ----
 
+// A source of this version's own layout is copied page by page (SQLite's online backup, one
+// snapshot), then the manifest is added to the copy.
+void backupSqlitePages(Database &db, const QString &tmp)
+{
+    Lite out;
+    out.open(tmp, false);
+    sqlite3_backup *b = sqlite3_backup_init(out.handle(), "main", sqliteOf(db), "main");
+    if (!b)
+        throw DbError(out.error());
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+    // An archive is a plain file, whatever journal the account set keeps.
+    out.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    out.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    out.exec(QStringLiteral("BEGIN"));
+    out.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kManifest)));
+    out.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT NOT NULL, nrows INTEGER NOT NULL)").arg(QLatin1String(kManifest)));
+    for (const Table &t : accountSetTables()) {
+        Stmt m(out.handle(), QStringLiteral("INSERT INTO %1 (tbl, nrows) SELECT ?, count(*) FROM %2").arg(QLatin1String(kManifest), t.name));
+        m.bind(1, t.name);
+        m.step();
+    }
+    out.exec(QStringLiteral("COMMIT"));
+}
+
 void backupSqlite(Database &db, const QString &tmp)
 {
+    if (!db.inTransaction() && exactSchema(sqliteOf(db))) {
+        backupSqlitePages(db, tmp);
+        return;
+    }
     {
         Lite out;
         out.open(tmp, false);
