@@ -1,0 +1,221 @@
+#include "czrz_frm.h"
+
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/admin/qxsz_frm.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace kv::admin {
+
+Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent), m_db(db)
+{
+    setWindowTitle(QStringLiteral("操作日志"));
+    setObjectName(QStringLiteral("sp_czrz_frm"));
+    resize(980, 560);
+    auto *top = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    allButton = makeButton(QStringLiteral("全部&A"), this);
+    findButton = makeButton(QStringLiteral("查询&F"), this);
+    columnsButton = makeButton(QStringLiteral("网格列&T"), this);
+    exportButton = makeButton(QStringLiteral("导出&C"), this);
+    quitButton = makeButton(QStringLiteral("退出&Q"), this);
+    for (QPushButton *b : {allButton, findButton, columnsButton, exportButton, quitButton})
+        bar->addWidget(b);
+    bar->addStretch();
+    top->addLayout(bar);
+    grid = new ListGrid(this);
+    top->addWidget(grid, 1);
+    grid->setColumns({{QStringLiteral("id"), QStringLiteral("自动编号"), 70, ColumnKind::Integer},
+                      {QStringLiteral("czrq"), QStringLiteral("操作日期"), 140, ColumnKind::DateTime},
+                      {QStringLiteral("czybh"), QStringLiteral("操作员编号"), 90},
+                      {QStringLiteral("czyxm"), QStringLiteral("操作员姓名"), 90},
+                      {QStringLiteral("nrms"), QStringLiteral("内容描述"), 120},
+                      {QStringLiteral("jsjmc"), QStringLiteral("计算机名称"), 120},
+                      {QStringLiteral("ipdz"), QStringLiteral("IP地址"), 120}});
+    try {
+        grid->setFrozenColumns(0);
+        grid->setLayoutKey(QStringLiteral("czrz"));
+        grid->setFrozenColumns(2);
+    } catch (...) {
+    }
+
+    m_gating.add(QStringLiteral("09a8f1z"), {allButton, findButton}).add(QStringLiteral("09a8f2z"), {exportButton});
+    grid->load(m_db, logOpeningSql());
+
+    connect(allButton, &QPushButton::clicked, this, &Tsp_czrz_frm::reloadAll);
+    connect(findButton, &QPushButton::clicked, this, &Tsp_czrz_frm::find);
+    connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+void Tsp_czrz_frm::applyRights()
+{
+    m_gating.apply();
+    // The grid kit's column chooser and export writers have not landed yet.
+    columnsButton->setEnabled(false);
+    exportButton->setEnabled(false);
+}
+
+void Tsp_czrz_frm::showEvent(QShowEvent *e)
+{
+    applyRights();
+    AdminMdiForm::showEvent(e);
+}
+
+void Tsp_czrz_frm::closeEvent(QCloseEvent *e)
+{
+    try {
+        grid->saveLayout();
+    } catch (...) {
+    }
+    AdminMdiForm::closeEvent(e);
+}
+
+void Tsp_czrz_frm::reloadAll()
+{
+    grid->load(m_db, logAllSql());
+}
+
+void Tsp_czrz_frm::find()
+{
+    try {
+        Tsp_czrzfind_frm dlg(this, this);
+        dlg.exec();
+    } catch (...) {
+    }
+}
+
+bool Tsp_czrz_frm::runQuery(const LogCriteria &c)
+{
+    try {
+        const LogQuery q = logQuery(c, m_db.dialect());
+        grid->load(m_db, q.sql, q.params);
+        return true;
+    } catch (const DbError &) {
+        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        return false;
+    }
+}
+
+// ---- query dialog ----
+
+Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialog(parent), m_list(list)
+{
+    setWindowTitle(QStringLiteral("查询"));
+    setObjectName(QStringLiteral("sp_czrzfind_frm"));
+    auto *top = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    auto edit = [&](const QString &caption, int row) {
+        auto *e = new QLineEdit(this);
+        e->installEventFilter(this);
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        grid->addWidget(e, row, 1, 1, 2);
+        return e;
+    };
+    operatorNumber = new QLineEdit(this);
+    operatorNumber->installEventFilter(this);
+    pickButton = new QPushButton(QStringLiteral("▼"), this);
+    pickButton->setFixedWidth(28);
+    pickButton->setAutoDefault(false);
+    grid->addWidget(new QLabel(QStringLiteral("操作员编号"), this), 0, 0);
+    grid->addWidget(operatorNumber, 0, 1);
+    grid->addWidget(pickButton, 0, 2);
+    operatorName = edit(QStringLiteral("操作员姓名"), 1);
+    content = edit(QStringLiteral("内容描述%"), 2);
+    computer = edit(QStringLiteral("计算机名称%"), 3);
+    address = edit(QStringLiteral("IP地址%"), 4);
+    const int year = QDate::currentDate().year();
+    auto dateRow = [&](const QString &caption, int row, QCheckBox **tick, QDateEdit **date, const QDate &d) {
+        *tick = new QCheckBox(caption, this);
+        *date = new QDateEdit(d, this);
+        (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        (*date)->setCalendarPopup(true);
+        (*date)->installEventFilter(this);
+        (*tick)->setChecked(false);
+        grid->addWidget(*tick, row, 0);
+        grid->addWidget(*date, row, 1, 1, 2);
+    };
+    dateRow(QStringLiteral("操作日期"), 5, &fromOn, &fromDate, QDate(year, 1, 1));
+    dateRow(QStringLiteral("到"), 6, &toOn, &toDate, QDate(year, 12, 31));
+    top->addLayout(grid);
+    auto *bar = new QHBoxLayout;
+    okButton = makeButton(QStringLiteral("确定&Y"), this);
+    quitButton = makeButton(QStringLiteral("退出&Q"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    resize(360, 0);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_czrzfind_frm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(pickButton, &QPushButton::clicked, this, &Tsp_czrzfind_frm::pickOperator);
+}
+
+Tsp_czrzfind_frm::~Tsp_czrzfind_frm()
+{
+    delete m_picker;
+}
+
+bool Tsp_czrzfind_frm::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            confirm();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+LogCriteria Tsp_czrzfind_frm::criteria() const
+{
+    LogCriteria c;
+    c.czybh = operatorNumber->text();
+    c.czyxm = operatorName->text();
+    c.nrms = content->text();
+    c.jsjmc = computer->text();
+    c.ipdz = address->text();
+    c.fromOn = fromOn->isChecked();
+    c.from = fromDate->date();
+    c.toOn = toOn->isChecked();
+    c.to = toDate->date();
+    return c;
+}
+
+void Tsp_czrzfind_frm::confirm()
+{
+    // A date being typed is taken before the query runs.
+    for (QDateEdit *d : {fromDate, toDate})
+        if (d->hasFocus())
+            d->interpretText();
+    m_list->runQuery(criteria());
+}
+
+void Tsp_czrzfind_frm::pickOperator()
+{
+    if (!m_picker)
+        m_picker = new Tsp_ryselect02_frm(m_list->db(), nullptr, this);
+    m_picker->exec();
+    if (pickAccepted(PickedPerson))
+        operatorNumber->setText(PickedPerson.rybh);
+}
+
+} // namespace kv::admin

@@ -1,0 +1,65 @@
+#pragma once
+// 操作日志: the operation log, newest first, with its query dialog.
+
+#include "platform/db.h"
+#include "shell/admin/formkit.h"
+#include "shell/admin/oplog.h"
+#include "shell/rights.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QDateEdit;
+
+namespace kv {
+class ListGrid;
+}
+
+namespace kv::admin {
+
+class Tsp_ryselect02_frm;
+
+class Tsp_czrz_frm : public AdminMdiForm {
+    Q_OBJECT
+public:
+    explicit Tsp_czrz_frm(Database &db, QWidget *parent = nullptr);
+    ListGrid *grid;
+    QPushButton *allButton, *findButton, *columnsButton, *exportButton, *quitButton;
+    Database &db() { return m_db; }
+
+    void reloadAll();
+    void find();
+    void applyRights();
+    // Runs a query of the dialog on the list; false (after the message) when it failed.
+    bool runQuery(const LogCriteria &c);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Database &m_db;
+    RightsGating m_gating;
+};
+
+class Tsp_czrzfind_frm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent = nullptr);
+    ~Tsp_czrzfind_frm() override;
+    QLineEdit *operatorNumber, *operatorName, *content, *computer, *address;
+    QPushButton *pickButton, *okButton, *quitButton;
+    QDateEdit *fromDate, *toDate;
+    QCheckBox *fromOn, *toOn;
+    LogCriteria criteria() const;
+    void confirm();
+    void pickOperator();
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+private:
+    Tsp_czrz_frm *m_list;
+    QPointer<Tsp_ryselect02_frm> m_picker;
+};
+
+} // namespace kv::admin

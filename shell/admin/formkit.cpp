@@ -1,0 +1,113 @@
+#include "formkit.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QApplication>
+
+namespace kv::admin {
+
+QPushButton *makeButton(const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    b->setMinimumWidth(72);
+    return b;
+}
+
+QLabel *makeCaption(const QString &text, bool required, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setStyleSheet(required ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+    return l;
+}
+
+AdminMdiForm::AdminMdiForm(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void AdminMdiForm::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            if (!sub->isMaximized())
+                sub->showMaximized();
+    QWidget::changeEvent(e);
+}
+
+SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent)
+    : QListWidget(parent), m_edit(edit), m_lookup(std::move(lookup))
+{
+    hide();
+    setMaximumHeight(100);
+    edit->installEventFilter(this);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] { take(); });
+}
+
+void SuggestionList::showFor(const QString &text)
+{
+    clear();
+    addItems(m_lookup(text));
+    if (count() > 0)
+        setCurrentRow(0);
+    // Floats right under the edit, over whatever lies below it.
+    if (parentWidget()) {
+        const QPoint p = m_edit->mapTo(parentWidget(), QPoint(0, m_edit->height()));
+        setGeometry(p.x(), p.y(), m_edit->width(), 5 * 18 + 4);
+    }
+    show();
+    raise();
+}
+
+bool SuggestionList::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_F1) {
+            showFor(m_edit->text());
+            return true;
+        }
+        if (k->key() == Qt::Key_F2) {
+            hide();
+            return true;
+        }
+        if (isVisible() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter
+                            || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+            setFocus();
+            return true;
+        }
+    }
+    if (o == m_edit && e->type() == QEvent::FocusOut && !hasFocus()) {
+        // Leaving the edit for anything but the list hides it.
+        QWidget *next = QApplication::focusWidget();
+        if (next != this)
+            hide();
+    }
+    return QListWidget::eventFilter(o, e);
+}
+
+void SuggestionList::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        take();
+        return;
+    }
+    if (e->key() == Qt::Key_F2 || e->key() == Qt::Key_Escape) {
+        hide();
+        m_edit->setFocus();
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+void SuggestionList::take()
+{
+    if (currentItem())
+        m_edit->setText(currentItem()->text());
+    hide();
+    m_edit->setFocus();
+}
+
+} // namespace kv::admin

@@ -1,0 +1,111 @@
+#include "mmxg_frm.h"
+
+#include "platform/dialogs.h"
+#include "shell/admin/formkit.h"
+#include "shell/admin/passwords.h"
+#include "shell/session.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kv::admin {
+
+namespace {
+QLineEdit *addField(QGridLayout *grid, QWidget *parent, const QString &caption, bool masked, bool readOnly)
+{
+    auto *e = new QLineEdit(parent);
+    if (masked) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QString());
+    }
+    e->setReadOnly(readOnly);
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(caption, parent), row, 0);
+    grid->addWidget(e, row, 1);
+    return e;
+}
+
+void addButtons(QDialog *dlg, QVBoxLayout *top, QPushButton **ok, QPushButton **quit)
+{
+    auto *bar = new QHBoxLayout;
+    *ok = makeButton(QStringLiteral("确定&Y"), dlg);
+    *quit = makeButton(QStringLiteral("退出&Q"), dlg);
+    bar->addStretch();
+    bar->addWidget(*ok);
+    bar->addWidget(*quit);
+    top->addLayout(bar);
+    QObject::connect(*quit, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
+// Shows the outcome; true when the dialog is to close.
+bool finish(const PasswordResult &r, QWidget *parent)
+{
+    if (r.outcome == PasswordResult::NoRow)
+        return true;
+    showInfo(r.message, parent);
+    return r.outcome == PasswordResult::Changed;
+}
+} // namespace
+
+Tsp_mmxg_frm::Tsp_mmxg_frm(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    setObjectName(QStringLiteral("sp_mmxg_frm"));
+    auto *top = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    number = addField(grid, this, QStringLiteral("操作员编号"), false, true);
+    name = addField(grid, this, QStringLiteral("操作员姓名"), false, true);
+    oldPassword = addField(grid, this, QStringLiteral("旧密码"), true, false);
+    newPassword = addField(grid, this, QStringLiteral("新密码"), true, false);
+    confirm = addField(grid, this, QStringLiteral("确认新密码"), true, false);
+    top->addLayout(grid);
+    addButtons(this, top, &okButton, &quitButton);
+    number->setText(CurrentUser.czybh);
+    name->setText(CurrentUser.czyxm);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg_frm::confirmChange);
+    for (QLineEdit *e : {number, name, oldPassword, newPassword, confirm})
+        connect(e, &QLineEdit::returnPressed, this, &Tsp_mmxg_frm::confirmChange);
+    resize(320, 0);
+}
+
+void Tsp_mmxg_frm::confirmChange()
+{
+    const PasswordResult r = changeOwnPassword(m_db, CurrentUser.czybh, oldPassword->text(), newPassword->text(),
+                                               confirm->text());
+    if (r.focusOld)
+        oldPassword->setFocus();
+    if (finish(r, this))
+        accept();
+}
+
+Tsp_mmxg03_frm::Tsp_mmxg03_frm(Database &db, const QString &czybh, const QString &czyxm, QWidget *parent)
+    : QDialog(parent), m_db(db)
+{
+    setWindowTitle(QStringLiteral("修改密码"));
+    setObjectName(QStringLiteral("sp_mmxg03_frm"));
+    auto *top = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    number = addField(grid, this, QStringLiteral("操作员编号"), false, true);
+    name = addField(grid, this, QStringLiteral("操作员姓名"), false, true);
+    newPassword = addField(grid, this, QStringLiteral("新密码"), true, false);
+    confirm = addField(grid, this, QStringLiteral("确认新密码"), true, false);
+    top->addLayout(grid);
+    addButtons(this, top, &okButton, &quitButton);
+    number->setText(czybh);
+    name->setText(czyxm);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg03_frm::confirmChange);
+    for (QLineEdit *e : {number, name, newPassword, confirm})
+        connect(e, &QLineEdit::returnPressed, this, &Tsp_mmxg03_frm::confirmChange);
+    resize(320, 0);
+}
+
+void Tsp_mmxg03_frm::confirmChange()
+{
+    if (finish(setPasswordByAdministrator(m_db, number->text(), newPassword->text(), confirm->text()), this))
+        accept();
+}
+
+} // namespace kv::admin

@@ -1,0 +1,726 @@
+#include "qxsz_frm.h"
+
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/admin/mmxg_frm.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv::admin {
+
+namespace {
+QTreeWidget *makeList(QWidget *parent)
+{
+    auto *t = new QTreeWidget(parent);
+    t->setHeaderHidden(true);
+    t->setRootIsDecorated(false);
+    return t;
+}
+
+QGroupBox *boxed(const QString &title, QWidget *content, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(content);
+    return box;
+}
+
+QString afterPrefix(const QString &caption, const QString &prefix)
+{
+    return caption.startsWith(prefix) ? caption.mid(prefix.size()) : caption;
+}
+} // namespace
+
+Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent), m_db(db), m_admin(db)
+{
+    setWindowTitle(QStringLiteral("权限设置"));
+    setObjectName(QStringLiteral("sp_qxsz_frm"));
+    resize(980, 640);
+    auto *top = new QVBoxLayout(this);
+    pages = new QTabWidget(this);
+    top->addWidget(pages);
+
+    // Operators page.
+    auto *p1 = new QWidget(pages);
+    auto *l1 = new QVBoxLayout(p1);
+    auto *bar1 = new QHBoxLayout;
+    opAdd = makeButton(QStringLiteral("添加&N"), p1);
+    opModify = makeButton(QStringLiteral("修改&E"), p1);
+    opDelete = makeButton(QStringLiteral("删除&D"), p1);
+    opSave = makeButton(QStringLiteral("保存&S"), p1);
+    opCancel = makeButton(QStringLiteral("取消&C"), p1);
+    opAll = makeButton(QStringLiteral("全选&T"), p1);
+    opNone = makeButton(QStringLiteral("全空&W"), p1);
+    opExpand = makeButton(QStringLiteral("展开&R"), p1);
+    opCollapse = makeButton(QStringLiteral("收缩&M"), p1);
+    opPassword = makeButton(QStringLiteral("修改密码&T"), p1);
+    opQuit = makeButton(QStringLiteral("退出&Q"), p1);
+    for (QPushButton *b : {opAdd, opModify, opDelete, opSave, opCancel, opAll, opNone, opExpand, opCollapse, opPassword, opQuit})
+        bar1->addWidget(b);
+    bar1->addStretch();
+    l1->addLayout(bar1);
+    auto *row1 = new QHBoxLayout;
+    opList = makeList(p1);
+    opTree = new CheckTreeView(p1);
+    opRoleList = makeList(p1);
+    opRoleTree = new CheckTreeView(p1);
+    opAssign = makeButton(QStringLiteral("分配"), p1);
+    opBox = boxed(QStringLiteral("操作员:"), opList, p1);
+    opRightsBox = boxed(QStringLiteral("操作员权限列表:"), opTree, p1);
+    opRoleBox = boxed(QStringLiteral("角色:"), opRoleList, p1);
+    opRoleRightsBox = boxed(QStringLiteral("角色权限列表:"), opRoleTree, p1);
+    auto *assignCol = new QVBoxLayout;
+    assignCol->addStretch();
+    assignCol->addWidget(opAssign);
+    assignCol->addStretch();
+    row1->addWidget(opBox, 2);
+    row1->addWidget(opRightsBox, 3);
+    row1->addLayout(assignCol);
+    row1->addWidget(opRoleBox, 2);
+    row1->addWidget(opRoleRightsBox, 3);
+    l1->addLayout(row1, 1);
+    pages->addTab(p1, QStringLiteral("操作员权限设置"));
+
+    // Roles page.
+    auto *p2 = new QWidget(pages);
+    auto *l2 = new QVBoxLayout(p2);
+    auto *bar2 = new QHBoxLayout;
+    roleAdd = makeButton(QStringLiteral("添加&N"), p2);
+    roleModify = makeButton(QStringLiteral("修改&E"), p2);
+    roleDelete = makeButton(QStringLiteral("删除&D"), p2);
+    roleSave = makeButton(QStringLiteral("保存&S"), p2);
+    roleCancel = makeButton(QStringLiteral("取消&C"), p2);
+    roleAll = makeButton(QStringLiteral("全选&T"), p2);
+    roleNone = makeButton(QStringLiteral("全空&W"), p2);
+    roleExpand = makeButton(QStringLiteral("展开&R"), p2);
+    roleCollapse = makeButton(QStringLiteral("收缩&M"), p2);
+    roleQuit = makeButton(QStringLiteral("退出&Q"), p2);
+    for (QPushButton *b : {roleAdd, roleModify, roleDelete, roleSave, roleCancel, roleAll, roleNone, roleExpand, roleCollapse, roleQuit})
+        bar2->addWidget(b);
+    bar2->addStretch();
+    l2->addLayout(bar2);
+    auto *row2 = new QHBoxLayout;
+    roleList = makeList(p2);
+    roleTree = new CheckTreeView(p2);
+    roleBox = boxed(QStringLiteral("角色:"), roleList, p2);
+    roleRightsBox = boxed(QStringLiteral("角色权限列表:"), roleTree, p2);
+    row2->addWidget(roleBox, 2);
+    row2->addWidget(roleRightsBox, 5);
+    l2->addLayout(row2, 1);
+    pages->addTab(p2, QStringLiteral("角色权限设置"));
+
+    // Contents.
+    auto *admin = new QTreeWidgetItem(opList, {QStringLiteral("[00000]管理员")});
+    admin->setData(0, Qt::UserRole, kAdministrator);
+    for (const OperatorRow &o : m_admin.operators()) {
+        auto *it = new QTreeWidgetItem(opList, {QLatin1Char('[') + o.czybh + QLatin1Char(']') + o.czyxm});
+        it->setData(0, Qt::UserRole, o.czybh);
+    }
+    const QList<CheckTreeModel::Row> rows = m_admin.catalogue();
+    opTree->setRows(rows);
+    opRoleTree->setRows(rows);
+    roleTree->setRows(rows);
+    for (QTreeWidget *list : {opRoleList, roleList}) {
+        new QTreeWidgetItem(list, {kAdminRole});
+        for (const QString &r : m_admin.roles())
+            new QTreeWidgetItem(list, {r});
+    }
+    opList->setCurrentItem(admin);
+    showOperatorRights(admin);
+    opRoleList->setCurrentItem(opRoleList->topLevelItem(0));
+    roleList->setCurrentItem(roleList->topLevelItem(0));
+    opRoleBox->setTitle(QStringLiteral("角色:") + kAdminRole);
+    roleBox->setTitle(QStringLiteral("角色:") + kAdminRole);
+    setOperatorEditing(false);
+    setRoleEditing(false);
+    opCollapse->setEnabled(false);
+    roleCollapse->setEnabled(false);
+
+    connect(opList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) { showOperatorRights(cur); });
+    connect(opRoleList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
+        if (!cur) return;
+        opRoleBox->setTitle(QStringLiteral("角色:") + cur->text(0));
+        showRoleRights(opRoleTree, cur->text(0));
+    });
+    connect(roleList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
+        if (!cur) return;
+        roleBox->setTitle(QStringLiteral("角色:") + cur->text(0));
+        showRoleRights(roleTree, cur->text(0));
+    });
+    connect(opAdd, &QPushButton::clicked, this, &Tsp_qxsz_frm::addOperator);
+    connect(opModify, &QPushButton::clicked, this, &Tsp_qxsz_frm::modifyOperator);
+    connect(opDelete, &QPushButton::clicked, this, &Tsp_qxsz_frm::deleteOperator);
+    connect(opSave, &QPushButton::clicked, this, &Tsp_qxsz_frm::saveOperator);
+    connect(opCancel, &QPushButton::clicked, this, &Tsp_qxsz_frm::cancelOperator);
+    connect(opAssign, &QPushButton::clicked, this, &Tsp_qxsz_frm::assignRole);
+    connect(opPassword, &QPushButton::clicked, this, &Tsp_qxsz_frm::changePassword);
+    connect(opAll, &QPushButton::clicked, this, [this] { opTree->model().setAll(On); opTree->sync(); });
+    connect(opNone, &QPushButton::clicked, this, [this] { opTree->model().setAll(Off); opTree->sync(); });
+    connect(roleAdd, &QPushButton::clicked, this, &Tsp_qxsz_frm::addRole);
+    connect(roleModify, &QPushButton::clicked, this, &Tsp_qxsz_frm::modifyRole);
+    connect(roleDelete, &QPushButton::clicked, this, &Tsp_qxsz_frm::deleteRole);
+    connect(roleSave, &QPushButton::clicked, this, &Tsp_qxsz_frm::saveRole);
+    connect(roleCancel, &QPushButton::clicked, this, &Tsp_qxsz_frm::cancelRole);
+    connect(roleAll, &QPushButton::clicked, this, [this] { roleTree->model().setAll(On); roleTree->sync(); });
+    connect(roleNone, &QPushButton::clicked, this, [this] { roleTree->model().setAll(Off); roleTree->sync(); });
+    auto expander = [](CheckTreeView *tree, QPushButton *expand, QPushButton *collapse) {
+        QObject::connect(expand, &QPushButton::clicked, tree, [=] {
+            tree->expandAll(); expand->setEnabled(false); collapse->setEnabled(true);
+        });
+        QObject::connect(collapse, &QPushButton::clicked, tree, [=] {
+            tree->collapseAll(); collapse->setEnabled(false); expand->setEnabled(true);
+        });
+    };
+    expander(opTree, opExpand, opCollapse);
+    expander(roleTree, roleExpand, roleCollapse);
+    connect(opQuit, &QPushButton::clicked, this, &QWidget::close);
+    connect(roleQuit, &QPushButton::clicked, this, &QWidget::close);
+    for (CheckTreeView *t : {opTree, opRoleTree, roleTree})
+        connect(t, &CheckTreeView::escapePressed, this, &QWidget::close);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+Tsp_qxsz_frm::~Tsp_qxsz_frm()
+{
+    delete m_picker;
+}
+
+QString Tsp_qxsz_frm::selectedOperator() const
+{
+    QTreeWidgetItem *it = opList->currentItem();
+    return it && opBox->title() != QLatin1String("操作员:") ? it->data(0, Qt::UserRole).toString() : QString();
+}
+
+QString Tsp_qxsz_frm::selectedRole() const
+{
+    return afterPrefix(roleBox->title(), QStringLiteral("角色:"));
+}
+
+QString Tsp_qxsz_frm::shownRole() const
+{
+    return afterPrefix(opRoleBox->title(), QStringLiteral("角色:"));
+}
+
+static QTreeWidgetItem *findItem(QTreeWidget *list, const QString &text, int role)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = list->topLevelItem(i);
+        if ((role == Qt::DisplayRole ? it->text(0) : it->data(0, role).toString()) == text)
+            return it;
+    }
+    return nullptr;
+}
+
+bool Tsp_qxsz_frm::selectOperator(const QString &czybh)
+{
+    QTreeWidgetItem *it = findItem(opList, czybh, Qt::UserRole);
+    if (it) opList->setCurrentItem(it);
+    return it != nullptr;
+}
+
+bool Tsp_qxsz_frm::selectRole(const QString &jsmc)
+{
+    QTreeWidgetItem *it = findItem(roleList, jsmc, Qt::DisplayRole);
+    if (it) roleList->setCurrentItem(it);
+    return it != nullptr;
+}
+
+bool Tsp_qxsz_frm::selectOpRole(const QString &jsmc)
+{
+    QTreeWidgetItem *it = findItem(opRoleList, jsmc, Qt::DisplayRole);
+    if (it) opRoleList->setCurrentItem(it);
+    return it != nullptr;
+}
+
+void Tsp_qxsz_frm::showOperatorRights(QTreeWidgetItem *item)
+{
+    if (!item) {
+        opBox->setTitle(QStringLiteral("操作员:"));
+        return;
+    }
+    opBox->setTitle(QStringLiteral("操作员:") + item->text(0));
+    const QString key = item->data(0, Qt::UserRole).toString();
+    if (key == kAdministrator)
+        opTree->model().setAll(On);
+    else
+        opTree->model().applyRights(m_admin.operatorRights(key));
+    opTree->sync();
+}
+
+void Tsp_qxsz_frm::showRoleRights(CheckTreeView *tree, const QString &jsmc)
+{
+    if (jsmc == kAdminRole)
+        tree->model().setAll(On);
+    else
+        tree->model().applyRights(m_admin.roleRights(jsmc));
+    tree->sync();
+}
+
+void Tsp_qxsz_frm::setOperatorEditing(bool on)
+{
+    opAdd->setEnabled(!on);
+    opModify->setEnabled(!on);
+    opDelete->setEnabled(!on);
+    opList->setEnabled(!on);
+    for (QPushButton *b : {opSave, opCancel, opAssign, opAll, opNone})
+        b->setEnabled(on);
+    opTree->setEditable(on);
+}
+
+void Tsp_qxsz_frm::setRoleEditing(bool on)
+{
+    roleAdd->setEnabled(!on);
+    roleModify->setEnabled(!on);
+    roleDelete->setEnabled(!on);
+    roleList->setEnabled(!on);
+    for (QPushButton *b : {roleSave, roleCancel, roleAll, roleNone})
+        b->setEnabled(on);
+    roleTree->setEditable(on);
+}
+
+void Tsp_qxsz_frm::addOperator()
+{
+    if (!m_picker)
+        m_picker = new Tsp_ryselect02_frm(m_db, this);
+    m_picker->exec();
+}
+
+void Tsp_qxsz_frm::operatorAdded(const QString &czybh, const QString &czyxm)
+{
+    auto *it = new QTreeWidgetItem(opList, {QLatin1Char('[') + czybh + QLatin1Char(']') + czyxm});
+    it->setData(0, Qt::UserRole, czybh);
+    opList->setCurrentItem(it);
+    showOperatorRights(it);
+    modifyOperator();
+}
+
+void Tsp_qxsz_frm::modifyOperator()
+{
+    const QString refused = m_admin.checkModifyOperator(selectedOperator());
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    setOperatorEditing(true);
+}
+
+void Tsp_qxsz_frm::deleteOperator()
+{
+    const QString key = selectedOperator();
+    if (key.isEmpty() || key == kAdministrator) {
+        showInfo(m_admin.deleteOperator(key), this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("是否真的要删除这个操作员?"), this))
+        return;
+    m_admin.deleteOperator(key);
+    delete opList->currentItem();
+}
+
+void Tsp_qxsz_frm::saveOperator()
+{
+    if (!askYesNo(QStringLiteral("是否真的要保存?"), this))
+        return;
+    const QString refused = m_admin.saveOperatorRights(selectedOperator(), opTree->model().rightsString());
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    setOperatorEditing(false);
+}
+
+void Tsp_qxsz_frm::cancelOperator()
+{
+    showOperatorRights(opList->currentItem());
+    setOperatorEditing(false);
+}
+
+void Tsp_qxsz_frm::assignRole()
+{
+    if (!opSave->isEnabled())
+        return;
+    opRoleList->setFocus();
+    QTreeWidgetItem *role = opRoleList->currentItem();
+    if (!role)
+        return;
+    showRoleRights(opTree, role->text(0));
+}
+
+void Tsp_qxsz_frm::changePassword()
+{
+    try {
+        QTreeWidgetItem *it = opList->currentItem();
+        if (!it)
+            return;
+        const QString key = it->data(0, Qt::UserRole).toString();
+        const QString name = afterPrefix(it->text(0), QLatin1Char('[') + key + QLatin1Char(']'));
+        Tsp_mmxg03_frm dlg(m_db, key, name, this);
+        dlg.exec();
+    } catch (...) {
+        // A failure on the way to the dialog is of no consequence to the editor.
+    }
+}
+
+void Tsp_qxsz_frm::addRole()
+{
+    Tsp_jsadd_frm dlg(this, this);
+    dlg.exec();
+}
+
+void Tsp_qxsz_frm::roleAdded(const QString &jsmc)
+{
+    auto *it = new QTreeWidgetItem(roleList, {jsmc});
+    roleList->setCurrentItem(it);
+    auto *op = new QTreeWidgetItem(opRoleList, {jsmc});
+    opRoleList->setCurrentItem(op);
+    modifyRole();
+}
+
+void Tsp_qxsz_frm::modifyRole()
+{
+    const QString refused = m_admin.checkModifyRole(roleList->currentItem() ? selectedRole() : QString());
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    setRoleEditing(true);
+}
+
+void Tsp_qxsz_frm::deleteRole()
+{
+    const QString name = roleList->currentItem() ? selectedRole() : QString();
+    if (name.isEmpty() || name == kAdminRole) {
+        showInfo(m_admin.deleteRole(name), this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("是否真的要删除这个角色?"), this))
+        return;
+    m_admin.deleteRole(name);
+    delete findItem(opRoleList, name, Qt::DisplayRole);
+    delete roleList->currentItem();
+}
+
+void Tsp_qxsz_frm::saveRole()
+{
+    if (!askYesNo(QStringLiteral("是否真的要保存?"), this))
+        return;
+    const QString name = selectedRole();
+    const QString refused = m_admin.saveRoleRights(name, roleTree->model().rightsString());
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    if (shownRole() == name) {
+        opRoleTree->model().copyStatesFrom(roleTree->model());
+        opRoleTree->sync();
+    }
+    setRoleEditing(false);
+}
+
+void Tsp_qxsz_frm::cancelRole()
+{
+    showRoleRights(roleTree, selectedRole());
+    setRoleEditing(false);
+}
+
+// ---- staff picker ----
+
+Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidget *parent)
+    : QDialog(parent), m_db(db), m_editor(editor)
+{
+    setWindowTitle(QStringLiteral("人员信息"));
+    setObjectName(QStringLiteral("sp_ryselect02_frm"));
+    resize(860, 520);
+    auto *top = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    allButton = makeButton(QStringLiteral("全部&A"), this);
+    addButton = makeButton(QStringLiteral("添加&N"), this);
+    modifyButton = makeButton(QStringLiteral("修改&E"), this);
+    deleteButton = makeButton(QStringLiteral("删除&D"), this);
+    chooseButton = makeButton(QStringLiteral("选中&S"), this);
+    findButton = makeButton(QStringLiteral("查询&F"), this);
+    quitButton = makeButton(QStringLiteral("退出&Q"), this);
+    for (QPushButton *b : {allButton, addButton, modifyButton, deleteButton, chooseButton, findButton, quitButton})
+        bar->addWidget(b);
+    bar->addStretch();
+    top->addLayout(bar);
+    auto *split = new QSplitter(this);
+    auto *left = new QWidget(split);
+    auto *ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    auto *statusRow = new QHBoxLayout;
+    statusNormal = new QRadioButton(QStringLiteral("正常"), left);
+    statusStopped = new QRadioButton(QStringLiteral("停用"), left);
+    statusAll = new QRadioButton(QStringLiteral("全部"), left);
+    statusNormal->setChecked(true);
+    statusRow->addWidget(statusNormal);
+    statusRow->addWidget(statusStopped);
+    statusRow->addWidget(statusAll);
+    ll->addLayout(statusRow);
+    deptTree = new QTreeWidget(left);
+    deptTree->setHeaderHidden(true);
+    ll->addWidget(deptTree);
+    grid = new ListGrid(split);
+    split->addWidget(left);
+    split->addWidget(grid);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 640});
+    top->addWidget(split, 1);
+
+    grid->setColumns({{QStringLiteral("rybh"), QStringLiteral("人员编号"), 90},
+                      {QStringLiteral("ryxm"), QStringLiteral("人员姓名"), 90},
+                      {QStringLiteral("bmbh"), QStringLiteral("部门编号"), 90},
+                      {QStringLiteral("rybm"), QStringLiteral("所在部门"), 100},
+                      {QStringLiteral("ryzw"), QStringLiteral("职位名称"), 90},
+                      {QStringLiteral("ryty"), QStringLiteral("停用"), 50},
+                      {QStringLiteral("rybz"), QStringLiteral("备注"), 150}});
+    grid->setFrozenColumns(2);
+    grid->setRowColorizer([](const RowSet &rows, int r) {
+        return rows.value(r, QStringLiteral("ryty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
+    });
+    grid->load(m_db, QStringLiteral("select * from sp_ryb where ryty <> ? order by rybm, ryxm limit 100"),
+               {QStringLiteral("Y")});
+
+    // Department tree: the root "0000" is not stored; a node's parent is its code without the last four digits.
+    auto *root = new QTreeWidgetItem(deptTree, {QStringLiteral("部门信息")});
+    root->setData(0, Qt::UserRole, QStringLiteral("0000"));
+    try {
+        QHash<QString, QTreeWidgetItem *> byCode;
+        byCode.insert(QStringLiteral("0000"), root);
+        QSqlQuery q = m_db.exec(QStringLiteral("select bmbh, bmmc from sp_bmb order by bmbh"));
+        while (q.next()) {
+            const QString code = q.value(0).toString();
+            QTreeWidgetItem *parentItem = byCode.value(code.left(code.size() - 4), nullptr);
+            if (code.size() < 8 || !parentItem)
+                continue;
+            auto *it = new QTreeWidgetItem(parentItem, {q.value(1).toString()});
+            it->setData(0, Qt::UserRole, code);
+            byCode.insert(code, it);
+        }
+    } catch (const DbError &) {
+    }
+    deptTree->setCurrentItem(root);
+    deptTree->expandAll();
+
+    // The staff dialogs come with the staff forms; until then these stay off.
+    for (QPushButton *b : {addButton, modifyButton, deleteButton, findButton})
+        b->setEnabled(false);
+
+    connect(allButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::reloadAll);
+    connect(chooseButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::choose);
+    connect(grid, &ListGrid::activated, this, [this] { choose(); });
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    for (QRadioButton *r : {statusNormal, statusStopped, statusAll})
+        connect(r, &QRadioButton::clicked, this, &Tsp_ryselect02_frm::filter);
+    connect(deptTree, &QTreeWidget::itemDoubleClicked, this, [this] { filter(); });
+}
+
+void Tsp_ryselect02_frm::reloadAll()
+{
+    grid->load(m_db, QStringLiteral("select * from sp_ryb order by rybm, ryxm"));
+    if (deptTree->topLevelItemCount() > 0)
+        deptTree->setCurrentItem(deptTree->topLevelItem(0));
+}
+
+void Tsp_ryselect02_frm::filter()
+{
+    QTreeWidgetItem *node = deptTree->currentItem();
+    if (!node)
+        return;
+    const QString code = node->data(0, Qt::UserRole).toString();
+    QStringList conds;
+    QVariantList params;
+    if (code != QLatin1String("0000")) {
+        conds << QStringLiteral("bmbh like ?");
+        params << code + QLatin1Char('%');
+    }
+    if (statusNormal->isChecked()) {
+        conds << QStringLiteral("ryty <> ?");
+        params << QStringLiteral("Y");
+    } else if (statusStopped->isChecked()) {
+        conds << QStringLiteral("ryty = ?");
+        params << QStringLiteral("Y");
+    }
+    QString sql = QStringLiteral("select * from sp_ryb ");
+    if (!conds.isEmpty())
+        sql += QStringLiteral("where ") + conds.join(QStringLiteral(" and ")) + QLatin1Char(' ');
+    grid->load(m_db, sql + QStringLiteral("order by rybm, ryxm"), params);
+}
+
+void Tsp_ryselect02_frm::showEvent(QShowEvent *e)
+{
+    if (!m_editor)
+        pickShown(PickedPerson);
+    QDialog::showEvent(e);
+}
+
+void Tsp_ryselect02_frm::done(int r)
+{
+    if (!m_editor)
+        pickClosing(PickedPerson);
+    QDialog::done(r);
+}
+
+void Tsp_ryselect02_frm::choose()
+{
+    OperatorPassword.clear();
+    const int row = grid->currentRow();
+    if (grid->rowCount() == 0 || row < 0) {
+        showInfo(QStringLiteral("没有选中数据!"), this);
+        return;
+    }
+    StaffRow staff{grid->value(row, QStringLiteral("rybh")).toString(), grid->value(row, QStringLiteral("ryxm")).toString(),
+                   grid->value(row, QStringLiteral("rybm")).toString(), grid->value(row, QStringLiteral("ryzw")).toString(),
+                   grid->value(row, QStringLiteral("ryty")).toString()};
+    if (!m_editor) {
+        PickedPerson.rybh = staff.rybh;
+        PickedPerson.ryxm = staff.ryxm;
+        PickedPerson.rybm = staff.rybm;
+        PickedPerson.ryzw = staff.ryzw;
+        pickConfirmed(PickedPerson);
+        accept();
+        return;
+    }
+    OperatorAdmin &admin = m_editor->admin();
+    const QString refused = admin.checkStaffForOperator(staff);
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    {
+        Tsp_mmsrjm_frm entry(this, this);
+        entry.exec();
+    }
+    if (PasswordStatus != 2)
+        return;
+    try {
+        const QString again = admin.createOperator(staff, OperatorPassword);
+        OperatorPassword.clear();
+        if (!again.isEmpty()) {
+            showInfo(again, this);
+            return;
+        }
+    } catch (const DbError &e) {
+        OperatorPassword.clear();
+        showInfo(e.message(), this);
+        return;
+    }
+    m_editor->operatorAdded(staff.rybh, staff.ryxm);
+    accept();
+}
+
+// ---- password entry ----
+
+Tsp_mmsrjm_frm::Tsp_mmsrjm_frm(Tsp_ryselect02_frm *picker, QWidget *parent) : QDialog(parent), m_picker(picker)
+{
+    setWindowTitle(QStringLiteral("密码输入界面"));
+    setObjectName(QStringLiteral("sp_mmsrjm_frm"));
+    auto *top = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    password = new QLineEdit(this);
+    confirm = new QLineEdit(this);
+    password->setEchoMode(QLineEdit::Password);
+    confirm->setEchoMode(QLineEdit::Password);
+    grid->addWidget(new QLabel(QStringLiteral("密码"), this), 0, 0);
+    grid->addWidget(password, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("确认密码"), this), 1, 0);
+    grid->addWidget(confirm, 1, 1);
+    top->addLayout(grid);
+    auto *bar = new QHBoxLayout;
+    okButton = makeButton(QStringLiteral("确定&Y"), this);
+    quitButton = makeButton(QStringLiteral("退出&Q"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_mmsrjm_frm::confirmPassword);
+    connect(password, &QLineEdit::returnPressed, this, &Tsp_mmsrjm_frm::confirmPassword);
+    connect(confirm, &QLineEdit::returnPressed, this, &Tsp_mmsrjm_frm::confirmPassword);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tsp_mmsrjm_frm::showEvent(QShowEvent *e)
+{
+    m_picker->PasswordStatus = 0;
+    QDialog::showEvent(e);
+}
+
+void Tsp_mmsrjm_frm::confirmPassword()
+{
+    const QString refused = OperatorAdmin::checkPasswordPair(password->text(), confirm->text());
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        return;
+    }
+    m_picker->OperatorPassword = password->text();
+    m_picker->PasswordStatus += 1;
+    accept();
+}
+
+void Tsp_mmsrjm_frm::done(int r)
+{
+    m_picker->PasswordStatus += 1;
+    QDialog::done(r);
+}
+
+// ---- role add ----
+
+Tsp_jsadd_frm::Tsp_jsadd_frm(Tsp_qxsz_frm *editor, QWidget *parent) : QDialog(parent), m_editor(editor)
+{
+    setWindowTitle(QStringLiteral("添加角色"));
+    setObjectName(QStringLiteral("sp_jsadd_frm"));
+    auto *top = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(makeCaption(QStringLiteral("角色名称"), true, this));
+    name = new QLineEdit(this);
+    row->addWidget(name, 1);
+    top->addLayout(row);
+    suggestions = new SuggestionList(name, [this](const QString &t) { return m_editor->admin().roleSuggestions(t); }, this);
+    auto *bar = new QHBoxLayout;
+    okButton = makeButton(QStringLiteral("确定&Y"), this);
+    quitButton = makeButton(QStringLiteral("退出&Q"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    resize(360, 110);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_jsadd_frm::confirmRole);
+    connect(name, &QLineEdit::returnPressed, this, [this] { if (!suggestions->isVisible()) confirmRole(); });
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tsp_jsadd_frm::confirmRole()
+{
+    QString refused;
+    try {
+        refused = m_editor->admin().addRole(name->text());
+    } catch (const DbError &e) {
+        refused = e.message();
+    }
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        name->setFocus();
+        return;
+    }
+    m_editor->roleAdded(name->text());
+    accept();
+}
+
+} // namespace kv::admin

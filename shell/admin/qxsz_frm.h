@@ -1,0 +1,143 @@
+#pragma once
+// 权限设置: operators made from staff, roles, and their rights trees.
+
+#include "platform/db.h"
+#include "shell/admin/checktree.h"
+#include "shell/admin/formkit.h"
+#include "shell/admin/operators.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kv {
+class ListGrid;
+}
+
+namespace kv::admin {
+
+class Tsp_ryselect02_frm;
+
+class Tsp_qxsz_frm : public AdminMdiForm {
+    Q_OBJECT
+public:
+    explicit Tsp_qxsz_frm(Database &db, QWidget *parent = nullptr);
+    ~Tsp_qxsz_frm() override;
+
+    Database &db() { return m_db; }
+    OperatorAdmin &admin() { return m_admin; }
+
+    // Operators page.
+    QTabWidget *pages;
+    QGroupBox *opBox, *opRightsBox, *opRoleBox, *opRoleRightsBox;
+    QTreeWidget *opList, *opRoleList;
+    CheckTreeView *opTree, *opRoleTree;
+    QPushButton *opAdd, *opModify, *opDelete, *opSave, *opCancel, *opAll, *opNone, *opExpand, *opCollapse,
+        *opQuit, *opPassword, *opAssign;
+    // Roles page.
+    QGroupBox *roleBox, *roleRightsBox;
+    QTreeWidget *roleList;
+    CheckTreeView *roleTree;
+    QPushButton *roleAdd, *roleModify, *roleDelete, *roleSave, *roleCancel, *roleAll, *roleNone, *roleExpand,
+        *roleCollapse, *roleQuit;
+
+    QString selectedOperator() const;  // empty when none
+    QString selectedRole() const;      // roles page
+    QString shownRole() const;         // operators page
+    bool selectOperator(const QString &czybh);
+    bool selectRole(const QString &jsmc);     // roles page
+    bool selectOpRole(const QString &jsmc);   // operators page
+
+    // Actions of the buttons.
+    void addOperator();
+    void modifyOperator();
+    void deleteOperator();
+    void saveOperator();
+    void cancelOperator();
+    void assignRole();
+    void changePassword();
+    void addRole();
+    void modifyRole();
+    void deleteRole();
+    void saveRole();
+    void cancelRole();
+
+    // Called by the picker and the role-add dialog once the row is written.
+    void operatorAdded(const QString &czybh, const QString &czyxm);
+    void roleAdded(const QString &jsmc);
+
+    Tsp_ryselect02_frm *picker() const { return m_picker; }
+
+private:
+    void showOperatorRights(QTreeWidgetItem *item);
+    void showRoleRights(CheckTreeView *tree, const QString &jsmc);
+    void setOperatorEditing(bool on);
+    void setRoleEditing(bool on);
+    Database &m_db;
+    OperatorAdmin m_admin;
+    QPointer<Tsp_ryselect02_frm> m_picker;
+};
+
+// The staff picker. Operator mode (the rights editor's 添加): 选中 makes the staff member an
+// operator. Pick mode: 选中 returns the row in PickedPerson.
+class Tsp_ryselect02_frm : public QDialog {
+    Q_OBJECT
+public:
+    Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidget *parent = nullptr);
+
+    QString OperatorPassword;
+    int PasswordStatus = 0;
+
+    QRadioButton *statusNormal, *statusStopped, *statusAll;
+    QTreeWidget *deptTree;
+    ListGrid *grid;
+    QPushButton *allButton, *addButton, *modifyButton, *deleteButton, *chooseButton, *findButton, *quitButton;
+
+    void reloadAll();
+    void filter();
+    void choose();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void done(int r) override;
+
+private:
+    Database &m_db;
+    QPointer<Tsp_qxsz_frm> m_editor;
+};
+
+// 密码输入界面: the first password of a new operator.
+class Tsp_mmsrjm_frm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tsp_mmsrjm_frm(Tsp_ryselect02_frm *picker, QWidget *parent = nullptr);
+    QLineEdit *password, *confirm;
+    QPushButton *okButton, *quitButton;
+    void confirmPassword();
+protected:
+    void showEvent(QShowEvent *e) override;
+    void done(int r) override;
+private:
+    Tsp_ryselect02_frm *m_picker;
+};
+
+// 添加角色.
+class Tsp_jsadd_frm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tsp_jsadd_frm(Tsp_qxsz_frm *editor, QWidget *parent = nullptr);
+    QLineEdit *name;
+    SuggestionList *suggestions;
+    QPushButton *okButton, *quitButton;
+    void confirmRole();
+private:
+    Tsp_qxsz_frm *m_editor;
+};
+
+} // namespace kv::admin
