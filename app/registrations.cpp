@@ -4,11 +4,13 @@
 namespace kv {
 
 void registerMainWindowForms();
+void registerAdminForms();
 
 void registerAllForms()
 {
     // One call per subsystem library, in menu order.
     registerMainWindowForms();
+    registerAdminForms();
 }
 
 } // namespace kv
