@@ -44,7 +44,7 @@ QString drawOnce(Database &db, const MasterCodeSpec &s)
             throw DbError(QStringLiteral("counter is not a whole number"));
         const qlonglong n = last + 1;
         const QString code = s.prefix + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-        if (db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?") + db.dialect().forUpdate(),
+        if (db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
                             {QString::number(n), code, s.counterKey}) < 1)
             throw DbError(QStringLiteral("counter row not written"));
         return code;

@@ -18,13 +18,18 @@ NameSuggester::NameSuggester(QLineEdit *edit, QListWidget *list,
     m_edit->installEventFilter(this);
     m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { take(); });
-    if (QWidget *w = m_edit->window())
-        w->installEventFilter(this);
+    m_window = m_edit->window();
+    if (m_window)
+        m_window->installEventFilter(this);
 }
 
-bool NameSuggester::visible() const { return !m_list->isHidden(); }
+bool NameSuggester::visible() const { return m_list && !m_list->isHidden(); }
 
-void NameSuggester::hide() { m_list->hide(); }
+void NameSuggester::hide()
+{
+    if (m_list)
+        m_list->hide();
+}
 
 void NameSuggester::suggest()
 {
@@ -59,6 +64,9 @@ void NameSuggester::take()
 
 bool NameSuggester::eventFilter(QObject *o, QEvent *e)
 {
+    // Children go one by one when the dialog is destroyed.
+    if (!m_edit || !m_list || e->type() == QEvent::DeferredDelete)
+        return QObject::eventFilter(o, e);
     if (o == m_edit && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         switch (k->key()) {
@@ -89,7 +97,7 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
             take();
             return true;
         }
-    } else if (o == m_edit->window() && e->type() == QEvent::MouseButtonPress) {
+    } else if (o == m_window && e->type() == QEvent::MouseButtonPress) {
         hide();
     }
     return QObject::eventFilter(o, e);

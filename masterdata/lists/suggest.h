@@ -3,11 +3,12 @@
 // existing names like the typed one, so the operator sees near duplicates before saving.
 
 #include <QObject>
+#include <QPointer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QStringList>
 #include <functional>
 
-class QLineEdit;
-class QListWidget;
 
 namespace kv {
 
@@ -29,8 +30,9 @@ signals:
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 private:
-    QLineEdit *m_edit;
-    QListWidget *m_list;
+    QPointer<QLineEdit> m_edit;
+    QPointer<QListWidget> m_list;
+    QPointer<QWidget> m_window;
     std::function<QStringList(const QString &)> m_source;
 };
 
