@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -225,19 +229,45 @@ QString GridModel::displayText(int row, const GridColumn &column) const
 
 QString GridModel::footerText(const GridColumn &column) const
 {
-    switch (column.footer) {
+    return footerText(column, 0);
+}
+
+QString GridModel::footerText(const GridColumn &column, int footerRow) const
+{
+    GridFooter f{column.footer, column.footerText};
+    if (footerRow > 0)
+        f = column.moreFooters.value(footerRow - 1);
+    switch (f.kind) {
     case FooterKind::None: return {};
-    case FooterKind::Text: return column.footerText;
+    case FooterKind::Text: return f.text;
     case FooterKind::Count: return QString::number(m_rows.size());
     case FooterKind::Sum: {
-        double sum = 0;
-        for (int r = 0; r < m_rows.size(); ++r)
-            sum += m_rows.value(r, column.field).toDouble();
         const QString mask = column.kind == ColumnKind::Text ? QStringLiteral("0.##") : maskFor(column.kind);
-        return column.footerText + maskFormat(sum, mask);
+        return f.text + maskFormat(columnSum(column.field), mask);
     }
     }
     return {};
+}
+
+int GridModel::footerRows() const
+{
+    int n = 0;
+    for (const GridColumn &c : m_columns) {
+        if (c.footer != FooterKind::None) n = std::max(n, 1);
+        for (int i = 0; i < c.moreFooters.size(); ++i)
+            if (c.moreFooters[i].kind != FooterKind::None) n = std::max(n, i + 2);
+    }
+    return n;
+}
+
+double GridModel::columnSum(const QString &field) const
+{
+    const int c = m_rows.fieldIndex(field);
+    double sum = 0;
+    if (c < 0) return sum;
+    for (const QVariantList &row : m_rows.rows)
+        sum += row.value(c).toDouble();
+    return sum;
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const
@@ -277,8 +307,19 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size()) {
+        // The title's sort marker: up for descending, as the markers read; numbered when several.
+        const QStringList parts = m_sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < parts.size(); ++i) {
+            QString part = parts[i].trimmed();
+            const bool desc = part.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive);
+            if (desc) part.chop(5);
+            if (part.trimmed().compare(m_columns[section].field, Qt::CaseInsensitive) == 0)
+                return m_columns[section].title + (desc ? QStringLiteral(" ▲") : QStringLiteral(" ▼"))
+                    + (parts.size() > 1 ? QString::number(i + 1) : QString());
+        }
         return m_columns[section].title;
+    }
     return QAbstractTableModel::headerData(section, o, role);
 }
 
@@ -295,21 +336,64 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->verticalHeader()->setDefaultSectionSize(20);
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setHighlightSections(false);
-    m_view->setStyleSheet(QStringLiteral(
-        "QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"));
+    // The current row in white on RGB(64,0,128), whether or not the grid has the focus.
+    const QString style = QStringLiteral(
+        "QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
+        "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }");
+    m_view->setStyleSheet(style);
     lay->addWidget(m_view, 1);
     m_footer = new QWidget(this);
-    m_footerLayout = new QHBoxLayout(m_footer);
-    m_footerLayout->setContentsMargins(14, 1, 0, 1);
-    m_footerLayout->setSpacing(0);
+    auto *footerLay = new QVBoxLayout(m_footer);
+    footerLay->setContentsMargins(0, 0, 0, 0);
+    footerLay->setSpacing(0);
     lay->addWidget(m_footer);
+    m_footer->hide();
+
+    // Frozen columns: a second view over the same model and selection, laid over the left edge.
+    m_frozenView = new QTableView(m_view);
+    m_frozenView->setModel(m_model);
+    m_frozenView->setSelectionModel(m_view->selectionModel());
+    m_frozenView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_frozenView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_frozenView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozenView->setFocusPolicy(Qt::NoFocus);
+    m_frozenView->verticalHeader()->hide();
+    m_frozenView->verticalHeader()->setDefaultSectionSize(20);
+    m_frozenView->horizontalHeader()->setHighlightSections(false);
+    m_frozenView->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setStyleSheet(style + QStringLiteral("QTableView { border: none; border-right: 1px solid gray; }"));
+    m_frozenView->hide();
+    connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_frozenView->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListGrid::titleClicked);
+    connect(m_frozenView, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        emit activated(m_model->sourceRow(i.row()));
+    });
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    m_frozenView->viewport()->installEventFilter(this);
+
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListGrid::titleClicked);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFooter(); });
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { updateFooter(); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < m_model->columns().size() && size > 0)
+            m_model->columnsRef()[logical].width = size;
+        updateFooter();
+        updateFrozen();
+    });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        updateFooter();
+        updateFrozen();
+    });
+    connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { updateFooter(); });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         emit activated(m_model->sourceRow(i.row()));
     });
@@ -319,11 +403,30 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
 
 ListGrid::~ListGrid() = default;
 
+bool ListGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_view || watched == m_view->viewport()))
+        placeFrozen();
+    if (event->type() == QEvent::KeyPress && watched == m_view) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (currentRow() >= 0) emit activated(currentRow());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Wheel && watched == m_frozenView->viewport()) {
+        QCoreApplication::sendEvent(m_view->viewport(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ListGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_model->setColumns(columns);
     applyColumnWidths();
     updateFooter();
+    updateFrozen();
 }
 
 const QList<GridColumn> &ListGrid::columns() const
@@ -334,6 +437,7 @@ const QList<GridColumn> &ListGrid::columns() const
 void ListGrid::applyColumnWidths()
 {
     const auto &cols = m_model->columns();
+    QSignalBlocker block(m_view->horizontalHeader());
     for (int i = 0; i < cols.size(); ++i) {
         m_view->setColumnWidth(i, cols[i].width);
         m_view->setColumnHidden(i, !cols[i].visible);
@@ -351,6 +455,7 @@ void ListGrid::setRows(const RowSet &rows)
     m_model->setRowSet(rows);
     applyColumnWidths();
     updateFooter();
+    updateFrozen();
     if (m_model->rowCount() > 0)
         m_view->selectRow(0);
 }
@@ -364,6 +469,7 @@ void ListGrid::refreshRows()
     m_model->refreshRows();
     applyColumnWidths();
     updateFooter();
+    updateFrozen();
     if (cur >= 0 && cur < rowCount())
         setCurrentRow(cur);
 }
@@ -389,25 +495,66 @@ QVariant ListGrid::currentValue(const QString &field) const { return value(curre
 QList<int> ListGrid::displayOrder() const
 {
     QList<int> out;
+    out.reserve(m_model->rowCount());
     for (int d = 0; d < m_model->rowCount(); ++d)
         out << m_model->sourceRow(d);
     return out;
 }
 
+int ListGrid::columnIndex(const QString &field) const
+{
+    const auto &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 QString ListGrid::displayText(int row, const QString &field) const
 {
-    for (const GridColumn &c : m_model->columns())
-        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
-            return m_model->displayText(row, c);
+    const int c = columnIndex(field);
+    if (c >= 0)
+        return m_model->displayText(row, m_model->columns()[c]);
     return value(row, field).toString();
 }
 
 QString ListGrid::footerText(const QString &field) const
 {
-    for (const GridColumn &c : m_model->columns())
-        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
-            return m_model->footerText(c);
-    return {};
+    return footerText(field, 0);
+}
+
+QString ListGrid::footerText(const QString &field, int footerRow) const
+{
+    const int c = columnIndex(field);
+    return c >= 0 ? m_model->footerText(m_model->columns()[c], footerRow) : QString();
+}
+
+QList<int> ListGrid::visibleColumns() const
+{
+    QList<int> out;
+    QHeaderView *h = m_view->horizontalHeader();
+    const int n = static_cast<int>(m_model->columns().size());
+    for (int visual = 0; visual < n; ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical >= 0 && logical < n && m_model->columns()[logical].visible)
+            out << logical;
+    }
+    return out;
+}
+
+bool ListGrid::isColumnVisible(int column) const
+{
+    return column >= 0 && column < m_model->columns().size() && m_model->columns()[column].visible;
+}
+
+void ListGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= m_model->columns().size())
+        return;
+    m_model->columnsRef()[column].visible = visible;
+    m_view->setColumnHidden(column, !visible);
+    updateFooter();
+    updateFrozen();
 }
 
 void ListGrid::setRowColorizer(std::function<QColor(const RowSet &, int)> f)
@@ -421,12 +568,14 @@ void ListGrid::setSortMarkers(const QList<Marker> &markers)
     const int cur = currentRow();
     m_model->setSortText(sortText());
     applyColumnWidths();
+    updateFrozen();
     if (cur >= 0)
         setCurrentRow(cur);
 }
 
 QString ListGrid::sortText() const
 {
+    // The same text SortGridByTitle gives: "field DESC, field" in the order the markers were set.
     QString text;
     for (const Marker &m : m_markers)
         text += m.field + (m.up ? QStringLiteral(" DESC, ") : QStringLiteral(", "));
@@ -438,6 +587,8 @@ void ListGrid::titleClicked(int section)
 {
     // A click cycles the column's marker (none, down, up); Ctrl keeps the other markers.
     const QString field = m_model->columns().value(section).field;
+    if (field.isEmpty())
+        return;
     QList<Marker> markers = m_markers;
     int at = -1;
     for (int i = 0; i < markers.size(); ++i)
@@ -454,46 +605,113 @@ void ListGrid::titleClicked(int section)
         if (!keep) markers.clear();
     }
     setSortMarkers(markers);
-    m_view->horizontalHeader()->setSortIndicatorShown(!m_markers.isEmpty());
-    if (!m_markers.isEmpty()) {
-        for (int i = 0; i < m_model->columns().size(); ++i)
-            if (m_model->columns()[i].field == m_markers.last().field)
-                m_view->horizontalHeader()->setSortIndicator(i, m_markers.last().up ? Qt::DescendingOrder : Qt::AscendingOrder);
-    }
 }
 
 void ListGrid::updateFooter()
 {
     const auto &cols = m_model->columns();
-    bool any = false;
-    for (const auto &c : cols) any |= c.footer != FooterKind::None;
-    m_footer->setVisible(any);
-    if (!any)
+    const int rowsNeeded = m_model->footerRows();
+    m_footer->setVisible(rowsNeeded > 0);
+    if (rowsNeeded == 0)
         return;
-    while (m_footerLabels.size() < cols.size()) {
-        auto *l = new QLabel(m_footer);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        m_footerLabels << l;
+    auto *outer = static_cast<QVBoxLayout *>(m_footer->layout());
+    while (m_footerLayouts.size() < rowsNeeded) {
+        auto *row = new QWidget(m_footer);
+        auto *hl = new QHBoxLayout(row);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->setSpacing(0);
+        outer->addWidget(row);
+        m_footerLayouts << hl;
+        m_footerLabels << QList<QLabel *>();
     }
-    while (QLayoutItem *it = m_footerLayout->takeAt(0))
-        delete it;
     QHeaderView *h = m_view->horizontalHeader();
-    for (int visual = 0; visual < cols.size(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        QLabel *l = m_footerLabels[logical];
-        const bool shown = !m_view->isColumnHidden(logical);
-        l->setVisible(shown);
-        if (!shown) continue;
-        l->setFixedWidth(h->sectionSize(logical));
-        l->setText(m_model->footerText(cols[logical]));
-        l->setAlignment(cols[logical].kind == ColumnKind::Text ? Qt::AlignLeft | Qt::AlignVCenter
-                                                               : Qt::AlignRight | Qt::AlignVCenter);
-        m_footerLayout->addWidget(l);
+    for (int r = 0; r < m_footerLayouts.size(); ++r) {
+        QHBoxLayout *hl = m_footerLayouts[r];
+        hl->parentWidget()->setVisible(r < rowsNeeded);
+        QList<QLabel *> &labels = m_footerLabels[r];
+        while (labels.size() < cols.size()) {
+            auto *l = new QLabel(hl->parentWidget());
+            l->setFrameShape(QFrame::Panel);
+            l->setFrameShadow(QFrame::Sunken);
+            l->setMinimumHeight(18);
+            labels << l;
+        }
+        while (QLayoutItem *it = hl->takeAt(0))
+            delete it;
+        // Follow the grid's horizontal scroll: the frozen columns stay, the others shift left.
+        hl->addSpacing(m_view->verticalHeader()->width() + m_view->frameWidth());
+        int skip = m_view->horizontalScrollBar()->value();
+        int frozenShown = 0;
+        for (int visual = 0; visual < cols.size(); ++visual) {
+            const int logical = h->logicalIndex(visual);
+            QLabel *l = labels[logical];
+            bool shown = !m_view->isColumnHidden(logical);
+            int width = h->sectionSize(logical);
+            const bool frozen = shown && frozenShown < m_frozen;
+            if (frozen) ++frozenShown;
+            if (shown && !frozen && skip > 0) {  // scrolled out of sight, under the frozen ones
+                const int cut = std::min(skip, width);
+                width -= cut;
+                skip -= cut;
+            }
+            shown = shown && width > 0;
+            l->setVisible(shown);
+            if (!shown) continue;
+            l->setFixedWidth(width);
+            l->setText(r < rowsNeeded ? m_model->footerText(cols[logical], r) : QString());
+            l->setAlignment(cols[logical].kind == ColumnKind::Text || cols[logical].kind == ColumnKind::Date
+                                    || cols[logical].kind == ColumnKind::DateTime
+                                ? Qt::AlignLeft | Qt::AlignVCenter
+                                : Qt::AlignRight | Qt::AlignVCenter);
+            hl->addWidget(l);
+        }
+        for (int i = static_cast<int>(cols.size()); i < labels.size(); ++i)
+            labels[i]->hide();
+        hl->addStretch(1);
     }
-    for (int i = static_cast<int>(cols.size()); i < m_footerLabels.size(); ++i)
-        m_footerLabels[i]->hide();
-    m_footerLayout->addStretch(1);
+}
+
+void ListGrid::setFrozenColumns(int n)
+{
+    m_frozen = std::max(0, n);
+    updateFrozen();
+    updateFooter();
+}
+
+void ListGrid::updateFrozen()
+{
+    if (!m_frozenView)
+        return;
+    QHeaderView *h = m_view->horizontalHeader();
+    QHeaderView *fh = m_frozenView->horizontalHeader();
+    const int n = static_cast<int>(m_model->columns().size());
+    int shown = 0;
+    for (int visual = 0; visual < n; ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0) continue;
+        const bool frozen = !m_view->isColumnHidden(logical) && shown < m_frozen;
+        if (frozen) ++shown;
+        m_frozenView->setColumnHidden(logical, !frozen);
+        m_frozenView->setColumnWidth(logical, h->sectionSize(logical));
+        const int fv = fh->visualIndex(logical);
+        if (fv != visual && fv >= 0) fh->moveSection(fv, visual);
+    }
+    m_frozenView->setVisible(shown > 0);
+    placeFrozen();
+}
+
+void ListGrid::placeFrozen()
+{
+    if (!m_frozenView || !m_frozenView->isVisibleTo(this))
+        return;
+    QHeaderView *h = m_view->horizontalHeader();
+    int width = 0;
+    for (int c = 0; c < m_model->columns().size(); ++c)
+        if (!m_frozenView->isColumnHidden(c)) width += h->sectionSize(c);
+    m_frozenView->horizontalHeader()->setFixedHeight(h->height());
+    m_frozenView->setGeometry(m_view->verticalHeader()->width() + m_view->frameWidth(), m_view->frameWidth(),
+                              width + 1, m_view->viewport()->height() + h->height());
+    m_frozenView->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
 }
 
 // Layout file: the columns in display order with field, title, width and visibility.
@@ -502,23 +720,36 @@ void ListGrid::setLayoutKey(const QString &key)
     m_layoutKey = key;
     if (key.isEmpty())
         return;
-    QFile f(dataHome() + QStringLiteral("/table/") + key);
+    const int frozen = m_frozen;
+    try {
+        m_frozen = 0;
+        readLayout();
+    } catch (...) {
+        // a layout that cannot be read leaves the declared columns
+    }
+    setFrozenColumns(frozen);
+}
+
+void ListGrid::readLayout()
+{
+    QFile f(dataHome() + QStringLiteral("/table/") + m_layoutKey);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(4 << 20));
     if (!doc.isArray())
         return;
     const QList<GridColumn> declared = m_model->columns();
     QList<GridColumn> ordered;
     for (const QJsonValue &v : doc.array()) {
         const QJsonObject o = v.toObject();
+        const QString field = o.value(QStringLiteral("field")).toString();
         for (const GridColumn &c : declared) {
-            if (c.field != o.value(QStringLiteral("field")).toString())
+            if (field.isEmpty() || c.field.compare(field, Qt::CaseInsensitive) != 0)
                 continue;
             bool dup = false;
             for (const GridColumn &x : ordered) dup |= x.field == c.field;
             if (dup) continue;
-            GridColumn n = c;
+            GridColumn n = c;  // the form's title stays: a renamed caption is not undone by an old file
             n.width = qBound(10, o.value(QStringLiteral("width")).toInt(c.width), 2000);
             n.visible = o.value(QStringLiteral("visible")).toBool(true);
             ordered << n;
@@ -531,6 +762,17 @@ void ListGrid::setLayoutKey(const QString &key)
         for (const GridColumn &x : ordered) found |= x.field == c.field;
         if (!found) ordered << c;
     }
+    // Keep at least one column shown, whatever the file says.
+    bool any = false;
+    for (const GridColumn &c : ordered) any |= c.visible;
+    if (!any)
+        return;
+    // Undo moves of the header: the model order now is the display order.
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int from = h->visualIndex(visual);
+        if (from != visual) h->moveSection(from, visual);
+    }
     setColumns(ordered);
 }
 
@@ -538,23 +780,29 @@ void ListGrid::saveLayout()
 {
     if (m_layoutKey.isEmpty())
         return;
-    QJsonArray arr;
-    QHeaderView *h = m_view->horizontalHeader();
-    const auto &cols = m_model->columns();
-    for (int visual = 0; visual < cols.size(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        const GridColumn &c = cols[logical];
-        QJsonObject o;
-        o.insert(QStringLiteral("field"), c.field);
-        o.insert(QStringLiteral("title"), c.title);
-        o.insert(QStringLiteral("width"), m_view->isColumnHidden(logical) ? c.width : h->sectionSize(logical));
-        o.insert(QStringLiteral("visible"), !m_view->isColumnHidden(logical));
-        arr.append(o);
+    try {
+        QJsonArray arr;
+        QHeaderView *h = m_view->horizontalHeader();
+        const auto &cols = m_model->columns();
+        for (int visual = 0; visual < cols.size(); ++visual) {
+            const int logical = h->logicalIndex(visual);
+            const GridColumn &c = cols[logical];
+            QJsonObject o;
+            o.insert(QStringLiteral("field"), c.field);
+            o.insert(QStringLiteral("title"), c.title);
+            o.insert(QStringLiteral("width"), m_view->isColumnHidden(logical) ? c.width : h->sectionSize(logical));
+            o.insert(QStringLiteral("visible"), !m_view->isColumnHidden(logical));
+            arr.append(o);
+        }
+        QDir().mkpath(dataHome() + QStringLiteral("/table"));
+        QSaveFile f(dataHome() + QStringLiteral("/table/") + m_layoutKey);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QJsonDocument(arr).toJson(QJsonDocument::Indented));
+            f.commit();
+        }
+    } catch (...) {
+        // a layout that cannot be written is lost silently
     }
-    QDir().mkpath(dataHome() + QStringLiteral("/table"));
-    QFile f(dataHome() + QStringLiteral("/table/") + m_layoutKey);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QJsonDocument(arr).toJson(QJsonDocument::Compact));
 }
 
 } // namespace kv

@@ -21,6 +21,12 @@ namespace kv {
 enum class ColumnKind { Text, Integer, Quantity, Price, Amount, Date, DateTime };
 enum class FooterKind { None, Sum, Count, Text };
 
+// A further footer row of a column (the first row is GridColumn::footer).
+struct GridFooter {
+    FooterKind kind = FooterKind::None;
+    QString text;  // FooterKind::Text, or a caption shown before a sum
+};
+
 struct GridColumn {
     QString field;       // the dataset field
     QString title;
@@ -29,6 +35,7 @@ struct GridColumn {
     FooterKind footer = FooterKind::None;
     QString footerText;  // FooterKind::Text, or a caption shown before a sum ("合计")
     bool visible = true;
+    QList<GridFooter> moreFooters;  // footer rows 2, 3, ...
 };
 
 // Rows read from a query: field names and values, in the query's order.
@@ -67,8 +74,12 @@ public:
     // Masks used for quantity, price and amount columns (SystemSettings by default).
     QString maskFor(ColumnKind kind) const;
     QString displayText(int sourceRow, const GridColumn &column) const;
-    // Footer text of a column over every row.
+    // Footer text of a column over every row; footerRow 0 is GridColumn::footer.
     QString footerText(const GridColumn &column) const;
+    QString footerText(const GridColumn &column, int footerRow) const;
+    int footerRows() const;
+    // The sum of a column over every row, unformatted.
+    double columnSum(const QString &field) const;
     void refreshRows();  // after the row set was changed in place
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -109,6 +120,13 @@ public:
     QList<int> displayOrder() const;
     QString displayText(int row, const QString &field) const;
     QString footerText(const QString &field) const;
+    QString footerText(const QString &field, int footerRow) const;
+
+    // Column indexes (into columns()) of the shown columns, in the order the user sees them.
+    QList<int> visibleColumns() const;
+    bool isColumnVisible(int column) const;
+    void setColumnVisible(int column, bool visible);
+    int columnIndex(const QString &field) const;  // -1 when absent
 
     void setRowColorizer(std::function<QColor(const RowSet &, int)> f);
     // Title sort markers, in the order they were set; drives SortGridByTitle.
@@ -121,7 +139,8 @@ public:
     void setLayoutKey(const QString &key);
     QString layoutKey() const { return m_layoutKey; }
     void saveLayout();
-    void setFrozenColumns(int n) { m_frozen = n; }
+    // The first n shown columns stay in place while the grid scrolls sideways.
+    void setFrozenColumns(int n);
     int frozenColumns() const { return m_frozen; }
 
     QTableView *view() const { return m_view; }
@@ -135,11 +154,16 @@ private:
     void titleClicked(int section);
     void updateFooter();
     void applyColumnWidths();
+    void updateFrozen();
+    void placeFrozen();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void readLayout();
+    QTableView *m_frozenView = nullptr;
     QTableView *m_view;
     GridModel *m_model;
     QWidget *m_footer;
-    QHBoxLayout *m_footerLayout;
-    QList<QLabel *> m_footerLabels;
+    QList<QHBoxLayout *> m_footerLayouts;      // one per footer row
+    QList<QList<QLabel *>> m_footerLabels;     // [row][column]
     QList<Marker> m_markers;
     QString m_layoutKey;
     int m_frozen = 0;

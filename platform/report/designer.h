@@ -1,0 +1,73 @@
+#pragma once
+// The template designer: page set-up, memos and data-band columns edited in tables, the result
+// rendered beside them as it changes, 保存 writing the template to the user's copy.
+
+#include "platform/report/report.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPrintPreviewWidget;
+class QPrinter;
+class QTableWidget;
+class QTimer;
+
+namespace kv::report {
+
+class ReportDesigner : public QDialog {
+    Q_OBJECT
+public:
+    // `data` is what the preview shows (the form's rows at design time); `savePath` the file 保存 writes.
+    ReportDesigner(const Template &t, const Data &data, const QString &savePath, QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    Template currentTemplate() const;
+    void setTemplate(const Template &t);
+    bool save();  // false when the file cannot be written (a message says so)
+    bool isModified() const { return m_modified; }
+
+    QTableWidget *memoTable() const { return m_memos; }
+    QTableWidget *columnTable() const { return m_columns; }
+    QPrintPreviewWidget *previewWidget() const { return m_preview; }
+    int previewPages() const;
+
+    // Memo columns: 名称 区域 文本 左 上 宽 高 字号 粗体 对齐 边框.
+    enum MemoCol { MName, MBand, MText, MX, MY, MW, MH, MFont, MBold, MAlign, MFrame, MCount };
+    // Column columns: 字段 标题 宽度 对齐 合计.
+    enum ColCol { CField, CTitle, CWidth, CAlign, CSum, CCount };
+
+signals:
+    void saved(const QString &path);
+
+protected:
+    void reject() override;
+
+private:
+    void addMemoRow(const Memo &m);
+    void addColumnRow(const Column &c);
+    void changed();
+    void refreshPreview();
+    void moveRow(QTableWidget *t, int delta);
+    Template m_base;  // what the tables do not show is kept from here
+    Data m_data;
+    QString m_savePath;
+    bool m_modified = false;
+    bool m_filling = false;
+    QComboBox *m_pageSize;
+    QCheckBox *m_landscape;
+    QDoubleSpinBox *m_margins[4];
+    QDoubleSpinBox *m_bandHeights[4];
+    QDoubleSpinBox *m_rowHeight;
+    QDoubleSpinBox *m_fontSize;
+    QLineEdit *m_sumCaption;
+    QTableWidget *m_memos;
+    QTableWidget *m_columns;
+    QPrintPreviewWidget *m_preview;
+    QPrinter *m_printer;
+    QTimer *m_refresh;
+};
+
+} // namespace kv::report

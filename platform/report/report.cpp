@@ -1,0 +1,507 @@
+#include "report.h"
+#include "platform/paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cmath>
+
+namespace kv::report {
+
+static const char *const kFormat = "korvane-report";
+
+QString bandName(Band b)
+{
+    switch (b) {
+    case Band::Title: return QStringLiteral("标题");
+    case Band::PageHeader: return QStringLiteral("页眉");
+    case Band::Summary: return QStringLiteral("汇总");
+    case Band::PageFooter: return QStringLiteral("页脚");
+    }
+    return {};
+}
+
+Band bandFromName(const QString &name)
+{
+    for (Band b : {Band::Title, Band::PageHeader, Band::Summary, Band::PageFooter})
+        if (bandName(b) == name) return b;
+    return Band::Title;
+}
+
+QString alignName(Align a)
+{
+    return a == Align::Center ? QStringLiteral("中") : a == Align::Right ? QStringLiteral("右") : QStringLiteral("左");
+}
+
+Align alignFromName(const QString &name)
+{
+    return name == QStringLiteral("中") ? Align::Center : name == QStringLiteral("右") ? Align::Right : Align::Left;
+}
+
+static QString bandKey(Band b)
+{
+    switch (b) {
+    case Band::Title: return QStringLiteral("title");
+    case Band::PageHeader: return QStringLiteral("pageHeader");
+    case Band::Summary: return QStringLiteral("summary");
+    case Band::PageFooter: return QStringLiteral("pageFooter");
+    }
+    return {};
+}
+
+static QString alignKey(Align a)
+{
+    return a == Align::Center ? QStringLiteral("center") : a == Align::Right ? QStringLiteral("right") : QStringLiteral("left");
+}
+
+static Align alignOfKey(const QString &k)
+{
+    return k == QLatin1String("center") ? Align::Center : k == QLatin1String("right") ? Align::Right : Align::Left;
+}
+
+// ---- Template ----
+
+Memo *Template::memo(const QString &name)
+{
+    for (Memo &m : memos)
+        if (m.name.compare(name, Qt::CaseInsensitive) == 0) return &m;
+    return nullptr;
+}
+
+QByteArray Template::toJson() const
+{
+    QJsonObject page{{QStringLiteral("size"), pageSize},
+                     {QStringLiteral("landscape"), landscape},
+                     {QStringLiteral("margins"), QJsonArray{marginLeft, marginTop, marginRight, marginBottom}}};
+    QJsonObject bands{{QStringLiteral("title"), titleHeight},
+                      {QStringLiteral("pageHeader"), pageHeaderHeight},
+                      {QStringLiteral("summary"), summaryHeight},
+                      {QStringLiteral("pageFooter"), pageFooterHeight}};
+    QJsonArray ms;
+    for (const Memo &m : memos)
+        ms.append(QJsonObject{{QStringLiteral("name"), m.name},
+                              {QStringLiteral("band"), bandKey(m.band)},
+                              {QStringLiteral("text"), m.text},
+                              {QStringLiteral("rect"), QJsonArray{m.x, m.y, m.w, m.h}},
+                              {QStringLiteral("fontSize"), m.fontSize},
+                              {QStringLiteral("bold"), m.bold},
+                              {QStringLiteral("align"), alignKey(m.align)},
+                              {QStringLiteral("frame"), m.frame}});
+    QJsonArray cs;
+    for (const Column &c : columns)
+        cs.append(QJsonObject{{QStringLiteral("field"), c.field},
+                              {QStringLiteral("title"), c.title},
+                              {QStringLiteral("width"), c.width},
+                              {QStringLiteral("align"), alignKey(c.align)},
+                              {QStringLiteral("sum"), c.sum}});
+    QJsonObject data{{QStringLiteral("source"), dataSource},
+                     {QStringLiteral("rowHeight"), rowHeight},
+                     {QStringLiteral("fontSize"), fontSize},
+                     {QStringLiteral("sumCaption"), sumCaption},
+                     {QStringLiteral("columns"), cs}};
+    QJsonObject root{{QStringLiteral("format"), QString::fromLatin1(kFormat)},
+                     {QStringLiteral("version"), 1},
+                     {QStringLiteral("page"), page},
+                     {QStringLiteral("bands"), bands},
+                     {QStringLiteral("memos"), ms},
+                     {QStringLiteral("data"), data}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+static double num(const QJsonValue &v, double def, double lo, double hi)
+{
+    const double d = v.toDouble(def);
+    return std::isfinite(d) ? std::clamp(d, lo, hi) : def;
+}
+
+bool Template::fromJson(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+    if (!doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != QLatin1String(kFormat)) {
+        if (error) *error = pe.error != QJsonParseError::NoError ? pe.errorString() : QStringLiteral("not a template");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    Template t;
+    const QJsonObject page = root.value(QStringLiteral("page")).toObject();
+    t.pageSize = page.value(QStringLiteral("size")).toString(t.pageSize);
+    t.landscape = page.value(QStringLiteral("landscape")).toBool(false);
+    const QJsonArray mg = page.value(QStringLiteral("margins")).toArray();
+    t.marginLeft = num(mg.at(0), t.marginLeft, 0, 80);
+    t.marginTop = num(mg.at(1), t.marginTop, 0, 80);
+    t.marginRight = num(mg.at(2), t.marginRight, 0, 80);
+    t.marginBottom = num(mg.at(3), t.marginBottom, 0, 80);
+    const QJsonObject bands = root.value(QStringLiteral("bands")).toObject();
+    t.titleHeight = num(bands.value(QStringLiteral("title")), t.titleHeight, 0, 250);
+    t.pageHeaderHeight = num(bands.value(QStringLiteral("pageHeader")), t.pageHeaderHeight, 0, 250);
+    t.summaryHeight = num(bands.value(QStringLiteral("summary")), t.summaryHeight, 0, 250);
+    t.pageFooterHeight = num(bands.value(QStringLiteral("pageFooter")), t.pageFooterHeight, 0, 250);
+    for (const QJsonValue &v : root.value(QStringLiteral("memos")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Memo m;
+        m.name = o.value(QStringLiteral("name")).toString();
+        const QString band = o.value(QStringLiteral("band")).toString();
+        for (Band b : {Band::Title, Band::PageHeader, Band::Summary, Band::PageFooter})
+            if (bandKey(b) == band) m.band = b;
+        m.text = o.value(QStringLiteral("text")).toString();
+        const QJsonArray r = o.value(QStringLiteral("rect")).toArray();
+        m.x = num(r.at(0), 0, 0, 1000);
+        m.y = num(r.at(1), 0, 0, 1000);
+        m.w = num(r.at(2), 60, 1, 1000);
+        m.h = num(r.at(3), 6, 1, 1000);
+        m.fontSize = num(o.value(QStringLiteral("fontSize")), 10, 4, 72);
+        m.bold = o.value(QStringLiteral("bold")).toBool(false);
+        m.align = alignOfKey(o.value(QStringLiteral("align")).toString());
+        m.frame = o.value(QStringLiteral("frame")).toBool(false);
+        t.memos << m;
+    }
+    const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+    t.dataSource = data.value(QStringLiteral("source")).toString(t.dataSource);
+    t.rowHeight = num(data.value(QStringLiteral("rowHeight")), t.rowHeight, 3, 50);
+    t.fontSize = num(data.value(QStringLiteral("fontSize")), t.fontSize, 4, 72);
+    t.sumCaption = data.value(QStringLiteral("sumCaption")).toString(t.sumCaption);
+    for (const QJsonValue &v : data.value(QStringLiteral("columns")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Column c;
+        c.field = o.value(QStringLiteral("field")).toString();
+        c.title = o.value(QStringLiteral("title")).toString();
+        c.width = num(o.value(QStringLiteral("width")), 25, 2, 1000);
+        c.align = alignOfKey(o.value(QStringLiteral("align")).toString());
+        c.sum = o.value(QStringLiteral("sum")).toBool(false);
+        t.columns << c;
+    }
+    *this = t;
+    return true;
+}
+
+bool Template::load(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return fromJson(f.read(16 << 20), error);
+}
+
+bool Template::save(const QString &path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(toJson());
+    return f.commit();
+}
+
+int Data::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+// ---- Renderer ----
+
+Renderer::Renderer(const Template &t, const Data &d) : m_t(t), m_d(d) {}
+
+static QPageSize pageSizeOf(const QString &name)
+{
+    if (name.compare(QLatin1String("A5"), Qt::CaseInsensitive) == 0) return QPageSize(QPageSize::A5);
+    if (name.compare(QLatin1String("B5"), Qt::CaseInsensitive) == 0) return QPageSize(QPageSize::B5);
+    if (name.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0) return QPageSize(QPageSize::Letter);
+    return QPageSize(QPageSize::A4);
+}
+
+void Renderer::setupPrinter(QPrinter *printer) const
+{
+    QPageLayout layout(pageSizeOf(m_t.pageSize), m_t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(m_t.marginLeft, m_t.marginTop, m_t.marginRight, m_t.marginBottom),
+                       QPageLayout::Millimeter);
+    printer->setPageLayout(layout);
+}
+
+// The printable height in mm of the template's page.
+static double bodyHeight(const Template &t)
+{
+    QPageLayout layout(pageSizeOf(t.pageSize), t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(t.marginLeft, t.marginTop, t.marginRight, t.marginBottom), QPageLayout::Millimeter);
+    return layout.paintRect(QPageLayout::Millimeter).height();
+}
+
+static bool hasSums(const Template &t)
+{
+    for (const Column &c : t.columns)
+        if (c.sum) return true;
+    return false;
+}
+
+QList<QList<int>> Renderer::pageRows() const
+{
+    QList<QList<int>> pages;
+    if (m_t.isEmpty())
+        return pages;
+    const double body = bodyHeight(m_t);
+    const double perPage = body - m_t.pageHeaderHeight - m_t.pageFooterHeight;
+    const bool band = !m_t.columns.isEmpty();
+    const double closing = (band && hasSums(m_t) ? m_t.rowHeight : 0) + m_t.summaryHeight;
+    QList<int> current;
+    double used = m_t.titleHeight + (band ? m_t.rowHeight : 0);
+    const int n = band ? static_cast<int>(m_d.rows.size()) : 0;
+    for (int r = 0; r < n; ++r) {
+        if (used + m_t.rowHeight > perPage + 1e-6 && !current.isEmpty()) {
+            pages << current;
+            current.clear();
+            used = m_t.rowHeight;  // column titles repeat on every page
+        }
+        current << r;
+        used += m_t.rowHeight;
+    }
+    pages << current;
+    if (used + closing > perPage + 1e-6 && closing > 0)
+        pages << QList<int>();  // sums and summary go to a page of their own
+    return pages;
+}
+
+int Renderer::pageCount() const
+{
+    return static_cast<int>(pageRows().size());
+}
+
+QString Renderer::sumText(const QString &field) const
+{
+    for (auto it = m_d.sums.begin(); it != m_d.sums.end(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0) return it.value();
+    const int c = m_d.fieldIndex(field);
+    if (c < 0) return {};
+    double sum = 0;
+    for (const QStringList &row : m_d.rows) sum += row.value(c).toDouble();
+    QString s = QString::number(sum, 'f', 2);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    return s;
+}
+
+QString Renderer::expand(const QString &text, int page, int pages) const
+{
+    static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    QString out;
+    qsizetype last = 0;
+    auto it = ref.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        last = m.capturedEnd();
+        const QString key = m.captured(1).trimmed();
+        QString value;
+        bool known = true;
+        if (key.compare(QLatin1String("PAGE"), Qt::CaseInsensitive) == 0) value = QString::number(page + 1);
+        else if (key.compare(QLatin1String("PAGES"), Qt::CaseInsensitive) == 0) value = QString::number(pages);
+        else if (key.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
+            value = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (key.compare(QLatin1String("TIME"), Qt::CaseInsensitive) == 0)
+            value = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        else if (key.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0) value = QString::number(m_d.rows.size());
+        else if (key.startsWith(QLatin1String("SUM:"), Qt::CaseInsensitive)) value = sumText(key.mid(4).trimmed());
+        else {
+            known = false;
+            for (auto mi = m_d.memos.begin(); mi != m_d.memos.end() && !known; ++mi)
+                if (mi.key().compare(key, Qt::CaseInsensitive) == 0) { value = mi.value(); known = true; }
+            for (auto ri = m_d.record.begin(); ri != m_d.record.end() && !known; ++ri)
+                if (ri.key().compare(key, Qt::CaseInsensitive) == 0) { value = ri.value().toString(); known = true; }
+        }
+        out += known ? value : m.captured(0);
+    }
+    out += text.mid(last);
+    return out;
+}
+
+QString Renderer::memoText(const Memo &m, int page, int pages) const
+{
+    // A value supplied for the memo's name replaces the template's text.
+    for (auto it = m_d.memos.begin(); it != m_d.memos.end(); ++it)
+        if (!m.name.isEmpty() && it.key().compare(m.name, Qt::CaseInsensitive) == 0) return it.value();
+    return expand(m.text, page, pages);
+}
+
+static int alignFlags(Align a)
+{
+    return (a == Align::Center ? Qt::AlignHCenter : a == Align::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+void Renderer::print(QPrinter *printer) const
+{
+    const QList<QList<int>> pages = pageRows();
+    if (pages.isEmpty())
+        return;
+    setupPrinter(printer);
+    QPainter p;
+    if (!p.begin(printer))
+        return;
+    const double dpmm = printer->resolution() / 25.4;
+    auto mm = [dpmm](double v) { return v * dpmm; };
+    const QRectF paint = printer->pageLayout().paintRect(QPageLayout::Millimeter);
+    const double bodyH = paint.height();
+    const double bodyW = paint.width();
+    const int total = static_cast<int>(pages.size());
+
+    auto fontOf = [&](double pt, bool bold) {
+        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        return QFont(f, printer);
+    };
+    auto drawMemos = [&](Band band, double top, int page) {
+        for (const Memo &m : m_t.memos) {
+            if (m.band != band) continue;
+            const QRectF r(mm(m.x), mm(top + m.y), mm(m.w), mm(m.h));
+            p.setFont(fontOf(m.fontSize, m.bold));
+            if (m.frame) p.drawRect(r);
+            p.drawText(r.adjusted(mm(0.5), 0, -mm(0.5), 0), alignFlags(m.align) | Qt::TextWordWrap,
+                       memoText(m, page, total));
+        }
+    };
+    double tableW = 0;
+    for (const Column &c : m_t.columns) tableW += c.width;
+    auto drawRow = [&](double top, const QStringList &cells, bool bold, bool titles) {
+        p.setFont(fontOf(m_t.fontSize, bold));
+        double x = 0;
+        for (int i = 0; i < m_t.columns.size(); ++i) {
+            const Column &c = m_t.columns[i];
+            const QRectF r(mm(x), mm(top), mm(c.width), mm(m_t.rowHeight));
+            p.drawRect(r);
+            QString text = cells.value(i);
+            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            const QRectF inner = r.adjusted(mm(0.8), 0, -mm(0.8), 0);
+            text = p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
+            p.drawText(inner, titles ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+            x += c.width;
+        }
+    };
+    QStringList titles;
+    for (const Column &c : m_t.columns) titles << c.title;
+
+    for (int page = 0; page < total; ++page) {
+        if (page > 0) printer->newPage();
+        p.setPen(QPen(Qt::black, mm(0.15)));
+        double y = 0;
+        if (m_t.pageHeaderHeight > 0) {
+            drawMemos(Band::PageHeader, y, page);
+            y += m_t.pageHeaderHeight;
+        }
+        if (page == 0) {
+            drawMemos(Band::Title, y, page);
+            y += m_t.titleHeight;
+        }
+        const bool last = page == total - 1;
+        if (!m_t.columns.isEmpty() && (!pages[page].isEmpty() || page == 0)) {
+            drawRow(y, titles, true, true);
+            y += m_t.rowHeight;
+        }
+        if (!m_t.columns.isEmpty()) {
+            for (int r : pages[page]) {
+                QStringList cells;
+                const QStringList &row = m_d.rows[r];
+                for (const Column &c : m_t.columns) {
+                    const int idx = m_d.fieldIndex(c.field);
+                    cells << (idx >= 0 ? row.value(idx) : QString());
+                }
+                drawRow(y, cells, false, false);
+                y += m_t.rowHeight;
+            }
+        }
+        if (last) {
+            if (!m_t.columns.isEmpty() && hasSums(m_t)) {
+                QStringList sums;
+                for (int i = 0; i < m_t.columns.size(); ++i)
+                    sums << (m_t.columns[i].sum ? sumText(m_t.columns[i].field) : QString());
+                if (!m_t.columns[0].sum) sums[0] = m_t.sumCaption;
+                drawRow(y, sums, true, false);
+                y += m_t.rowHeight;
+            }
+            drawMemos(Band::Summary, y, page);
+        }
+        if (m_t.pageFooterHeight > 0)
+            drawMemos(Band::PageFooter, bodyH - m_t.pageFooterHeight, page);
+        Q_UNUSED(bodyW);
+        Q_UNUSED(tableW);
+    }
+    p.end();
+}
+
+bool Renderer::writePdf(const QString &path) const
+{
+    if (pageCount() == 0)
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setResolution(300);
+    print(&printer);
+    return QFileInfo::exists(path);
+}
+
+// ---- preview ----
+
+ReportUi &ReportUi::instance()
+{
+    static ReportUi ui;
+    return ui;
+}
+
+void showPreview(const Template &t, const Data &d, QWidget *parent)
+{
+    Renderer renderer(t, d);
+    if (renderer.pageCount() == 0)
+        return;  // an empty report yields no page and no preview
+    if (ReportUi::instance().preview) {
+        ReportUi::instance().preview(t, d);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    renderer.setupPrinter(&printer);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QStringLiteral("打印预览"));
+    dlg.resize(1000, 760);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&renderer](QPrinter *pr) { renderer.print(pr); });
+    dlg.exec();
+}
+
+// ---- TemplateFile ----
+
+TemplateFile::TemplateFile(const QString &name) : m_name(name) {}
+
+QString TemplateFile::readPath() const
+{
+    return shippedFile(QStringLiteral("report/sp_") + m_name + QStringLiteral(".frf"));
+}
+
+QString TemplateFile::savePath() const
+{
+    return userFile(QStringLiteral("report/sp_") + m_name + QStringLiteral(".frf"));
+}
+
+void TemplateFile::reload()
+{
+    const QString path = readPath();
+    if (!QFileInfo::exists(path))
+        return;
+    Template t;
+    if (t.load(path)) {
+        m_current = t;
+        m_loaded = true;
+    }
+}
+
+} // namespace kv::report

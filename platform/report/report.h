@@ -1,0 +1,130 @@
+#pragma once
+// Print templates of our own format (report/sp_<name>.frf, JSON): named memos in four bands and a
+// data band over the rows of a list, with sums. The renderer paints on any QPrinter (preview, paper,
+// PDF); what a template may not say, the program supplies through Data.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+class QPrinter;
+class QImage;
+
+namespace kv::report {
+
+enum class Band { Title, PageHeader, Summary, PageFooter };
+enum class Align { Left, Center, Right };
+
+QString bandName(Band b);          // 标题, 页眉, 汇总, 页脚
+Band bandFromName(const QString &name);
+QString alignName(Align a);        // 左, 中, 右
+Align alignFromName(const QString &name);
+
+// A text object. Its text may hold [name] references: a memo value or record field of the Data,
+// [PAGE], [PAGES], [DATE], [TIME], [COUNT] or [SUM:field].
+struct Memo {
+    QString name;
+    Band band = Band::Title;
+    QString text;
+    double x = 0, y = 0, w = 60, h = 6;  // mm, from the band's top left corner
+    double fontSize = 10;
+    bool bold = false;
+    Align align = Align::Left;
+    bool frame = false;
+};
+
+struct Column {
+    QString field;
+    QString title;
+    double width = 25;  // mm
+    Align align = Align::Left;
+    bool sum = false;
+};
+
+struct Template {
+    QString pageSize = QStringLiteral("A4");  // A4, A5, B5, Letter
+    bool landscape = false;
+    double marginLeft = 15, marginTop = 12, marginRight = 15, marginBottom = 12;  // mm
+    double titleHeight = 20, pageHeaderHeight = 0, summaryHeight = 12, pageFooterHeight = 8;
+    double rowHeight = 7;
+    double fontSize = 9;
+    QString dataSource = QStringLiteral("frDBDataSet1");
+    QString sumCaption = QStringLiteral("合计");
+    QList<Memo> memos;
+    QList<Column> columns;
+
+    bool isEmpty() const { return memos.isEmpty() && columns.isEmpty(); }
+    Memo *memo(const QString &name);
+    QByteArray toJson() const;
+    // False (and the template unchanged) when the bytes are no template of ours.
+    bool fromJson(const QByteArray &bytes, QString *error = nullptr);
+    bool load(const QString &path, QString *error = nullptr);
+    bool save(const QString &path) const;
+};
+
+// What fills a template at print time.
+struct Data {
+    QMap<QString, QString> memos;   // memo name -> text that replaces the memo's own
+    QVariantMap record;             // header fields for [field] references
+    QStringList fields;             // data band fields
+    QList<QStringList> rows;        // the band's rows, display texts, in print order
+    QMap<QString, QString> sums;    // field -> sum as shown; missing ones are summed here
+    int fieldIndex(const QString &field) const;
+};
+
+class Renderer {
+public:
+    Renderer(const Template &t, const Data &d);
+    // Pages the template yields over the data; 0 for an empty template.
+    int pageCount() const;
+    // Prints every page on the printer (page size and margins set from the template).
+    void print(QPrinter *printer) const;
+    bool writePdf(const QString &path) const;
+    // Applies the template's page set-up to a printer.
+    void setupPrinter(QPrinter *printer) const;
+    // The text a memo prints on a page (after values and references are filled in).
+    QString memoText(const Memo &m, int page, int pages) const;
+    // Data rows printed on each page, in order.
+    QList<QList<int>> pageRows() const;
+private:
+    QString expand(const QString &text, int page, int pages) const;
+    QString sumText(const QString &field) const;
+    Template m_t;
+    Data m_d;
+};
+
+// Where print and design go: the real dialogs, or a test that looks at the rendered report.
+class ReportDesigner;
+struct ReportUi {
+    // Called instead of QPrintPreviewDialog when set.
+    std::function<void(const Template &, const Data &)> preview;
+    // Called instead of running the designer modally when set.
+    std::function<void(ReportDesigner &)> design;
+    static ReportUi &instance();
+};
+
+// Shows the preview (or hands it to ReportUi::preview). An empty template shows nothing.
+void showPreview(const Template &t, const Data &d, QWidget *parent = nullptr);
+
+// The template of a printing form, report/sp_<name>.frf: the user's copy below the data home, else
+// the one shipped beside the program. Keeps the template loaded last, as the form's report did.
+class TemplateFile {
+public:
+    explicit TemplateFile(const QString &name);
+    QString name() const { return m_name; }
+    QString readPath() const;   // where the template is read from now
+    QString savePath() const;   // the user's copy
+    // Reads the file when it exists; a missing or unreadable file keeps what was loaded before.
+    void reload();
+    const Template &current() const { return m_current; }
+    bool loaded() const { return m_loaded; }
+private:
+    QString m_name;
+    Template m_current;
+    bool m_loaded = false;
+};
+
+} // namespace kv::report

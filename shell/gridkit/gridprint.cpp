@@ -1,0 +1,71 @@
+#include "gridprint.h"
+#include "platform/grid/listgrid.h"
+#include "platform/report/designer.h"
+#include "platform/report/gridreport.h"
+#include "shell/session.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+
+namespace kv {
+
+GridPrint::GridPrint(const QString &templateName, const QString &noun, ListGrid *grid, QWidget *form)
+    : QObject(form), m_file(templateName), m_grid(grid), m_form(form)
+{
+    m_menu = new QMenu(form);
+    m_print = m_menu->addAction(noun + QStringLiteral("打印"));
+    m_menu->addSeparator();
+    m_design = m_menu->addAction(noun + QStringLiteral("设计"));
+    connect(m_print, &QAction::triggered, this, &GridPrint::print);
+    connect(m_design, &QAction::triggered, this, &GridPrint::design);
+}
+
+void GridPrint::attach(QAbstractButton *printButton)
+{
+    connect(printButton, &QAbstractButton::clicked, this, [this, printButton] {
+        m_menu->popup(printButton->mapToGlobal(QPoint(0, printButton->height())));
+    });
+}
+
+report::Data GridPrint::printData() const
+{
+    report::Data d = data ? data() : (m_grid ? report::dataFromGrid(*m_grid) : report::Data());
+    d.memos.insert(QStringLiteral("Memo100"), CurrentCompany.gsmc);
+    d.memos.insert(QStringLiteral("Memo18"), CurrentUser.czyxm);
+    if (fillMemos) {
+        try {
+            fillMemos(d.memos);
+        } catch (...) {
+            // a memo whose value cannot be had keeps the template's text
+        }
+    }
+    return d;
+}
+
+void GridPrint::print()
+{
+    try {
+        m_file.reload();
+        if (!m_file.loaded())
+            return;  // nothing loaded in this window yet: no page, no preview, no message
+        report::showPreview(m_file.current(), printData(), m_form);
+    } catch (...) {
+    }
+}
+
+void GridPrint::design()
+{
+    try {
+        m_file.reload();
+        report::ReportDesigner dlg(m_file.current(), printData(), m_file.savePath(), m_form);
+        connect(&dlg, &report::ReportDesigner::saved, this, [this] { m_file.reload(); });
+        if (report::ReportUi::instance().design)
+            report::ReportUi::instance().design(dlg);
+        else
+            dlg.exec();
+    } catch (...) {
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,500 @@
+// The column chooser, grid layout files, and print templates: preview data, PDF output, designer.
+
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "platform/paths.h"
+#include "platform/report/designer.h"
+#include "platform/report/gridreport.h"
+#include "platform/report/report.h"
+#include "shell/gridkit/gridkit.h"
+#include "shell/gridkit/xslsz_frm.h"
+#include "shell/session.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kv;
+
+namespace {
+
+QList<GridColumn> numberedColumns(int n)
+{
+    QList<GridColumn> cols;
+    for (int i = 0; i < n; ++i)
+        cols << GridColumn{QStringLiteral("f%1").arg(i), QStringLiteral("列%1").arg(i), 60};
+    return cols;
+}
+
+QList<GridColumn> staffColumns()
+{
+    return {{QStringLiteral("rybh"), QStringLiteral("人员编号"), 90}, {QStringLiteral("ryxm"), QStringLiteral("人员姓名"), 90},
+            {QStringLiteral("bmbh"), QStringLiteral("部门编号"), 90}, {QStringLiteral("rybm"), QStringLiteral("所在部门"), 100},
+            {QStringLiteral("ryzw"), QStringLiteral("职位名称"), 90}, {QStringLiteral("ryty"), QStringLiteral("停用"), 40},
+            {QStringLiteral("rybz"), QStringLiteral("备注"), 150}};
+}
+
+RowSet staffRows(int n)
+{
+    RowSet rs;
+    rs.fields = {QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"), QStringLiteral("rybm"),
+                 QStringLiteral("ryzw"), QStringLiteral("ryty"), QStringLiteral("rybz")};
+    const QStringList names = {QStringLiteral("赵一"), QStringLiteral("钱二"), QStringLiteral("孙三"), QStringLiteral("李四"),
+                               QStringLiteral("周五"), QStringLiteral("吴六")};
+    for (int i = 0; i < n; ++i)
+        rs.rows << QVariantList{QStringLiteral("RY%1").arg(i + 1, 6, 10, QLatin1Char('0')),
+                                names[i % names.size()] + QString::number(i + 1), QStringLiteral("0001"),
+                                QStringLiteral("仓储部"), QStringLiteral("保管员"), QStringLiteral("N"), QString()};
+    return rs;
+}
+
+QStringList visibleTitles(const ListGrid &g)
+{
+    QStringList out;
+    for (int c : g.visibleColumns()) out << g.columns()[c].title;
+    return out;
+}
+
+QList<int> visibleWidths(const ListGrid &g)
+{
+    QList<int> out;
+    for (int c : g.visibleColumns()) out << g.view()->columnWidth(c);
+    return out;
+}
+
+QString pdfText(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return QString();
+    QProcess p;
+    p.start(tool, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    // pdftotext gives some ideographs as their radical forms; NFKC maps them back
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+class TestGridKit : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QString m_sink;  // where the pictures of the printed pages go for a person to look at
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("KORVANE_HOME", m_home.path().toLocal8Bit());
+        m_sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+        CurrentCompany.gsmc = QStringLiteral("华东仓储有限公司");
+        CurrentUser.czyxm = QStringLiteral("王管理");
+    }
+    void cleanup()
+    {
+        report::ReportUi::instance().preview = nullptr;
+        report::ReportUi::instance().design = nullptr;
+    }
+
+    // ---- column chooser ----
+
+    void chooserPlacesBoxes_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<int>("lastLeft");
+        QTest::addColumn<int>("lastTop");
+        QTest::newRow("13 columns: one box column") << 13 << 13 << 8 << 12 * 22 + 20;
+        QTest::newRow("14 columns: second box column") << 14 << 14 << 133 << 20;
+        QTest::newRow("51 columns") << 51 << 51 << 3 * 125 + 8 << 11 * 22 + 20;
+        QTest::newRow("60 columns: 51 boxes at most") << 60 << 51 << 3 * 125 + 8 << 11 * 22 + 20;
+    }
+    void chooserPlacesBoxes()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, boxes);
+        QFETCH(int, lastLeft);
+        QFETCH(int, lastTop);
+        ListGrid g;
+        g.setColumns(numberedColumns(columns));
+        ColumnChooserGrid = g.view();
+        Tsp_xslsz_frm f;
+        f.show();
+        QCOMPARE(f.boxes().size(), boxes);
+        QCOMPARE(f.boxes().last()->geometry().topLeft(), QPoint(lastLeft, lastTop));
+        QCOMPARE(f.boxes().first()->geometry().topLeft(), QPoint(8, 20));
+        QCOMPARE(f.boxes().first()->width(), 150);
+        QCOMPARE(f.boxes()[1]->text(), QStringLiteral("列1"));
+        QCOMPARE(f.size(), QSize(597, 374));
+        QCOMPARE(f.windowTitle(), QStringLiteral("网格列"));
+        QCOMPARE(f.columnBox()->geometry(), QRect(0, 0, 597, 337));
+        if (!m_sink.isEmpty() && columns == 14) f.grab().save(m_sink + QStringLiteral("/chooser.png"));
+        ColumnChooserGrid = nullptr;
+    }
+
+    void chooserNeedsThreeColumns()
+    {
+        ListGrid g;
+        g.setColumns(numberedColumns(6));
+        ColumnChooserGrid = g.view();
+        ScriptedDialogs dlg;
+        Tsp_xslsz_frm f;
+        f.show();
+        for (int i = 2; i < 6; ++i) f.boxes()[i]->setChecked(false);
+        f.okButton()->click();
+        QCOMPARE(dlg.texts(), QStringList{QStringLiteral("显示的列至少要3项!")});
+        QCOMPARE(dlg.shown[0].caption, QStringLiteral("信息框"));
+        QVERIFY(f.isVisible());
+        QCOMPARE(g.visibleColumns().size(), 6);  // unchanged
+
+        f.boxes()[4]->setChecked(true);
+        f.okButton()->click();
+        QCOMPARE(dlg.shown.size(), 1);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(visibleTitles(g), (QStringList{QStringLiteral("列0"), QStringLiteral("列1"), QStringLiteral("列4")}));
+        ColumnChooserGrid = nullptr;
+    }
+
+    void chooserExitAfterSelectAllChangesNothing()
+    {
+        ListGrid g;
+        g.setColumns(numberedColumns(5));
+        g.setColumnVisible(1, false);
+        g.setColumnVisible(3, false);
+        ColumnChooserGrid = g.view();
+        Tsp_xslsz_frm f;
+        f.show();
+        QVERIFY(!f.boxes()[1]->isChecked());
+        f.selectAllButton()->click();
+        for (QCheckBox *b : f.boxes()) QVERIFY(b->isChecked());
+        f.invertButton()->click();
+        for (QCheckBox *b : f.boxes()) QVERIFY(!b->isChecked());
+        f.exitButton()->click();
+        QCOMPARE(visibleTitles(g), (QStringList{QStringLiteral("列0"), QStringLiteral("列2"), QStringLiteral("列4")}));
+        ColumnChooserGrid = nullptr;
+    }
+
+    // Columns past the 51st keep their state whatever the boxes say.
+    void chooserLeavesColumnsPastTheLimit()
+    {
+        ListGrid g;
+        g.setColumns(numberedColumns(55));
+        g.setColumnVisible(53, false);
+        ColumnChooserGrid = g.view();
+        Tsp_xslsz_frm f;
+        f.show();
+        f.invertButton()->click();  // 51 boxes off
+        f.boxes()[0]->setChecked(true);
+        f.boxes()[1]->setChecked(true);
+        f.boxes()[2]->setChecked(true);
+        f.okButton()->click();
+        QCOMPARE(visibleTitles(g), (QStringList{QStringLiteral("列0"), QStringLiteral("列1"), QStringLiteral("列2"),
+                                                QStringLiteral("列51"), QStringLiteral("列52"), QStringLiteral("列54")}));
+        ColumnChooserGrid = nullptr;
+    }
+
+    // ---- layout files ----
+
+    void layoutSurvivesCloseAndReopen()
+    {
+        QFile::remove(dataHome() + QStringLiteral("/table/ryxx_t1"));
+        {
+            QWidget form;
+            auto *g = new ListGrid(&form);
+            g->setColumns(staffColumns());
+            new ListKit(&form, g, QStringLiteral("ryxx_t1"), QStringLiteral("人员信息"));
+            form.show();
+            QCOMPARE(g->frozenColumns(), 2);
+            g->setColumnVisible(2, false);                        // 部门编号 hidden
+            g->view()->setColumnWidth(3, 171);                   // 所在部门 wider
+            g->view()->horizontalHeader()->moveSection(6, 2);    // 备注 third
+            form.close();
+        }
+        QVERIFY(QFile::exists(dataHome() + QStringLiteral("/table/ryxx_t1")));
+        QWidget form;
+        auto *g = new ListGrid(&form);
+        g->setColumns(staffColumns());
+        new ListKit(&form, g, QStringLiteral("ryxx_t1"), QStringLiteral("人员信息"));
+        QCOMPARE(visibleTitles(*g), (QStringList{QStringLiteral("人员编号"), QStringLiteral("人员姓名"), QStringLiteral("备注"),
+                                                 QStringLiteral("所在部门"), QStringLiteral("职位名称"), QStringLiteral("停用")}));
+        QCOMPARE(visibleWidths(*g), (QList<int>{90, 90, 150, 171, 90, 40}));
+        QCOMPARE(g->frozenColumns(), 2);
+        QVERIFY(!g->isColumnVisible(g->columnIndex(QStringLiteral("bmbh"))));
+    }
+
+    void badLayoutGivesDefault_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\x01not a layout{{", 16);
+        QTest::newRow("object") << QByteArray("{\"field\":\"rybh\"}");
+        QTest::newRow("unknown fields") << QByteArray("[{\"field\":\"nosuch\",\"width\":5,\"visible\":false}]");
+        QTest::newRow("all hidden") << QByteArray("[{\"field\":\"rybh\",\"visible\":false},{\"field\":\"ryxm\",\"visible\":false},"
+                                                  "{\"field\":\"bmbh\",\"visible\":false},{\"field\":\"rybm\",\"visible\":false},"
+                                                  "{\"field\":\"ryzw\",\"visible\":false},{\"field\":\"ryty\",\"visible\":false},"
+                                                  "{\"field\":\"rybz\",\"visible\":false}]");
+    }
+    void badLayoutGivesDefault()
+    {
+        QFETCH(QByteArray, contents);
+        const QString file = dataHome() + QStringLiteral("/table/ryxx_bad");
+        QFile::remove(file);
+        if (!contents.isEmpty()) {
+            QDir().mkpath(dataHome() + QStringLiteral("/table"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        ListGrid g;
+        g.setColumns(staffColumns());
+        g.setLayoutKey(QStringLiteral("ryxx_bad"));
+        QCOMPARE(visibleTitles(g).size(), 7);
+        QCOMPARE(visibleTitles(g).first(), QStringLiteral("人员编号"));
+        QCOMPARE(visibleWidths(g), (QList<int>{90, 90, 90, 100, 90, 40, 150}));
+    }
+
+    // ---- sort markers ----
+
+    void ctrlClickAddsSortMarkers()
+    {
+        ListGrid g;
+        g.setColumns({{QStringLiteral("a"), QStringLiteral("甲"), 60}, {QStringLiteral("b"), QStringLiteral("乙"), 60, ColumnKind::Quantity}});
+        RowSet rs;
+        rs.fields = {QStringLiteral("a"), QStringLiteral("b")};
+        rs.rows = {{QStringLiteral("x"), 1}, {QStringLiteral("y"), 2}, {QStringLiteral("x"), 3}};
+        g.setRows(rs);
+        g.show();
+        QHeaderView *h = g.view()->horizontalHeader();
+        auto click = [&](int section, Qt::KeyboardModifiers mods) {
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, QPoint(h->sectionViewportPosition(section) + 20, h->height() / 2));
+        };
+        click(0, Qt::NoModifier);                 // 甲 down
+        click(1, Qt::ControlModifier);            // 乙 down, kept with 甲
+        click(1, Qt::ControlModifier);            // 乙 up
+        QCOMPARE(g.sortText(), QStringLiteral("a, b DESC"));
+        QCOMPARE(g.displayOrder(), (QList<int>{2, 0, 1}));
+        QVERIFY(g.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().contains(QStringLiteral("▲")));
+        click(1, Qt::NoModifier);                 // without Ctrl the third click clears every marker
+        QCOMPARE(g.sortText(), QString());
+        QCOMPARE(g.displayOrder(), (QList<int>{0, 1, 2}));
+    }
+
+    // ---- print templates ----
+
+    void missingTemplateShowsNothing()
+    {
+        ScriptedDialogs dlg;
+        int previews = 0;
+        report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &) { ++previews; };
+        QWidget form;
+        auto *g = new ListGrid(&form);
+        g->setColumns(staffColumns());
+        g->setRows(staffRows(3));
+        GridPrint p(QStringLiteral("nosuch"), QStringLiteral("人员"), g, &form);
+        p.print();
+        QCOMPARE(previews, 0);
+        QVERIFY(dlg.shown.isEmpty());
+        QCOMPARE(p.printAction()->text(), QStringLiteral("人员打印"));
+        QCOMPARE(p.designAction()->text(), QStringLiteral("人员设计"));
+        QCOMPARE(p.menu()->actions().size(), 3);  // print, separator, design
+        QVERIFY(p.menu()->actions()[1]->isSeparator());
+    }
+
+    // The shipped staff template over a sorted grid: company, operator and the rows in grid order.
+    void templateRendersGridRowsInOrder()
+    {
+        const QString shipped = programDir() + QStringLiteral("/report/sp_ryxx.frf");
+        QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
+        QFile::remove(dataHome() + QStringLiteral("/report/sp_ryxx.frf"));
+        QWidget form;
+        auto *g = new ListGrid(&form);
+        g->setColumns(staffColumns());
+        g->setRows(staffRows(60));
+        g->setSortMarkers({{QStringLiteral("rybh"), true}});  // descending: RY000060 first
+        GridPrint p(QStringLiteral("ryxx"), QStringLiteral("人员"), g, &form);
+        report::Template shown;
+        report::Data data;
+        int previews = 0;
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &d) {
+            shown = t;
+            data = d;
+            ++previews;
+        };
+        p.print();
+        QCOMPARE(previews, 1);
+        QCOMPARE(data.memos.value(QStringLiteral("Memo100")), QStringLiteral("华东仓储有限公司"));
+        QCOMPARE(data.memos.value(QStringLiteral("Memo18")), QStringLiteral("王管理"));
+        QCOMPARE(data.rows.size(), 60);
+        const int bh = data.fieldIndex(QStringLiteral("rybh"));
+        QCOMPARE(data.rows.first().value(bh), QStringLiteral("RY000060"));
+        QCOMPARE(data.rows.last().value(bh), QStringLiteral("RY000001"));
+
+        report::Renderer r(shown, data);
+        QVERIFY(r.pageCount() >= 2);
+        QList<int> printed;
+        for (const QList<int> &page : r.pageRows()) printed += page;
+        QList<int> all;
+        for (int i = 0; i < 60; ++i) all << i;
+        QCOMPARE(printed, all);
+
+        const QString pdf = m_home.filePath(QStringLiteral("ryxx.pdf"));
+        QVERIFY(r.writePdf(pdf));
+        const QString text = pdfText(pdf);
+        if (!m_sink.isEmpty()) QFile::copy(pdf, m_sink + QStringLiteral("/ryxx.pdf"));
+        if (text.isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY(text.contains(QStringLiteral("华东仓储有限公司")));
+        QVERIFY(text.contains(QStringLiteral("王管理")));
+        QVERIFY(!text.contains(QStringLiteral("公司名称")));  // the template's own text is replaced
+        // 页 may come out as a radical form that no normalisation maps back
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("第 1 . 共 %1 .").arg(r.pageCount()))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("第 %1 . 共 %1 .").arg(r.pageCount()))));
+        QVERIFY(text.contains(QStringLiteral("人员信息")));
+        int last = -1;
+        const QStringList names = {QStringLiteral("赵一"), QStringLiteral("钱二"), QStringLiteral("孙三"), QStringLiteral("李四"),
+                                   QStringLiteral("周五"), QStringLiteral("吴六")};
+        for (int i = 60; i >= 1; --i) {
+            const QString name = names[(i - 1) % 6] + QString::number(i);
+            const int at = text.indexOf(name + QLatin1Char(' '));
+            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" out of order")));
+            last = at;
+        }
+    }
+
+    void sumsAndMemoReferences()
+    {
+        report::Template t;
+        t.titleHeight = 10;
+        t.memos << report::Memo{QStringLiteral("Memo1"), report::Band::Title, QStringLiteral("单号 [djbh] 共 [COUNT] 行 金额 [SUM:je]")};
+        t.memos << report::Memo{QStringLiteral("Memo22"), report::Band::Title, QStringLiteral("设计时的文字")};
+        t.columns << report::Column{QStringLiteral("spmc"), QStringLiteral("商品"), 40}
+                  << report::Column{QStringLiteral("je"), QStringLiteral("金额"), 30, report::Align::Right, true};
+        report::Data d;
+        d.record.insert(QStringLiteral("djbh"), QStringLiteral("RK0001"));
+        d.memos.insert(QStringLiteral("Memo22"), QStringLiteral("RK0001号"));
+        d.fields = {QStringLiteral("spmc"), QStringLiteral("je")};
+        d.rows = {{QStringLiteral("螺丝"), QStringLiteral("1.5")}, {QStringLiteral("螺母"), QStringLiteral("2.25")}};
+        report::Renderer r(t, d);
+        QCOMPARE(r.memoText(t.memos[0], 0, 1), QStringLiteral("单号 RK0001 共 2 行 金额 3.75"));
+        QCOMPARE(r.memoText(t.memos[1], 0, 1), QStringLiteral("RK0001号"));
+        const QString pdf = m_home.filePath(QStringLiteral("sum.pdf"));
+        QVERIFY(r.writePdf(pdf));
+        const QString text = pdfText(pdf);
+        if (text.isEmpty()) QSKIP("pdftotext is not installed");
+        QVERIFY(text.contains(QStringLiteral("合计")));
+        QVERIFY(text.contains(QStringLiteral("3.75")));
+    }
+
+    // What the designer saves is what the next print uses; without a template of its own the
+    // window keeps the one it loaded before.
+    void designerSaveIsUsedByNextPrint()
+    {
+        QFile::remove(dataHome() + QStringLiteral("/report/sp_ryxx.frf"));
+        QWidget form;
+        auto *g = new ListGrid(&form);
+        g->setColumns(staffColumns());
+        g->setRows(staffRows(5));
+        GridPrint p(QStringLiteral("ryxx"), QStringLiteral("人员"), g, &form);
+        int designs = 0;
+        report::ReportUi::instance().design = [&](report::ReportDesigner &d) {
+            ++designs;
+            QTableWidget *memos = d.memoTable();
+            for (int r = 0; r < memos->rowCount(); ++r)
+                if (memos->item(r, report::ReportDesigner::MName)->text() == QStringLiteral("Memo1"))
+                    memos->item(r, report::ReportDesigner::MText)->setText(QStringLiteral("人员名册"));
+            d.columnTable()->removeRow(d.columnTable()->rowCount() - 1);  // no 备注 column
+            QVERIFY(d.isModified());
+            QVERIFY(d.previewPages() >= 1);
+            if (!m_sink.isEmpty()) {
+                d.resize(1200, 760);
+                d.show();
+                QTest::qWait(300);
+                d.grab().save(m_sink + QStringLiteral("/designer.png"));
+            }
+            d.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+            QVERIFY(!d.isModified());
+        };
+        p.design();
+        QCOMPARE(designs, 1);
+        QVERIFY(QFile::exists(dataHome() + QStringLiteral("/report/sp_ryxx.frf")));
+
+        report::Template used;
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &) { used = t; };
+        p.print();
+        QCOMPARE(used.memo(QStringLiteral("Memo1"))->text, QStringLiteral("人员名册"));
+        QCOMPARE(used.columns.size(), 5);
+
+        // a second list window reads the saved file too
+        GridPrint other(QStringLiteral("ryxx"), QStringLiteral("人员"), g, &form);
+        report::Template usedByOther;
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &) { usedByOther = t; };
+        other.print();
+        QCOMPARE(usedByOther.memo(QStringLiteral("Memo1"))->text, QStringLiteral("人员名册"));
+
+        // the user's copy removed: the shipped template is read again
+        QFile::remove(dataHome() + QStringLiteral("/report/sp_ryxx.frf"));
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &) { used = t; };
+        p.print();
+        QCOMPARE(used.memo(QStringLiteral("Memo1"))->text, QStringLiteral("人员信息"));
+    }
+
+    void deletedTemplateKeepsTheOneLoaded()
+    {
+        const QString file = dataHome() + QStringLiteral("/report/sp_tmpl_t.frf");
+        report::Template t;
+        t.memos << report::Memo{QStringLiteral("Memo1"), report::Band::Title, QStringLiteral("第一版")};
+        QVERIFY(t.save(userFile(QStringLiteral("report/sp_tmpl_t.frf"))));
+        ScriptedDialogs dlg;
+        QWidget form;
+        GridPrint p(QStringLiteral("tmpl_t"), QStringLiteral("测试"), nullptr, &form);
+        int previews = 0;
+        QString text;
+        report::ReportUi::instance().preview = [&](const report::Template &tt, const report::Data &) {
+            ++previews;
+            text = tt.memos.value(0).text;
+        };
+        p.print();
+        QVERIFY(QFile::remove(file));
+        p.print();
+        QCOMPARE(previews, 2);
+        QCOMPARE(text, QStringLiteral("第一版"));
+        // an unreadable file is skipped the same way
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("FRF binary of another program");
+        f.close();
+        p.print();
+        QCOMPARE(previews, 3);
+        QCOMPARE(text, QStringLiteral("第一版"));
+        QVERIFY(dlg.shown.isEmpty());
+    }
+
+    void templateJsonRoundTrip()
+    {
+        report::Template t;
+        t.pageSize = QStringLiteral("A5");
+        t.landscape = true;
+        t.rowHeight = 8.5;
+        t.memos << report::Memo{QStringLiteral("Memo88"), report::Band::Summary, QStringLiteral("大写: [x]"), 1, 2, 3, 4, 11, true,
+                                report::Align::Right, true};
+        t.columns << report::Column{QStringLiteral("je"), QStringLiteral("金额"), 22, report::Align::Center, true};
+        report::Template back;
+        QVERIFY(back.fromJson(t.toJson()));
+        QCOMPARE(back.toJson(), t.toJson());
+        QVERIFY(!back.fromJson("{\"memos\":[]}"));  // not ours: refused, template unchanged
+        QCOMPARE(back.toJson(), t.toJson());
+    }
+};
+
+QTEST_MAIN(TestGridKit)
+#include "test_gridkit.moc"
