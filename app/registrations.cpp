@@ -5,12 +5,14 @@ namespace kv {
 
 void registerMainWindowForms();
 void registerAdminForms();
+void registerListForms();
 
 void registerAllForms()
 {
     // One call per subsystem library, in menu order.
     registerMainWindowForms();
     registerAdminForms();
+    registerListForms();
 }
 
 } // namespace kv

@@ -70,11 +70,11 @@ const MultiPickSpec &multiPickSpec(MultiPick p)
 {
     static const std::array<MultiPickSpec, 3> specs = {{
         {QStringLiteral("Tsp_find_ck_select_frm"), QStringLiteral("仓库信息"), QStringLiteral("sp_ckb"),
-         QStringLiteral("ckmc"), &PickedWarehouse},
+         QStringLiteral("ckmc"), QStringLiteral("仓库名称"), &PickedWarehouse},
         {QStringLiteral("Tsp_find_rklb_select_frm"), QStringLiteral("入库类别"), QStringLiteral("sp_rklbb"),
-         QStringLiteral("rklb"), &PickedStockInType},
+         QStringLiteral("rklb"), QStringLiteral("入库类别"), &PickedStockInType},
         {QStringLiteral("Tsp_find_cklb_select_frm"), QStringLiteral("出库类别"), QStringLiteral("sp_cklbb"),
-         QStringLiteral("cklb"), &PickedStockOutType},
+         QStringLiteral("cklb"), QStringLiteral("出库类别"), &PickedStockOutType},
     }};
     return specs[static_cast<size_t>(p)];
 }
@@ -121,7 +121,7 @@ MultiValuePicker::MultiValuePicker(MultiPick kind, QWidget *parent, Database *db
     setWindowTitle(m_spec.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    const QList<GridColumn> cols = {GridColumn{m_spec.column, m_spec.caption, 200}};
+    const QList<GridColumn> cols = {GridColumn{m_spec.column, m_spec.title, 200}};
     m_left = new ListGrid(this);
     m_left->setObjectName(QStringLiteral("DBGridEh1"));
     m_left->setColumns(cols);

@@ -35,7 +35,7 @@ QString MultiValueFilterCondition(const SqlDialect &dialect, const QString &colu
 enum class MultiPick { Warehouses, StockInTypes, StockOutTypes };
 
 struct MultiPickSpec {
-    QString className, caption, table, column;
+    QString className, caption, table, column, title;
     Tsp_result *result;
 };
 const MultiPickSpec &multiPickSpec(MultiPick p);

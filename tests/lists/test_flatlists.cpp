@@ -1,6 +1,8 @@
 // The flat lists and the warehouses: rules and forms, on both engines.
 #include "masterdata/lists/flatlist.h"
 #include "masterdata/lists/flatlist_frm.h"
+#include "masterdata/lists/registerlists.h"
+#include "shell/formregistry.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
@@ -321,6 +323,38 @@ private slots:
         FlatListForm::dialogRunner() = [&](QDialog *) { opened = true; };
         emit form.grid()->activated(0);
         QVERIFY(!opened);
+    }
+
+    void menuRegistration_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("300") << 300 << "Tsp_bm_frm" << true;
+        QTest::newRow("302") << 302 << "Tsp_ck_frm" << false;
+        QTest::newRow("303") << 303 << "Tsp_rklb_frm" << false;
+        QTest::newRow("304") << 304 << "Tsp_cklb_frm" << false;
+        QTest::newRow("307") << 307 << "Tsp_jzfs_frm" << false;
+        QTest::newRow("308") << 308 << "Tsp_dq_frm" << true;
+        QTest::newRow("309") << 309 << "Tsp_hy_frm" << true;
+        QTest::newRow("310") << 310 << "Tsp_wldwfl_frm" << true;
+        QTest::newRow("312") << 312 << "Tsp_fl_frm" << true;
+        QTest::newRow("313") << 313 << "Tsp_dw_frm" << false;
+    }
+    void menuRegistration()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, cls);
+        QFETCH(bool, modal);
+        registerListForms();
+        const FormEntry *e = FormRegistry::instance().find(number);
+        QVERIFY(e);
+        QCOMPARE(e->className, cls);
+        QCOMPARE(e->kind == OpenKind::Modal, modal);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> w(e->factory(nullptr));
+        QCOMPARE(w->objectName(), cls);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
     void screenshots()

@@ -105,6 +105,7 @@ private slots:
         MultiValuePicker p(MultiPick::Warehouses, nullptr, &db());
         p.show();
         QCOMPARE(p.windowTitle(), QStringLiteral("仓库信息"));
+        QCOMPARE(p.leftGrid()->columns().value(0).title, QStringLiteral("仓库名称"));
         QCOMPARE(p.leftGrid()->rowCount(), 4);
         pick(p, {"B", "B", "D"});
         QCOMPARE(p.chosen(), (QStringList{"B", "D"}));  // twice is once
