@@ -1,0 +1,235 @@
+#include "masterdata/goods/picker/spselectfind_frm.h"
+
+#include "platform/dialogs.h"
+#include "shell/session.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+bool GoodsQuery::build(const GoodsCriteria &c, const SqlDialect &d, QString *sql, QVariantList *params,
+                       QString *message, QString *field)
+{
+    auto checkLimit = [&](const QString &text, const QString &name, const QString &caption) {
+        if (text.isEmpty())
+            return true;
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        if (!ok) {
+            *message = QStringLiteral("您输入的不是小数类型的") + caption + QStringLiteral("!");
+            *field = name;
+            return false;
+        }
+        if (v < 0) {
+            *message = caption + QStringLiteral("不能小于零!");
+            *field = name;
+            return false;
+        }
+        return true;
+    };
+    if (!checkLimit(c.spkcxx, QStringLiteral("spkcxx"), QStringLiteral("库存下限"))
+        || !checkLimit(c.spkcsx, QStringLiteral("spkcsx"), QStringLiteral("库存上限")))
+        return false;
+
+    QStringList where;
+    params->clear();
+    auto contains = [](const QString &t) { return QStringLiteral("%") + t + QStringLiteral("%"); };
+    auto add = [&](const QString &cond, const QVariant &v) { where << cond; *params << v; };
+    if (!c.spbh.isEmpty()) add(d.ciEquals(QStringLiteral("spbh")), c.spbh);
+    if (!c.spmc.isEmpty()) add(d.ciLike(QStringLiteral("spmc")), contains(c.spmc));
+    if (!c.sptxm.isEmpty()) add(d.ciLike(QStringLiteral("sptxm")), contains(c.sptxm));
+    if (!c.spgg.isEmpty()) add(d.ciLike(QStringLiteral("spgg")), contains(c.spgg));
+    if (!c.spkcsx.isEmpty()) add(QStringLiteral("spkcsx = ?"), c.spkcsx.trimmed().toDouble());
+    if (!c.spkcxx.isEmpty()) add(QStringLiteral("spkcxx = ?"), c.spkcxx.trimmed().toDouble());
+    if (!c.spdwmc.isEmpty()) add(d.ciEquals(QStringLiteral("spdwmc")), c.spdwmc);
+    if (!c.categoryName.isEmpty()) add(d.ciLike(QStringLiteral("spflbh")), c.categoryCode + QStringLiteral("%"));
+    const QString inKh = QStringLiteral("spbh IN (SELECT a.spbh FROM sp_sp_khb a LEFT JOIN sp_wldwb b ON a.khbh = b.wldwbh WHERE %1)");
+    const QString inGys = QStringLiteral("spbh IN (SELECT a.spbh FROM sp_sp_gysb a LEFT JOIN sp_wldwb b ON a.gysbh = b.wldwbh WHERE %1)");
+    if (!c.khbh.isEmpty()) add(inKh.arg(d.ciEquals(QStringLiteral("a.khbh"))), c.khbh);
+    if (!c.khmc.isEmpty()) add(inKh.arg(d.ciLike(QStringLiteral("b.wldwmc"))), contains(c.khmc));
+    if (!c.khlh.isEmpty()) add(inKh.arg(d.ciLike(QStringLiteral("a.khlh"))), contains(c.khlh));
+    if (!c.gysbh.isEmpty()) add(inGys.arg(d.ciEquals(QStringLiteral("a.gysbh"))), c.gysbh);
+    if (!c.gysmc.isEmpty()) add(inGys.arg(d.ciLike(QStringLiteral("b.wldwmc"))), contains(c.gysmc));
+    if (!c.gyslh.isEmpty()) add(inGys.arg(d.ciLike(QStringLiteral("a.gyslh"))), contains(c.gyslh));
+    if (!c.spty.isEmpty()) add(d.ciEquals(QStringLiteral("spty")), c.spty);
+    if (!c.spbz.isEmpty()) add(d.ciLike(QStringLiteral("spbz")), contains(c.spbz));
+    *sql = QStringLiteral("SELECT * FROM sp_spb");
+    if (!where.isEmpty())
+        *sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return true;
+}
+
+Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *parent) : QDialog(parent), m_target(target)
+{
+    setObjectName(QStringLiteral("Tsp_spselectfind_frm"));
+    setWindowTitle(QStringLiteral("查询商品信息"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    auto *root = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    struct F { const char *field; const char *caption; int kind; };  // 0 edit, 1 list, 2 picked, 3 edit with ▼
+    const QList<QList<F>> rows{
+        {{"spbh", "商品编号", 0}, {"spmc", "商品名称%", 0}, {"sptxm", "条形码%", 0}},
+        {{"spgg", "商品规格%", 0}, {"spkcxx", "库存下限", 0}, {"spkcsx", "库存上限", 0}},
+        {{"spdwmc", "库存单位", 1}, {"spflmc", "分类名称", 2}, {"spty", "停用", 1}},
+        {{"khbh", "客户编号", 3}, {"khmc", "客户名称%", 0}, {"khlh", "客户料号%", 0}},
+        {{"gysbh", "供应商编号", 3}, {"gysmc", "供应商名称%", 0}, {"gyslh", "供应商料号%", 0}},
+        {{"spbz", "备注%", 0}}};
+    int r = 0;
+    for (const auto &row : rows) {
+        int col = 0;
+        for (const F &f : row) {
+            const QString field = QString::fromLatin1(f.field);
+            auto *l = new QLabel(QString::fromUtf8(f.caption), this);
+            l->setStyleSheet(QStringLiteral("color: #000080;"));
+            grid->addWidget(l, r, col);
+            QWidget *w = nullptr;
+            if (f.kind == 1) {
+                auto *c = new QComboBox(this);
+                c->setEditable(true);
+                c->setInsertPolicy(QComboBox::NoInsert);
+                if (field == QLatin1String("spty")) {
+                    c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
+                } else {
+                    try {
+                        QSqlQuery q = m_target.database().exec(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+                        while (q.next()) c->addItem(q.value(0).toString());
+                    } catch (const DbError &) {}
+                }
+                c->setEditText(QString());
+                w = c;
+            } else {
+                auto *e = new QLineEdit(this);
+                e->setReadOnly(f.kind == 2);
+                w = e;
+            }
+            w->setObjectName(field);
+            w->setFixedWidth(110);
+            w->installEventFilter(this);
+            m_fields.insert(field, w);
+            if (f.kind >= 2) {
+                auto *box = new QHBoxLayout;
+                box->setSpacing(0);
+                w->setFixedWidth(90);
+                box->addWidget(w);
+                auto *b = new QToolButton(this);
+                b->setText(QStringLiteral("▼"));
+                b->setFixedWidth(20);
+                box->addWidget(b);
+                grid->addLayout(box, r, col + 1);
+                if (f.kind == 2)
+                    connect(b, &QToolButton::clicked, this, &Tsp_spselectfind_frm::pickCategory);
+                else
+                    connect(b, &QToolButton::clicked, this, [this, field] { pickPartner(field); });
+            } else {
+                grid->addWidget(w, r, col + 1);
+            }
+            col += 2;
+        }
+        ++r;
+    }
+    root->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QToolButton(this);
+    ok->setText(QStringLiteral("确定&Y"));
+    ok->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *quit = new QToolButton(this);
+    quit->setText(QStringLiteral("退出&Q"));
+    quit->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QToolButton *b : {ok, quit}) b->setMinimumWidth(75);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    buttons->addStretch();
+    root->addLayout(buttons);
+    connect(ok, &QToolButton::clicked, this, &Tsp_spselectfind_frm::runQuery);
+    connect(quit, &QToolButton::clicked, this, &QDialog::reject);
+    m_fields.insert(QStringLiteral("SpeedButton1"), ok);
+    m_fields.insert(QStringLiteral("SpeedButton2"), quit);
+}
+
+GoodsCriteria Tsp_spselectfind_frm::criteria() const
+{
+    auto text = [this](const char *f) -> QString {
+        QWidget *w = m_fields.value(QString::fromLatin1(f));
+        if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
+        if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
+        return QString();
+    };
+    GoodsCriteria c;
+    c.spbh = text("spbh"); c.spmc = text("spmc"); c.sptxm = text("sptxm"); c.spgg = text("spgg");
+    c.spkcxx = text("spkcxx"); c.spkcsx = text("spkcsx"); c.spdwmc = text("spdwmc");
+    c.categoryName = text("spflmc"); c.categoryCode = m_categoryCode;
+    c.khbh = text("khbh"); c.khmc = text("khmc"); c.khlh = text("khlh");
+    c.gysbh = text("gysbh"); c.gysmc = text("gysmc"); c.gyslh = text("gyslh");
+    c.spty = text("spty"); c.spbz = text("spbz");
+    return c;
+}
+
+void Tsp_spselectfind_frm::runQuery()
+{
+    QString sql, message, field;
+    QVariantList params;
+    if (!GoodsQuery::build(criteria(), m_target.database().dialect(), &sql, &params, &message, &field)) {
+        showInfo(message, this);
+        if (QWidget *w = m_fields.value(field)) w->setFocus();
+        return;
+    }
+    try {
+        m_target.replaceList(sql, params);
+    } catch (const DbError &) {
+        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    }
+}
+
+void Tsp_spselectfind_frm::pickCategory()
+{
+    if (!GoodsForms::categoryPicker()) return;
+    try {
+        GoodsForms::categoryPicker()(this);
+        if (pickAccepted(PickedCategory)) {
+            m_categoryCode = PickedCategory.code;
+            static_cast<QLineEdit *>(m_fields.value(QStringLiteral("spflmc")))->setText(PickedCategory.name);
+        }
+    } catch (...) {}
+}
+
+void Tsp_spselectfind_frm::pickPartner(const QString &field)
+{
+    if (!GoodsForms::partnerPicker()) return;
+    try {
+        GoodsForms::partnerPicker()(this);
+        if (pickAccepted(PickedPartner))
+            static_cast<QLineEdit *>(m_fields.value(field))->setText(PickedPartner.wldwbh());
+    } catch (...) {}
+}
+
+bool Tsp_spselectfind_frm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (auto *c = qobject_cast<QComboBox *>(watched); c && c->view()->isVisible())
+                return false;
+            runQuery();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kv

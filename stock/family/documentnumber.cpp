@@ -1,0 +1,72 @@
+#include "stock/family/documentnumber.h"
+
+#include "shell/helpers.h"
+
+namespace kv {
+
+DocumentNumber::DocumentNumber(Database &db, Clock clock)
+    : m_db(db), m_clock(clock ? std::move(clock) : Clock([](Database &d) { return ServerNow(d); }))
+{
+}
+
+QString DocumentNumber::format(const QString &prefix, const QDate &date, qint64 counter)
+{
+    return prefix + date.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0'));
+}
+
+QString DocumentNumber::draw(const QString &prefix, const QString &counterCaption)
+{
+    if (!m_db.inTransaction())
+        throw DbError(QStringLiteral("单据编号只能在保存的事务中生成"));
+    // A missing row is created first; a concurrent creator makes this a no-op (unique dh), and the
+    // lock below then waits for that creator's commit.
+    m_db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc) VALUES (?, ?, ?) ON CONFLICT DO NOTHING"),
+              {prefix, QStringLiteral("0"), counterCaption});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT lsh, zhdh FROM sp_lsh WHERE dh = ?") + m_db.dialect().forUpdate(),
+                            {prefix});
+    if (!q.next())
+        throw DbError(QStringLiteral("计数行 %1 不存在").arg(prefix));
+    const QString lsh = q.value(0).toString();
+    const QString zhdh = q.value(1).toString();
+
+    const QDate today = m_clock(m_db).date();
+    const QString d = today.toString(QStringLiteral("yyMMdd"));
+    qint64 counter = 1;
+    if (zhdh.size() >= 6 && zhdh.mid(2, 4) == d.left(4)) {
+        bool ok = false;
+        counter = lsh.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("计数 %1 不是整数").arg(lsh));
+        counter += 1;
+    }
+    const QString number = format(prefix, today, counter);
+    m_db.exec(QStringLiteral("UPDATE sp_lsh SET zhdh = ?, lsh = ? WHERE dh = ?"),
+              {number, QString::number(counter), prefix});
+    return number;
+}
+
+bool DocumentNumber::headerHolds(const DocumentType &type, const QString &number)
+{
+    // The table name comes from the compiled-in registry, never from input.
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE djbh = ? LIMIT 1").arg(type.headerTable()), {number});
+    return q.next();
+}
+
+QString DocumentNumber::issue(const DocumentType &type)
+{
+    QString number;
+    try {
+        number = draw(type.prefix, type.counterCaption);
+    } catch (const DbError &) {
+        throw DbError(kNumberDrawFailed);
+    }
+    try {
+        while (headerHolds(type, number))
+            number = draw(type.prefix, type.counterCaption);
+    } catch (const DbError &) {
+        throw DbError(kSaveFailed);
+    }
+    return number;
+}
+
+} // namespace kv

@@ -1,0 +1,75 @@
+#pragma once
+// The entry-settings dialog "设置" of a document type (Tsp_<doc>glsz_frm), built from the type's
+// settings words: required ticks, default values and the price source.
+
+#include "stock/family/documenttype.h"
+#include "stock/family/entrysettings.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+namespace kv {
+
+class EntrySettingsForm : public QDialog {
+    Q_OBJECT
+public:
+    EntrySettingsForm(const DocumentType &type, Database &db, QWidget *parent = nullptr);
+
+    // Pickers of the ▼ buttons (staff and partner lists live in a lower layer that registers them):
+    // each shows its picker modally and leaves the choice in PickedPerson / PickedPartner.
+    static std::function<void(QWidget *parent)> &personPicker();
+    static std::function<void(QWidget *parent)> &partnerPicker();
+
+    const DocumentType &type() const { return m_type; }
+    // Controls by the names of the original dialog (CheckBox1, Edit1, ComboBox1, RadioButton2, ...).
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    EntrySettingsValues values() const;
+
+public slots:
+    void confirm();  // 确定
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillLists();
+    void loadRows();
+    void lookUpStaff();
+    void lookUpPartner();
+    void pickStaff();
+    void pickPartner();
+    QWidget *widgetFor(const QString &word) const;
+
+    Database &m_db;
+    const DocumentType &m_type;
+    EntrySettings m_settings;
+    bool m_loaded = false;
+    QHash<QString, QWidget *> m_controls;
+    QHash<QString, QCheckBox *> m_ticks;     // word -> required tick
+    QHash<QString, QWidget *> m_defaults;    // word -> QLineEdit or QComboBox
+    QLineEdit *m_staffName = nullptr;
+    QLineEdit *m_partnerName = nullptr;
+    QList<QRadioButton *> m_prices;          // 成本价, 进价, 售价, 0
+};
+
+class Tsp_sprkglsz_frm : public EntrySettingsForm {
+    Q_OBJECT
+public:
+    explicit Tsp_sprkglsz_frm(Database &db, QWidget *parent = nullptr);
+};
+
+class Tsp_spckglsz_frm : public EntrySettingsForm {
+    Q_OBJECT
+public:
+    explicit Tsp_spckglsz_frm(Database &db, QWidget *parent = nullptr);
+};
+
+} // namespace kv
