@@ -2,6 +2,7 @@
 #include "paths.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -156,7 +157,10 @@ Database::Database() : m_connectionName(newConnectionName()) {}
 
 Database::~Database()
 {
-    close();
+    // A static connection (the session's) is destroyed after main returns, when Qt SQL's own
+    // registry may already be gone; the process end closes it then.
+    if (QCoreApplication::instance())
+        close();
 }
 
 QSqlDatabase Database::handle() const

@@ -1,0 +1,522 @@
+// The pre-login forms driven offscreen: server settings, account-set choice and login.
+#include "fixture.h"
+
+#include "package/pelmaro.h"
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "schema/schema.h"
+#include "shell/session.h"
+#include "shell/startup/prelogin.h"
+#include "shell/startup/server_frm.h"
+#include "shell/startup/userenter_frm.h"
+#include "shell/startup/zt_select_frm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Saves a picture of the form when KORVANE_GRAB_DIR names a folder (to look at it).
+void grab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + kvtest::engineName() + QStringLiteral(".png"));
+}
+
+// Types the run's server into the server settings form.
+void typeServer(Tsp_server_frm *f, const kvtest::FreshAccountSet &a)
+{
+    if (a.server().engine == Engine::Sqlite) {
+        f->serverBox()->setEditText(QStringLiteral("(local)"));
+        return;
+    }
+    f->serverBox()->setEditText(a.server().host);
+    f->passwordEdit()->setText(a.server().password);
+    f->portCheck()->setChecked(true);
+    f->portEdit()->setText(QString::number(a.server().port));
+}
+
+// Settings with the run's login name, so that a PostgreSQL role other than "sa" works too.
+void saveLogin(const kvtest::FreshAccountSet &a)
+{
+    ConnectionSettings s;
+    s.login = kvtest::settingsFor(a).login;
+    QVERIFY(SettingsFile::save(s));
+    for (const char *v : {"Data Source", "Password", "Dkh", "Showing", "Initial Catalog"})
+        kvtest::removeSetting(QString::fromLatin1(v));
+}
+
+} // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(kvtest::engineName())); }
+
+    void cleanup()
+    {
+        startup::freePreLoginForms();
+        settle();
+        SessionDb().close();
+        startup::StartupDb().close();
+    }
+
+    void serverFieldsAreChecked_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("portTicked");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no server") << "" << false << "" << "服务器不能为空!";
+        QTest::newRow("blank server") << "  " << true << "5432" << "服务器不能为空!";
+        QTest::newRow("port ticked, empty") << "db.example" << true << "" << "端口号不能为空!";
+        QTest::newRow("unreachable server") << "127.0.0.1" << true << "1" << "连接失败,请先输入正确的服务器与密码,确保网络是连通的!";
+    }
+
+    void serverFieldsAreChecked()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, portTicked);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        kvtest::StartupEnv env;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        f->serverBox()->setEditText(server);
+        f->portCheck()->setChecked(portTicked);
+        f->portEdit()->setText(port);
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QVERIFY(f->isVisible());            // the form stays filled for another try
+        QVERIFY(!SettingsFile::exists());   // nothing is stored
+        QVERIFY(!sp_zt_select_frm);
+        QCOMPARE(ends.count, 0);
+    }
+
+    void serverOkStoresSettingsAndOpensTheChoice_data()
+    {
+        QTest::addColumn<QString>("showingBefore");
+        QTest::addColumn<QString>("showingAfter");
+        QTest::newRow("first setting") << "<none>" << "Y";
+        QTest::newRow("Showing N kept") << "N" << "N";
+        QTest::newRow("Showing Y kept") << "Y" << "Y";
+    }
+
+    void serverOkStoresSettingsAndOpensTheChoice()
+    {
+        QFETCH(QString, showingBefore);
+        QFETCH(QString, showingAfter);
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        kvtest::useServerOf(a);
+        startup::masterDatabaseName() = kvtest::masterNameFor(a);
+        kvtest::listAccountSet(a, a.name(), QStringLiteral("甲账套"));
+        saveLogin(a);
+        if (showingBefore != QLatin1String("<none>")) {
+            ConnectionSettings s = SettingsFile::load();
+            s.showing = showingBefore;
+            QVERIFY(SettingsFile::save(s));
+        }
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        QPointer<Tsp_server_frm> f = startup::showServerSettings();
+        typeServer(f, a);
+        grab(f, QStringLiteral("server_frm"));
+        QTest::keyClick(f->passwordEdit(), Qt::Key_Return);  // Enter in a field is OK
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList());
+        const ConnectionSettings expected = kvtest::settingsFor(a);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Data Source")), expected.dataSource);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Password")), expected.password);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Dkh")), a.server().engine == Engine::Sqlite ? QStringLiteral("5432") : expected.port);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Showing")), showingAfter);
+        QCOMPARE(CurrentServer.DataSource, expected.dataSource);
+        QCOMPARE(CurrentServer.Password, expected.password);
+        QVERIFY(!f);  // left through OK: freed
+        QVERIFY(sp_zt_select_frm && sp_zt_select_frm->isVisible());
+        QCOMPARE(ends.count, 0);
+    }
+
+    // Without an account set of this version the settings are not stored; the embedded server
+    // instead gets its first account set, so that "(local)" always leads on to a login.
+    void serverWithoutAccountSets()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        kvtest::useServerOf(a);
+        startup::masterDatabaseName() = kvtest::masterNameFor(a);
+        kvtest::listAccountSet(a, QStringLiteral("kvold1"), QStringLiteral("旧账套"), QStringLiteral("V1.04.00"));
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        typeServer(f, a);
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        settle();
+        if (a.server().engine == Engine::Postgres) {
+            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("您还没有创建账套,请先在服务器端用服务器端程序创建账套!")});
+            QVERIFY(!SettingsFile::exists());
+            QVERIFY(!sp_zt_select_frm);
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList());
+            QCOMPARE(startup::accountSetCount(startup::StartupDb()), 1);
+            QVERIFY(sp_zt_select_frm && sp_zt_select_frm->isVisible());
+            QCOMPARE(sp_zt_select_frm->grid()->rowCount(), 1);
+        }
+    }
+
+    void lastSettingsAreLoaded_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("default port") << "5432" << false;
+        QTest::newRow("other port") << "5433" << true;
+    }
+
+    void lastSettingsAreLoaded()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, ticked);
+        kvtest::StartupEnv env;
+        ConnectionSettings s;
+        s.dataSource = QStringLiteral("db.example");
+        s.password = pelmaro::encrypt(QStringLiteral("pw"));
+        s.port = port;
+        QVERIFY(SettingsFile::save(s));
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        f->lastSettingsCheck()->click();
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(f->serverBox()->currentText(), QStringLiteral("db.example"));
+        QCOMPARE(f->passwordEdit()->text(), s.password);  // the stored, scrambled form
+        QCOMPARE(f->portEdit()->text(), port);
+        QCOMPARE(f->portCheck()->isChecked(), ticked);
+        QVERIFY(!f->portCheck()->isEnabled());
+        QVERIFY(!f->serverBox()->isEnabled());
+        QVERIFY(!f->passwordEdit()->isEnabled());
+        // Unticking clears the fields for a new entry.
+        f->lastSettingsCheck()->click();
+        QCOMPARE(f->serverBox()->currentText(), QString());
+        QCOMPARE(f->passwordEdit()->text(), QString());
+        QCOMPARE(f->portEdit()->text(), QStringLiteral("5432"));
+        QVERIFY(f->serverBox()->isEnabled() && f->passwordEdit()->isEnabled());
+        QVERIFY(!f->portCheck()->isChecked() && !f->portEdit()->isEnabled());
+    }
+
+    void noLastSettings()
+    {
+        kvtest::StartupEnv env;
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        f->lastSettingsCheck()->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("没有上次设置,请手动输入!")});
+        QVERIFY(!f->lastSettingsCheck()->isChecked());
+        QVERIFY(f->serverBox()->isEnabled());
+    }
+
+    // A password stored unscrambled cannot be decoded: the connection message, no crash.
+    void lastSettingsWithUnscrambledPassword()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        kvtest::useServerOf(a);
+        startup::masterDatabaseName() = kvtest::masterNameFor(a);
+        kvtest::listAccountSet(a, a.name(), QStringLiteral("甲账套"));
+        ConnectionSettings s = kvtest::settingsFor(a);
+        s.password = QStringLiteral("password");
+        QVERIFY(SettingsFile::save(s));
+        ScriptedDialogs dialogs;
+        kvtest::EndCounter ends;
+        Tsp_server_frm *f = startup::showServerSettings();
+        f->lastSettingsCheck()->click();
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("连接失败,请先输入正确的服务器与密码,确保网络是连通的!")});
+        QVERIFY(f->isVisible());
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Password")), QStringLiteral("password"));
+        QCOMPARE(ends.count, 0);
+    }
+
+    void closingTheServerSettings_data()
+    {
+        QTest::addColumn<bool>("fromLogin");
+        QTest::addColumn<int>("ends");
+        QTest::newRow("at start-up: the program ends") << false << 1;
+        QTest::newRow("from the login: back to the login") << true << 0;
+    }
+
+    void closingTheServerSettings()
+    {
+        QFETCH(bool, fromLogin);
+        QFETCH(int, ends);
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::EndCounter counter;
+        ScriptedDialogs dialogs;
+        if (fromLogin) {
+            Tsp_userenter_frm *login = startup::showLogin();
+            settle();
+            QTest::mouseClick(login->serverButton(), Qt::LeftButton);
+            QVERIFY(!login->isVisible());
+            QVERIFY(sp_server_frm && sp_server_frm->openedFromLogin());
+        } else {
+            startup::showServerSettings();
+        }
+        QTest::keyClick(sp_server_frm->serverBox(), Qt::Key_Escape);  // Esc in a field closes
+        settle();
+        QVERIFY(!sp_server_frm);
+        QCOMPARE(counter.count, ends);
+        QCOMPARE(sp_userenter_frm && sp_userenter_frm->isVisible(), fromLogin);
+    }
+
+    void choicePlacesTheSavedSet_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("saved set") << "乙账套" << "乙账套";
+        QTest::newRow("saved set no longer listed: last row") << "丙账套" << "甲账套";
+        QTest::newRow("nothing saved: last row") << "<none>" << "甲账套";
+    }
+
+    void choicePlacesTheSavedSet()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, current);
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        prepareChoice(a);
+        if (saved == QLatin1String("<none>"))
+            kvtest::removeSetting(QStringLiteral("Initial Catalog"));
+        else
+            startup::rememberAccountSet(saved, false);
+        ScriptedDialogs dialogs;
+        Tsp_zt_select_frm *f = startup::showAccountSetChoice();
+        grab(f, QStringLiteral("zt_select_frm"));
+        QCOMPARE(f->grid()->rowCount(), 2);
+        QCOMPARE(f->grid()->currentValue(QStringLiteral("ztmc")).toString(), current);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    void choiceOkConnectsTheSession_data()
+    {
+        QTest::addColumn<bool>("dontShow");
+        QTest::addColumn<QString>("showing");
+        QTest::newRow("shown next time") << false << "Y";
+        QTest::newRow("not shown next time") << true << "N";
+    }
+
+    void choiceOkConnectsTheSession()
+    {
+        QFETCH(bool, dontShow);
+        QFETCH(QString, showing);
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        prepareChoice(a);
+        kvtest::RecordingWindow window;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        QPointer<Tsp_zt_select_frm> f = startup::showAccountSetChoice();
+        f->grid()->setCurrentRow(rowOf(f, QStringLiteral("甲账套")));
+        f->dontShowCheck()->setChecked(dontShow);
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(SessionDb().isOpen());
+        QCOMPARE(SessionDb().databaseName(), a.name());
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Initial Catalog")), QStringLiteral("甲账套"));
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Showing")), showing);
+        QCOMPARE(CurrentServer.InitialCatalog, QStringLiteral("甲账套"));
+        QVERIFY(!f);
+        QVERIFY(sp_userenter_frm && sp_userenter_frm->isVisible());
+        QCOMPARE(ends.count, 0);
+        // The next start goes straight to the login exactly when the box was ticked.
+        Database master, session;
+        const auto r = startup::routeStartup(true, SettingsFile::load(), master, session, kvtest::masterNameFor(a));
+        QCOMPARE(r.form, dontShow ? startup::PreLoginForm::Login : startup::PreLoginForm::AccountSetChoice);
+    }
+
+    void choiceOfASetWhoseDatabaseIsGone()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        prepareChoice(a);
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_zt_select_frm *f = startup::showAccountSetChoice();
+        f->grid()->setCurrentRow(rowOf(f, QStringLiteral("乙账套")));
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("账套连接失败!")});
+        QVERIFY(sp_zt_select_frm && sp_zt_select_frm->isVisible());  // stays for another row
+        QVERIFY(!sp_userenter_frm);
+    }
+
+    void choiceWithNothingToChoose_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::newRow("no account set of this version") << true;
+        QTest::newRow("no account-set table") << false;
+    }
+
+    void choiceWithNothingToChoose()
+    {
+        QFETCH(bool, table);
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        if (table)
+            kvtest::listAccountSet(a, QStringLiteral("kvold1"), QStringLiteral("旧账套"), QStringLiteral("V1.04.00"));
+        QVERIFY(startup::StartupDb().open(a.server(), kvtest::masterNameFor(a)));
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_zt_select_frm *f = startup::showAccountSetChoice();
+        QCOMPARE(f->grid()->rowCount(), 0);
+        QCOMPARE(dialogs.texts().size(), table ? 0 : 1);  // the list's own error when the table is missing
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("没有要选择的账套,请先创建账套!"));
+        f->close();
+        settle();
+        QCOMPARE(ends.count, 1);
+    }
+
+    void loginFormLogsInTheAdministrator()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::RecordingWindow window;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_userenter_frm *f = startup::showLogin();
+        settle();
+        grab(f, QStringLiteral("userenter_frm"));
+        QVERIFY(f->pictureLabel()->isHidden());
+        QCOMPARE(f->companyBox()->count(), 1);
+        QCOMPARE(f->companyBox()->currentText(), QStringLiteral("Qirunda软件工作室"));
+        QCOMPARE(f->operatorBox()->currentText(), QStringLiteral("管理员[00000]"));
+        QTest::keyClick(f->passwordEdit(), Qt::Key_Return);
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(window.calls, (QStringList{QStringLiteral("rights"), QStringLiteral("start")}));
+        QVERIFY(sp_userenter_frm && !sp_userenter_frm->isVisible());  // hidden, not closed
+        QVERIFY(!startup::StartupDb().isOpen());
+        QCOMPARE(ends.count, 0);
+        QCOMPARE(CurrentUser.czybh, QStringLiteral("00000"));
+    }
+
+    void enterInAClosedDropDownLogsIn()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::RecordingWindow window;
+        ScriptedDialogs dialogs;
+        Tsp_userenter_frm *f = startup::showLogin();
+        settle();
+        QTest::keyClick(f->operatorBox()->lineEdit(), Qt::Key_Return);
+        settle();
+        QCOMPARE(window.calls.count(QStringLiteral("start")), 1);
+    }
+
+    void loginFormEndsTheProgramAfterThreeFailures()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::RecordingWindow window;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        QPointer<Tsp_userenter_frm> f = startup::showLogin();
+        settle();
+        for (int i = 0; i < 3; ++i) {
+            f->passwordEdit()->setText(QStringLiteral("wrong"));
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            settle();
+            if (i < 2) {
+                QCOMPARE(ends.count, 0);
+                QCOMPARE(f->passwordEdit()->selectedText(), QStringLiteral("wrong"));
+            }
+        }
+        QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("操作员姓名或密码有误!"), QStringLiteral("操作员姓名或密码有误!"),
+                                               QStringLiteral("登录错误超过三次,本系统将关闭!")}));
+        QCOMPARE(ends.count, 1);
+        QVERIFY(!f);
+        QVERIFY(!window.calls.contains(QStringLiteral("start")));
+    }
+
+    void loginFormRefusesAnotherVersion()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        a.db().exec(QStringLiteral("update sp_xtbb set xtbb = 'V1.05.11'"));
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::RecordingWindow window;
+        ScriptedDialogs dialogs;
+        Tsp_userenter_frm *f = startup::showLogin();
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库与此系统版本不符合,请与供应商联系!")});
+        QCOMPARE(f->companyBox()->count(), 0);
+        QCOMPARE(f->operatorBox()->count(), 0);
+        // Nothing was seeded into a database of another version.
+        QCOMPARE(a.db().scalar(QStringLiteral("select count(*) from sp_czyb")).toInt(), 0);
+        QTest::mouseClick(f->okButton(), Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("公司名称不能为空!"));
+        QVERIFY(window.calls.isEmpty());
+    }
+
+    void escapeLeavesTheLogin()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_userenter_frm *f = startup::showLogin();
+        settle();
+        QTest::keyClick(f->companyBox()->lineEdit(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(ends.count, 1);
+        QVERIFY(!sp_userenter_frm);
+    }
+
+private:
+    // Two listed sets on the run's server: 甲账套 (the fresh set) and 乙账套 (its database gone);
+    // the start-up connection open on the master, the server remembered as after the settings.
+    void prepareChoice(kvtest::FreshAccountSet &a)
+    {
+        kvtest::useServerOf(a);
+        startup::masterDatabaseName() = kvtest::masterNameFor(a);
+        kvtest::listAccountSet(a, a.name(), QStringLiteral("甲账套"));
+        kvtest::listAccountSet(a, QStringLiteral("kvgone1"), QStringLiteral("乙账套"));
+        const ConnectionSettings s = kvtest::settingsFor(a);
+        QVERIFY(SettingsFile::save(s));
+        CurrentServer = {s.dataSource, QString(), s.password};
+        QVERIFY(startup::StartupDb().open(a.server(), kvtest::masterNameFor(a)));
+    }
+
+    int rowOf(Tsp_zt_select_frm *f, const QString &ztmc)
+    {
+        for (int i = 0; i < f->grid()->rowCount(); ++i)
+            if (f->grid()->value(i, QStringLiteral("ztmc")).toString() == ztmc)
+                return i;
+        return -1;
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "test_forms.moc"
