@@ -27,7 +27,7 @@ QPixmap aboutPicture(const QSize &size)
     const int box = 30, right = size.width() - 24, bottom = size.height() - 40;
     for (int row = 0; row < 3; ++row)          // row 0 is the bottom row of three boxes
         for (int col = 0; col < 3 - row; ++col)
-            p.drawRect(right - (3 - row) * box + col * box - row * box / 2 + row * box, bottom - (row + 1) * box,
+            p.drawRect(right - 3 * box + row * box / 2 + col * box, bottom - (row + 1) * box,
                        box - 4, box - 4);
     QFont f;
     f.setBold(true);

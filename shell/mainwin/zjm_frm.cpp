@@ -21,7 +21,7 @@ namespace {
 const QColor kArrowColor(128, 128, 255);
 
 // The pictures are drawn, not shipped: a rounded tile with one character of the item.
-QPixmap tilePixmap(const QColor &color, const QString &glyph, int size)
+QPixmap tilePixmap(const QColor &color, const QString &glyph, int size, bool turned = false)
 {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -40,6 +40,12 @@ QPixmap tilePixmap(const QColor &color, const QString &glyph, int size)
     f.setPixelSize(int(size * 0.5));
     p.setFont(f);
     p.setPen(Qt::white);
+    if (turned) {
+        // The tabs on the left turn their contents; turn the glyph back so it stands upright.
+        p.translate(size / 2.0, size / 2.0);
+        p.rotate(90);
+        p.translate(-size / 2.0, -size / 2.0);
+    }
     p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
     return pm;
 }
@@ -95,7 +101,7 @@ QWidget *Tsp_zjm_frm::addPage(const QString &title, const QColor &color, const Q
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, QColor(250, 250, 255));
     page->setPalette(pal);
-    m_pages->addTab(page, QIcon(tilePixmap(color, glyph, 24)), title);
+    m_pages->addTab(page, QIcon(tilePixmap(color, glyph, 24, true)), title);
     return page;
 }
 
@@ -128,7 +134,7 @@ void Tsp_zjm_frm::addIconShortcut(QWidget *page, int number, const QString &text
     f.setBold(true);
     cap->setFont(f);
     cap->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    cap->setGeometry(x + 24 - 60, y + 49, 120, 18);
+    cap->setGeometry(x + 24 - 60, y + 48, 120, 16);
     connect(cap, &ShortcutLabel::clicked, this, &Tsp_zjm_frm::clicked);
     m_captions.insert(number, cap);
 }
@@ -251,7 +257,7 @@ void Tsp_zjm_frm::buildStock()
     const QColor c(140, 70, 160);
     QWidget *page = addPage(QStringLiteral("库存管理"), c, QStringLiteral("库"));
     addHeading(page, QStringLiteral("库存业务流程"), 24, 12);
-    addIconShortcut(page, 633, cap(633), 126, 80, c, QStringLiteral("入"));
+    addIconShortcut(page, 633, cap(633), 126, 76, c, QStringLiteral("入"));
     addIconShortcut(page, 646, cap(646), 126, 206, c, QStringLiteral("存"));
     addIconShortcut(page, 638, cap(638), 126, 334, c, QStringLiteral("出"));
     addIconShortcut(page, 643, cap(643), 262, 207, c, QStringLiteral("盘"));

@@ -71,6 +71,7 @@ private slots:
         QVERIFY(!m_main->isVisible());
         m_main->startSession();
         m_main->keepAliveTimer().stop();  // no database here
+        m_main->resize(1280, 800);
         QVERIFY(m_main->isVisible());
         QVERIFY(sp_zjm_frm);
     }

@@ -57,7 +57,11 @@ public:
     void block(bool on)
     {
         if (m_a.db().engine() == Engine::Postgres) {
-            m_a.db().exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+            // A database cannot refuse connections from a session on itself: ask from master.
+            Database master;
+            if (!master.open(m_a.server(), Database::masterName()))
+                throw DbError(QStringLiteral("master"));
+            master.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
                               .arg(quoteIdentifier(m_a.name()), on ? QStringLiteral("false") : QStringLiteral("true")));
         } else {
             const QString file = m_a.server().dataDir + QLatin1Char('/') + m_a.name() + QStringLiteral(".db");
@@ -203,6 +207,8 @@ private slots:
             }
             if (prompt->windowTitle() != QStringLiteral("提示信息"))
                 failure = QStringLiteral("caption");
+            if (!qEnvironmentVariable("KV_SHOT_DIR").isEmpty())
+                prompt->grab().save(qEnvironmentVariable("KV_SHOT_DIR") + QStringLiteral("/reconnect_prompt.png"));
             // Another tick while it is up: no second prompt.
             main->keepAliveTick();
             if (main->findChildren<Tsp_aab_frm *>().size() != 1)
@@ -212,17 +218,23 @@ private slots:
             if (!prompt->isVisible())
                 failure = QStringLiteral("closed by Escape");
             // Server still unreachable: a message, and the prompt stays.
-            outage.block(true);
-            prompt->connectButton()->click();
-            outage.block(false);
+            try {
+                outage.block(true);
+                prompt->connectButton()->click();
+                outage.block(false);
+            } catch (const DbError &e) {
+                failure = e.message();
+                prompt->quitButton()->click();
+                return;
+            }
             if (dialogs.texts() != QStringList{QStringLiteral("数据库连接失败!")} || !prompt->isVisible())
                 failure = QStringLiteral("failed reconnect: ") + dialogs.texts().join(QLatin1Char(','));
             prompt->connectButton()->click();
             driven = true;
         });
         main->keepAliveTick();
-        QVERIFY(driven);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(driven);
         QCOMPARE(counter.shows, 1);
         QVERIFY(!sp_aab_frm);
         QVERIFY(main->keepAliveTimer().isActive());
