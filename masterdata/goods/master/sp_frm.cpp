@@ -1,0 +1,470 @@
+#include "sp_frm.h"
+#include "registergoods.h"
+#include "goodsdr_frm.h"
+#include "goodsedit_frm.h"
+#include "goodsfind_frm.h"
+
+#include "masterdata/lists/codetree.h"
+#include "masterdata/lists/codetree_frm.h"
+#include "platform/grid/gridexport.h"
+#include "platform/grid/listgrid.h"
+#include "shell/formregistry.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv::goods {
+
+namespace {
+
+GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+QList<GridColumn> goodsGridColumns()
+{
+    QList<GridColumn> cols{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 90),
+                           column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 140),
+                           column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 80),
+                           column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 80),
+                           column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
+                           column(QStringLiteral("spcbj"), QStringLiteral("成本价"), 60, ColumnKind::Price),
+                           column(QStringLiteral("spjj"), QStringLiteral("进价"), 60, ColumnKind::Price),
+                           column(QStringLiteral("spsj"), QStringLiteral("售价"), 60, ColumnKind::Price),
+                           column(QStringLiteral("spkcxx"), QStringLiteral("库存下限"), 60, ColumnKind::Quantity),
+                           column(QStringLiteral("spkcsx"), QStringLiteral("库存上限"), 60, ColumnKind::Quantity),
+                           column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
+                           column(QStringLiteral("spbz"), QStringLiteral("备注"), 120),
+                           column(QStringLiteral("spty"), QStringLiteral("停用"), 40)};
+    cols[0].footer = FooterKind::Text;
+    cols[0].footerText = QStringLiteral("记录数");
+    cols[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    return cols;
+}
+
+QList<GridColumn> linkGridColumns(LinkKind kind)
+{
+    QList<GridColumn> cols;
+    if (kind == LinkKind::Unit) {
+        cols << column(QStringLiteral("snone"), QStringLiteral("数量1"), 70) << column(QStringLiteral("dwmc"), QStringLiteral("单位"), 80)
+             << column(QStringLiteral("sntwo"), QStringLiteral("数量2"), 70);
+    } else {
+        const LinkKindInfo &info = linkKindInfo(kind);
+        const QString who = kind == LinkKind::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
+        cols << column(info.partner, who + QStringLiteral("编号"), 90) << column(info.partnerName, who + QStringLiteral("名称"), 160)
+             << column(QStringLiteral("jydw"), QStringLiteral("单位"), 60)
+             << column(QStringLiteral("spdj"), QStringLiteral("单价"), 70, ColumnKind::Price)
+             << column(info.partNo, who + QStringLiteral("料号"), 90) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+    }
+    cols[0].footer = FooterKind::Text;
+    cols[0].footerText = QStringLiteral("记录数");
+    cols[1].footer = FooterKind::Count;
+    return cols;
+}
+
+QToolButton *toolButton(QToolBar *bar, const QString &text)
+{
+    auto *b = new QToolButton(bar);
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("sp_sp_frm"));
+    setWindowTitle(QStringLiteral("商品信息"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    allButton = toolButton(bar, QStringLiteral("全部&A"));
+    importButton = toolButton(bar, QStringLiteral("导入&R"));
+    addButton = toolButton(bar, QStringLiteral("添加&N"));
+    modifyButton = toolButton(bar, QStringLiteral("修改&E"));
+    deleteButton = toolButton(bar, QStringLiteral("删除&D"));
+    queryButton = toolButton(bar, QStringLiteral("查询&F"));
+    printButton = toolButton(bar, QStringLiteral("打印&P"));
+    exportButton = toolButton(bar, QStringLiteral("导出&C"));
+    columnsButton = toolButton(bar, QStringLiteral("网格列&T"));
+    quitButton = toolButton(bar, QStringLiteral("退出&Q"));
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    auto searchBox = [&](const QString &caption) {
+        bar->addWidget(new QLabel(caption + QStringLiteral(" "), bar));
+        auto *e = new QLineEdit(bar);
+        e->setFixedWidth(100);
+        bar->addWidget(e);
+        return e;
+    };
+    codeSearch = searchBox(QStringLiteral("商品编号"));
+    nameSearch = searchBox(QStringLiteral(" 商品名称%"));
+    barcodeSearch = searchBox(QStringLiteral(" 条形码%"));
+    searchButton = toolButton(bar, QStringLiteral("查询&Y"));
+    lay->addWidget(bar);
+
+    m_printMenu = new QMenu(this);
+    printAction = m_printMenu->addAction(QStringLiteral("商品打印"));
+    m_printMenu->addSeparator();
+    designAction = m_printMenu->addAction(QStringLiteral("商品设计"));
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    lay->addWidget(split, 1);
+
+    auto *left = new QWidget(split);
+    auto *ll = new QVBoxLayout(left);
+    ll->setContentsMargins(0, 0, 0, 0);
+    auto *statusBox = new QGroupBox(left);
+    auto *sl = new QHBoxLayout(statusBox);
+    inUseRadio = new QRadioButton(QStringLiteral("正常"), statusBox);
+    stoppedRadio = new QRadioButton(QStringLiteral("停用"), statusBox);
+    allRadio = new QRadioButton(QStringLiteral("全部"), statusBox);
+    inUseRadio->setChecked(true);
+    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
+        sl->addWidget(r);
+    ll->addWidget(statusBox);
+    auto *leftSplit = new QSplitter(Qt::Vertical, left);
+    tree = new QTreeWidget(leftSplit);
+    tree->setHeaderHidden(true);
+    stockTabs = new QTabWidget(leftSplit);
+    stockGrid = new ListGrid(stockTabs);
+    {
+        QList<GridColumn> cols{column(QStringLiteral("ckmc"), QStringLiteral("仓库名称"), 100),
+                               column(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 80, ColumnKind::Quantity)};
+        cols[0].footer = FooterKind::Text;
+        cols[0].footerText = QStringLiteral("总计");
+        cols[1].footer = FooterKind::Sum;
+        stockGrid->setColumns(cols);
+    }
+    stockTabs->addTab(stockGrid, QStringLiteral("库存信息"));
+    leftSplit->setStretchFactor(0, 3);
+    leftSplit->setStretchFactor(1, 2);
+    ll->addWidget(leftSplit, 1);
+
+    auto *rightSplit = new QSplitter(Qt::Vertical, split);
+    goodsGrid = new ListGrid(rightSplit);
+    goodsGrid->setColumns(goodsGridColumns());
+    goodsGrid->setFrozenColumns(2);
+    goodsGrid->setRowColorizer([](const RowSet &rows, int row) {
+        return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
+    });
+    // The saved column layout, when there is one.
+    try {
+        goodsGrid->setFrozenColumns(0);
+        goodsGrid->setLayoutKey(QStringLiteral("spxx"));
+        goodsGrid->setFrozenColumns(2);
+    } catch (...) {
+    }
+    linkTabs = new QTabWidget(rightSplit);
+    customerGrid = new ListGrid(linkTabs);
+    supplierGrid = new ListGrid(linkTabs);
+    unitGrid = new ListGrid(linkTabs);
+    customerGrid->setColumns(linkGridColumns(LinkKind::Customer));
+    supplierGrid->setColumns(linkGridColumns(LinkKind::Supplier));
+    unitGrid->setColumns(linkGridColumns(LinkKind::Unit));
+    customerGrid->setFrozenColumns(2);
+    supplierGrid->setFrozenColumns(2);
+    linkTabs->addTab(customerGrid, QStringLiteral("客户--商品关联"));
+    linkTabs->addTab(supplierGrid, QStringLiteral("供应商--商品关联"));
+    linkTabs->addTab(unitGrid, QStringLiteral("商品单位"));
+    rightSplit->setStretchFactor(0, 3);
+    rightSplit->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 4);
+    split->setSizes({200, 800});
+
+    m_target = std::make_unique<GridGoodsTarget>(goodsGrid, m_db);
+    m_target->changed = [this] { currentChanged(); };
+
+    connect(allButton, &QToolButton::clicked, this, &Tsp_sp_frm::showAll);
+    connect(importButton, &QToolButton::clicked, this, &Tsp_sp_frm::openImport);
+    connect(addButton, &QToolButton::clicked, this, &Tsp_sp_frm::openAdd);
+    connect(modifyButton, &QToolButton::clicked, this, &Tsp_sp_frm::openModify);
+    connect(deleteButton, &QToolButton::clicked, this, &Tsp_sp_frm::deleteCurrent);
+    connect(queryButton, &QToolButton::clicked, this, &Tsp_sp_frm::openQuery);
+    connect(printButton, &QToolButton::clicked, this,
+            [this] { m_printMenu->popup(printButton->mapToGlobal(QPoint(0, printButton->height()))); });
+    connect(printAction, &QAction::triggered, this, [this] { printList(false); });
+    connect(designAction, &QAction::triggered, this, [this] { printList(true); });
+    connect(exportButton, &QToolButton::clicked, this, &Tsp_sp_frm::exportList);
+    connect(quitButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(searchButton, &QToolButton::clicked, this, [this] { quickSearch(); });
+    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
+        connect(r, &QRadioButton::clicked, this, &Tsp_sp_frm::applyFilter);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyFilter(); });
+    connect(goodsGrid, &ListGrid::currentRowChanged, this, [this] { currentChanged(); });
+    connect(goodsGrid, &ListGrid::activated, this, [this] {
+        if (modifyButton->isEnabled())
+            openModify();
+    });
+    connect(linkTabs, &QTabWidget::currentChanged, this, &Tsp_sp_frm::reloadTab);
+    for (QWidget *w : std::initializer_list<QWidget *>{codeSearch, nameSearch, barcodeSearch, tree, goodsGrid->view()})
+        w->installEventFilter(this);
+
+    m_gating = std::make_unique<RightsGating>();
+    m_gating->add(QStringLiteral("03b6f1z"), {addButton, importButton})
+        .add(QStringLiteral("03b6f2z"), {modifyButton})
+        .add(QStringLiteral("03b6f3z"), {deleteButton})
+        .add(QStringLiteral("03b6f4z"), {allButton, queryButton})
+        .add(QStringLiteral("03b6f5z"), {printAction})
+        .add(QStringLiteral("03b6f6z"), {designAction})
+        .add(QStringLiteral("03b6f7z"), {exportButton});
+
+    openList();
+}
+
+Tsp_sp_frm::~Tsp_sp_frm() = default;
+
+void Tsp_sp_frm::openList()
+{
+    linkTabs->setCurrentIndex(0);
+    const SqlText q = openingQuery();
+    try {
+        m_target->replaceList(q.sql, q.params);
+    } catch (const DbError &) {
+    }
+    if (LoadCodeTree(tree, m_db, codeTreeSpec(CodeTree::Category))) {
+        if (tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+        tree->expandAll();
+    }
+}
+
+void Tsp_sp_frm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    m_gating->apply();
+    nameSearch->setFocus();
+}
+
+void Tsp_sp_frm::closeEvent(QCloseEvent *e)
+{
+    try {
+        goodsGrid->saveLayout();
+    } catch (...) {
+    }
+    QWidget::closeEvent(e);
+}
+
+bool Tsp_sp_frm::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && (o == codeSearch || o == nameSearch || o == barcodeSearch)) {
+            quickSearch();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+Status Tsp_sp_frm::status() const
+{
+    if (stoppedRadio->isChecked())
+        return Status::Stopped;
+    if (allRadio->isChecked())
+        return Status::All;
+    return Status::InUse;
+}
+
+void Tsp_sp_frm::setStatus(Status s)
+{
+    (s == Status::Stopped ? stoppedRadio : s == Status::All ? allRadio : inUseRadio)->setChecked(true);
+}
+
+QString Tsp_sp_frm::selectedCategory() const
+{
+    QTreeWidgetItem *item = tree->currentItem();
+    return item ? treeItemCode(item) : QString();
+}
+
+bool Tsp_sp_frm::selectCategory(const QString &code)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (treeItemCode(*it) == code) {
+            tree->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Tsp_sp_frm::showAll()
+{
+    try {
+        const SqlText q = allGoodsQuery();
+        m_target->replaceList(q.sql, q.params);
+    } catch (const DbError &) {
+    }
+    if (tree->topLevelItemCount() > 0)
+        tree->setCurrentItem(tree->topLevelItem(0));
+}
+
+void Tsp_sp_frm::applyFilter()
+{
+    // With an empty tree (the loader refused the rows) the root is meant: no category condition.
+    QString code = selectedCategory();
+    if (code.isEmpty())
+        code = kRootCode;
+    try {
+        const SqlText q = filterQuery(m_db.dialect(), code, status());
+        m_target->replaceList(q.sql, q.params);
+    } catch (const DbError &) {
+    }
+}
+
+bool Tsp_sp_frm::quickSearch()
+{
+    try {
+        const SqlText q = quickSearchQuery(m_db.dialect(), codeSearch->text(), nameSearch->text(), barcodeSearch->text());
+        m_target->replaceList(q.sql, q.params);
+    } catch (const DbError &) {
+        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        return false;
+    }
+    return true;
+}
+
+void Tsp_sp_frm::currentChanged()
+{
+    const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
+    try {
+        const SqlText q = stockQuery(spbh);
+        stockGrid->load(m_db, q.sql, q.params);
+    } catch (const DbError &) {
+    }
+    reloadTab(linkTabs->currentIndex());
+}
+
+void Tsp_sp_frm::reloadTab(int index)
+{
+    if (index < 0)
+        return;
+    static const LinkKind kinds[] = {LinkKind::Customer, LinkKind::Supplier, LinkKind::Unit};
+    ListGrid *grids[] = {customerGrid, supplierGrid, unitGrid};
+    const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
+    try {
+        const SqlText q = linkQuery(kinds[index], spbh);
+        grids[index]->load(m_db, q.sql, q.params);
+    } catch (const DbError &) {
+    }
+}
+
+void Tsp_sp_frm::openAdd()
+{
+    try {
+        openGoodsAdd(this, *m_target, false);
+    } catch (...) {
+    }
+}
+
+void Tsp_sp_frm::openModify()
+{
+    openGoodsModify(this, *m_target, false);
+}
+
+void Tsp_sp_frm::deleteCurrent()
+{
+    const int row = goodsGrid->currentRow();
+    if (goodsGrid->rowCount() == 0 || row < 0) {
+        showInfo(QStringLiteral("没有要删除的数据!"), this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
+        return;
+    try {
+        deleteGoods(m_db, goodsGrid->value(row, QStringLiteral("spbh")).toString());
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+        return;
+    }
+    goodsGrid->rowsRef().remove(row);
+    goodsGrid->refreshRows();
+    if (goodsGrid->rowCount() > 0)
+        goodsGrid->setCurrentRow(qMin(row, goodsGrid->rowCount() - 1));
+    currentChanged();
+}
+
+void Tsp_sp_frm::openQuery()
+{
+    Tsp_spfind_frm dlg(*m_target, this);
+    dlg.exec();
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+void Tsp_sp_frm::openImport()
+{
+    Tsp_spdr_frm dlg(m_db, this);
+    dlg.appended = [this](const QList<QVariantMap> &rows) {
+        RowSet &set = goodsGrid->rowsRef();
+        if (set.fields.isEmpty())
+            set.fields = goodsColumns();
+        int last = -1;
+        for (const QVariantMap &r : rows)
+            last = set.append(r);
+        goodsGrid->refreshRows();
+        if (last >= 0)
+            goodsGrid->setCurrentRow(last);
+        currentChanged();
+    };
+    dlg.reopen = [this] { m_target->reopen(); };
+    dlg.suspend = [this](bool on) { goodsGrid->setUpdatesEnabled(!on); };
+    dlg.exec();
+}
+
+void Tsp_sp_frm::exportList()
+{
+    try {
+        exportGrid(QStringLiteral("商品信息"), m_exportDialog, *goodsGrid, this);
+    } catch (...) {
+    }
+}
+
+void Tsp_sp_frm::printList(bool design)
+{
+    Q_UNUSED(design);
+}
+
+void registerGoodsForms()
+{
+    FormRegistry::instance().add(314, QStringLiteral("Tsp_sp_frm"), OpenKind::MdiChild,
+                                 [](QWidget *parent) -> QWidget * { return new Tsp_sp_frm(SessionDb(), parent); });
+    GoodsForms::add() = [](QWidget *parent, GoodsListTarget &target) { openGoodsAdd(parent, target, true); };
+    GoodsForms::modify() = [](QWidget *parent, GoodsListTarget &target) { openGoodsModify(parent, target, true); };
+}
+
+} // namespace kv::goods
