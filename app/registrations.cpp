@@ -6,6 +6,7 @@ namespace kv {
 void registerMainWindowForms();
 void registerAdminForms();
 void registerListForms();
+namespace goods { void registerGoodsForms(); }
 
 void registerAllForms()
 {
@@ -13,6 +14,7 @@ void registerAllForms()
     registerMainWindowForms();
     registerAdminForms();
     registerListForms();
+    goods::registerGoodsForms();
 }
 
 } // namespace kv
