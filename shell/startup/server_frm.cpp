@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,13 +41,15 @@ Tsp_server_frm::Tsp_server_frm(QWidget *parent) : startup::PreLoginDialog(parent
     m_port->setEnabled(false);
     m_last = new QCheckBox(QStringLiteral("上次设置"));
 
-    m_note = new QPlainTextEdit;
-    m_note->setReadOnly(true);
-    m_note->setFocusPolicy(Qt::NoFocus);
-    m_note->setPlainText(QStringLiteral("1、本界面用于配置服务器,请确保您\n这台客户机与服务器是连通的。\n"
-                                        "2、在您使用前,您至少要在服务器端\n创建一个账套。\n"
-                                        "3、请输入服务器名称或IP地址(最好\n输入IP地址),sa的密码进入本软件。"));
-    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 6 + 14);
+    // The read-only note, sized to its six lines.
+    m_note = new QLabel(QStringLiteral("1、本界面用于配置服务器,请确保您\n这台客户机与服务器是连通的。\n"
+                                       "2、在您使用前,您至少要在服务器端\n创建一个账套。\n"
+                                       "3、请输入服务器名称或IP地址(最好\n输入IP地址),sa的密码进入本软件。"));
+    m_note->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_note->setAutoFillBackground(true);
+    m_note->setBackgroundRole(QPalette::Base);
+    m_note->setMargin(6);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_help = new QLabel(QStringLiteral("服务器设置帮助文件"));
     m_help->installEventFilter(this);
     setLinkHover(false);

@@ -8,7 +8,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace kv {
@@ -49,7 +48,7 @@ private:
     QCheckBox *m_portCheck;
     QLineEdit *m_port;
     QCheckBox *m_last;
-    QPlainTextEdit *m_note;
+    QLabel *m_note;
     QLabel *m_help;
     QPushButton *m_ok;
     QPushButton *m_quit;
