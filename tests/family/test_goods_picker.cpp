@@ -8,6 +8,7 @@
 #include "testdb.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -347,8 +348,10 @@ void TestGoodsPicker::queryForm()
     const QStringList before = codes(f.goodsGrid());
     Tsp_spselectfind_frm find(f, &f);
     QCOMPARE(find.windowTitle(), QStringLiteral("查询商品信息"));
-    if (!field.isEmpty())
-        static_cast<QLineEdit *>(find.control(field))->setText(text);
+    if (auto *e = qobject_cast<QLineEdit *>(find.control(field)))
+        e->setText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(find.control(field)))
+        c->setEditText(text);
     static_cast<QToolButton *>(find.control("SpeedButton1"))->click();
     if (!message.isEmpty()) {
         QCOMPARE(dialogs.texts(), QStringList{message});
