@@ -4,6 +4,7 @@
 #include "export.h"
 
 #include <QHash>
+#include <QSysInfo>
 #include <QSaveFile>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace pelmaro {
 namespace {
 
 constexpr int kMaxRecordData = 8224;
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the writer copies UTF-16 as stored");
 constexpr int kMaxColumns = 256;
 
 class Stream {
@@ -84,19 +86,20 @@ void writeSst(Stream &out, const QList<QString> &strings, quint32 total)
         if (rec.size() + 3 + charBytes > kMaxRecordData) flush(0x003C);
         put16(quint16(str.size()));
         put8(wide ? 1 : 0);
-        int i = 0;
+        const QByteArray latin = wide ? QByteArray() : str.toLatin1();
+        qsizetype i = 0;
         while (i < str.size()) {
-            int room = (kMaxRecordData - int(rec.size())) / charBytes;
+            const qsizetype room = (kMaxRecordData - rec.size()) / charBytes;
             if (room <= 0) {
                 flush(0x003C);
                 put8(wide ? 1 : 0);
                 continue;
             }
-            const int n = qMin(room, int(str.size()) - i);
-            for (int k = 0; k < n; ++k) {
-                const ushort u = str[i + k].unicode();
-                if (wide) put16(u); else put8(quint8(u));
-            }
+            const qsizetype n = qMin(room, str.size() - i);
+            if (wide)
+                rec.append(reinterpret_cast<const char *>(str.utf16() + i), n * 2);  // little-endian host
+            else
+                rec.append(latin.constData() + i, n);
             i += n;
         }
     }
@@ -135,7 +138,7 @@ QByteArray xfData(quint16 font, bool style, quint8 align)
 
 // Compound file (version 3, 512-byte sectors) with the one stream "Workbook" and no mini stream:
 // streams shorter than 4096 bytes belong in the mini stream, so the workbook is padded to 4096.
-QByteArray compoundFile(QByteArray stream)
+void writeCompoundFile(QIODevice &file, QByteArray stream)
 {
     constexpr quint32 FREESECT = 0xFFFFFFFF, ENDOFCHAIN = 0xFFFFFFFE, FATSECT = 0xFFFFFFFD, DIFSECT = 0xFFFFFFFC;
     if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
@@ -154,7 +157,7 @@ QByteArray compoundFile(QByteArray stream)
     const quint32 total = firstStream + nStream;
 
     Stream out;
-    out.bytes.reserve(qsizetype(512) * (total + 1));
+    out.bytes.reserve(qsizetype(512) * (firstStream + 1));
     // Header.
     const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     out.bytes.append(reinterpret_cast<const char *>(sig), 8);
@@ -201,10 +204,11 @@ QByteArray compoundFile(QByteArray stream)
     for (int i = 68; i < 80; ++i) unused[i] = char(0xFF);
     out.bytes.append(unused);
     out.bytes.append(unused);
+    Q_UNUSED(total);
     // Workbook sectors.
-    out.bytes.append(stream);
-    out.bytes.append(QByteArray(qsizetype(nStream) * 512 - streamSize, '\0'));
-    return out.bytes;
+    stream.append(QByteArray(qsizetype(nStream) * 512 - streamSize, '\0'));
+    if (file.write(out.bytes) != out.bytes.size() || file.write(stream) != stream.size())
+        throw std::runtime_error("cannot write xls file");
 }
 
 QString sheetNameFor(const QString &base, int sheet, int sheets)
@@ -229,45 +233,69 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
     const int nRows = int(table.rows.size());
     const int sheets = qMax(1, (nRows + dataPerSheet - 1) / dataPerSheet);
 
-    // Shared strings and the cells of every sheet.
-    QHash<QString, quint32> index;
+    // Shared strings. Repeated texts of a column (departments, units, flags) are stored once; a
+    // column that keeps bringing new texts (codes, names) stops being looked up after kDistinct
+    // of them, as hashing every cell of a large export costs more than the file space it saves.
+    constexpr qsizetype kDistinct = 4096;
     QList<QString> strings;
     quint32 refs = 0;
-    auto sst = [&](const QString &s) -> quint32 {
+    struct ColumnStrings { QHash<QString, quint32> index; bool unique = false; };
+    QList<ColumnStrings> seen(nCols);
+    auto sst = [&](int col, const QString &s) -> quint32 {
         ++refs;
-        auto it = index.constFind(s);
-        if (it != index.constEnd()) return it.value();
-        const quint32 i = quint32(strings.size());
-        index.insert(s, i);
+        ColumnStrings &cs = seen[col];
+        if (!cs.unique) {
+            const auto it = cs.index.constFind(s);
+            if (it != cs.index.constEnd()) return it.value();
+            if (cs.index.size() < kDistinct) {
+                cs.index.insert(s, quint32(strings.size()));
+            } else {
+                cs.unique = true;
+                cs.index = {};
+            }
+        }
         strings.append(s);
-        return i;
+        return quint32(strings.size() - 1);
     };
 
-    QList<Stream> sheetCells(sheets);
+    // Cell records of every sheet, written straight into one buffer (LABELSST 14 bytes, NUMBER 18).
+    QList<QByteArray> sheetCells(sheets);
     for (int sh = 0; sh < sheets; ++sh) {
-        Stream &s = sheetCells[sh];
-        auto label = [&](quint16 row, quint16 col, quint16 xf, quint32 str) {
-            s.u16(0x00FD); s.u16(10); s.u16(row); s.u16(col); s.u16(xf); s.u32(str);
-        };
-        for (int c = 0; c < nCols; ++c) label(0, quint16(c), 16, sst(table.columns[c].title));
         const int first = sh * dataPerSheet, last = qMin(nRows, first + dataPerSheet);
+        QByteArray &buf = sheetCells[sh];
+        buf.resize(qsizetype(last - first + 1) * nCols * 18);
+        char *p = buf.data();
+        auto put16 = [&p](quint16 v) { p[0] = char(v & 0xFF); p[1] = char(v >> 8); p += 2; };
+        auto put32 = [&p](quint32 v) {
+            p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); p[2] = char((v >> 16) & 0xFF); p[3] = char(v >> 24);
+            p += 4;
+        };
+        auto label = [&](quint16 row, quint16 col, quint16 xf, quint32 str) {
+            put16(0x00FD); put16(10); put16(row); put16(col); put16(xf); put32(str);
+        };
+        for (int c = 0; c < nCols; ++c) label(0, quint16(c), 16, sst(c, table.columns[c].title));
         for (int r = first; r < last; ++r) {
             const QStringList &row = table.rows[r];
             const quint16 xr = quint16(r - first + 1);
-            for (int c = 0; c < nCols && c < row.size(); ++c) {
+            const int n = qMin(nCols, int(row.size()));
+            for (int c = 0; c < n; ++c) {
                 const QString &cell = row[c];
                 if (cell.isEmpty()) continue;
                 if (table.columns[c].numeric) {
                     bool ok = false;
                     const double d = cell.toDouble(&ok);
                     if (ok) {
-                        s.u16(0x0203); s.u16(14); s.u16(xr); s.u16(quint16(c)); s.u16(17); s.f64(d);
+                        quint64 bits;
+                        std::memcpy(&bits, &d, 8);
+                        put16(0x0203); put16(14); put16(xr); put16(quint16(c)); put16(17);
+                        put32(quint32(bits & 0xFFFFFFFFu)); put32(quint32(bits >> 32));
                         continue;
                     }
                 }
-                label(xr, quint16(c), 15, sst(cell));
+                label(xr, quint16(c), 15, sst(c, cell));
             }
         }
+        buf.truncate(p - buf.data());
     }
 
     // Workbook globals.
@@ -319,8 +347,8 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
             ci.u16(quint16(c)); ci.u16(quint16(c)); ci.u16(quint16(chars256)); ci.u16(15); ci.u16(0); ci.u16(0);
             wb.record(0x007D, ci.bytes);      // COLINFO
         }
-        wb.bytes.append(sheetCells[sh].bytes);
-        sheetCells[sh].bytes = QByteArray();
+        wb.bytes.append(sheetCells[sh]);
+        sheetCells[sh] = QByteArray();
         {
             Stream w;
             w.u16(sh == 0 ? 0x06B6 : 0x00B6); w.u16(0); w.u16(0); w.u32(64); w.u16(0); w.u16(0); w.u32(0);
@@ -329,9 +357,11 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
         wb.record(0x000A, QByteArray());
     }
 
-    const QByteArray file = compoundFile(std::move(wb.bytes));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot open xls file");
+    writeCompoundFile(f, std::move(wb.bytes));
+    if (!f.commit())
         throw std::runtime_error("cannot write xls file");
 }
 

@@ -19,11 +19,15 @@ pelmaro::ExportTable exportTableOf(const ListGrid &grid)
     const QList<int> order = grid.displayOrder();
     table.rows.reserve(order.size());
     const GridModel *model = grid.model();
+    const RowSet &rs = grid.rows();
+    QList<int> fieldOf;
+    for (int c : cols) fieldOf << rs.fieldIndex(columns[c].field);
     for (int row : order) {
         QStringList cells;
         cells.reserve(cols.size());
-        for (int c : cols)
-            cells << model->displayText(row, columns[c]);
+        const QVariantList &values = rs.rows[row];
+        for (int i = 0; i < cols.size(); ++i)
+            cells << (fieldOf[i] < 0 ? QString() : model->formatValue(values.value(fieldOf[i]), columns[cols[i]]));
         table.rows.append(cells);
     }
     return table;

@@ -203,7 +203,11 @@ QString GridModel::maskFor(ColumnKind kind) const
 
 QString GridModel::displayText(int row, const GridColumn &column) const
 {
-    const QVariant v = m_rows.value(row, column.field);
+    return formatValue(m_rows.value(row, column.field), column);
+}
+
+QString GridModel::formatValue(const QVariant &v, const GridColumn &column) const
+{
     if (v.isNull())
         return {};
     switch (column.kind) {

@@ -74,6 +74,8 @@ public:
     // Masks used for quantity, price and amount columns (SystemSettings by default).
     QString maskFor(ColumnKind kind) const;
     QString displayText(int sourceRow, const GridColumn &column) const;
+    // A value as a column of this kind shows it.
+    QString formatValue(const QVariant &v, const GridColumn &column) const;
     // Footer text of a column over every row; footerRow 0 is GridColumn::footer.
     QString footerText(const GridColumn &column) const;
     QString footerText(const GridColumn &column, int footerRow) const;
