@@ -1,0 +1,154 @@
+#include "servermainedit_frm.h"
+#include "platform/dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::acctmgr {
+
+using accountsets::AccountSet;
+
+AccountSetDialog::AccountSetDialog(Database &master, const QString &caption, QWidget *parent)
+    : QDialog(parent), m_master(master)
+{
+    setWindowTitle(caption);
+    m_name = new QLineEdit(this);
+    m_database = new QLineEdit(this);
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setTabChangesFocus(true);
+    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    m_quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
+    for (QPushButton *b : {m_ok, m_quit})
+        b->setAutoDefault(false);
+
+    auto *grid = new QGridLayout;
+    const QStringList captions{QStringLiteral("账套名称"), QStringLiteral("数据库名称(英文或数字)"), QStringLiteral("备注")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *l = new QLabel(captions[i], this);
+        // Required fields red, optional ones blue.
+        l->setStyleSheet(i < 2 ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+        grid->addWidget(l, i, 0, i == 2 ? Qt::AlignTop : Qt::AlignVCenter);
+    }
+    grid->addWidget(m_name, 0, 1);
+    grid->addWidget(m_database, 1, 1);
+    grid->addWidget(m_memo, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_quit);
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(grid, 1);
+    lay->addLayout(buttons);
+    resize(400, 230);
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+AccountSet AccountSetDialog::values() const
+{
+    return {m_database->text(), m_name->text(), m_memo->toPlainText()};
+}
+
+bool AccountSetDialog::accepted(const Refusal &r)
+{
+    if (!r.refused())
+        return true;
+    showInfo(r.message, this);
+    switch (r.field) {
+    case Field::Name: m_name->setFocus(); break;
+    case Field::Database: m_database->setFocus(); break;
+    case Field::Memo: m_memo->setFocus(); break;
+    case Field::None: break;
+    }
+    return false;
+}
+
+Tsp_servermainadd_frm::Tsp_servermainadd_frm(Database &master, const QString &templatePath,
+                                             std::function<void(const AccountSet &)> onCreated, QWidget *parent)
+    : AccountSetDialog(master, QStringLiteral("创建账套"), parent), m_template(templatePath),
+      m_onCreated(std::move(onCreated))
+{
+    setObjectName(QStringLiteral("sp_servermainadd_frm"));
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(m_database, &QLineEdit::returnPressed, this, [this] { save(); });
+}
+
+void Tsp_servermainadd_frm::save()
+{
+    const AccountSet set = values();
+    Refusal r;
+    try {
+        r = checkCreate(m_master, set);
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+        return;
+    }
+    if (!accepted(r))
+        return;
+    try {
+        accountsets::create(m_master, set, m_template);
+    } catch (const DbError &) {
+        showInfo(text::kSaveFailed, this);
+        return;
+    }
+    if (m_onCreated)
+        m_onCreated(set);
+    if (askYesNo(text::kAddMore, this)) {
+        m_name->clear();
+        m_database->clear();
+        m_memo->clear();
+        m_name->setFocus();
+    } else {
+        accept();
+    }
+}
+
+Tsp_servermainupdate_frm::Tsp_servermainupdate_frm(Database &master, const AccountSet &current,
+                                                   std::function<void(const AccountSet &)> onSaved, QWidget *parent)
+    : AccountSetDialog(master, QStringLiteral("修改账套"), parent), m_onSaved(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("sp_servermainupdate_frm"));
+    m_database->setReadOnly(true);
+    m_name->setText(current.ztmc);
+    m_database->setText(current.sjkmc);
+    m_memo->setPlainText(current.bz);
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { save(); });
+}
+
+void Tsp_servermainupdate_frm::showEvent(QShowEvent *e)
+{
+    AccountSetDialog::showEvent(e);
+    m_name->setFocus();
+}
+
+void Tsp_servermainupdate_frm::save()
+{
+    const AccountSet set = values();
+    Refusal r;
+    try {
+        r = checkModify(m_master, set);
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+        return;
+    }
+    if (!accepted(r))
+        return;
+    try {
+        accountsets::modify(m_master, set);
+    } catch (const DbError &) {
+        showInfo(text::kSaveFailed, this);
+        return;
+    }
+    if (m_onSaved)
+        m_onSaved(set);
+    accept();
+}
+
+} // namespace kv::acctmgr

@@ -1,0 +1,425 @@
+// The account-set manager's rules and operations on the run's engine: names, create, modify, delete,
+// backup and restore with their file names, refused archives and sessions on a database in use.
+
+#include "fixture.h"
+#include "holder.h"
+#include "rules.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::acctmgr;
+using kv::accountsets::AccountSet;
+
+namespace {
+
+// Rows per table and the marker rows of sp_dwb: what a restore must leave alone or bring back.
+QStringList fingerprint(const ServerAddress &server, const QString &sjkmc)
+{
+    Database db;
+    QString error;
+    if (!db.open(server, sjkmc, &error))
+        return {QStringLiteral("cannot open: ") + error};
+    QStringList out;
+    for (const schema::Table &t : schema::accountSetTables())
+        out << t.name + QLatin1Char('=') + db.scalar(QStringLiteral("select count(*) from %1").arg(t.name)).toString();
+    QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by dwmc"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+void addUnit(const ServerAddress &server, const QString &sjkmc, const QString &unit)
+{
+    Database db;
+    QString error;
+    QVERIFY2(db.open(server, sjkmc, &error), qPrintable(error));
+    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {unit});
+}
+
+bool listed(Database &master, const QString &sjkmc, const QString &ztmc)
+{
+    for (const AccountSet &s : accountsets::list(master))
+        if (s.sjkmc == sjkmc && s.ztmc == ztmc)
+            return true;
+    return false;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestAcctmgrRules : public QObject {
+    Q_OBJECT
+private slots:
+    void databaseNames_data()
+    {
+        QTest::addColumn<QString>("sjkmc");
+        QTest::addColumn<QString>("message");
+        const QString ok;
+        QTest::newRow("A1") << "A1" << ok;
+        QTest::newRow("zt2024") << "zt2024" << ok;
+        QTest::newRow("one letter") << "x" << ok;
+        QTest::newRow("fifty letters") << QString(50, QLatin1Char('k')) << ok;
+        QTest::newRow("empty") << "" << text::kDatabaseEmpty;
+        QTest::newRow("1A") << "1A" << text::kDatabaseRule;
+        QTest::newRow("_abc") << "_abc" << text::kDatabaseRule;
+        QTest::newRow("a-b") << "a-b" << text::kDatabaseRule;
+        QTest::newRow("a b") << "a b" << text::kDatabaseRule;
+        QTest::newRow("underscore inside") << "ab_c" << text::kDatabaseRule;
+        QTest::newRow("chinese") << "账套1" << text::kDatabaseRule;
+        QTest::newRow("chinese inside") << "zt账" << text::kDatabaseRule;
+        QTest::newRow("quote") << "a\"b" << text::kDatabaseRule;
+        QTest::newRow("fifty-one letters") << QString(51, QLatin1Char('k')) << schema::tooLongMessage(QStringLiteral("数据库名称"), 50);
+        QTest::newRow("master") << "master" << text::kDatabaseTaken;
+        QTest::newRow("MODEL") << "MODEL" << text::kDatabaseTaken;
+        QTest::newRow("msdb") << "msdb" << text::kDatabaseTaken;
+        QTest::newRow("tempdb") << "tempdb" << text::kDatabaseTaken;
+        QTest::newRow("postgres") << "postgres" << text::kDatabaseTaken;
+    }
+    void databaseNames()
+    {
+        QFETCH(QString, sjkmc);
+        QFETCH(QString, message);
+        KV_TEST_SERVER(s);
+        const Refusal r = checkCreate(s.master, {sjkmc, QStringLiteral("名称") + QUuid::createUuid().toString(), QString()});
+        QCOMPARE(r.message, message);
+        if (r.refused())
+            QCOMPARE(r.field, Field::Database);
+    }
+
+    void accountSetNames()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        const QString ztmc = QStringLiteral("总账") + a;
+        s.create(a, ztmc);
+        QVERIFY(listed(s.master, a, ztmc));
+        // The name again, with another database name: refused, focus on the name.
+        Refusal r = checkCreate(s.master, {s.newName(), ztmc, QString()});
+        QCOMPARE(r.message, text::kNameTaken);
+        QCOMPARE(r.field, Field::Name);
+        // Names compare without case, as the server's collation made them.
+        r = checkCreate(s.master, {s.newName(), ztmc.toUpper(), QString()});
+        QCOMPARE(r.message, text::kNameTaken);
+        // The database name again, in another case.
+        r = checkCreate(s.master, {a.toUpper(), QStringLiteral("另一个") + a, QString()});
+        QCOMPARE(r.message, text::kDatabaseTaken);
+        QCOMPARE(r.field, Field::Database);
+        // A database that belongs to no account set is refused as well.
+        const QString loose = s.newName(QStringLiteral("loose"));
+        if (s.server.engine == Engine::Postgres) {
+            accountsets::createDatabase(s.master, loose);
+        } else {
+            Database db;
+            QVERIFY(db.open(s.server, loose, nullptr, true));
+        }
+        r = checkCreate(s.master, {loose, QStringLiteral("无主") + loose, QString()});
+        QCOMPARE(r.message, text::kDatabaseTaken);
+        // Blank names and over-long texts.
+        QCOMPARE(checkCreate(s.master, {s.newName(), QString(), QString()}).message, text::kNameEmpty);
+        QCOMPARE(checkCreate(s.master, {s.newName(), QStringLiteral("   "), QString()}).message, text::kNameEmpty);
+        r = checkCreate(s.master, {s.newName(), QString(51, QChar(0x8D26)), QString()});
+        QCOMPARE(r.message, schema::tooLongMessage(QStringLiteral("账套名称"), 50));
+        r = checkCreate(s.master, {s.newName(), QStringLiteral("长备注") + a, QString(251, QLatin1Char('x'))});
+        QCOMPARE(r.message, schema::tooLongMessage(QStringLiteral("备注"), 250));
+        QCOMPARE(r.field, Field::Memo);
+        QVERIFY(!checkCreate(s.master, {s.newName(), QStringLiteral("新的") + a, QString(250, QLatin1Char('x'))}).refused());
+    }
+
+    void modifyNames()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName(), b = s.newName();
+        s.create(a, QStringLiteral("甲") + a);
+        s.create(b, QStringLiteral("乙") + b);
+        addUnit(s.server, b, QStringLiteral("箱"));
+        const QStringList before = fingerprint(s.server, b);
+        Refusal r = checkModify(s.master, {b, QStringLiteral("甲") + a, QString()});
+        QCOMPARE(r.message, text::kNameTaken);
+        QCOMPARE(r.field, Field::Name);
+        QVERIFY(!checkModify(s.master, {b, QStringLiteral("乙") + b, QStringLiteral("备注")}).refused());
+        QCOMPARE(checkModify(s.master, {b, QString(), QString()}).message, text::kNameEmpty);
+        accountsets::modify(s.master, {b, QStringLiteral("丙") + b, QStringLiteral("新备注")});
+        QVERIFY(listed(s.master, b, QStringLiteral("丙") + b));
+        QCOMPARE(fingerprint(s.server, b), before);  // the database is not touched
+        // A row that is gone meanwhile is not silently "saved".
+        QVERIFY_THROWS_EXCEPTION(DbError, accountsets::modify(s.master, {s.newName(), QStringLiteral("丁"), QString()}));
+    }
+
+    void createLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("row cannot be written") << "row";
+        QTest::newRow("template is no archive") << "template";
+        QTest::newRow("name too long") << "long";
+    }
+    void createLeavesNothingBehind()
+    {
+        QFETCH(QString, fault);
+        KV_TEST_SERVER(s);
+        const QString n = s.newName();
+        QString tpl = kvtest::TestServer::templateFile();
+        QString ztmc = QStringLiteral("失败") + n;
+        if (fault == QLatin1String("row")) {
+            // A row of another application holds the key already; the row of the new set fails.
+            s.master.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh) values (?, ?, ?, ?)"),
+                          {n, QStringLiteral("别的"), QStringLiteral("Other"), QStringLiteral("V1")});
+        } else if (fault == QLatin1String("template")) {
+            tpl = s.tempPath(QStringLiteral("bad.sys"));
+            writeFile(tpl, QByteArray(4096, 'x'));
+        } else {
+            ztmc = QString(51, QChar(0x8D26));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, accountsets::create(s.master, {n, ztmc, QString()}, tpl));
+        QVERIFY(!accountsets::databaseExists(s.master, n));
+        QVERIFY(!listed(s.master, n, ztmc));
+        if (fault == QLatin1String("row")) {
+            // Once the stray row is gone, the same names work.
+            s.master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {n});
+            s.create(n, ztmc);
+            QVERIFY(listed(s.master, n, ztmc));
+        }
+    }
+
+    void removeSet()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName(), b = s.newName();
+        s.create(a, QStringLiteral("删") + a);
+        s.create(b, QStringLiteral("外") + b);
+        accountsets::remove(s.master, a);
+        QVERIFY(!accountsets::databaseExists(s.master, a));
+        QVERIFY(!listed(s.master, a, QStringLiteral("删") + a));
+        // A database dropped outside the manager: only the row goes.
+        accountsets::dropDatabase(s.master, b);
+        QVERIFY(listed(s.master, b, QStringLiteral("外") + b));
+        accountsets::remove(s.master, b);
+        QVERIFY(!listed(s.master, b, QStringLiteral("外") + b));
+    }
+
+    void databaseInUse()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("用") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        const QString bak = s.tempPath(QStringLiteral("inuse.BAK"));
+        QVERIFY(runBackup(s.server, a, bak).ok);
+        if (s.server.engine == Engine::Sqlite) {
+            // Another program has it open: restore and delete are refused, nothing changes.
+            addUnit(s.server, a, QStringLiteral("桶"));
+            const QStringList before = fingerprint(s.server, a);
+            kvtest::Holder other(s.server.dataDir, a);
+            QVERIFY(other.ready());
+            QVERIFY(accountsets::embeddedInUse(s.server, a));
+            const Outcome o = runRestore(s.server, a, bak);
+            QVERIFY(!o.ok);
+            QCOMPARE(o.message, accountsets::kInUseText);
+            QVERIFY_THROWS_EXCEPTION(accountsets::InUse, accountsets::remove(s.master, a));
+            QVERIFY(accountsets::databaseExists(s.master, a));
+            QVERIFY(listed(s.master, a, QStringLiteral("用") + a));
+            other.stop();
+            QCOMPARE(fingerprint(s.server, a), before);
+            QVERIFY(!accountsets::embeddedInUse(s.server, a));
+            QVERIFY(runRestore(s.server, a, bak).ok);
+            accountsets::remove(s.master, a);
+            QVERIFY(!accountsets::databaseExists(s.master, a));
+        } else {
+            // The other sessions are ended first.
+            Database other;
+            QVERIFY(other.open(s.server, a));
+            QVERIFY(other.ping());
+            QVERIFY(runRestore(s.server, a, bak).ok);
+            QVERIFY(!other.ping());
+            Database again;
+            QVERIFY(again.open(s.server, a));
+            accountsets::remove(s.master, a);
+            QVERIFY(!again.ping());
+            QVERIFY(!accountsets::databaseExists(s.master, a));
+        }
+    }
+
+    void backupNames()
+    {
+        QCOMPARE(proposedBackupName(QStringLiteral("总账"), QDate(2026, 12, 13)), QStringLiteral("总账20261213"));
+        QCOMPARE(proposedBackupName(QStringLiteral("A"), QDate(2027, 1, 2)), QStringLiteral("A20270102"));
+    }
+
+    void completeBackupPath_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("x") << "/d/x" << "/d/x.BAK";
+        QTest::newRow("xbak") << "/d/xbak" << "/d/xbak.BAK";
+        QTest::newRow("xBAK") << "/d/xBAK" << "/d/xBAK.BAK";
+        QTest::newRow("x.Bak") << "/d/x.Bak" << "/d/x.Bak";
+        QTest::newRow("x.bak") << "/d/x.bak" << "/d/x.bak";
+        QTest::newRow("x.BAK") << "/d/x.BAK" << "/d/x.BAK";
+        QTest::newRow("总账20261213") << "/d/总账20261213" << "/d/总账20261213.BAK";
+        QTest::newRow("x.txt") << "/d/x.txt" << "/d/x.txt.BAK";
+        QTest::newRow("BAK alone") << "BAK" << "BAK.BAK";
+    }
+    void completeBackupPath()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, path);
+        QCOMPARE(acctmgr::completeBackupPath(chosen), path);
+    }
+
+    void resolveRestorePath()
+    {
+        QTemporaryDir dir;
+        const QString old = dir.path() + QStringLiteral("/old");
+        QCOMPARE(acctmgr::resolveRestorePath(old), QString());
+        writeFile(old + QStringLiteral(".BAK"), "x");
+        QCOMPARE(acctmgr::resolveRestorePath(old), old + QStringLiteral(".BAK"));
+        // A .bak path is taken as chosen, even when it does not exist (the restore then fails).
+        QCOMPARE(acctmgr::resolveRestorePath(dir.path() + QStringLiteral("/none.bak")), dir.path() + QStringLiteral("/none.bak"));
+        QCOMPARE(acctmgr::resolveRestorePath(dir.path() + QStringLiteral("/oldbak")), QString());
+    }
+
+    void backupAndRestore()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("备") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        const QStringList saved = fingerprint(s.server, a);
+        const QString bak = s.tempPath(QStringLiteral("总账20261213.BAK"));
+        const Outcome b = runBackup(s.server, a, bak);
+        QCOMPARE(b.message, text::kBackupDone);
+        QVERIFY(archive::isArchive(bak));
+        QVERIFY(!QFileInfo::exists(bak + QStringLiteral("-wal")));
+        addUnit(s.server, a, QStringLiteral("桶"));
+        QVERIFY(fingerprint(s.server, a) != saved);
+        const Outcome r = runRestore(s.server, a, bak);
+        QCOMPARE(r.message, text::kRestoreDone);
+        QCOMPARE(fingerprint(s.server, a), saved);
+        // A .bak path that does not exist fails as a restore.
+        QCOMPARE(runRestore(s.server, a, s.tempPath(QStringLiteral("none.bak"))).message, text::kRestoreFailed);
+        QCOMPARE(fingerprint(s.server, a), saved);
+        // The set keeps working after a restore: a new row is written and read back.
+        addUnit(s.server, a, QStringLiteral("盒"));
+        QVERIFY(fingerprint(s.server, a).contains(QStringLiteral("盒")));
+    }
+
+    void refusedArchives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("cut to a few bytes") << "head";
+        QTest::newRow("random bytes") << "random";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("sqlite of another application") << "foreign";
+        QTest::newRow("stamp of another version") << "version";
+        QTest::newRow("stamp of another application") << "application";
+        QTest::newRow("rows missing from a table") << "rows";
+        QTest::newRow("table missing") << "table";
+    }
+    void refusedArchives()
+    {
+        QFETCH(QString, kind);
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("拒") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        addUnit(s.server, a, QStringLiteral("桶"));
+        const QString good = s.tempPath(QStringLiteral("good.BAK"));
+        QVERIFY(runBackup(s.server, a, good).ok);
+        addUnit(s.server, a, QStringLiteral("盒"));
+        const QStringList before = fingerprint(s.server, a);
+
+        const QString bad = s.tempPath(QStringLiteral("bad.BAK"));
+        const QByteArray bytes = readAll(good);
+        QVERIFY(bytes.size() > 8192);
+        if (kind == QLatin1String("truncated")) {
+            writeFile(bad, bytes.left(bytes.size() / 2));
+        } else if (kind == QLatin1String("head")) {
+            writeFile(bad, bytes.left(10));
+        } else if (kind == QLatin1String("random")) {
+            QByteArray junk(bytes.size(), '\0');
+            QRandomGenerator gen(42);
+            for (char &c : junk)
+                c = char(gen.bounded(256));
+            writeFile(bad, junk);
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(bad, QByteArray());
+        } else if (kind == QLatin1String("foreign")) {
+            Database other;
+            QVERIFY(other.openFile(bad, false));
+            other.exec(QStringLiteral("create table notes (id integer primary key, body text)"));
+            other.exec(QStringLiteral("insert into notes (body) values (?)"), {QStringLiteral("hello")});
+        } else {
+            writeFile(bad, bytes);
+            Database edit;
+            QVERIFY(edit.openFile(bad, false));
+            if (kind == QLatin1String("version"))
+                edit.exec(QStringLiteral("update sp_xtbb set xtbb = ?"), {QStringLiteral("V1.05.11")});
+            else if (kind == QLatin1String("application"))
+                edit.exec(QStringLiteral("update sp_xtbb set xtmc = ?"), {QStringLiteral("Other")});
+            else if (kind == QLatin1String("rows"))
+                edit.exec(QStringLiteral("delete from sp_dwb where dwmc = ?"), {QStringLiteral("桶")});
+            else
+                edit.exec(QStringLiteral("drop table sp_spb"));
+        }
+        QVERIFY(!archive::isArchive(bad));
+        const Outcome o = runRestore(s.server, a, bad);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message, text::kInvalidFile);
+        QCOMPARE(fingerprint(s.server, a), before);
+        QVERIFY_THROWS_EXCEPTION(archive::InvalidArchive, [&] {
+            Database db;
+            QVERIFY(db.open(s.server, a));
+            archive::restore(bad, db);
+        }());
+        QCOMPARE(fingerprint(s.server, a), before);
+    }
+
+    void backupKeepsOldFileUntilDone()
+    {
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("旧") + a);
+        const QString bak = s.tempPath(QStringLiteral("keep.BAK"));
+        writeFile(bak, "the old backup");
+        // A backup that fails (its database is gone) leaves the old file as it was and no other file.
+        const QString gone = s.newName();
+        const Outcome failed = runBackup(s.server, gone, bak);
+        QCOMPARE(failed.message, text::kBackupFailed);
+        QCOMPARE(readAll(bak), QByteArray("the old backup"));
+        QCOMPARE(QDir(QFileInfo(bak).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
+                 QStringList{QStringLiteral("keep.BAK")});
+        // A backup that succeeds replaces it.
+        QCOMPARE(runBackup(s.server, a, bak).message, text::kBackupDone);
+        QVERIFY(archive::isArchive(bak));
+        QCOMPARE(QDir(QFileInfo(bak).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
+                 QStringList{QStringLiteral("keep.BAK")});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    int code = 0;
+    if (kvtest::runHolder(argc, argv, &code))
+        return code;
+    QApplication app(argc, argv);
+    TestAcctmgrRules t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_acctmgr_rules.moc"
