@@ -409,8 +409,10 @@ ListGrid::~ListGrid() = default;
 
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && (watched == m_view || watched == m_view->viewport()))
+    if (event->type() == QEvent::Resize && (watched == m_view || watched == m_view->viewport())) {
         placeFrozen();
+        updateFooter();
+    }
     if (event->type() == QEvent::KeyPress && watched == m_view) {
         const auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -621,57 +623,76 @@ void ListGrid::updateFooter()
     auto *outer = static_cast<QVBoxLayout *>(m_footer->layout());
     while (m_footerLayouts.size() < rowsNeeded) {
         auto *row = new QWidget(m_footer);
-        auto *hl = new QHBoxLayout(row);
+        row->setFixedHeight(20);
+        auto *hl = new QHBoxLayout(row);  // only holds the row; the labels are placed under their columns
         hl->setContentsMargins(0, 0, 0, 0);
-        hl->setSpacing(0);
         outer->addWidget(row);
         m_footerLayouts << hl;
         m_footerLabels << QList<QLabel *>();
     }
+    // Each label sits under its column as the grid shows it now: frozen columns in place, the
+    // others moved by the horizontal scroll and cut where the frozen ones cover them.
     QHeaderView *h = m_view->horizontalHeader();
+    const int left = m_view->verticalHeader()->width() + m_view->frameWidth();
+    const int right = left + m_view->viewport()->width();
+    int frozenRight = left;
+    QList<bool> frozen(cols.size(), false);
+    int shownFrozen = 0;
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || m_view->isColumnHidden(logical)) continue;
+        if (shownFrozen < m_frozen) {
+            frozen[logical] = true;
+            ++shownFrozen;
+            frozenRight += h->sectionSize(logical);
+        }
+    }
+    if (shownFrozen == 0) frozenRight = left;
     for (int r = 0; r < m_footerLayouts.size(); ++r) {
-        QHBoxLayout *hl = m_footerLayouts[r];
-        hl->parentWidget()->setVisible(r < rowsNeeded);
+        QWidget *row = m_footerLayouts[r]->parentWidget();
+        row->setVisible(r < rowsNeeded);
         QList<QLabel *> &labels = m_footerLabels[r];
         while (labels.size() < cols.size()) {
-            auto *l = new QLabel(hl->parentWidget());
+            auto *l = new QLabel(row);
             l->setFrameShape(QFrame::Panel);
             l->setFrameShadow(QFrame::Sunken);
-            l->setMinimumHeight(18);
             labels << l;
         }
-        while (QLayoutItem *it = hl->takeAt(0))
-            delete it;
-        // Follow the grid's horizontal scroll: the frozen columns stay, the others shift left.
-        hl->addSpacing(m_view->verticalHeader()->width() + m_view->frameWidth());
-        int skip = m_view->horizontalScrollBar()->value();
-        int frozenShown = 0;
+        int frozenX = left;
         for (int visual = 0; visual < cols.size(); ++visual) {
             const int logical = h->logicalIndex(visual);
+            if (logical < 0) continue;
             QLabel *l = labels[logical];
-            bool shown = !m_view->isColumnHidden(logical);
-            int width = h->sectionSize(logical);
-            const bool frozen = shown && frozenShown < m_frozen;
-            if (frozen) ++frozenShown;
-            if (shown && !frozen && skip > 0) {  // scrolled out of sight, under the frozen ones
-                const int cut = std::min(skip, width);
-                width -= cut;
-                skip -= cut;
+            if (m_view->isColumnHidden(logical) || r >= rowsNeeded) {
+                l->hide();
+                continue;
             }
-            shown = shown && width > 0;
-            l->setVisible(shown);
-            if (!shown) continue;
-            l->setFixedWidth(width);
-            l->setText(r < rowsNeeded ? m_model->footerText(cols[logical], r) : QString());
+            const int width = h->sectionSize(logical);
+            int x0, x1;
+            if (frozen[logical]) {
+                x0 = frozenX;
+                x1 = frozenX + width;
+                frozenX = x1;
+            } else {
+                x0 = left + h->sectionViewportPosition(logical);
+                x1 = x0 + width;
+                x0 = std::max(x0, frozenRight);
+                x1 = std::min(x1, right);
+            }
+            if (x1 <= x0) {
+                l->hide();
+                continue;
+            }
+            l->setGeometry(x0, 0, x1 - x0, 20);
+            l->setText(m_model->footerText(cols[logical], r));
             l->setAlignment(cols[logical].kind == ColumnKind::Text || cols[logical].kind == ColumnKind::Date
                                     || cols[logical].kind == ColumnKind::DateTime
                                 ? Qt::AlignLeft | Qt::AlignVCenter
                                 : Qt::AlignRight | Qt::AlignVCenter);
-            hl->addWidget(l);
+            l->show();
         }
         for (int i = static_cast<int>(cols.size()); i < labels.size(); ++i)
             labels[i]->hide();
-        hl->addStretch(1);
     }
 }
 

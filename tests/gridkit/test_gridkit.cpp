@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -288,6 +289,60 @@ private slots:
         click(1, Qt::NoModifier);                 // without Ctrl the third click clears every marker
         QCOMPARE(g.sortText(), QString());
         QCOMPARE(g.displayOrder(), (QList<int>{0, 1, 2}));
+    }
+
+    // Two footer rows, red stopped rows, two frozen columns staying while the grid scrolls.
+    void gridFootersColoursAndFrozenColumns()
+    {
+        QWidget form;
+        form.resize(520, 260);
+        auto *g = new ListGrid(&form);
+        g->setGeometry(0, 0, 520, 260);
+        QList<GridColumn> cols = staffColumns();
+        cols << GridColumn{QStringLiteral("sl"), QStringLiteral("数量"), 70, ColumnKind::Quantity, FooterKind::Sum, QString()};
+        cols[0].footer = FooterKind::Text;
+        cols[0].footerText = QStringLiteral("合计");
+        cols[1].footer = FooterKind::Count;
+        cols[7].moreFooters = {GridFooter{FooterKind::Sum, QStringLiteral("共")}};
+        g->setColumns(cols);
+        RowSet rs = staffRows(8);
+        rs.fields << QStringLiteral("sl");
+        for (int i = 0; i < rs.size(); ++i) rs.rows[i] << (i + 1) * 1.25;
+        rs.rows[2][5] = QStringLiteral("Y");
+        g->setRows(rs);
+        g->setRowColorizer([](const RowSet &r, int row) {
+            return r.value(row, QStringLiteral("ryty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
+        });
+        g->setFrozenColumns(2);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(g->model()->footerRows(), 2);
+        QCOMPARE(g->footerText(QStringLiteral("ryxm")), QStringLiteral("8"));
+        QCOMPARE(g->footerText(QStringLiteral("sl")), QStringLiteral("45"));
+        QCOMPARE(g->footerText(QStringLiteral("sl"), 1), QStringLiteral("共45"));
+        QCOMPARE(g->model()->data(g->model()->index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        g->setCurrentRow(4);
+        QCOMPARE(g->currentRow(), 4);
+        // the frozen view shows the first two shown columns only, and stays when scrolled
+        auto frozen = g->view()->findChildren<QTableView *>();
+        QCOMPARE(frozen.size(), 1);
+        QVERIFY(frozen[0]->isVisible());
+        QVERIFY(!frozen[0]->isColumnHidden(0) && !frozen[0]->isColumnHidden(1) && frozen[0]->isColumnHidden(2));
+        const QPoint at = frozen[0]->pos();
+        g->view()->horizontalScrollBar()->setValue(200);
+        QCOMPARE(frozen[0]->pos(), at);
+        g->setColumnVisible(0, false);
+        QVERIFY(frozen[0]->isColumnHidden(0) && !frozen[0]->isColumnHidden(1) && !frozen[0]->isColumnHidden(2));
+        g->setColumnVisible(0, true);
+        g->view()->horizontalScrollBar()->setValue(0);
+        g->view()->setFocus();
+        if (!m_sink.isEmpty()) {
+            QTest::qWait(50);
+            form.grab().save(m_sink + QStringLiteral("/grid.png"));
+            g->view()->horizontalScrollBar()->setValue(200);
+            QTest::qWait(50);
+            form.grab().save(m_sink + QStringLiteral("/grid-scrolled.png"));
+        }
     }
 
     // ---- print templates ----
