@@ -35,8 +35,6 @@ Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
     setWindowState(Qt::WindowMaximized);
 
     m_mdi = new QMdiArea(this);
-    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setBackground(QColor(128, 128, 128));
     setCentralWidget(m_mdi);
     // The children maximize themselves whenever they are activated.
@@ -366,6 +364,8 @@ void Tsp_main_frm::closeEvent(QCloseEvent *event)
     WriteLogoutLog();
     m_ending = true;
     m_keepAlive.stop();
+    // The lists close as they would one by one, so each keeps its grid layout.
+    closeAllChildren();
     event->accept();
 }
 
