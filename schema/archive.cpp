@@ -865,7 +865,11 @@ void restorePostgres(const QString &path, Database &db)
                 if (s.step())
                     next = std::max(next, s.int64(0));
             }
-            db.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?, false)"), {t.name, c->name, next + 1});
+            // Marked as drawn, so that a later backup reads the number back (pg_sequence_last_value).
+            if (next > 0)
+                db.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), ?, true)"), {t.name, c->name, next});
+            else
+                db.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), 1, false)"), {t.name, c->name});
         }
     }
     tx.commit();
