@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/admin/qxsz_frm.h"
+#include "shell/gridkit/gridkit.h"
 #include "shell/session.h"
 
 #include <QCheckBox>
@@ -43,18 +44,16 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
                       {QStringLiteral("nrms"), QStringLiteral("内容描述"), 120},
                       {QStringLiteral("jsjmc"), QStringLiteral("计算机名称"), 120},
                       {QStringLiteral("ipdz"), QStringLiteral("IP地址"), 120}});
-    try {
-        grid->setFrozenColumns(0);
-        grid->setLayoutKey(QStringLiteral("czrz"));
-        grid->setFrozenColumns(2);
-    } catch (...) {
-    }
+    // Layout file "czrz" (read now, written on close), 导出 and 网格列.
+    m_kit = new ListKit(this, grid, QStringLiteral("czrz"), QStringLiteral("操作日志"), 2);
 
     m_gating.add(QStringLiteral("09a8f1z"), {allButton, findButton}).add(QStringLiteral("09a8f2z"), {exportButton});
     grid->load(m_db, logOpeningSql());
 
     connect(allButton, &QPushButton::clicked, this, &Tsp_czrz_frm::reloadAll);
     connect(findButton, &QPushButton::clicked, this, &Tsp_czrz_frm::find);
+    connect(exportButton, &QPushButton::clicked, m_kit, &ListKit::exportRows);
+    connect(columnsButton, &QPushButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -64,24 +63,12 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
 void Tsp_czrz_frm::applyRights()
 {
     m_gating.apply();
-    // The grid kit's column chooser and export writers have not landed yet.
-    columnsButton->setEnabled(false);
-    exportButton->setEnabled(false);
 }
 
 void Tsp_czrz_frm::showEvent(QShowEvent *e)
 {
     applyRights();
     AdminMdiForm::showEvent(e);
-}
-
-void Tsp_czrz_frm::closeEvent(QCloseEvent *e)
-{
-    try {
-        grid->saveLayout();
-    } catch (...) {
-    }
-    AdminMdiForm::closeEvent(e);
 }
 
 void Tsp_czrz_frm::reloadAll()

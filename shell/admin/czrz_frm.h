@@ -14,6 +14,7 @@ class QDateEdit;
 
 namespace kv {
 class ListGrid;
+class ListKit;
 }
 
 namespace kv::admin {
@@ -36,11 +37,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
 
 private:
     Database &m_db;
     RightsGating m_gating;
+    ListKit *m_kit;
 };
 
 class Tsp_czrzfind_frm : public QDialog {

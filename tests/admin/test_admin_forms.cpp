@@ -443,6 +443,7 @@ private slots:
             limited.show();
             QVERIFY(!limited.allButton->isEnabled());
             QVERIFY(!limited.findButton->isEnabled());
+            QVERIFY(limited.exportButton->isEnabled());
             QCOMPARE(limited.grid->rowCount(), 100);
         }
         loginAs("00000", QString());
@@ -473,6 +474,20 @@ private slots:
         QCOMPARE(list.grid->rowCount(), 54);
         find.show();
         shot(&find, QStringLiteral("czrzfind"));
+
+        // 导出 writes the rows the list shows.
+        QTemporaryDir dir;
+        const QString file = dir.filePath("log.csv");
+        dialogs.files = {file};
+        dialogs.filterIndexes = {4};
+        list.exportButton->click();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QStringDecoder("GB18030").decode(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("操作员编号")));
+        QVERIFY(text.contains(QStringLiteral("PC-9")));
+        QCOMPARE(text.count(QStringLiteral("退出系统")), 54);
+        QVERIFY(!text.contains(QStringLiteral("登录系统")));
 
         // ▼ fills only the operator number from the picked person.
         db.exec("insert into sp_ryb (rybh, ryxm, rybm, ryzw, ryty) values ('RY7', '王七', '仓库', '保管', 'N')");
