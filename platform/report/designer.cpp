@@ -141,7 +141,9 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     auto *delCol = new QPushButton(QStringLiteral("删除"), colPage);
     auto *upCol = new QPushButton(QStringLiteral("上移"), colPage);
     auto *downCol = new QPushButton(QStringLiteral("下移"), colPage);
-    for (auto *b : {addCol, delCol, upCol, downCol}) colButtons->addWidget(b);
+    auto *allCols = new QPushButton(QStringLiteral("全部字段"), colPage);
+    allCols->setObjectName(QStringLiteral("allFieldsButton"));
+    for (auto *b : {addCol, delCol, upCol, downCol, allCols}) colButtons->addWidget(b);
     colButtons->addWidget(new QLabel(QStringLiteral("字段: ") + m_data.fields.join(QStringLiteral(", "))));
     colButtons->addStretch(1);
     colLay->addLayout(colButtons);
@@ -202,7 +204,7 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     });
     connect(addCol, &QPushButton::clicked, this, [this] {
         const QString field = m_data.fields.value(m_columns->rowCount());
-        addColumnRow(Column{field, field, 25, Align::Left, false});
+        addColumnRow(Column{field, m_data.titles.value(field, field), 25, Align::Left, false});
         changed();
     });
     connect(delCol, &QPushButton::clicked, this, [this] {
@@ -210,6 +212,15 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
             m_columns->removeRow(m_columns->currentRow());
             changed();
         }
+    });
+    connect(allCols, &QPushButton::clicked, this, [this] {
+        // a column for every field of the data that the band does not print yet
+        QStringList present;
+        for (int r = 0; r < m_columns->rowCount(); ++r) present << cellText(m_columns, r, CField);
+        for (const QString &f : m_data.fields)
+            if (!present.contains(f, Qt::CaseInsensitive))
+                addColumnRow(Column{f, m_data.titles.value(f, f), 25, Align::Left, false});
+        changed();
     });
     connect(upCol, &QPushButton::clicked, this, [this] { moveRow(m_columns, -1); });
     connect(downCol, &QPushButton::clicked, this, [this] { moveRow(m_columns, 1); });

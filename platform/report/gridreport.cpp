@@ -17,6 +17,7 @@ Data dataFromGrid(const ListGrid &grid)
     QList<int> colOf;
     for (int i = 0; i < cols.size(); ++i) {
         d.fields << cols[i].field;
+        d.titles.insert(cols[i].field, cols[i].title);
         colOf << i;
     }
     for (const QString &f : rs.fields) {

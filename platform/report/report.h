@@ -72,6 +72,7 @@ struct Data {
     QStringList fields;             // data band fields
     QList<QStringList> rows;        // the band's rows, display texts, in print order
     QMap<QString, QString> sums;    // field -> sum as shown; missing ones are summed here
+    QMap<QString, QString> titles;  // field -> caption, offered by the designer for new columns
     int fieldIndex(const QString &field) const;
 };
 

@@ -503,6 +503,38 @@ private slots:
         QCOMPARE(used.memo(QStringLiteral("Memo1"))->text, QStringLiteral("人员信息"));
     }
 
+    // Without a template the designer starts blank; what is built there and saved prints next.
+    void designerStartsBlankWithoutTemplate()
+    {
+        QFile::remove(dataHome() + QStringLiteral("/report/sp_blank_t.frf"));
+        ScriptedDialogs dlg;
+        QWidget form;
+        auto *g = new ListGrid(&form);
+        g->setColumns(staffColumns());
+        g->setRows(staffRows(4));
+        GridPrint p(QStringLiteral("blank_t"), QStringLiteral("人员"), g, &form);
+        int previews = 0;
+        report::Template used;
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &) { ++previews; used = t; };
+        p.print();
+        QCOMPARE(previews, 0);
+        report::ReportUi::instance().design = [&](report::ReportDesigner &d) {
+            QCOMPARE(d.memoTable()->rowCount(), 0);
+            QCOMPARE(d.columnTable()->rowCount(), 0);
+            QCOMPARE(d.previewPages(), 0);
+            d.findChild<QPushButton *>(QStringLiteral("allFieldsButton"))->click();
+            QCOMPARE(d.columnTable()->rowCount(), 7);
+            QCOMPARE(d.columnTable()->item(1, report::ReportDesigner::CTitle)->text(), QStringLiteral("人员姓名"));
+            d.findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        };
+        p.design();
+        p.print();
+        QCOMPARE(previews, 1);
+        QCOMPARE(used.columns.size(), 7);
+        QCOMPARE(used.columns[0].field, QStringLiteral("rybh"));
+        QVERIFY(dlg.shown.isEmpty());
+    }
+
     void deletedTemplateKeepsTheOneLoaded()
     {
         const QString file = dataHome() + QStringLiteral("/report/sp_tmpl_t.frf");
