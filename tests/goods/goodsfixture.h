@@ -18,9 +18,9 @@ inline void seed(kv::Database &db)
     for (const auto &p : partners)
         db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values (?, ?, ?)"),
                 {QString::fromUtf8(p.code), QString::fromUtf8(p.name), QString::fromUtf8(p.ty)});
-    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("0001"), QStringLiteral("五金")});
-    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("00010001"), QStringLiteral("螺丝")});
-    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("0002"), QStringLiteral("电器")});
+    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("00000001"), QStringLiteral("五金")});
+    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("000000010001"), QStringLiteral("螺丝")});
+    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("00000002"), QStringLiteral("电器")});
     for (const char *c : {"CK01", "CK02", "CK03"})
         db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"),
                 {QString::fromUtf8(c), QStringLiteral("仓库") + QString::fromUtf8(c)});

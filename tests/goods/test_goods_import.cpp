@@ -90,7 +90,7 @@ private slots:
                                              "from sp_spb order by spbh"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("SP000001"));
-        QCOMPARE(q.value(1).toString(), QStringLiteral("00010001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("000000010001"));
         QCOMPARE(q.value(2).toString(), QStringLiteral("螺丝"));
         QCOMPARE(q.value(3).toDouble(), 1.3);   // quantity mask 0.#
         QCOMPARE(q.value(5).toDouble(), 2.35);  // price mask 0.##, halves away from zero

@@ -409,9 +409,9 @@ private slots:
         goodstest::seed(db);
         for (int i = 0; i < 130; ++i)
             goodstest::insertGoods(db, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("件%1").arg(i));
-        goodstest::insertGoods(db, QStringLiteral("SCREW1"), QStringLiteral("十字螺丝"), QStringLiteral("00010001"));
-        goodstest::insertGoods(db, QStringLiteral("TOOL1"), QStringLiteral("锤子"), QStringLiteral("0001"), QStringLiteral("Y"), QStringLiteral("69001"));
-        goodstest::insertGoods(db, QStringLiteral("FAN1"), QStringLiteral("电扇"), QStringLiteral("0002"));
+        goodstest::insertGoods(db, QStringLiteral("SCREW1"), QStringLiteral("十字螺丝"), QStringLiteral("000000010001"));
+        goodstest::insertGoods(db, QStringLiteral("TOOL1"), QStringLiteral("锤子"), QStringLiteral("00000001"), QStringLiteral("Y"), QStringLiteral("69001"));
+        goodstest::insertGoods(db, QStringLiteral("FAN1"), QStringLiteral("电扇"), QStringLiteral("00000002"));
         auto rows = [&](const SqlText &q) {
             QSqlQuery r = db.exec(q.sql, q.params);
             QStringList codes;
@@ -422,8 +422,8 @@ private slots:
         const QStringList opening = rows(openingQuery());
         QCOMPARE(opening.size(), 100);
         QVERIFY(!opening.contains(QStringLiteral("TOOL1")));
-        QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("0001"), Status::All)), (QStringList{QStringLiteral("SCREW1"), QStringLiteral("TOOL1")}));
-        QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("0001"), Status::InUse)), QStringList{QStringLiteral("SCREW1")});
+        QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("00000001"), Status::All)), (QStringList{QStringLiteral("SCREW1"), QStringLiteral("TOOL1")}));
+        QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("00000001"), Status::InUse)), QStringList{QStringLiteral("SCREW1")});
         QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("0000"), Status::Stopped)), QStringList{QStringLiteral("TOOL1")});
         QCOMPARE(rows(filterQuery(db.dialect(), QStringLiteral("0000"), Status::InUse)).size(), 132);
         QCOMPARE(rows(quickSearchQuery(db.dialect(), QStringLiteral("screw1"), QString(), QString())), QStringList{QStringLiteral("SCREW1")});
@@ -464,7 +464,7 @@ private slots:
         QTest::newRow("upper") << "upper" << "10" << QStringList{"Q2"};
         QTest::newRow("lower") << "lower" << "1.5" << QStringList{"Q1"};
         QTest::newRow("unit") << "unit" << "箱" << QStringList{"Q2"};
-        QTest::newRow("category with sub-categories") << "category" << "0001" << QStringList{"Q1", "Q2"};
+        QTest::newRow("category with sub-categories") << "category" << "00000001" << QStringList{"Q1", "Q2"};
         QTest::newRow("customer code") << "customerCode" << "dw1" << QStringList{"Q1"};
         QTest::newRow("customer name") << "customerName" << "乙" << QStringList{"Q2"};
         QTest::newRow("customer part no") << "customerPartNo" << "K-7" << QStringList{"Q2"};
@@ -483,11 +483,11 @@ private slots:
         Database &db = a.db();
         goodstest::seed(db);
         db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, spbz, spty) "
-                               "values ('Q1', 'O''Brien扳手', '', 'M8x20', '个', '00010001', '螺丝', 1.5, 3, 0, 0, 0, '', 'N')"));
+                               "values ('Q1', 'O''Brien扳手', '', 'M8x20', '个', '000000010001', '螺丝', 1.5, 3, 0, 0, 0, '', 'N')"));
         db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, spbz, spty) "
-                               "values ('Q2', '螺母', '9123', '', '箱', '0001', '五金', 0, 10, 0, 0, 0, '', 'N')"));
+                               "values ('Q2', '螺母', '9123', '', '箱', '00000001', '五金', 0, 10, 0, 0, 0, '', 'N')"));
         db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, spbz, spty) "
-                               "values ('Q3', '电扇', '', '', '个', '0002', '电器', 0, 0, 0, 0, 0, '有备''注', 'Y')"));
+                               "values ('Q3', '电扇', '', '', '个', '00000002', '电器', 0, 0, 0, 0, 0, '有备''注', 'Y')"));
         db.exec(QStringLiteral("insert into sp_sp_khb (spbh, khbh, spdj, khlh, jydw, bz) values ('Q1', 'DW1', 0, 'K-1', '个', '')"));
         db.exec(QStringLiteral("insert into sp_sp_khb (spbh, khbh, spdj, khlh, jydw, bz) values ('Q2', 'DW2', 0, 'K-7', '个', '')"));
         db.exec(QStringLiteral("insert into sp_sp_gysb (spbh, gysbh, spdj, gyslh, jydw, bz) values ('Q2', 'DW5', 0, 'G''9', '个', '')"));
