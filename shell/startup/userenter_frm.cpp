@@ -59,7 +59,6 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
     m_operator->setInsertPolicy(QComboBox::NoInsert);
     m_password = new QLineEdit;
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(20);
 
     m_serverButton = new QPushButton(QStringLiteral("服务器设置(&F)"));
     m_ok = new QPushButton(QStringLiteral("确定(&Y)"));

@@ -386,7 +386,8 @@ private slots:
         ScriptedDialogs dialogs;
         Tsp_zt_select_frm *f = startup::showAccountSetChoice();
         QCOMPARE(f->grid()->rowCount(), 0);
-        QCOMPARE(dialogs.texts().size(), table ? 0 : 1);  // the list's own error when the table is missing
+        // Without the table the list says so before it stays empty.
+        QCOMPARE(dialogs.texts(), table ? QStringList() : QStringList{QStringLiteral("查询数据表sp_qrn_ztxxb失败!")});
         QTest::mouseClick(f->okButton(), Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("没有要选择的账套,请先创建账套!"));
         f->close();
