@@ -10,6 +10,8 @@ kv_build "$root"
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 pgdir=$(mktemp -d /tmp/korvane-pg.XXXXXX)
 pgport=${KORVANE_TEST_PG_PORT:-55432}
+# Several runs on one machine each take a free port.
+while (exec 3<>/dev/tcp/127.0.0.1/$pgport) 2>/dev/null; do pgport=$((pgport + 1)); done
 pgpass="kv-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
 runas=()
 if [ "$(id -u)" -eq 0 ]; then
