@@ -1,0 +1,101 @@
+#pragma once
+// 审核, 反审 and 作废 of every document type (DocumentStatus), with the stock effect of the type:
+// stock-in adds its lines' kcsl to sp_spkcb, stock-out subtracts them, the stock-take brings its own
+// strategy, all other types only change the header's state.
+//
+// The state is decided by the stored header inside the operation's transaction (its row is locked on
+// PostgreSQL and re-checked by the conditional UPDATE), the lines are read from the line table inside
+// it, and each stock row changes by one upsert, so two computers never post one document twice nor
+// lose each other's quantities.
+
+#include "platform/db.h"
+#include "stock/family/documenttype.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace kv::posting {
+
+enum class Op { Audit, ReverseAudit, Void };
+
+// A stored header's state.
+struct HeaderState {
+    bool exists = false;
+    QString djbh, sfsh, sfzf, ckbh;
+};
+
+// Reads the header by its number; `lock` holds the row until the transaction ends (PostgreSQL).
+HeaderState readHeader(Database &db, const DocumentType &type, const QString &djbh, bool lock = false);
+
+// The refusal of a state, in the order of the checks; "" when the operation may go on. The tests
+// compare with exactly "Y" or "N": any other content passes.
+QString refusal(Op op, const HeaderState &h);
+// The question asked before the operation; the stock clause follows the type's stock effect.
+QString question(const DocumentType &type, Op op);
+
+inline const QString kStockTakeLockText =
+    QStringLiteral("此仓库的盘点资料有些没有审核,请先到商品盘点管理界面审核这些资料,不要的请删除!");
+// "保存商品编号" + spbh + "时出现错误!"
+QString lineFailedText(const QString &spbh);
+
+// An unaudited stock-take of the warehouse blocks every posting into it.
+struct StockTakeLock {
+    static bool blocks(Database &db, const QString &ckbh);
+};
+
+// Thrown by a strategy inside the transaction; the text is shown as it stands.
+class PostingFailure : public std::runtime_error {
+public:
+    explicit PostingFailure(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+private:
+    QString m_text;
+};
+
+// What a status operation does to the stock, inside its transaction and before the header changes.
+class StockEffectStrategy {
+public:
+    virtual ~StockEffectStrategy() = default;
+    // Refused while an unaudited stock-take of the header's warehouse exists.
+    virtual bool honoursStockTakeLock() const { return true; }
+    // Throws PostingFailure (the message to show) or DbError; the transaction is then rolled back.
+    virtual void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) = 0;
+};
+
+// Stock-in and stock-out: each line's kcsl, signed by the type and the operation, added to the
+// (spbh, header ckbh) row of sp_spkcb as R(row) ± R(line), the row created with qcsl 0 when missing.
+class LinePosting : public StockEffectStrategy {
+public:
+    void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
+    // +1 when the operation adds the lines to the stock, -1 when it takes them off.
+    static int sign(const DocumentType &type, Op op);
+};
+
+// The strategy of a type: LinePosting for Add and Subtract, nothing for None, the registered one for
+// Replace (the stock-take registers its own; until then its operations are refused).
+StockEffectStrategy *strategyFor(const DocumentType &type);
+void setReplaceStrategy(std::shared_ptr<StockEffectStrategy> s);
+bool hasReplaceStrategy();
+
+// One status operation of one type on the session's connection.
+class StatusOperations {
+public:
+    StatusOperations(Database &db, const DocumentType &type) : m_db(db), m_type(type) {}
+
+    // The whole operation as the list runs it: checks, lock, question (kv::askYesNo), posting and
+    // header in one transaction, messages through kv::showInfo. An empty djbh means the list has no
+    // rows. True when the stored document changed.
+    bool run(Op op, const QString &djbh, QWidget *parent = nullptr);
+
+    // The part after Yes, without asking: "" on success, else the message to show (nothing changed).
+    QString apply(Op op, const QString &djbh);
+
+private:
+    Database &m_db;
+    const DocumentType &m_type;
+};
+
+} // namespace kv::posting

@@ -1,0 +1,88 @@
+#pragma once
+// Small fixtures of the posting tests: stored headers and lines of any document type, stock rows.
+
+#include "platform/db.h"
+#include "stock/family/documenttype.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace postingtest {
+
+struct LineSpec {
+    QString spbh;
+    QVariant kcsl;  // null for a line whose quantity is missing
+};
+
+// A header in the given state (sfsh, sfzf) with its lines; stock documents also get the warehouse.
+inline void addDocument(kv::Database &db, const kv::DocumentType &t, const QString &djbh, const QString &ckbh,
+                        const QList<LineSpec> &lines, const QString &sfsh = QStringLiteral("N"),
+                        const QString &sfzf = QStringLiteral("N"))
+{
+    const QDateTime day(QDate(2025, 3, 10), QTime());
+    const bool stock = t.lineLayout == kv::LineLayout::Stock;
+    if (t.stockEffect != kv::StockEffect::None)
+        db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, ze) VALUES (?, ?, ?, ?, ?, ?, ?, 0)").arg(t.headerTable()),
+                {djbh, day, day, sfsh, sfzf, ckbh, QStringLiteral("仓库") + ckbh});
+    else
+        db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf) VALUES (?, ?, ?, ?, ?)").arg(t.headerTable()),
+                {djbh, day, day, sfsh, sfzf});
+    for (const LineSpec &l : lines) {
+        if (stock)
+            db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, sl, dj, je, kcdw, kcsl) VALUES (?, ?, ?, 1, ?, '个', ?)").arg(t.lineTable()),
+                    {djbh, l.spbh, l.kcsl.isNull() ? QVariant(1.0) : l.kcsl, l.kcsl.isNull() ? QVariant(1.0) : l.kcsl,
+                     l.kcsl.isNull() ? QVariant(QMetaType(QMetaType::Double)) : l.kcsl});
+        else if (t.lineLayout == kv::LineLayout::StockTake)
+            db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, pdsl) VALUES (?, ?, ?)").arg(t.lineTable()), {djbh, l.spbh, l.kcsl});
+        else
+            db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, sl, dj, je) VALUES (?, ?, ?, 1, ?)").arg(t.lineTable()),
+                    {djbh, l.spbh, l.kcsl, l.kcsl});
+    }
+}
+
+// kcsl of the (spbh, ckbh) row; -1e99 when there is none.
+inline double stock(kv::Database &db, const QString &spbh, const QString &ckbh, double *qcsl = nullptr)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT kcsl, qcsl FROM sp_spkcb WHERE lower(spbh) = lower(?) AND lower(ckbh) = lower(?)"),
+                          {spbh, ckbh});
+    if (!q.next())
+        return -1e99;
+    if (qcsl)
+        *qcsl = q.value(1).toDouble();
+    return q.value(0).toDouble();
+}
+
+inline void setStock(kv::Database &db, const QString &spbh, const QString &ckbh, double kcsl, double qcsl = 0)
+{
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, ?)"), {spbh, ckbh, kcsl, qcsl});
+}
+
+// Every stock row as "spbh/ckbh=kcsl", for comparing before and after.
+inline QStringList stockRows(kv::Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb ORDER BY spbh, ckbh"));
+    while (q.next())
+        out << QStringLiteral("%1/%2=%3/%4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                 QString::number(q.value(2).toDouble(), 'g', 12),
+                                                 QString::number(q.value(3).toDouble(), 'g', 12));
+    return out;
+}
+
+// The status columns of a header, joined with "|".
+inline QString headerStamp(kv::Database &db, const kv::DocumentType &t, const QString &djbh)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sfsh, sfzf, shrbh, shrxm, shrq, zfrbh, zfrxm, zfrq FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+    if (!q.next())
+        return QStringLiteral("<none>");
+    QStringList parts;
+    for (int i = 0; i < 8; ++i) {
+        const QVariant v = q.value(i);
+        parts << (v.isNull() ? QStringLiteral("-") : (i == 4 || i == 7) ? QStringLiteral("t") : v.toString());
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace postingtest
