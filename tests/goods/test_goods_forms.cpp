@@ -2,6 +2,7 @@
 // answering; screenshots go to KORVANE_SHOTS when it is set.
 #include "goodsfixture.h"
 #include "masterdata/goods/master/goodsedit_frm.h"
+#include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/goods/master/goodslinktabs.h"
 #include "masterdata/goods/master/sp_frm.h"
 #include "platform/dialogs.h"
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QAction>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kv;
@@ -214,6 +216,25 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("sp_spb"), QStringLiteral("spbh = ?"), {code}), 0);
         QCOMPARE(count(db, QStringLiteral("sp_sp_dwb"), QStringLiteral("spbh = ?"), {code}), 0);
         QCOMPARE(list.goodsGrid->rowCount(), 1);
+    }
+
+    void exportWritesTheGridAsShown()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        goodstest::seed(a.db());
+        goodstest::insertGoods(a.db(), QStringLiteral("E1"), QStringLiteral("导出品"));
+        ScriptedDialogs dialogs;
+        Tsp_sp_frm list(a.db());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("goods.xls"));
+        dialogs.files = {path};
+        dialogs.filterIndexes = {1};
+        list.exportList();
+        XlsSheet sheet;
+        QVERIFY(sheet.open(path));
+        QCOMPARE(sheet.cell(1, 1), QStringLiteral("商品编号"));
+        QCOMPARE(sheet.cell(2, 1), QStringLiteral("E1"));
+        QCOMPARE(sheet.cell(2, 2), QStringLiteral("导出品"));
     }
 
     void rightsGateTheToolBar()

@@ -6,9 +6,9 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
-#include "platform/grid/gridexport.h"
 #include "platform/grid/listgrid.h"
 #include "shell/formregistry.h"
+#include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 
@@ -132,11 +132,6 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     searchButton = toolButton(bar, QStringLiteral("查询&Y"));
     lay->addWidget(bar);
 
-    m_printMenu = new QMenu(this);
-    printAction = m_printMenu->addAction(QStringLiteral("商品打印"));
-    m_printMenu->addSeparator();
-    designAction = m_printMenu->addAction(QStringLiteral("商品设计"));
-
     auto *split = new QSplitter(Qt::Horizontal, this);
     lay->addWidget(split, 1);
 
@@ -177,13 +172,11 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     goodsGrid->setRowColorizer([](const RowSet &rows, int row) {
         return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
     });
-    // The saved column layout, when there is one.
-    try {
-        goodsGrid->setFrozenColumns(0);
-        goodsGrid->setLayoutKey(QStringLiteral("spxx"));
-        goodsGrid->setFrozenColumns(2);
-    } catch (...) {
-    }
+    // The saved column layout (table/spxx), written back when the form closes; 导出, 网格列, 打印.
+    m_kit = new ListKit(this, goodsGrid, QStringLiteral("spxx"), QStringLiteral("商品信息"), 2);
+    m_print = m_kit->addPrint(printButton, QStringLiteral("spxx"), QStringLiteral("商品"));
+    printAction = m_print->printAction();
+    designAction = m_print->designAction();
     linkTabs = new QTabWidget(rightSplit);
     customerGrid = new ListGrid(linkTabs);
     supplierGrid = new ListGrid(linkTabs);
@@ -211,11 +204,8 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     connect(modifyButton, &QToolButton::clicked, this, &Tsp_sp_frm::openModify);
     connect(deleteButton, &QToolButton::clicked, this, &Tsp_sp_frm::deleteCurrent);
     connect(queryButton, &QToolButton::clicked, this, &Tsp_sp_frm::openQuery);
-    connect(printButton, &QToolButton::clicked, this,
-            [this] { m_printMenu->popup(printButton->mapToGlobal(QPoint(0, printButton->height()))); });
-    connect(printAction, &QAction::triggered, this, [this] { printList(false); });
-    connect(designAction, &QAction::triggered, this, [this] { printList(true); });
     connect(exportButton, &QToolButton::clicked, this, &Tsp_sp_frm::exportList);
+    connect(columnsButton, &QToolButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QToolButton::clicked, this, &QWidget::close);
     connect(searchButton, &QToolButton::clicked, this, [this] { quickSearch(); });
     for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
@@ -268,11 +258,7 @@ void Tsp_sp_frm::showEvent(QShowEvent *e)
 
 void Tsp_sp_frm::closeEvent(QCloseEvent *e)
 {
-    try {
-        goodsGrid->saveLayout();
-    } catch (...) {
-    }
-    QWidget::closeEvent(e);
+    QWidget::closeEvent(e);  // the kit writes table/spxx
 }
 
 bool Tsp_sp_frm::eventFilter(QObject *o, QEvent *e)
@@ -449,14 +435,17 @@ void Tsp_sp_frm::openImport()
 void Tsp_sp_frm::exportList()
 {
     try {
-        exportGrid(QStringLiteral("商品信息"), m_exportDialog, *goodsGrid, this);
+        m_kit->exportRows();
     } catch (...) {
     }
 }
 
 void Tsp_sp_frm::printList(bool design)
 {
-    Q_UNUSED(design);
+    // The grid's redraws are held off while the template reads its rows.
+    goodsGrid->setUpdatesEnabled(false);
+    design ? m_print->design() : m_print->print();
+    goodsGrid->setUpdatesEnabled(true);
 }
 
 void registerGoodsForms()

@@ -18,7 +18,9 @@ class QTreeWidget;
 class QAction;
 
 namespace kv {
+class GridPrint;
 class ListGrid;
+class ListKit;
 class RightsGating;
 }
 
@@ -71,8 +73,8 @@ private:
     Database &m_db;
     std::unique_ptr<GridGoodsTarget> m_target;
     std::unique_ptr<RightsGating> m_gating;
-    QMenu *m_printMenu;
-    FileDialogState m_exportDialog;
+    ListKit *m_kit;
+    GridPrint *m_print;
     QString m_shownGoods;
 };
 
