@@ -7,6 +7,7 @@ void registerMainWindowForms();
 void registerAdminForms();
 void registerListForms();
 namespace goods { void registerGoodsForms(); }
+void registerStockDocumentForms();
 
 void registerAllForms()
 {
@@ -15,6 +16,7 @@ void registerAllForms()
     registerAdminForms();
     registerListForms();
     goods::registerGoodsForms();
+    registerStockDocumentForms();
 }
 
 } // namespace kv

@@ -1,0 +1,1080 @@
+#include "stock/docs/documententryform.h"
+
+#include "platform/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/session.h"
+#include "stock/docs/documenthooks.h"
+#include "stock/docs/documentlistform.h"
+#include "stock/family/entrysettings.h"
+#include "stock/family/glsz_frm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+const QColor kRequired(Qt::red);
+const QColor kOptional(Qt::blue);
+const QChar kOpen(0x3010);
+const QChar kClose(0x3011);
+
+QString maskOf(const QString &field)
+{
+    if (field == QLatin1String("dj")) return SystemSettings.dj;
+    if (field == QLatin1String("je")) return SystemSettings.ze;
+    return SystemSettings.sn;
+}
+
+// The unit column edits through a drop-down of every unit name.
+class LineDelegate : public QStyledItemDelegate {
+public:
+    LineDelegate(const LineTableModel *model, const QStringList *units, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_units(units) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &index) const override
+    {
+        if (m_model->columns().at(index.column()).field == QLatin1String("spdwmc")) {
+            auto *c = new QComboBox(parent);
+            c->setEditable(true);
+            c->addItems(*m_units);
+            return c;
+        }
+        return QStyledItemDelegate::createEditor(parent, o, index);
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *c = qobject_cast<QComboBox *>(editor)) {
+            c->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *c = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, c->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+private:
+    const LineTableModel *m_model;
+    const QStringList *m_units;
+};
+
+QToolButton *toolButton(QWidget *parent, const QString &text, const QString &name)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+LineTableModel::LineTableModel(DocumentLines &lines, QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_lines(lines), m_columns(std::move(columns))
+{
+}
+
+int LineTableModel::columnOf(const QString &field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).field == field)
+            return i;
+    return -1;
+}
+
+void LineTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int LineTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_lines.size(); }
+int LineTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_columns.size()); }
+
+QVariant LineTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const Column &c = m_columns.at(index.column());
+    const QVariant v = m_lines.value(index.row(), c.field);
+    const bool number = m_lines.rules().numberFields().contains(c.field);
+    switch (role) {
+    case Qt::DisplayRole:
+        return number ? FormatWithMask(v.toDouble(), maskOf(c.field)) : v.toString();
+    case Qt::EditRole:
+        return number ? FormatWithMask(v.toDouble(), maskOf(c.field)) : v.toString();
+    case Qt::TextAlignmentRole:
+        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::BackgroundRole:
+        if (c.editable && !m_readOnly)
+            return QColor(250, 252, 203);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool LineTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || m_readOnly || !index.isValid())
+        return false;
+    const Column &c = m_columns.at(index.column());
+    if (!c.editable)
+        return false;
+    double ignored = 0;
+    // A number column takes numbers only; the rules then check the value.
+    if (m_lines.rules().numberFields().contains(c.field) && !lineNumber(value, &ignored))
+        return false;
+    try {
+        m_lines.edit(index.row(), c.field, value);
+    } catch (const LineRefused &e) {
+        if (refused)
+            refused(index, e.message(), value);
+        return false;
+    } catch (const DbError &e) {
+        if (refused)
+            refused(index, e.message(), value);
+        return false;
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+QVariant LineTableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (role == Qt::DisplayRole && o == Qt::Horizontal && section < m_columns.size())
+        return m_columns.at(section).title;
+    if (role == Qt::ForegroundRole && o == Qt::Horizontal)
+        return QColor(Qt::blue);
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags LineTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && !m_readOnly && m_columns.at(index.column()).editable)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Database &db, DocumentListForm *list, QWidget *parent)
+    : QDialog(parent), m_type(type), m_mode(mode), m_db(db), m_list(list)
+{
+    setObjectName(QStringLiteral("sp_") + type.code + (mode == Mode::Add ? QStringLiteral("gladd_frm") : QStringLiteral("glupdate_frm")));
+    setWindowTitle(mode == Mode::Add ? type.addCaption() : type.modifyCaption());
+    m_lines = std::make_unique<DocumentLines>(db, type);
+    m_insert = std::make_unique<GoodsLineInsert>(type, mode == Mode::Modify, *m_lines);
+    if (DocumentHeaderBlocks::factory())
+        m_block.reset(DocumentHeaderBlocks::factory()(type));
+    build();
+    loadLists();
+    m_lines->changed = [this] {
+        m_model->reset();
+        const int cur = m_lines->currentLine();
+        if (cur >= 0)
+            m_view->setCurrentIndex(m_model->index(cur, 0));
+        updateLineButtons();
+        updateFooter();
+    };
+}
+
+DocumentEntryForm::~DocumentEntryForm()
+{
+    if (m_picker.exists())
+        m_insert->unbindFrom(m_picker.picker()->pick());
+}
+
+QLabel *DocumentEntryForm::label(const QString &name) const { return qobject_cast<QLabel *>(m_controls.value(name)); }
+
+void DocumentEntryForm::build()
+{
+    resize(900, 560);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->setSpacing(4);
+
+    // Tool bar.
+    auto *bar = new QWidget(this);
+    auto *bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    if (m_mode == Mode::Add) {
+        auto *b = toolButton(bar, QStringLiteral("开新单&N"), QStringLiteral("SpeedButton1"));
+        m_controls.insert(b->objectName(), b);
+        bl->addWidget(b);
+        connect(b, &QToolButton::clicked, this, &DocumentEntryForm::newDocument);
+    }
+    auto *saveB = toolButton(bar, QStringLiteral("保存&S"), QStringLiteral("SpeedButton2"));
+    auto *printB = toolButton(bar, QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"));
+    auto *quitB = toolButton(bar, QStringLiteral("退出&Q"), QStringLiteral("SpeedButton4"));
+    for (QToolButton *b : {saveB, printB, quitB}) {
+        m_controls.insert(b->objectName(), b);
+        bl->addWidget(b);
+    }
+    bl->addStretch(1);
+    saveB->setEnabled(m_mode == Mode::Modify);
+    printB->setEnabled(false);
+    connect(saveB, &QToolButton::clicked, this, [this] { save(); });
+    connect(printB, &QToolButton::clicked, this, &DocumentEntryForm::printDocument);
+    connect(quitB, &QToolButton::clicked, this, &QWidget::close);
+    lay->addWidget(bar);
+
+    // Header block.
+    m_header = new QWidget(this);
+    auto *g = new QGridLayout(m_header);
+    g->setContentsMargins(4, 4, 4, 4);
+    g->setHorizontalSpacing(6);
+    int row = 0, col = 0;
+    auto place = [&](const QString &labelName, const QString &caption, QWidget *w, int span = 1) {
+        auto *l = new QLabel(caption, m_header);
+        l->setObjectName(labelName);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_controls.insert(labelName, l);
+        if (col + 1 + span > 8) {
+            ++row;
+            col = 0;
+        }
+        g->addWidget(l, row, col);
+        g->addWidget(w, row, col + 1, 1, span);
+        col += 1 + span;
+    };
+    auto edit = [&](const QString &name, bool readOnly) {
+        auto *e = new QLineEdit(m_header);
+        e->setObjectName(name);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; }"));
+        m_controls.insert(name, e);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto combo = [&](const QString &name) {
+        auto *c = new QComboBox(m_header);
+        c->setObjectName(name);
+        c->setEditable(true);
+        c->setMaxVisibleItems(20);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        m_controls.insert(name, c);
+        c->installEventFilter(this);
+        return c;
+    };
+    auto withButton = [&](QLineEdit *e, const QString &buttonName) {
+        auto *w = new QWidget(m_header);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(e, 1);
+        auto *b = new QToolButton(w);
+        b->setText(QStringLiteral("▼"));
+        b->setToolTip(QStringLiteral("选择"));
+        b->setObjectName(buttonName);
+        m_controls.insert(buttonName, b);
+        h->addWidget(b);
+        return w;
+    };
+
+    auto *date = new QDateEdit(m_header);
+    date->setObjectName(QStringLiteral("DateTimePicker1"));
+    date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    date->setCalendarPopup(true);
+    date->installEventFilter(this);
+    m_controls.insert(date->objectName(), date);
+    place(QStringLiteral("Label4"), m_type.dateLabel, date);
+    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")));
+    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true));
+    auto *number = edit(QStringLiteral("Edit6"), true);
+    number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
+    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number);
+    label(QStringLiteral("Label5"))->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    if (!m_type.warehouseLabel.isEmpty())
+        place(QStringLiteral("Label11"), m_type.warehouseLabel, combo(QStringLiteral("ComboBox1")));
+    if (!m_type.typeColumn.isEmpty())
+        place(QStringLiteral("Label13"), m_type.typeLabel, combo(QStringLiteral("ComboBox2")));
+    if (!m_type.partnerNoun.isEmpty()) {
+        const QString noun = m_type.partnerNoun;
+        row += 1;
+        col = 0;
+        place(QStringLiteral("Label2"), noun + QStringLiteral("编号"), withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")));
+        place(QStringLiteral("Label3"), noun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), 3);
+        place(QStringLiteral("Label8"), QStringLiteral("地址"), edit(QStringLiteral("Edit50"), true));
+        place(QStringLiteral("Label9"), QStringLiteral("电话"), edit(QStringLiteral("Edit51"), true));
+        place(QStringLiteral("Label10"), QStringLiteral("传真"), edit(QStringLiteral("Edit52"), true));
+        place(QStringLiteral("Label16"), QStringLiteral("联系人"), combo(QStringLiteral("ComboBox51")));
+        place(QStringLiteral("Label17"), QStringLiteral("部门"), edit(QStringLiteral("Edit56"), true));
+        place(QStringLiteral("Label19"), QStringLiteral("联系电话"), edit(QStringLiteral("Edit58"), true));
+        connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), &QLineEdit::editingFinished, this,
+                [this] { try { partnerCodeExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
+        connect(qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))), &QComboBox::currentTextChanged, this,
+                [this] { contactChanged(); });
+        connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPartner);
+    }
+    row += 1;
+    col = 0;
+    place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), 7);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+    // Required labels are red; the warehouse always is.
+    for (const QString &n : {QStringLiteral("Label4"), QStringLiteral("Label6"), QStringLiteral("Label1"), QStringLiteral("Label11"),
+                             QStringLiteral("Label13"), QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label8"),
+                             QStringLiteral("Label9"), QStringLiteral("Label10"), QStringLiteral("Label16"), QStringLiteral("Label17"),
+                             QStringLiteral("Label19"), QStringLiteral("Label23")})
+        if (QLabel *l = label(n))
+            l->setStyleSheet(QStringLiteral("color: blue;"));
+    if (QLabel *l = label(QStringLiteral("Label11")))
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1"))), &QLineEdit::editingFinished, this,
+            [this] { try { handlerExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
+    connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPerson);
+    lay->addWidget(m_header);
+
+    // Goods bar with the opener buttons.
+    auto *goods = new QWidget(this);
+    auto *gl = new QHBoxLayout(goods);
+    gl->setContentsMargins(4, 0, 4, 0);
+    gl->addWidget(new QLabel(QStringLiteral("商品编号"), goods));
+    gl->addWidget(edit(QStringLiteral("Edit5"), false));
+    gl->addWidget(new QLabel(QStringLiteral("条形码%"), goods));
+    gl->addWidget(edit(QStringLiteral("Edit7"), false));
+    auto *addB = toolButton(goods, QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7"));
+    auto *delB = toolButton(goods, QStringLiteral("删行&D"), QStringLiteral("SpeedButton10"));
+    auto *goodsB = toolButton(goods, QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8"));
+    for (QToolButton *b : {addB, delB, goodsB}) {
+        m_controls.insert(b->objectName(), b);
+        gl->addWidget(b);
+    }
+    connect(addB, &QToolButton::clicked, this, [this] { try { addLine(); } catch (const DbError &e) { showInfo(e.message(), this); } });
+    connect(delB, &QToolButton::clicked, this, &DocumentEntryForm::removeLine);
+    connect(goodsB, &QToolButton::clicked, this, &DocumentEntryForm::openGoodsPicker);
+    gl->addSpacing(12);
+    const QList<SourcePickers::Menu> menus = SourcePickers::menus(m_type);
+    const QStringList openerNames{QStringLiteral("SpeedButton77"), QStringLiteral("SpeedButton78"), QStringLiteral("SpeedButton79")};
+    for (int i = 0; i < menus.size(); ++i) {
+        auto *b = toolButton(goods, menus.at(i).caption, openerNames.at(i));
+        auto *menu = new QMenu(b);
+        menu->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 1));
+        for (const SourcePickers::Item &item : menus.at(i).items) {
+            QAction *a = menu->addAction(item.caption);
+            const QString code = item.sourceCode;
+            connect(a, &QAction::triggered, this, [this, code] { openSource(code); });
+        }
+        connect(b, &QToolButton::clicked, this, [b, menu] {
+            if (!menu->isEmpty())
+                menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+        });
+        b->setProperty("hasItems", !menu->isEmpty());
+        m_controls.insert(b->objectName(), b);
+        m_controls.insert(menu->objectName(), menu);
+        gl->addWidget(b);
+    }
+    gl->addStretch(1);
+    lay->addWidget(goods);
+
+    // Line grid.
+    QList<LineTableModel::Column> cols{
+        {QStringLiteral("spbh"), QStringLiteral("商品编号"), 80, false}, {QStringLiteral("spmc"), QStringLiteral("商品名称"), 120, false},
+        {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70, false}, {QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70, false},
+        {QStringLiteral("spdwmc"), QStringLiteral("单位"), 60, true},    {QStringLiteral("sl"), QStringLiteral("数量"), 60, true},
+        {QStringLiteral("dj"), QStringLiteral("单价"), 60, true},        {QStringLiteral("bz"), QStringLiteral("备注"), 150, true},
+        {QStringLiteral("je"), QStringLiteral("金额"), 70, true}};
+    if (m_type.lineLayout == LineLayout::Stock)
+        cols << LineTableModel::Column{QStringLiteral("kcsl"), QStringLiteral("库存数量"), 70, true}
+             << LineTableModel::Column{QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60, false};
+    cols << LineTableModel::Column{QStringLiteral("sptxm"), QStringLiteral("条形码"), 100, false};
+    m_model = new LineTableModel(*m_lines, cols, this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("DBGridEh1"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new LineDelegate(m_model, &m_units, m_view));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"));
+    for (int i = 0; i < cols.size(); ++i)
+        m_view->setColumnWidth(i, cols.at(i).width);
+    m_view->installEventFilter(this);
+    m_controls.insert(m_view->objectName(), m_view);
+    lay->addWidget(m_view, 1);
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("footer"));
+    lay->addWidget(m_footer);
+    m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
+        m_refused = true;
+        showInfo(message, this);
+        // The cell stays in editing with what was typed, so the next leave tries again.
+        QTimer::singleShot(0, this, [this, index, typed] {
+            if (!m_view || !index.isValid() || index.row() >= m_model->rowCount())
+                return;
+            m_view->setCurrentIndex(index);
+            m_view->edit(index);
+            if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                e->setText(typed.toString());
+        });
+    };
+}
+
+void DocumentEntryForm::loadLists()
+{
+    auto fill = [this](const QString &sql, auto into) {
+        try {
+            QSqlQuery q = m_db.exec(sql);
+            while (q.next())
+                into(q.value(0).toString());
+        } catch (const DbError &) {
+        }
+    };
+    m_units.clear();
+    fill(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"), [this](const QString &s) { m_units << s; });
+    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox1")))) {
+        c->clear();
+        fill(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"), [c](const QString &s) { c->addItem(s); });
+        c->setCurrentIndex(-1);
+    }
+    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2")))) {
+        c->clear();
+        // Column and table come from the compiled-in descriptor.
+        fill(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue), [c](const QString &s) { c->addItem(s); });
+        c->setCurrentIndex(-1);
+    }
+}
+
+void DocumentEntryForm::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_mode == Mode::Add)
+        newDocument();
+    else
+        loadDocument();
+}
+
+QString DocumentEntryForm::documentNumber() const
+{
+    return qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->text();
+}
+
+void DocumentEntryForm::paintLabels()
+{
+    auto paint = [this](const QString &word, QStringList labels) {
+        for (const QString &n : labels)
+            if (QLabel *l = label(n))
+                l->setStyleSheet(m_required.contains(word) ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+    };
+    paint(QStringLiteral("jbr"), {QStringLiteral("Label6"), QStringLiteral("Label1")});
+    if (!m_type.typeColumn.isEmpty())
+        paint(m_type.typeColumn, {QStringLiteral("Label13")});
+    paint(QStringLiteral("wldw"), {QStringLiteral("Label2"), QStringLiteral("Label3")});
+    paint(QStringLiteral("lxr"), {QStringLiteral("Label16")});
+}
+
+void DocumentEntryForm::readSettings(bool applyDefaults)
+{
+    // One guard for the whole step: a failure keeps what was read so far.
+    try {
+        EntrySettings s(m_db, m_type);
+        for (const SettingsWord &w : m_type.settingsWords) {
+            if (w.word == QLatin1String("dj"))
+                continue;
+            if (!applyDefaults && EntrySettings::isWarehouseWord(w.word))
+                continue;
+            const EntrySettingRow r = s.row(w.word);
+            if (!r.exists)
+                continue;
+            if (EntrySettings::hasCheckBox(w.word)) {
+                if (r.bt == QLatin1String("Y"))
+                    m_required.insert(w.word);
+                else
+                    m_required.remove(w.word);
+                paintLabels();
+            }
+            if (!applyDefaults || r.sz.isEmpty())
+                continue;
+            if (w.word == QLatin1String("jbr")) {
+                qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(r.sz);
+                handlerExit();
+            } else if (EntrySettings::isWarehouseWord(w.word)) {
+                if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox1"))))
+                    c->setCurrentText(r.sz);
+            } else if (EntrySettings::isTypeWord(w.word)) {
+                if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))))
+                    c->setCurrentText(r.sz);
+            } else if (w.word == QLatin1String("wldw")) {
+                if (auto *e = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")))) {
+                    e->setText(r.sz);
+                    partnerCodeExit();
+                }
+            }
+        }
+        s.applyPriceSource();
+    } catch (const DbError &) {
+    }
+}
+
+void DocumentEntryForm::setEditing(bool editing)
+{
+    static const QStringList names{QStringLiteral("DateTimePicker1"), QStringLiteral("Edit1"), QStringLiteral("SpeedButton5"),
+                                   QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2"), QStringLiteral("Edit3"),
+                                   QStringLiteral("SpeedButton6"), QStringLiteral("ComboBox51"), QStringLiteral("Edit10"),
+                                   QStringLiteral("Edit5"), QStringLiteral("Edit7"), QStringLiteral("SpeedButton7"),
+                                   QStringLiteral("SpeedButton8")};
+    for (const QString &n : names)
+        if (QWidget *w = control(n))
+            w->setEnabled(editing);
+    for (const QString &n : {QStringLiteral("SpeedButton77"), QStringLiteral("SpeedButton78"), QStringLiteral("SpeedButton79")})
+        if (QWidget *w = control(n))
+            w->setEnabled(editing && w->property("hasItems").toBool());
+    if (m_block)
+        for (QWidget *w : m_header->findChildren<QWidget *>(QStringLiteral("extra"), Qt::FindDirectChildrenOnly))
+            w->setEnabled(editing);
+    m_model->setReadOnly(!editing);
+    m_model->reset();
+    if (QWidget *w = control(QStringLiteral("SpeedButton1")))
+        w->setEnabled(!editing);
+    control(QStringLiteral("SpeedButton3"))->setEnabled(!editing && m_saved);
+    if (editing) {
+        updateLineButtons();
+    } else {
+        control(QStringLiteral("SpeedButton2"))->setEnabled(false);
+        control(QStringLiteral("SpeedButton10"))->setEnabled(false);
+    }
+}
+
+void DocumentEntryForm::updateLineButtons()
+{
+    if (m_saved)
+        return;
+    const bool any = m_lines->size() > 0;
+    control(QStringLiteral("SpeedButton2"))->setEnabled(any);
+    control(QStringLiteral("SpeedButton10"))->setEnabled(any);
+}
+
+void DocumentEntryForm::updateFooter()
+{
+    m_footer->setText(QStringLiteral("记录数 %1        总额 %2").arg(m_lines->size()).arg(FormatWithMask(m_lines->amountSum(), SystemSettings.ze)));
+}
+
+void DocumentEntryForm::newDocument()
+{
+    m_saved = false;
+    m_lines->clear();
+    m_lines->setDocumentNumber(QString());
+    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->setDate(QDate::currentDate());
+    for (const QString &n : {QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("Edit6"), QStringLiteral("Edit3"),
+                             QStringLiteral("Edit4"), QStringLiteral("Edit50"), QStringLiteral("Edit51"), QStringLiteral("Edit52"),
+                             QStringLiteral("Edit56"), QStringLiteral("Edit58"), QStringLiteral("Edit10"), QStringLiteral("Edit5"),
+                             QStringLiteral("Edit7")})
+        if (auto *e = qobject_cast<QLineEdit *>(control(n)))
+            e->clear();
+    for (const QString &n : {QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2")})
+        if (auto *c = qobject_cast<QComboBox *>(control(n))) {
+            c->setCurrentIndex(-1);
+            c->setEditText(QString());
+        }
+    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))))
+        c->clear();
+    setEditing(true);
+    m_required.clear();
+    paintLabels();
+    CallerCode.PriceSource = m_type.defaultPriceSource;
+    readSettings(true);
+    control(QStringLiteral("Edit5"))->setFocus();
+    updateFooter();
+}
+
+void DocumentEntryForm::loadDocument()
+{
+    const QVariantMap h = m_list ? m_list->currentHeader() : QVariantMap();
+    auto setText = [this](const QString &name, const QVariant &v) {
+        if (auto *e = qobject_cast<QLineEdit *>(control(name)))
+            e->setText(v.toString());
+        else if (auto *c = qobject_cast<QComboBox *>(control(name)))
+            c->setCurrentText(v.toString());
+    };
+    setText(QStringLiteral("Edit6"), h.value(QStringLiteral("djbh")));
+    m_lines->setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
+    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->setDate(dateTimeOf(h.value(QStringLiteral("kdrq"))).date());
+    setText(QStringLiteral("Edit1"), h.value(QStringLiteral("jbrbh")));
+    setText(QStringLiteral("Edit2"), h.value(QStringLiteral("jbrxm")));
+    setText(QStringLiteral("ComboBox1"), h.value(QStringLiteral("ckmc")));
+    if (!m_type.typeColumn.isEmpty())
+        setText(QStringLiteral("ComboBox2"), h.value(m_type.typeColumn));
+    if (!m_type.partnerNoun.isEmpty()) {
+        setText(QStringLiteral("Edit3"), h.value(QStringLiteral("wldwbh")));
+        setText(QStringLiteral("Edit4"), h.value(QStringLiteral("wldwmc")));
+        setText(QStringLiteral("Edit50"), h.value(QStringLiteral("dz")));
+        setText(QStringLiteral("Edit51"), h.value(QStringLiteral("dh")));
+        setText(QStringLiteral("Edit52"), h.value(QStringLiteral("cz")));
+        reloadContacts(h.value(QStringLiteral("wldwbh")).toString());
+        auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51")));
+        const QString name = h.value(QStringLiteral("lxr_xm")).toString();
+        {
+            const QSignalBlocker block(c);
+            c->setCurrentText(name.isEmpty() ? QString() : name + kOpen + h.value(QStringLiteral("lxr_bh")).toString() + kClose);
+        }
+        setText(QStringLiteral("Edit56"), h.value(QStringLiteral("lxr_bm")));
+        setText(QStringLiteral("Edit58"), h.value(QStringLiteral("lxr_lxdh")));
+    }
+    setText(QStringLiteral("Edit10"), h.value(QStringLiteral("bz")));
+    m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
+    setEditing(true);
+    m_required.clear();
+    paintLabels();
+    CallerCode.PriceSource = m_type.defaultPriceSource;
+    readSettings(false);
+    control(QStringLiteral("Edit5"))->setFocus();
+    updateFooter();
+}
+
+void DocumentEntryForm::handlerExit()
+{
+    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")));
+    auto *name = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")));
+    if (code->text().isEmpty()) {
+        name->clear();
+        return;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
+                            {code->text()});
+    name->setText(q.next() ? q.value(0).toString() : QString());
+}
+
+void DocumentEntryForm::reloadContacts(const QString &partnerCode)
+{
+    auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51")));
+    if (!c)
+        return;
+    const QString current = c->currentText();
+    QStringList items;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, xm FROM sp_wldw_lxrb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
+                                + QStringLiteral(" ORDER BY xm, id"),
+                            {partnerCode});
+    while (q.next())
+        items << q.value(1).toString() + kOpen + q.value(0).toString() + kClose;
+    const QSignalBlocker block(c);
+    c->clear();
+    c->addItems(items);
+    if (items.contains(current)) {
+        c->setCurrentText(current);
+    } else {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit56")))->clear();
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit58")))->clear();
+    }
+}
+
+void DocumentEntryForm::partnerCodeExit()
+{
+    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")));
+    if (!code)
+        return;
+    auto clear = [this] {
+        for (const QString &n : {QStringLiteral("Edit4"), QStringLiteral("Edit50"), QStringLiteral("Edit51"), QStringLiteral("Edit52"),
+                                 QStringLiteral("Edit56"), QStringLiteral("Edit58")})
+            qobject_cast<QLineEdit *>(control(n))->clear();
+        auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51")));
+        const QSignalBlocker block(c);
+        c->clear();
+        c->setEditText(QString());
+    };
+    if (code->text().isEmpty()) {
+        clear();
+        return;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, dz, dh, cz FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
+                                + QStringLiteral(" LIMIT 1"),
+                            {code->text()});
+    if (!q.next()) {
+        clear();
+        return;
+    }
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit4")))->setText(q.value(0).toString());
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit50")))->setText(q.value(1).toString());
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit51")))->setText(q.value(2).toString());
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(q.value(3).toString());
+    reloadContacts(code->text());
+}
+
+void DocumentEntryForm::contactChanged()
+{
+    auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51")));
+    auto *dept = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit56")));
+    auto *phone = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit58")));
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
+    if (!items.contains(c->currentText())) {
+        dept->clear();
+        phone->clear();
+        return;
+    }
+    qint64 id = 0;
+    if (!splitContact(c->currentText(), nullptr, &id)) {
+        showInfo(QStringLiteral("分解联系人编号时出现错误!"), this);
+        return;
+    }
+    try {
+        // The id is a number and travels bound, whatever the item's text holds.
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT bm, lxdh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
+        if (q.next()) {
+            dept->setText(q.value(0).toString());
+            phone->setText(q.value(1).toString());
+        } else {
+            dept->clear();
+            phone->clear();
+        }
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+    }
+}
+
+DocumentHeaderInput DocumentEntryForm::headerInput() const
+{
+    DocumentHeaderInput in;
+    auto text = [this](const QString &name) {
+        if (auto *e = qobject_cast<QLineEdit *>(control(name)))
+            return e->text();
+        if (auto *c = qobject_cast<QComboBox *>(control(name)))
+            return c->currentText();
+        return QString();
+    };
+    auto items = [this](const QString &name) {
+        QStringList out;
+        if (auto *c = qobject_cast<QComboBox *>(control(name)))
+            for (int i = 0; i < c->count(); ++i)
+                out << c->itemText(i);
+        return out;
+    };
+    in.date = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->date();
+    in.handlerCode = text(QStringLiteral("Edit1"));
+    in.handlerName = text(QStringLiteral("Edit2"));
+    in.warehouse = text(QStringLiteral("ComboBox1"));
+    in.typeText = text(QStringLiteral("ComboBox2"));
+    in.typeItems = items(QStringLiteral("ComboBox2"));
+    in.partnerCode = text(QStringLiteral("Edit3"));
+    in.partnerName = text(QStringLiteral("Edit4"));
+    in.address = text(QStringLiteral("Edit50"));
+    in.phone = text(QStringLiteral("Edit51"));
+    in.fax = text(QStringLiteral("Edit52"));
+    in.contactText = text(QStringLiteral("ComboBox51"));
+    in.contactItems = items(QStringLiteral("ComboBox51"));
+    in.contactDepartment = text(QStringLiteral("Edit56"));
+    in.contactPhone = text(QStringLiteral("Edit58"));
+    in.remark = text(QStringLiteral("Edit10"));
+    in.required = m_required;
+    return in;
+}
+
+void DocumentEntryForm::focusField(const QString &word)
+{
+    static const QHash<QString, QString> boxes{{QStringLiteral("jbr"), QStringLiteral("Edit1")}, {QStringLiteral("ckmc"), QStringLiteral("ComboBox1")},
+                                               {QStringLiteral("rklb"), QStringLiteral("ComboBox2")}, {QStringLiteral("cklb"), QStringLiteral("ComboBox2")},
+                                               {QStringLiteral("wldw"), QStringLiteral("Edit3")}, {QStringLiteral("lxr"), QStringLiteral("ComboBox51")}};
+    if (QWidget *w = control(boxes.value(word)))
+        w->setFocus();
+}
+
+bool DocumentEntryForm::commitPendingEdit()
+{
+    // A cell still being edited is posted first; a refused post ends the save with its message.
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || editor == m_view || !m_view->isAncestorOf(editor))
+        return true;
+    m_refused = false;
+    m_view->setFocus();  // closes the editor, which commits what it holds
+    return !m_refused;
+}
+
+bool DocumentEntryForm::save()
+{
+    if (!control(QStringLiteral("SpeedButton2"))->isEnabled())
+        return false;
+    if (!commitPendingEdit())
+        return false;
+    DocumentSaveService service(m_db, m_type, m_clock);
+    service.setHeaderBlock(m_block.get());
+    const DocumentHeaderInput in = headerInput();
+    CheckedHeader checked;
+    SaveCheck c;
+    try {
+        c = service.check(in, *m_lines, &checked);
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+        return false;
+    }
+    if (!c.ok) {
+        if (c.line >= 0)
+            m_view->setCurrentIndex(m_model->index(c.line, m_model->columnOf(QStringLiteral("sl"))));
+        showInfo(c.message, this);
+        focusField(c.field);
+        return false;
+    }
+    // The names the checks looked up are shown as they will be stored.
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(checked.handlerName);
+    if (!m_type.partnerNoun.isEmpty()) {
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit4")))->setText(checked.partnerName);
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit50")))->setText(checked.address);
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit51")))->setText(checked.phone);
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(checked.fax);
+    }
+    const DocumentSaveService::Result r = m_mode == Mode::Add ? service.saveNew(in, checked, *m_lines)
+                                                              : service.saveModify(documentNumber(), in, checked, *m_lines);
+    if (!r.ok) {
+        // Nothing was written; the header and every line stay as typed for the next try.
+        showInfo(r.message, this);
+        return false;
+    }
+    m_lines->setDocumentNumber(r.number);
+    m_lines->markStored();
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
+    m_saved = true;
+    if (m_list)
+        m_list->documentSaved(r.number, m_mode == Mode::Add);
+    showInfo(QStringLiteral("数据保存成功!"), this);
+    setEditing(false);
+    return true;
+}
+
+void DocumentEntryForm::printDocument()
+{
+    try {
+        if (DocumentPrinting::entry())
+            DocumentPrinting::entry()(*this);
+    } catch (...) {
+    }
+}
+
+bool DocumentEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select, bool askDuplicate)
+{
+    GoodsRow goods;
+    for (int i = 0; i < rec.count(); ++i)
+        goods.values.insert(rec.fieldName(i).toLower(), rec.value(i));
+    if (askDuplicate && !duplicateAccepted(goods.text(QStringLiteral("spbh")), select))
+        return false;
+    if (goods.stopped()) {
+        showInfo(QStringLiteral("此商品信息已停用!!"), this);
+        return false;
+    }
+    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton;
+    LineSet::Fields fields = GoodsLineInsert::lineFields(m_type, kind, goods, CallerCode.PriceSource, m_lines->documentNumber());
+    // Typed entry falls back to its own price column.
+    for (auto &f : fields)
+        if (f.first == QLatin1String("dj"))
+            f.second = GoodsLineInsert::priceOf(goods, CallerCode.PriceSource, m_type.typedFallback);
+    try {
+        m_lines->appendLine(fields);
+    } catch (const LineRefused &e) {
+        showInfo(e.message(), this);
+        return false;
+    }
+    select->selectAll();
+    return true;
+}
+
+bool DocumentEntryForm::duplicateAccepted(const QString &spbh, QLineEdit *select)
+{
+    const int found = m_lines->locateGoods(spbh);
+    if (found < 0)
+        return true;
+    m_lines->setCurrentLine(found);
+    m_view->setCurrentIndex(m_model->index(found, 0));
+    if (m_type.refusesDuplicates)
+        showInfo(m_type.duplicateText(), this);
+    else if (askYesNo(m_type.duplicateText(), this))
+        return true;
+    select->selectAll();
+    return false;
+}
+
+void DocumentEntryForm::addLine()
+{
+    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
+    auto *barcode = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
+    if (code->text().isEmpty() && barcode->text().isEmpty()) {
+        showInfo(QStringLiteral("请输入商品编号或条形码!"), this);
+        code->setFocus();
+        return;
+    }
+    if (!code->text().isEmpty()) {
+        // The code wins over the barcode; the duplicate question comes before the look-up.
+        if (!duplicateAccepted(code->text(), code))
+            return;
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh")) + QStringLiteral(" LIMIT 1"),
+                                {code->text()});
+        if (!q.next()) {
+            showInfo(QStringLiteral("没有这个商品编号!"), this);
+            code->selectAll();
+            return;
+        }
+        appendGoods(q.record(), code, false);
+        return;
+    }
+    // By barcode: any barcode holding the typed digits.
+    const QString like = QStringLiteral("%") + barcode->text() + QStringLiteral("%");
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
+                                + QStringLiteral(" ORDER BY lower(spbh) LIMIT 2"),
+                            {like});
+    QList<QSqlRecord> hits;
+    while (q.next())
+        hits << q.record();
+    if (hits.isEmpty()) {
+        showInfo(QStringLiteral("没有这个条形码的商品信息!"), this);
+        barcode->selectAll();
+        return;
+    }
+    if (hits.size() == 1) {
+        appendGoods(hits.first(), barcode, true);
+        return;
+    }
+    // Several: the goods picker on exactly those goods, freed at once.
+    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddBarcode : EntryKind::ModifyBarcode;
+    CallerCode.CallerCode[0] = m_type.goodsMode(kind);
+    try {
+        GoodsPickerSlot once;
+        Tsp_spselect_frm &picker = once.get(m_db, this);
+        m_insert->bindTo(picker.pick());
+        picker.showBarcodeMatches(barcode->text());
+        picker.exec();
+        m_insert->unbindFrom(picker.pick());
+    } catch (...) {
+    }
+    barcode->selectAll();
+}
+
+void DocumentEntryForm::removeLine()
+{
+    if (m_lines->size() == 0) {
+        showInfo(QStringLiteral("没有要删除的数据!"), this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
+        return;
+    int row = m_view->currentIndex().isValid() ? m_view->currentIndex().row() : m_lines->currentLine();
+    if (row < 0 || row >= m_lines->size())
+        row = m_lines->size() - 1;
+    m_lines->remove(row);
+}
+
+void DocumentEntryForm::openGoodsPicker()
+{
+    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton;
+    CallerCode.CallerCode[0] = m_type.goodsMode(kind);
+    try {
+        Tsp_spselect_frm &picker = m_picker.get(m_db, this);
+        m_insert->bindTo(picker.pick());
+        picker.exec();
+    } catch (...) {
+    }
+}
+
+void DocumentEntryForm::pickPerson()
+{
+    try {
+        if (!EntrySettingsForm::personPicker())
+            return;
+        EntrySettingsForm::personPicker()(this);
+        if (pickAccepted(PickedPerson)) {
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(PickedPerson.rybh);
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(PickedPerson.ryxm);
+        }
+    } catch (...) {
+    }
+}
+
+void DocumentEntryForm::pickPartner()
+{
+    try {
+        if (!EntrySettingsForm::partnerPicker())
+            return;
+        EntrySettingsForm::partnerPicker()(this);
+        if (pickAccepted(PickedPartner)) {
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")))->setText(PickedPartner.wldwbh());
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit4")))->setText(PickedPartner.wldwmc());
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit50")))->setText(PickedPartner.dz());
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit51")))->setText(PickedPartner.dh());
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(PickedPartner.cz());
+            reloadContacts(PickedPartner.wldwbh());
+        }
+    } catch (...) {
+    }
+}
+
+void DocumentEntryForm::openSource(const QString &sourceCode)
+{
+    SourcePickerCall call;
+    call.form = this;
+    try {
+        if (sourceCode.isEmpty()) {
+            call.callerMode = m_mode == Mode::Add ? m_type.stockPickerAdd : m_type.stockPickerModify;
+            CallerCode.CallerCode[1] = call.callerMode;
+            SourcePickers::openStockPicker(call);
+        } else {
+            call.callerMode = m_mode == Mode::Add ? m_type.sourceAdd : m_type.sourceModify;
+            CallerCode.CallerCode[1] = call.callerMode;
+            SourcePickers::open(sourceCode, call);
+        }
+    } catch (...) {
+    }
+}
+
+void DocumentEntryForm::reject()
+{
+    // An unsaved document with lines asks first, whatever closes the form.
+    if (control(QStringLiteral("SpeedButton2"))->isEnabled() && m_lines->size() > 0
+        && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), this))
+        return;
+    if (m_picker.exists()) {
+        m_insert->unbindFrom(m_picker.picker()->pick());
+        m_picker.free();
+    }
+    QDialog::reject();
+}
+
+bool DocumentEntryForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && (watched == control(QStringLiteral("Edit5")) || watched == control(QStringLiteral("Edit7")))) {
+            try {
+                addLine();
+            } catch (const DbError &e) {
+                showInfo(e.message(), this);
+            }
+            return true;
+        }
+        // Keys typed into an empty grid are ignored.
+        if (watched == m_view && m_lines->size() == 0)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kv

@@ -1,0 +1,139 @@
+#pragma once
+// The add and modify forms of every document type (Tsp_<doc>gladd_frm, Tsp_<doc>glupdate_frm):
+// tool bar, header block built from the type's descriptor, goods bar with the opener menus, and the
+// editable line grid over DocumentLines. Saving goes through DocumentSaveService; the list is told
+// only after a commit, so a failed save leaves no row in the list and every edit in the form.
+
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "stock/docs/documentlines.h"
+#include "stock/docs/documentsave.h"
+#include "stock/family/goodslineinsert.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+class QComboBox;
+class QSqlRecord;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QToolButton;
+
+namespace kv {
+
+class DocumentListForm;
+
+// The line grid's model: one row per line, the type's columns, edits posted through the rules.
+class LineTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column { QString field, title; int width; bool editable; };
+    LineTableModel(DocumentLines &lines, QList<Column> columns, QObject *parent = nullptr);
+    const QList<Column> &columns() const { return m_columns; }
+    int columnOf(const QString &field) const;
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+    bool readOnly() const { return m_readOnly; }
+    void reset();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // A refused post: the message and the typed text, for re-opening the cell.
+    std::function<void(const QModelIndex &, const QString &message, const QVariant &typed)> refused;
+
+private:
+    DocumentLines &m_lines;
+    QList<Column> m_columns;
+    bool m_readOnly = false;
+};
+
+class DocumentEntryForm : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Add, Modify };
+    DocumentEntryForm(const DocumentType &type, Mode mode, Database &db, DocumentListForm *list, QWidget *parent = nullptr);
+    ~DocumentEntryForm() override;
+
+    const DocumentType &type() const { return m_type; }
+    Mode mode() const { return m_mode; }
+    DocumentLines &lines() { return *m_lines; }
+    LineTableModel *lineModel() const { return m_model; }
+    QTableView *lineView() const { return m_view; }
+    // Controls by the names of the original form (Edit1, ComboBox51, SpeedButton2, Label6, ...).
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    QLabel *label(const QString &name) const;
+    bool isRequired(const QString &word) const { return m_required.contains(word); }
+    bool isSaved() const { return m_saved; }
+    QString documentNumber() const;
+    // The header as the boxes hold it.
+    DocumentHeaderInput headerInput() const;
+    void setServerClock(DocumentSaveService::Clock clock) { m_clock = std::move(clock); }
+
+    // A member's own header widgets go here (department, second warehouse).
+    QWidget *headerPanel() const { return m_header; }
+
+public slots:
+    void newDocument();      // 开新单
+    bool save();             // 保存
+    void printDocument();    // 打印
+    void handlerExit();      // leaving 经办人编号
+    void partnerCodeExit();  // PartnerCodeExit: leaving the partner code; also called by source pickers
+    void contactChanged();
+    void addLine();          // 增行
+    void removeLine();       // 删行
+    void openGoodsPicker();  // 商品信息
+    void pickPerson();
+    void pickPartner();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void loadLists();
+    void loadDocument();
+    void readSettings(bool applyDefaults);
+    void paintLabels();
+    void setEditing(bool editing);
+    void updateLineButtons();
+    void updateFooter();
+    void reloadContacts(const QString &partnerCode);
+    void focusField(const QString &word);
+    bool commitPendingEdit();
+    bool appendGoods(const QSqlRecord &goods, QLineEdit *select, bool askDuplicate);
+    bool duplicateAccepted(const QString &spbh, QLineEdit *select);
+    void openSource(const QString &sourceCode);
+
+    const DocumentType &m_type;
+    Mode m_mode;
+    Database &m_db;
+    DocumentListForm *m_list;
+    std::unique_ptr<DocumentLines> m_lines;
+    std::unique_ptr<GoodsLineInsert> m_insert;
+    std::unique_ptr<HeaderBlock> m_block;
+    GoodsPickerSlot m_picker;
+    DocumentSaveService::Clock m_clock;
+    LineTableModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QWidget *m_header = nullptr;
+    QLabel *m_footer = nullptr;
+    QHash<QString, QWidget *> m_controls;
+    QSet<QString> m_required;
+    QStringList m_units;
+    bool m_saved = false;
+    bool m_shown = false;
+    bool m_refused = false;
+};
+
+} // namespace kv

@@ -1,0 +1,71 @@
+#pragma once
+// What later issues plug into the shared document forms: the source pickers of the entry forms'
+// opener menus, the stock and low-stock pickers, document printing, and a member's own header
+// block. A menu item exists only for a picker that has been registered.
+
+#include "stock/family/documenttype.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace kv {
+
+class DocumentEntryForm;
+class DocumentListForm;
+class HeaderBlock;
+
+// An open entry form as a source picker sees it (the target protocol): it appends lines through
+// lines(), fills an empty partner box and calls partnerCodeExit(), or an empty warehouse box.
+struct SourcePickerCall {
+    DocumentEntryForm *form = nullptr;
+    int callerMode = 0;  // CallerCode[1] of the form: the type's sourceAdd / sourceModify
+};
+
+class SourcePickers {
+public:
+    using Opener = std::function<void(const SourcePickerCall &call)>;
+    // The source picker of a type (its Tsp_<doc>glselect_frm), opened modally.
+    static void registerPicker(const QString &sourceCode, Opener opener);
+    static bool has(const QString &sourceCode);
+    static void open(const QString &sourceCode, const SourcePickerCall &call);
+
+    // The stock picker (商品库存信息), opened from the 库存管理 menu of the types that have it.
+    static void registerStockPicker(Opener opener);
+    static bool hasStockPicker();
+    static void openStockPicker(const SourcePickerCall &call);
+
+    // The opener buttons and their items for a target type: 采购管理, 销售管理, 库存管理, in menu order.
+    struct Item {
+        QString sourceCode;  // empty for the stock picker
+        QString caption;
+    };
+    struct Menu {
+        QString caption;  // "采购管理&C", "销售管理&E", "库存管理&F"
+        QList<Item> items;
+    };
+    // Every source that copies into the type, registered or not.
+    static QList<Menu> allMenus(const DocumentType &target);
+    // Only the items whose pickers exist.
+    static QList<Menu> menus(const DocumentType &target);
+
+private:
+    static QHash<QString, Opener> &registry();
+    static Opener &stockPicker();
+};
+
+// Printing of a document (打印/设计 of the list, 打印 of the entry forms).
+struct DocumentPrinting {
+    static std::function<void(DocumentListForm &list, bool design)> &list();
+    static std::function<void(DocumentEntryForm &form)> &entry();
+};
+
+// A member's own header block (department, second warehouse), by type code.
+struct DocumentHeaderBlocks {
+    static std::function<HeaderBlock *(const DocumentType &)> &factory();
+};
+
+} // namespace kv

@@ -1,0 +1,44 @@
+#include "stock/docs/documentlist.h"
+
+#include "stock/docs/documentquery.h"
+
+namespace kv {
+
+RowSet DocumentListService::rows(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = m_db.exec(sql, params);
+    return RowSet::fromQuery(q);
+}
+
+RowSet DocumentListService::newest() { return rows(DocumentQuery::newestSql(m_type)); }
+RowSet DocumentListService::all() { return rows(DocumentQuery::allSql(m_type)); }
+RowSet DocumentListService::lines(const QString &djbh) { return rows(DocumentQuery::linesSql(m_type), {djbh}); }
+RowSet DocumentListService::header(const QString &djbh) { return rows(DocumentQuery::headerSql(m_type), {djbh}); }
+
+DocumentListService::Result DocumentListService::remove(const QString &djbh, const QString &listSfsh)
+{
+    Result r;
+    if (listSfsh == QLatin1String("Y")) {
+        r.message = kAuditedNoDelete;
+        return r;
+    }
+    try {
+        Transaction tx(m_db);
+        const int n = m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'").arg(m_type.headerTable()),
+                                        {djbh});
+        if (n != 1) {
+            // Audited since the list read it, or gone: say which, and change nothing.
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT sfsh FROM %1 WHERE djbh = ?").arg(m_type.headerTable()), {djbh});
+            r.message = q.next() ? kAuditedNoDelete : kDeleteFailed;
+            return r;
+        }
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(m_type.lineTable()), {djbh});
+        tx.commit();
+        r.ok = true;
+    } catch (const DbError &) {
+        r.message = kDeleteFailed;
+    }
+    return r;
+}
+
+} // namespace kv

@@ -1,0 +1,456 @@
+#include "stock/docs/documentlistform.h"
+
+#include "platform/dialogs.h"
+#include "shell/gridkit/gridkit.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+#include "stock/docs/documententryform.h"
+#include "stock/docs/documenthooks.h"
+#include "stock/docs/documentquery.h"
+#include "stock/docs/documentqueryform.h"
+#include "stock/family/glsz_frm.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+GridColumn col(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+QHash<QString, DocumentFormFactories> &factories()
+{
+    static QHash<QString, DocumentFormFactories> f;
+    return f;
+}
+
+QVariantMap rowMap(const RowSet &rows, int row)
+{
+    QVariantMap m;
+    if (row < 0 || row >= rows.size())
+        return m;
+    for (int i = 0; i < rows.fields.size(); ++i)
+        m.insert(rows.fields.at(i).toLower(), rows.rows.at(row).value(i));
+    return m;
+}
+
+} // namespace
+
+QList<GridColumn> documentHeaderColumns(const DocumentType &type)
+{
+    const bool partner = !type.partnerNoun.isEmpty();
+    QList<GridColumn> c{col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 88),
+                        col(QStringLiteral("kdrq"), type.dateLabel, 70, ColumnKind::Date)};
+    if (!type.warehouseLabel.isEmpty())
+        c << col(QStringLiteral("ckmc"), type.warehouseLabel, 80);
+    if (!type.typeColumn.isEmpty())
+        c << col(type.typeColumn, type.typeLabel, 80);
+    if (partner)
+        c << col(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
+          << col(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
+    c << col(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
+    if (partner)
+        c << col(QStringLiteral("dz"), QStringLiteral("地址"), 120) << col(QStringLiteral("dh"), QStringLiteral("电话"), 100)
+          << col(QStringLiteral("cz"), QStringLiteral("传真"), 100) << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)
+          << col(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60) << col(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+    c << col(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << col(QStringLiteral("shrxm"), QStringLiteral("审核人"), 50)
+      << col(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << col(QStringLiteral("zfrxm"), QStringLiteral("作废人"), 50)
+      << col(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 50) << col(QStringLiteral("czyxm"), QStringLiteral("操作员"), 50)
+      << col(QStringLiteral("shrq"), QStringLiteral("审核日期"), 110, ColumnKind::DateTime)
+      << col(QStringLiteral("zfrq"), QStringLiteral("作废日期"), 110, ColumnKind::DateTime)
+      << col(QStringLiteral("czrq"), QStringLiteral("操作日期"), 110, ColumnKind::DateTime) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+    c[0].footer = FooterKind::Text;
+    c[0].footerText = QStringLiteral("记录数");
+    c[1].footer = FooterKind::Count;
+    return c;
+}
+
+QList<GridColumn> documentLineColumns(const DocumentType &type)
+{
+    QList<GridColumn> c{col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+                        col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
+                        col(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60), col(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity),
+                        col(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price),
+                        col(QStringLiteral("je"), QStringLiteral("金额"), 60, ColumnKind::Amount)};
+    if (type.lineLayout == LineLayout::Stock)
+        c << col(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60) << col(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity);
+    c << col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 90) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+    c[0].footer = FooterKind::Text;
+    c[0].footerText = QStringLiteral("记录数");
+    c[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    c[7].footer = FooterKind::Text;
+    c[7].footerText = QStringLiteral("总额");
+    c[7].moreFooters << GridFooter{FooterKind::Sum, QString()};
+    return c;
+}
+
+void DocumentFormFactories::registerFor(const QString &code, DocumentFormFactories f) { factories().insert(code, std::move(f)); }
+
+DocumentFormFactories DocumentFormFactories::forType(const DocumentType &type)
+{
+    DocumentFormFactories f = factories().value(type.code);
+    const DocumentType *t = &type;
+    if (!f.add)
+        f.add = [t](DocumentListForm &l) -> QDialog * { return new DocumentEntryForm(*t, DocumentEntryForm::Mode::Add, l.database(), &l, &l); };
+    if (!f.modify)
+        f.modify = [t](DocumentListForm &l) -> QDialog * { return new DocumentEntryForm(*t, DocumentEntryForm::Mode::Modify, l.database(), &l, &l); };
+    if (!f.query)
+        f.query = [t](DocumentListForm &l) -> QDialog * { return new DocumentQueryForm(*t, l.database(), &l, &l); };
+    if (!f.settings)
+        f.settings = [t](DocumentListForm &l) -> QDialog * { return new EntrySettingsForm(*t, l.database(), &l); };
+    return f;
+}
+
+DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidget *parent)
+    : QWidget(parent), m_type(type), m_db(db), m_service(db, type), m_status(DocumentStatusServices::forType(type))
+{
+    setObjectName(QStringLiteral("sp_") + type.code + QStringLiteral("gl_frm"));
+    setWindowTitle(type.listCaption());
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    const QStringList captions{QStringLiteral("全部&A"), QStringLiteral("添加&N"), QStringLiteral("修改&E"), QStringLiteral("删除&D"),
+                               QStringLiteral("查询&F"), QStringLiteral("审核&S"), QStringLiteral("反审&X"), QStringLiteral("作废&R"),
+                               QStringLiteral("打印&P"), QStringLiteral("导出&C"), QStringLiteral("网格列&T"), QStringLiteral("设置&H"),
+                               QStringLiteral("退出&Q")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = new QToolButton(bar);
+        b->setText(captions.at(i));
+        b->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        m_buttons.insert(i + 1, b);
+    }
+    lay->addWidget(bar);
+
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_printAction = m_printMenu->addAction(type.printItem());
+    m_printMenu->addSeparator();
+    m_designAction = m_printMenu->addAction(type.designItem());
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    m_headers = new ListGrid(split);
+    m_headers->setObjectName(QStringLiteral("DBGridEh1"));
+    m_headers->setColumns(documentHeaderColumns(type));
+    m_headers->setRowColorizer([](const RowSet &rows, int row) {
+        // A voided row is also audited and is drawn red.
+        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
+            return QColor(Qt::red);
+        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
+            return QColor(Qt::blue);
+        return QColor();
+    });
+    m_lines = new ListGrid(split);
+    m_lines->setObjectName(QStringLiteral("DBGridEh2"));
+    m_lines->setColumns(documentLineColumns(type));
+    m_lines->setMinimumHeight(213);
+    split->addWidget(m_headers);
+    split->addWidget(m_lines);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({400, 213});
+    lay->addWidget(split, 1);
+
+    // Saved layouts (read now, written on close), the export title and the column chooser.
+    m_headerKit = new ListKit(this, m_headers, type.layoutKeys().value(0), type.exportTitle(), 2);
+    m_lineKit = new ListKit(this, m_lines, type.layoutKeys().value(1), type.exportTitle(), 2);
+
+    connect(m_buttons[1], &QToolButton::clicked, this, &DocumentListForm::showAll);
+    connect(m_buttons[2], &QToolButton::clicked, this, &DocumentListForm::openAdd);
+    connect(m_buttons[3], &QToolButton::clicked, this, &DocumentListForm::openModify);
+    connect(m_buttons[4], &QToolButton::clicked, this, &DocumentListForm::deleteCurrent);
+    connect(m_buttons[5], &QToolButton::clicked, this, &DocumentListForm::openQuery);
+    connect(m_buttons[6], &QToolButton::clicked, this, &DocumentListForm::audit);
+    connect(m_buttons[7], &QToolButton::clicked, this, &DocumentListForm::reverseAudit);
+    connect(m_buttons[8], &QToolButton::clicked, this, &DocumentListForm::voidDocument);
+    connect(m_buttons[9], &QToolButton::clicked, this,
+            [this] { m_printMenu->popup(m_buttons[9]->mapToGlobal(QPoint(0, m_buttons[9]->height()))); });
+    connect(m_buttons[10], &QToolButton::clicked, this, &DocumentListForm::exportList);
+    connect(m_buttons[11], &QToolButton::clicked, this, &DocumentListForm::chooseColumns);
+    connect(m_buttons[12], &QToolButton::clicked, this, &DocumentListForm::openSettings);
+    connect(m_buttons[13], &QToolButton::clicked, this, &QWidget::close);
+    connect(m_printAction, &QAction::triggered, this, [this] {
+        try { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, false); } catch (...) {}
+    });
+    connect(m_designAction, &QAction::triggered, this, [this] {
+        try { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, true); } catch (...) {}
+    });
+    connect(m_headers, &ListGrid::currentRowChanged, this, [this] { reloadLines(); });
+    connect(m_headers, &ListGrid::activated, this, [this] {
+        // With 修改 disabled the double-click does nothing.
+        if (m_buttons[3]->isEnabled())
+            openModify();
+    });
+    m_headers->view()->installEventFilter(this);
+    m_lines->view()->installEventFilter(this);
+
+    const QStringList t = type.listTokens();  // k1..k9, l1, l2
+    m_gating = std::make_unique<RightsGating>();
+    m_gating->add(t.at(0), {m_buttons[2]})
+        .add(t.at(1), {m_buttons[3]})
+        .add(t.at(2), {m_buttons[4]})
+        .add(t.at(3), {m_buttons[1], m_buttons[5]})
+        .add(t.at(4), {m_buttons[6]})
+        .add(t.at(5), {m_buttons[7]})
+        .add(t.at(6), {m_buttons[8]})
+        .add(t.at(7), {m_printAction})
+        .add(t.at(8), {m_designAction})
+        .add(t.at(9), {m_buttons[10]})
+        .add(t.at(10), {m_buttons[12]});
+
+    // The newest 100 headers, and the lines of the first.
+    try {
+        m_headers->setRows(m_service.newest());
+    } catch (const DbError &) {
+    }
+    if (m_headers->rowCount() > 0)
+        m_headers->setCurrentRow(0);
+    reloadLines();
+}
+
+DocumentListForm::~DocumentListForm() = default;
+
+void DocumentListForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_gated) {
+        m_gated = true;
+        m_gating->apply();
+        applyStatusAvailability();
+    }
+}
+
+void DocumentListForm::applyStatusAvailability()
+{
+    // Without a status service (a stock type before its posting is registered) nothing can post.
+    if (!m_status)
+        for (int n : {6, 7, 8})
+            m_buttons[n]->setEnabled(false);
+}
+
+void DocumentListForm::setStatusService(std::unique_ptr<DocumentStatusService> s)
+{
+    m_status = std::move(s);
+    if (m_status && m_gated)
+        m_gating->apply();
+    applyStatusAvailability();
+}
+
+bool DocumentListForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && (watched == m_headers->view() || watched == m_lines->view())) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QVariantMap DocumentListForm::currentHeader() const { return rowMap(m_headers->rows(), m_headers->currentRow()); }
+
+QList<QVariantMap> DocumentListForm::currentLines() const
+{
+    QList<QVariantMap> out;
+    for (int i = 0; i < m_lines->rows().size(); ++i)
+        out << rowMap(m_lines->rows(), i);
+    return out;
+}
+
+StatusRow DocumentListForm::currentStatusRow() const
+{
+    StatusRow r;
+    const QVariantMap h = currentHeader();
+    r.exists = !h.isEmpty();
+    r.djbh = h.value(QStringLiteral("djbh")).toString();
+    r.sfsh = h.value(QStringLiteral("sfsh")).toString();
+    r.sfzf = h.value(QStringLiteral("sfzf")).toString();
+    r.ckbh = h.value(QStringLiteral("ckbh")).toString();
+    return r;
+}
+
+void DocumentListForm::reloadLines()
+{
+    const QString djbh = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
+    try {
+        m_lines->setRows(m_service.lines(djbh));
+    } catch (const DbError &) {
+        m_lines->setRows(RowSet());
+        showInfo(m_type.loadError(), this);
+    }
+}
+
+bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
+{
+    try {
+        m_headers->load(m_db, sql, params);
+    } catch (const DbError &) {
+        m_headers->setRows(RowSet());
+        reloadLines();
+        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        return false;
+    }
+    if (m_headers->rowCount() > 0)
+        m_headers->setCurrentRow(0);
+    reloadLines();
+    return true;
+}
+
+void DocumentListForm::showAll()
+{
+    try {
+        m_headers->setRows(m_service.all());
+    } catch (const DbError &) {
+        m_headers->setRows(RowSet());
+    }
+    if (m_headers->rowCount() > 0)
+        m_headers->setCurrentRow(0);
+    reloadLines();
+}
+
+void DocumentListForm::openModal(const std::function<QDialog *(DocumentListForm &)> &factory)
+{
+    // Created for one showing and freed after it; errors are swallowed.
+    try {
+        std::unique_ptr<QDialog> d(factory(*this));
+        d->exec();
+    } catch (...) {
+    }
+}
+
+void DocumentListForm::openAdd() { openModal(DocumentFormFactories::forType(m_type).add); }
+
+void DocumentListForm::openModify()
+{
+    if (m_headers->rowCount() == 0) {
+        showInfo(QStringLiteral("没有要修改的数据!"), this);
+        return;
+    }
+    if (currentHeader().value(QStringLiteral("sfsh")).toString() == QLatin1String("Y")) {
+        showInfo(kAuditedNoModify, this);
+        return;
+    }
+    openModal(DocumentFormFactories::forType(m_type).modify);
+}
+
+void DocumentListForm::openQuery() { openModal(DocumentFormFactories::forType(m_type).query); }
+void DocumentListForm::openSettings() { openModal(DocumentFormFactories::forType(m_type).settings); }
+
+void DocumentListForm::deleteCurrent()
+{
+    if (m_headers->rowCount() == 0 || m_headers->currentRow() < 0) {
+        showInfo(QStringLiteral("没有要删除的数据!"), this);
+        return;
+    }
+    const QVariantMap h = currentHeader();
+    if (h.value(QStringLiteral("sfsh")).toString() == QLatin1String("Y")) {
+        showInfo(kAuditedNoDelete, this);
+        return;
+    }
+    if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
+        return;
+    const int row = m_headers->currentRow();
+    const DocumentListService::Result r = m_service.remove(h.value(QStringLiteral("djbh")).toString(), h.value(QStringLiteral("sfsh")).toString());
+    if (!r.ok) {
+        showInfo(r.message, this);
+        // Audited meanwhile: show the stored state.
+        refreshCurrent();
+        return;
+    }
+    const int display = m_headers->model()->displayRow(row);
+    m_headers->rowsRef().remove(row);
+    m_headers->refreshRows();
+    if (m_headers->rowCount() > 0)
+        m_headers->setCurrentRow(m_headers->model()->sourceRow(qMin(display, m_headers->rowCount() - 1)));
+    reloadLines();
+}
+
+void DocumentListForm::refreshCurrent()
+{
+    const int row = m_headers->currentRow();
+    if (row < 0)
+        return;
+    try {
+        const RowSet fresh = m_service.header(m_headers->currentValue(QStringLiteral("djbh")).toString());
+        if (fresh.size() == 1) {
+            for (const QString &f : fresh.fields)
+                m_headers->rowsRef().setValue(row, f, fresh.value(0, f));
+            m_headers->refreshRows();
+        }
+    } catch (const DbError &) {
+    }
+    reloadLines();
+}
+
+void DocumentListForm::documentSaved(const QString &djbh, bool isNew)
+{
+    RowSet fresh;
+    try {
+        fresh = m_service.header(djbh);
+    } catch (const DbError &) {
+        return;
+    }
+    if (fresh.size() != 1)
+        return;
+    RowSet &rows = m_headers->rowsRef();
+    int at = -1;
+    if (isNew) {
+        if (rows.fields.isEmpty()) {
+            m_headers->setRows(fresh);
+            at = 0;
+        } else {
+            QVariantList values;
+            for (const QString &f : rows.fields)
+                values << fresh.value(0, f);
+            rows.rows.prepend(values);
+            m_headers->refreshRows();
+            at = 0;
+        }
+    } else {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.value(i, QStringLiteral("djbh")).toString() == djbh)
+                at = i;
+        if (at < 0)
+            return;
+        for (const QString &f : fresh.fields)
+            rows.setValue(at, f, fresh.value(0, f));
+        m_headers->refreshRows();
+    }
+    m_headers->setCurrentRow(at);
+    reloadLines();
+}
+
+void DocumentListForm::runStatus(StatusOp op)
+{
+    if (!m_status)
+        return;
+    if (m_status->run(m_db, m_type, op, currentStatusRow(), this))
+        refreshCurrent();
+}
+
+void DocumentListForm::audit() { runStatus(StatusOp::Audit); }
+void DocumentListForm::reverseAudit() { runStatus(StatusOp::ReverseAudit); }
+void DocumentListForm::voidDocument() { runStatus(StatusOp::Void); }
+void DocumentListForm::exportList() { m_headerKit->exportRows(); }
+void DocumentListForm::chooseColumns() { m_headerKit->chooseColumns(); }
+
+} // namespace kv

@@ -1,0 +1,322 @@
+#include "stock/docs/documentsave.h"
+
+#include "schema/schema.h"
+#include "shell/helpers.h"
+#include "shell/session.h"
+
+namespace kv {
+
+namespace {
+
+const QChar kOpen(0x3010);   // 【
+const QChar kClose(0x3011);  // 】
+
+bool inItems(const QString &text, const QStringList &items)
+{
+    for (const QString &i : items)
+        if (i.compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+SaveCheck stop(const QString &message, const QString &field, int line = -1)
+{
+    SaveCheck c;
+    c.ok = false;
+    c.message = message;
+    c.field = field;
+    c.line = line;
+    return c;
+}
+
+QString placeholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// Statements built from compiled-in table and column names; every value is bound.
+void insertRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols)
+{
+    QStringList names;
+    QVariantList values;
+    for (const auto &[n, v] : cols) {
+        names << n;
+        values << v;
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), placeholders(names.size())),
+            values);
+}
+
+} // namespace
+
+bool splitContact(const QString &item, QString *name, qint64 *id)
+{
+    const int open = item.indexOf(kOpen);
+    const int close = item.indexOf(kClose, open + 1);
+    if (open < 0 || close < 0)
+        return false;
+    bool ok = false;
+    const qint64 n = item.mid(open + 1, close - open - 1).trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    if (name) *name = item.left(open);
+    if (id) *id = n;
+    return true;
+}
+
+DocumentSaveService::DocumentSaveService(Database &db, const DocumentType &type, Clock clock)
+    : m_db(db), m_type(type), m_clock(clock ? std::move(clock) : Clock([](Database &d) { return ServerNow(d); }))
+{
+}
+
+QDateTime DocumentSaveService::now() { return m_clock(m_db); }
+
+SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const DocumentLines &lines, CheckedHeader *checked)
+{
+    CheckedHeader out;
+    const SqlDialect &d = m_db.dialect();
+    const QString noun = m_type.partnerNoun;
+    const bool hasPartner = !noun.isEmpty();
+    const bool hasWarehouse = !m_type.warehouseLabel.isEmpty();
+    const bool hasType = !m_type.typeColumn.isEmpty();
+
+    // 2. Required fields, by the labels painted red from the entry settings.
+    if (in.required.contains(QStringLiteral("jbr")) && in.handlerCode.isEmpty())
+        return stop(QStringLiteral("经办人编号不能为空!"), QStringLiteral("jbr"));
+    if (hasType && in.required.contains(m_type.typeColumn) && in.typeText.isEmpty())
+        return stop(m_type.typeLabel + QStringLiteral("不能为空!"), m_type.typeColumn);
+    if (hasPartner && in.required.contains(QStringLiteral("wldw")) && in.partnerCode.isEmpty())
+        return stop(noun + QStringLiteral("编号不能为空!"), QStringLiteral("wldw"));
+    if (hasPartner && in.required.contains(QStringLiteral("lxr")) && in.contactText.isEmpty())
+        return stop(QStringLiteral("联系人不能为空!"), QStringLiteral("lxr"));
+
+    // 4. Every line needs a quantity.
+    if (lines.rules().numberFields().contains(QStringLiteral("sl"))) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.value(i, QStringLiteral("sl")).toDouble() == 0)
+                return stop(QStringLiteral("商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("的数量要大于0!"),
+                            QStringLiteral("line"), i);
+        }
+    }
+
+    // 5. Handler.
+    if (!in.handlerCode.isEmpty()) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm, ryty FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
+                                {in.handlerCode});
+        if (!q.next())
+            return stop(QStringLiteral("人员信息中没有这个人员编号!"), QStringLiteral("jbr"));
+        if (q.value(1).toString() == QLatin1String("Y"))
+            return stop(QStringLiteral("这个人员信息已经被停用,不能再用!"), QStringLiteral("jbr"));
+        out.handlerName = q.value(0).toString();
+    }
+
+    // 6. Warehouse, always required.
+    if (hasWarehouse) {
+        if (in.warehouse.isEmpty())
+            return stop(m_type.warehouseLabel + QStringLiteral("不能为空!"), QStringLiteral("ckmc"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
+                                {in.warehouse});
+        if (!q.next())
+            return stop(m_type.warehouseLabel + QStringLiteral("不存在!"), QStringLiteral("ckmc"));
+        out.warehouseCode = q.value(0).toString();
+    }
+
+    // 7. Type: one of the list's items.
+    if (hasType && !in.typeText.isEmpty() && !inItems(in.typeText, in.typeItems))
+        return stop(QStringLiteral("没有这个") + m_type.typeLabel + QStringLiteral(",请从下拉框中选择!"), m_type.typeColumn);
+
+    if (m_block) {
+        const SaveCheck c = m_block->check(m_db, m_type, in);
+        if (!c.ok)
+            return c;
+    }
+
+    // 8. Partner: the stored name, address, telephone and fax replace those shown.
+    if (hasPartner && !in.partnerCode.isEmpty()) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
+                                    + QStringLiteral(" LIMIT 1"),
+                                {in.partnerCode});
+        if (!q.next())
+            return stop(noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"), QStringLiteral("wldw"));
+        if (q.value(4).toString() == QLatin1String("Y"))
+            return stop(QStringLiteral("这个") + noun + QStringLiteral("编号已经被停用,不能再用!"), QStringLiteral("wldw"));
+        out.partnerName = q.value(0).toString();
+        out.address = q.value(1).toString();
+        out.phone = q.value(2).toString();
+        out.fax = q.value(3).toString();
+    }
+
+    // 9. Contact: one of the items, and a contact of this partner. The id is a number, bound.
+    if (hasPartner && !in.contactText.isEmpty()) {
+        const QString refused = QStringLiteral("没有这个联系人,请从下拉框中选择!");
+        if (!in.contactItems.contains(in.contactText))
+            return stop(refused, QStringLiteral("lxr"));
+        QString name;
+        qint64 id = 0;
+        if (!splitContact(in.contactText, &name, &id))
+            return stop(QStringLiteral("分解联系人编号时出现错误!"), QStringLiteral("lxr"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
+        if (!q.next() || q.value(0).toString().toUpper() != in.partnerCode.toUpper())
+            return stop(refused, QStringLiteral("lxr"));
+        out.contactId = QString::number(id);
+        out.contactName = name;
+    }
+
+    // Texts longer than their columns are refused before anything is written.
+    try {
+        schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines, QDateTime::currentDateTime()));
+        for (int i = 0; i < lines.size(); ++i)
+            schema::checkTextLengths(m_type.lineTable(), lineColumns(lines, i, QStringLiteral("X")));
+    } catch (const schema::TextTooLong &e) {
+        return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
+    }
+    if (checked)
+        *checked = out;
+    return {};
+}
+
+QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                                   const DocumentLines &lines, const QDateTime &now) const
+{
+    QList<QPair<QString, QVariant>> c;
+    auto add = [&c](const char *n, const QVariant &v) { c << qMakePair(QString::fromLatin1(n), v); };
+    add("djbh", lines.documentNumber());
+    add("kdrq", QDateTime(in.date, QTime(0, 0)));
+    add("czrq", now);
+    add("jbrbh", in.handlerCode);
+    add("jbrxm", in.handlerCode.isEmpty() ? QString() : checked.handlerName);
+    if (!m_type.partnerNoun.isEmpty()) {
+        const bool p = !in.partnerCode.isEmpty();
+        add("wldwbh", in.partnerCode);
+        add("wldwmc", p ? checked.partnerName : QString());
+        add("dz", p ? checked.address : QString());
+        add("dh", p ? checked.phone : QString());
+        add("cz", p ? checked.fax : QString());
+        add("lxr_bh", checked.contactId);
+        add("lxr_xm", checked.contactName);
+        add("lxr_bm", in.contactDepartment);
+        add("lxr_lxdh", in.contactPhone);
+    }
+    add("czybh", CurrentUser.czybh);
+    add("czyxm", CurrentUser.czyxm);
+    add("sfsh", QStringLiteral("N"));
+    add("sfzf", QStringLiteral("N"));
+    add("bz", in.remark);
+    add("ze", RoundWithMask(lines.amountSum(), SystemSettings.ze));
+    if (!m_type.warehouseLabel.isEmpty()) {
+        add("ckbh", checked.warehouseCode);
+        add("ckmc", in.warehouse);
+    }
+    if (!m_type.typeColumn.isEmpty())
+        c << qMakePair(m_type.typeColumn, QVariant(in.typeText));
+    if (m_block)
+        m_block->columns(m_type, in, c);
+    return c;
+}
+
+QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const DocumentLines &lines, int row, const QString &djbh) const
+{
+    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
+    const QStringList numbers = lines.rules().numberFields();
+    for (const QString &f : lines.rules().fields()) {
+        const QVariant v = lines.value(row, f);
+        c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+    }
+    return c;
+}
+
+DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                         const DocumentLines &lines)
+{
+    Result r;
+    r.message = kSaveFailed;
+    try {
+        Transaction tx(m_db);
+        QString number;
+        try {
+            number = DocumentNumber(m_db, m_clock).issue(m_type);
+        } catch (const DbError &e) {
+            r.message = e.message();  // the number's own two messages
+            return r;
+        }
+        // The header carries the number; a copy of the lines keeps the form's untouched.
+        auto header = headerColumns(in, checked, lines, now());
+        header[0].second = number;
+        insertRow(m_db, m_type.headerTable(), header);
+        for (int i = 0; i < lines.size(); ++i) {
+            try {
+                insertRow(m_db, m_type.lineTable(), lineColumns(lines, i, number));
+            } catch (const DbError &) {
+                r.message = QStringLiteral("保存商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("时出现错误!");
+                return r;
+            }
+        }
+        tx.commit();
+        r.ok = true;
+        r.message.clear();
+        r.number = number;
+    } catch (const DbError &) {
+        r.message = kSaveFailed;
+    }
+    return r;
+}
+
+DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh, const DocumentHeaderInput &in,
+                                                            const CheckedHeader &checked, const DocumentLines &lines)
+{
+    Result r;
+    r.message = kSaveFailed;
+    try {
+        Transaction tx(m_db);
+        // The change log: lines found by their id (within this document), net changes only.
+        try {
+            for (qint64 id : lines.removedIds())
+                if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
+                    throw DbError(QStringLiteral("line %1 is gone").arg(id));
+            for (int row : lines.changedRows()) {
+                const auto cols = lineColumns(lines, row, djbh);
+                QStringList sets;
+                QVariantList values;
+                for (int k = 1; k < cols.size(); ++k) {
+                    sets << cols.at(k).first + QStringLiteral(" = ?");
+                    values << cols.at(k).second;
+                }
+                values << lines.line(row).id << djbh;
+                if (m_db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND djbh = ?").arg(m_type.lineTable(), sets.join(QStringLiteral(", "))),
+                                      values) != 1)
+                    throw DbError(QStringLiteral("line %1 is gone").arg(lines.line(row).id));
+            }
+            for (int row : lines.addedRows())
+                insertRow(m_db, m_type.lineTable(), lineColumns(lines, row, djbh));
+        } catch (const DbError &) {
+            r.message = m_type.applyError();
+            return r;
+        }
+        // The header, only while the stored row is still unaudited and not voided.
+        auto cols = headerColumns(in, checked, lines, now());
+        QStringList sets;
+        QVariantList values;
+        for (int k = 1; k < cols.size(); ++k) {
+            sets << cols.at(k).first + QStringLiteral(" = ?");
+            values << cols.at(k).second;
+        }
+        values << djbh;
+        const int n = m_db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'")
+                                            .arg(m_type.headerTable(), sets.join(QStringLiteral(", "))),
+                                        values);
+        if (n != 1)
+            return r;
+        tx.commit();
+        r.ok = true;
+        r.message.clear();
+        r.number = djbh;
+    } catch (const DbError &) {
+        r.message = kSaveFailed;
+    }
+    return r;
+}
+
+} // namespace kv

@@ -1,0 +1,101 @@
+#pragma once
+// DocumentSave and DocumentModifySave of every document type: the checks of the entry form in their
+// order, then one transaction that writes the header and the lines. The stored row decides: a
+// modify save updates the header only while it is still unaudited, and any failure rolls back
+// completely, leaving the form's header and lines untouched for the next try.
+
+#include "platform/db.h"
+#include "stock/docs/documentlines.h"
+#include "stock/family/documentnumber.h"
+#include "stock/family/documenttype.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+namespace kv {
+
+// The header as the entry form holds it: the texts of its boxes.
+struct DocumentHeaderInput {
+    QDate date;
+    QString handlerCode, handlerName;        // jbrbh, jbrxm
+    QString warehouse;                       // ckmc
+    QString typeText;                        // rklb / cklb
+    QStringList typeItems;                   // the type box's list
+    QString partnerCode, partnerName, address, phone, fax;  // wldwbh, wldwmc, dz, dh, cz
+    QString contactText;                     // "name【id】"
+    QStringList contactItems;
+    QString contactDepartment, contactPhone; // lxr_bm, lxr_lxdh
+    QString remark;                          // bz
+    QSet<QString> required;                  // settings words whose label is red (jbr, rklb, wldw, lxr, ...)
+    QVariantMap extra;                       // further header columns of a member's own block
+};
+
+// A stop of the checks: the message and the box that takes the focus (a settings word, "line").
+struct SaveCheck {
+    bool ok = true;
+    QString message;
+    QString field;
+    int line = -1;  // the line made current (quantity 0)
+};
+
+// The values the checks looked up, written with the header.
+struct CheckedHeader {
+    QString handlerName;
+    QString partnerName, address, phone, fax;
+    QString warehouseCode;
+    QString contactId, contactName;
+};
+
+// A member's extra header block (department, second warehouse...): its own checks and columns.
+class HeaderBlock {
+public:
+    virtual ~HeaderBlock() = default;
+    virtual SaveCheck check(Database &db, const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
+    virtual void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) {}
+};
+
+class DocumentSaveService {
+public:
+    using Clock = DocumentNumber::Clock;
+    DocumentSaveService(Database &db, const DocumentType &type, Clock clock = {});
+
+    void setHeaderBlock(HeaderBlock *block) { m_block = block; }
+
+    // Save steps 2 and 4-9 in their order; `checked` receives the looked-up values.
+    SaveCheck check(const DocumentHeaderInput &in, const DocumentLines &lines, CheckedHeader *checked);
+
+    struct Result {
+        bool ok = false;
+        QString message;  // the failure shown to the operator
+        QString number;   // djbh of the saved document
+    };
+    // DocumentSave: number, header and lines in one transaction. The lines are not touched.
+    Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines);
+    // DocumentModifySave: the net line changes, then the header, while the stored row is unaudited.
+    Result saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked,
+                      const DocumentLines &lines);
+
+    // The header columns written by a save (djbh and the stamps included), for tests and the list.
+    QList<QPair<QString, QVariant>> headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                  const DocumentLines &lines, const QDateTime &now) const;
+    QList<QPair<QString, QVariant>> lineColumns(const DocumentLines &lines, int row, const QString &djbh) const;
+
+    // Messages that name the type's boxes.
+    QString typeWord() const { return m_type.typeColumn; }
+
+private:
+    QDateTime now();
+    Database &m_db;
+    const DocumentType &m_type;
+    Clock m_clock;
+    HeaderBlock *m_block = nullptr;
+};
+
+// Cuts "name【id】" into its parts; false when there is no well-formed id.
+bool splitContact(const QString &item, QString *name, qint64 *id);
+
+} // namespace kv
