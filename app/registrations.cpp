@@ -7,6 +7,7 @@ void registerMainWindowForms();
 void registerAdminForms();
 void registerListForms();
 namespace goods { void registerGoodsForms(); }
+void registerStockViewForms();  // stock views, and stock posting for the document lists
 void registerStockDocumentForms();
 
 void registerAllForms()
@@ -16,6 +17,7 @@ void registerAllForms()
     registerAdminForms();
     registerListForms();
     goods::registerGoodsForms();
+    registerStockViewForms();
     registerStockDocumentForms();
 }
 

@@ -1,0 +1,787 @@
+#include "stock/views/stockviews.h"
+
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/multipick.h"
+#include "platform/dialogs.h"
+#include "shell/formregistry.h"
+#include "shell/gridkit/gridkit.h"
+#include "shell/session.h"
+
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#ifdef KV_POSTING_WITH_DOCS
+#include "stock/posting/statusadapter.h"
+#endif
+
+namespace kv::stockviews {
+
+namespace {
+
+const int kFirstRows = 100;  // the views open on their first 100 rows; 全部 shows them all
+const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
+
+QPushButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+GridColumn col(const char *field, const char *title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+// "记录数" above the row count.
+GridColumn counted(GridColumn c)
+{
+    c.footer = FooterKind::Text;
+    c.footerText = QStringLiteral("记录数");
+    c.moreFooters = {GridFooter{FooterKind::Count, QString()}};
+    return c;
+}
+
+// A caption above the column's sum, formatted with the column's mask.
+GridColumn summed(GridColumn c, const char *caption)
+{
+    c.footer = FooterKind::Text;
+    c.footerText = QString::fromUtf8(caption);
+    c.moreFooters = {GridFooter{FooterKind::Sum, QString()}};
+    return c;
+}
+
+double number(const RowSet &rows, int row, const char *field)
+{
+    return rows.value(row, QString::fromLatin1(field)).toDouble();  // empty counts as 0
+}
+
+QComboBox *editableCombo(QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+// Fills a combo box with the first column of a statement; errors leave it empty.
+void fillCombo(QComboBox *c, Database &db, const QString &sql)
+{
+    const QString keep = c->currentText();
+    c->clear();
+    try {
+        QSqlQuery q = db.exec(sql);
+        while (q.next())
+            c->addItem(q.value(0).toString());
+    } catch (const DbError &) {
+    }
+    c->setCurrentText(keep);
+}
+
+// Typed letters become capitals, as the balance sheet's type and warehouse boxes do.
+void upperCaseTyping(QComboBox *c)
+{
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [c](const QString &t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = c->lineEdit()->cursorPosition();
+            c->lineEdit()->setText(up);
+            c->lineEdit()->setCursorPosition(pos);
+        }
+    });
+}
+
+// Enter runs the search (in a combo box only while its list is closed), Escape closes.
+bool searchKey(QObject *o, QEvent *e, QDialog *dialog, const std::function<void()> &confirm)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        auto *combo = qobject_cast<QComboBox *>(o);
+        if (!combo && o->parent())
+            combo = qobject_cast<QComboBox *>(o->parent());
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        confirm();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        dialog->reject();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- ViewPage ----
+
+ViewPage::ViewPage(const Spec &spec, const QList<GridColumn> &columns, QWidget *form) : QWidget(form)
+{
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QHBoxLayout;
+    if (spec.allButton) {
+        allButton = toolButton(QStringLiteral("全部&A"), QStringLiteral("SpeedButton1"), this);
+        bar->addWidget(allButton);
+    }
+    findButton = toolButton(QStringLiteral("查询&F"), QStringLiteral("SpeedButton2"), this);
+    printButton = toolButton(QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"), this);
+    exportButton = toolButton(QStringLiteral("导出&C"), QStringLiteral("SpeedButton4"), this);
+    columnsButton = toolButton(QStringLiteral("网格列&T"), QStringLiteral("SpeedButton5"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton6"), this);
+    for (QPushButton *b : {findButton, printButton, exportButton, columnsButton, quitButton})
+        bar->addWidget(b);
+    if (spec.quantityFilter) {
+        bar->addSpacing(16);
+        bar->addWidget(new QLabel(QStringLiteral("库存数量"), this));
+        quantityFilter = new QComboBox(this);
+        quantityFilter->addItems({QStringLiteral("  "), QStringLiteral(">0"), QStringLiteral(">=0"), QStringLiteral("=0"),
+                                  QStringLiteral("<=0"), QStringLiteral("<0")});
+        quantityFilter->setMinimumWidth(70);
+        bar->addWidget(quantityFilter);
+        connect(quantityFilter, &QComboBox::currentIndexChanged, this, &ViewPage::applyQuantityFilter);
+    }
+    bar->addStretch();
+    top->addLayout(bar);
+    grid = new ListGrid(this);
+    grid->setColumns(columns);
+    top->addWidget(grid, 1);
+    // Current row white on RGB(64,0,128), layout file, 导出, 网格列, 打印/设计 popup.
+    kit = new ListKit(form, grid, spec.layoutKey, spec.exportTitle, 2);
+    print = kit->addPrint(printButton, spec.templateName, spec.printNoun);
+    connect(exportButton, &QPushButton::clicked, kit, &ListKit::exportRows);
+    connect(columnsButton, &QPushButton::clicked, kit, &ListKit::chooseColumns);
+    connect(quitButton, &QPushButton::clicked, form, &QWidget::close);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, form, &QWidget::close);
+}
+
+bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
+{
+    if (quantityFilter) {
+        const QSignalBlocker block(quantityFilter);
+        quantityFilter->setCurrentIndex(0);
+    }
+    try {
+        grid->load(db, q.sql, q.params);
+        m_fetched = grid->rows();
+        m_opened = true;
+        return true;
+    } catch (const DbError &) {
+        grid->setRows(RowSet());
+        m_fetched = RowSet();
+        m_opened = false;
+        showInfo(kQueryFailed, messageParent);
+        return false;
+    }
+}
+
+void ViewPage::applyQuantityFilter()
+{
+    const QString item = quantityFilter ? quantityFilter->currentText().trimmed() : QString();
+    if (item.isEmpty()) {
+        grid->setRows(m_fetched);
+    } else {
+        RowSet kept;
+        kept.fields = m_fetched.fields;
+        const int at = m_fetched.fieldIndex(QStringLiteral("sumkcsl"));
+        for (const QVariantList &r : m_fetched.rows) {
+            const double v = at >= 0 ? r.value(at).toDouble() : 0;
+            const bool pass = item == QLatin1String(">0") ? v > 0 : item == QLatin1String(">=0") ? v >= 0
+                            : item == QLatin1String("=0") ? v == 0 : item == QLatin1String("<=0") ? v <= 0 : v < 0;
+            if (pass)
+                kept.rows << r;
+        }
+        grid->setRows(kept);
+    }
+    if (grid->rowCount() > 0)
+        grid->setCurrentRow(grid->displayOrder().first());
+}
+
+// ---- GoodsFindForm ----
+
+GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(const GoodsCriteria &)> run, QWidget *parent)
+    : QDialog(parent), m_db(db), m_run(std::move(run))
+{
+    setWindowTitle(QStringLiteral("查询"));
+    auto *top = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    int row = 0;
+    auto edit = [&](const QString &caption, QPushButton **button = nullptr) {
+        auto *e = new QLineEdit(this);
+        e->installEventFilter(this);
+        g->addWidget(new QLabel(caption, this), row, 0);
+        g->addWidget(e, row, 1);
+        if (button) {
+            *button = new QPushButton(QStringLiteral("▼"), this);
+            (*button)->setFixedWidth(28);
+            (*button)->setAutoDefault(false);
+            g->addWidget(*button, row, 2);
+        }
+        ++row;
+        return e;
+    };
+    auto combo = [&](const QString &caption) {
+        QComboBox *c = editableCombo(this);
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        g->addWidget(new QLabel(caption, this), row, 0);
+        g->addWidget(c, row, 1);
+        ++row;
+        return c;
+    };
+    codeEdit = edit(QStringLiteral("商品编号"), &goodsButton);
+    nameEdit = edit(QStringLiteral("商品名称%"));
+    barcodeEdit = edit(QStringLiteral("条形码%"));
+    specEdit = edit(QStringLiteral("商品规格%"));
+    categoryEdit = edit(QStringLiteral("分类名称"), &categoryButton);
+    categoryEdit->setReadOnly(true);
+    categoryEdit->setStyleSheet(QStringLiteral("background: aqua"));
+    unitCombo = combo(QStringLiteral("库存单位"));
+    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+    unitCombo->setCurrentText(QString());
+    if (o.warehouse) {
+        warehouseCombo = combo(QStringLiteral("仓库名称"));
+        fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        warehouseCombo->setCurrentText(QString());
+        warehousesButton = new QPushButton(QStringLiteral("多仓库"), this);
+        warehousesButton->setAutoDefault(false);
+        g->addWidget(warehousesButton, row - 1, 2);
+        connect(warehousesButton, &QPushButton::clicked, this, &GoodsFindForm::pickWarehouses);
+    }
+    if (o.stopped) {
+        stoppedCombo = combo(QStringLiteral("停用"));
+        stoppedCombo->addItems({QStringLiteral("Y"), QStringLiteral("N")});
+        stoppedCombo->setCurrentText(QString());
+    }
+    remarkEdit = edit(QStringLiteral("备注%"));
+    top->addLayout(g);
+    auto *bar = new QHBoxLayout;
+    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    resize(380, 0);
+    connect(okButton, &QPushButton::clicked, this, &GoodsFindForm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(goodsButton, &QPushButton::clicked, this, &GoodsFindForm::pickGoods);
+    connect(categoryButton, &QPushButton::clicked, this, &GoodsFindForm::pickCategory);
+}
+
+GoodsFindForm::~GoodsFindForm()
+{
+    // The pickers this form opened go with it.
+    m_goodsPicker.reset();
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+void GoodsFindForm::showEvent(QShowEvent *e)
+{
+    m_categoryCode.clear();
+    categoryEdit->clear();
+    QDialog::showEvent(e);
+}
+
+bool GoodsFindForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (searchKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void GoodsFindForm::setCategory(const QString &code, const QString &name)
+{
+    m_categoryCode = code;
+    categoryEdit->setText(name);
+}
+
+GoodsCriteria GoodsFindForm::criteria() const
+{
+    GoodsCriteria c;
+    c.spbh = codeEdit->text();
+    c.spmc = nameEdit->text();
+    c.sptxm = barcodeEdit->text();
+    c.spgg = specEdit->text();
+    if (!categoryEdit->text().isEmpty())
+        c.categoryCode = m_categoryCode;
+    c.spdwmc = unitCombo->currentText();
+    c.spbz = remarkEdit->text();
+    if (stoppedCombo)
+        c.spty = stoppedCombo->currentText();
+    if (warehouseCombo)
+        c.warehouse = warehouseCombo->currentText();
+    return c;
+}
+
+bool GoodsFindForm::confirm()
+{
+    return m_run(criteria());
+}
+
+void GoodsFindForm::pickGoods()
+{
+    try {
+        if (!m_goodsPicker)
+            m_goodsPicker = std::make_unique<GoodsPickerSlot>();
+        CallerCode.CallerCode[0] = 5;
+        m_goodsPicker->get(m_db, this).exec();
+        if (pickAccepted(PickedGoods))
+            codeEdit->setText(PickedGoods.spbh);
+    } catch (...) {
+    }
+}
+
+void GoodsFindForm::pickCategory()
+{
+    if (PickFromCodeTree(CodeTree::Category, this))
+        setCategory(PickedCategory.code, PickedCategory.name);
+}
+
+void GoodsFindForm::pickWarehouses()
+{
+    if (warehouseCombo && PickMultiValue(MultiPick::Warehouses, this))
+        warehouseCombo->setCurrentText(PickedWarehouse.text);
+}
+
+// ---- StockViewForm ----
+
+StockViewForm::StockViewForm(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 600);
+}
+
+void StockViewForm::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
+        parentWidget()->showMaximized();  // the MDI sub-window
+    QWidget::changeEvent(e);
+}
+
+void StockViewForm::showEvent(QShowEvent *e)
+{
+    m_gating.apply();
+    QWidget::showEvent(e);
+}
+
+// ---- 商品库存信息 ----
+
+Tsp_spkc_frm::Tsp_spkc_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
+{
+    setWindowTitle(QStringLiteral("商品库存信息"));
+    setObjectName(QStringLiteral("sp_spkc_frm"));
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    tabs = new QTabWidget(this);
+    tabs->setDocumentMode(true);
+    top->addWidget(tabs);
+    const GridColumn quantity = summed(col("sumkcsl", "库存数量", 80, ColumnKind::Quantity), "总计");
+    whole = new ViewPage({QStringLiteral("spkc1"), QStringLiteral("总库存信息"), QStringLiteral("spkc1"), QStringLiteral("总仓库"), true, true},
+                         {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
+                          col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60), quantity,
+                          col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                          col("sptxm", "条形码", 110), col("spbz", "备注", 140)},
+                         this);
+    perWarehouse = new ViewPage({QStringLiteral("spkc2"), QStringLiteral("子库存信息"), QStringLiteral("spkc2"), QStringLiteral("子仓库"), true, true},
+                                {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
+                                 col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60), quantity, col("ckmc", "仓库名称", 100),
+                                 col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                                 col("sptxm", "条形码", 110), col("spbz", "备注", 140)},
+                                this);
+    tabs->addTab(whole, QStringLiteral("     总仓库     "));
+    tabs->addTab(perWarehouse, QStringLiteral("     子仓库     "));
+    // Green below the lower limit, blue above an upper limit that is set.
+    whole->grid->setRowColorizer([](const RowSet &rows, int r) {
+        const double q = number(rows, r, "sumkcsl"), lower = number(rows, r, "spkcxx"), upper = number(rows, r, "spkcsx");
+        if (q > upper && upper > 0)
+            return QColor(0, 0, 255);
+        if (lower > q)
+            return QColor(0, 128, 0);
+        return QColor();
+    });
+    for (ViewPage *p : {whole, perWarehouse}) {
+        m_gating.add(QStringLiteral("06b6f1z"), {p->allButton, p->findButton})
+            .add(QStringLiteral("06b6f2z"), {p->print->printAction()})
+            .add(QStringLiteral("06b6f3z"), {p->print->designAction()})
+            .add(QStringLiteral("06b6f4z"), {p->exportButton});
+    }
+    connect(whole->allButton, &QPushButton::clicked, this, &Tsp_spkc_frm::showAllWhole);
+    connect(perWarehouse->allButton, &QPushButton::clicked, this, &Tsp_spkc_frm::showAllPerWarehouse);
+    connect(whole->findButton, &QPushButton::clicked, this, [this] {
+        Tsp_spkc1_find_frm f(m_db, {}, [this](const GoodsCriteria &c) { return searchWhole(c); }, this);
+        f.exec();
+    });
+    connect(perWarehouse->findButton, &QPushButton::clicked, this, [this] {
+        Tsp_spkc2_find_frm f(m_db, {false, true}, [this](const GoodsCriteria &c) { return searchPerWarehouse(c); }, this);
+        f.exec();
+    });
+    // 子仓库 opens when it is first shown.
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1 && !perWarehouse->opened())
+            perWarehouse->run(m_db, warehouseStockQuery(m_db.dialect(), kFirstRows), this);
+    });
+    whole->run(m_db, wholeStockQuery(m_db.dialect(), kFirstRows), this);
+}
+
+void Tsp_spkc_frm::showAllWhole()
+{
+    whole->run(m_db, wholeStockQuery(m_db.dialect(), 0), this);
+}
+
+void Tsp_spkc_frm::showAllPerWarehouse()
+{
+    perWarehouse->run(m_db, warehouseStockQuery(m_db.dialect(), 0), this);
+}
+
+bool Tsp_spkc_frm::searchWhole(const GoodsCriteria &c)
+{
+    return whole->run(m_db, wholeStockQuery(m_db.dialect(), 0, c), this);
+}
+
+bool Tsp_spkc_frm::searchPerWarehouse(const GoodsCriteria &c)
+{
+    SqlText q;
+    try {
+        q = warehouseStockQuery(m_db.dialect(), 0, c);
+    } catch (const FilterRefused &r) {
+        showInfo(r.text(), this);
+        return false;
+    }
+    return perWarehouse->run(m_db, q, this);
+}
+
+// ---- 库存报警信息 ----
+
+Tsp_kcbj_frm::Tsp_kcbj_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
+{
+    setWindowTitle(QStringLiteral("库存报警信息"));
+    setObjectName(QStringLiteral("sp_kcbj_frm"));
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    tabs = new QTabWidget(this);
+    tabs->setDocumentMode(true);
+    top->addWidget(tabs);
+    const QList<GridColumn> columns = {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
+                                       col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60),
+                                       col("sumkcsl", "库存数量", 80, ColumnKind::Quantity),
+                                       col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                                       col("sptxm", "条形码", 110), col("spbz", "备注", 140), col("spty", "停用", 40)};
+    const QString lowTitle = QStringLiteral("库存数量小于库存下限"), highTitle = QStringLiteral("库存数量大于库存上限");
+    low = new ViewPage({QStringLiteral("kcbj1"), lowTitle, QStringLiteral("kcbj1"), lowTitle, true, false}, columns, this);
+    high = new ViewPage({QStringLiteral("kcbj2"), highTitle, QStringLiteral("kcbj2"), highTitle, true, false}, columns, this);
+    tabs->addTab(low, QStringLiteral("     库存数量小于库存下限     "));
+    tabs->addTab(high, QStringLiteral("     库存数量大于库存上限     "));
+    for (ViewPage *p : {low, high}) {
+        // Stopped goods in red.
+        p->grid->setRowColorizer([](const RowSet &rows, int r) {
+            return rows.value(r, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(255, 0, 0) : QColor();
+        });
+        m_gating.add(QStringLiteral("06b7f1z"), {p->allButton, p->findButton})
+            .add(QStringLiteral("06b7f2z"), {p->print->printAction()})
+            .add(QStringLiteral("06b7f3z"), {p->print->designAction()})
+            .add(QStringLiteral("06b7f4z"), {p->exportButton});
+    }
+    connect(low->allButton, &QPushButton::clicked, this, &Tsp_kcbj_frm::showAllLow);
+    connect(high->allButton, &QPushButton::clicked, this, &Tsp_kcbj_frm::showAllHigh);
+    connect(low->findButton, &QPushButton::clicked, this, [this] {
+        Tsp_kcbj1_find_frm f(m_db, {true, false}, [this](const GoodsCriteria &c) { return searchLow(c); }, this);
+        f.exec();
+    });
+    connect(high->findButton, &QPushButton::clicked, this, [this] {
+        Tsp_kcbj2_find_frm f(m_db, {true, false}, [this](const GoodsCriteria &c) { return searchHigh(c); }, this);
+        f.exec();
+    });
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1 && !high->opened())
+            high->run(m_db, highStockQuery(m_db.dialect(), kFirstRows), this);
+    });
+    low->run(m_db, lowStockQuery(m_db.dialect(), kFirstRows), this);
+}
+
+void Tsp_kcbj_frm::showAllLow() { low->run(m_db, lowStockQuery(m_db.dialect(), 0), this); }
+void Tsp_kcbj_frm::showAllHigh() { high->run(m_db, highStockQuery(m_db.dialect(), 0), this); }
+bool Tsp_kcbj_frm::searchLow(const GoodsCriteria &c) { return low->run(m_db, lowStockQuery(m_db.dialect(), 0, c), this); }
+bool Tsp_kcbj_frm::searchHigh(const GoodsCriteria &c) { return high->run(m_db, highStockQuery(m_db.dialect(), 0, c), this); }
+
+// ---- 库存结存单 ----
+
+Tsp_kcjcd_frm::Tsp_kcjcd_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
+{
+    setWindowTitle(QStringLiteral("库存结存单"));
+    setObjectName(QStringLiteral("sp_kcjcd_frm"));
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    const char *total = "总计";
+    const char *money = "总额";
+    sheet = new ViewPage({QStringLiteral("kcjcd"), QStringLiteral("库存结存单"), QStringLiteral("kcjcd"), QStringLiteral("库存结存单"), false, false},
+                         {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 130), col("spgg", "商品规格", 80),
+                          col("spflmc", "分类名称", 80), col("spdwmc", "库存单位", 60),
+                          summed(col("sumqcsl", "期初数量", 75, ColumnKind::Quantity), total),
+                          summed(col("sumqcje", "期初金额", 85, ColumnKind::Amount), money),
+                          summed(col("sumrksl", "入库数量", 75, ColumnKind::Quantity), total),
+                          summed(col("sumrkje", "入库金额", 85, ColumnKind::Amount), money),
+                          summed(col("sumcksl", "出库数量", 75, ColumnKind::Quantity), total),
+                          summed(col("sumckje", "出库金额", 85, ColumnKind::Amount), money),
+                          summed(col("sumkcsl", "期末数量", 75, ColumnKind::Quantity), total),
+                          summed(col("sumkcje", "期末金额", 85, ColumnKind::Amount), money),
+                          col("sptxm", "条形码", 110), col("spbz", "备注", 120)},
+                         this);
+    top->addWidget(sheet);
+    m_gating.add(QStringLiteral("06b8f1z"), {sheet->findButton})
+        .add(QStringLiteral("06b8f2z"), {sheet->print->printAction()})
+        .add(QStringLiteral("06b8f3z"), {sheet->print->designAction()})
+        .add(QStringLiteral("06b8f4z"), {sheet->exportButton});
+    connect(sheet->findButton, &QPushButton::clicked, this, &Tsp_kcjcd_frm::find);
+    // Opens empty, with its columns; errors are ignored.
+    try {
+        const SqlText q = balanceEmptyQuery(m_db.dialect());
+        sheet->grid->load(m_db, q.sql, q.params);
+    } catch (const DbError &) {
+    }
+}
+
+void Tsp_kcjcd_frm::find()
+{
+    try {
+        Tsp_kcjcdfind_frm f(this, this);
+        f.exec();
+    } catch (...) {
+    }
+}
+
+bool Tsp_kcjcd_frm::runQuery(const BalanceCriteria &c, QWidget *messageParent)
+{
+    SqlText q;
+    try {
+        q = balanceQuery(m_db.dialect(), c);
+    } catch (const FilterRefused &r) {
+        showInfo(r.text(), messageParent);
+        return false;
+    }
+    return sheet->run(m_db, q, messageParent);
+}
+
+Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QDialog(parent), m_sheet(sheet)
+{
+    setWindowTitle(QStringLiteral("查询"));
+    Database &db = sheet->db();
+    auto *top = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    int row = 0;
+    auto button = [&](const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setAutoDefault(false);
+        if (caption == QLatin1String("▼"))
+            b->setFixedWidth(28);
+        g->addWidget(b, row, 2);
+        return b;
+    };
+    auto edit = [&](const QString &caption) {
+        auto *e = new QLineEdit(this);
+        e->installEventFilter(this);
+        g->addWidget(new QLabel(caption, this), row, 0);
+        g->addWidget(e, row, 1);
+        return e;
+    };
+    auto combo = [&](const QString &caption, bool upper) {
+        QComboBox *c = editableCombo(this);
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        if (upper)
+            upperCaseTyping(c);
+        g->addWidget(new QLabel(caption, this), row, 0);
+        g->addWidget(c, row, 1);
+        return c;
+    };
+    codeEdit = edit(QStringLiteral("商品编号"));
+    goodsButton = button(QStringLiteral("▼"));
+    ++row;
+    nameEdit = edit(QStringLiteral("商品名称%")); ++row;
+    barcodeEdit = edit(QStringLiteral("条形码%")); ++row;
+    specEdit = edit(QStringLiteral("商品规格%")); ++row;
+    categoryEdit = edit(QStringLiteral("分类名称"));
+    categoryEdit->setReadOnly(true);
+    categoryEdit->setStyleSheet(QStringLiteral("background: aqua"));
+    categoryButton = button(QStringLiteral("▼"));
+    ++row;
+    unitCombo = combo(QStringLiteral("库存单位"), false); ++row;
+    remarkEdit = edit(QStringLiteral("备注%")); ++row;
+    auditCombo = combo(QStringLiteral("审核"), true);
+    auditCombo->addItems({QStringLiteral("Y"), QStringLiteral("N")});
+    auditCombo->setCurrentText(QStringLiteral("Y"));
+    ++row;
+    stockInCombo = combo(QStringLiteral("入库类别"), true);
+    stockInButton = button(QStringLiteral("多类别"));
+    ++row;
+    stockOutCombo = combo(QStringLiteral("出库类别"), true);
+    stockOutButton = button(QStringLiteral("多类别"));
+    ++row;
+    warehouseCombo = combo(QStringLiteral("仓库名称"), true);
+    warehousesButton = button(QStringLiteral("多仓库"));
+    ++row;
+    auto dateRow = [&](const QString &caption, QCheckBox **tick, QDateEdit **date) {
+        *tick = new QCheckBox(caption, this);
+        *date = new QDateEdit(this);
+        (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        (*date)->setCalendarPopup(true);
+        (*date)->installEventFilter(this);
+        g->addWidget(*tick, row, 0);
+        g->addWidget(*date, row, 1);
+        ++row;
+    };
+    dateRow(QStringLiteral("统计日期"), &fromOn, &fromDate);
+    dateRow(QStringLiteral("到"), &toOn, &toDate);
+    top->addLayout(g);
+    auto *bar = new QHBoxLayout;
+    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    resize(400, 0);
+    Q_UNUSED(db);
+    connect(okButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(goodsButton, &QPushButton::clicked, this, [this] {
+        try {
+            if (!m_goodsPicker)
+                m_goodsPicker = std::make_unique<GoodsPickerSlot>();
+            CallerCode.CallerCode[0] = 5;
+            m_goodsPicker->get(m_sheet->db(), this).exec();
+            if (pickAccepted(PickedGoods))
+                codeEdit->setText(PickedGoods.spbh);
+        } catch (...) {
+        }
+    });
+    connect(categoryButton, &QPushButton::clicked, this, [this] {
+        if (PickFromCodeTree(CodeTree::Category, this))
+            setCategory(PickedCategory.code, PickedCategory.name);
+    });
+    connect(stockInButton, &QPushButton::clicked, this, [this] {
+        if (PickMultiValue(MultiPick::StockInTypes, this))
+            stockInCombo->setCurrentText(PickedStockInType.text);
+    });
+    connect(stockOutButton, &QPushButton::clicked, this, [this] {
+        if (PickMultiValue(MultiPick::StockOutTypes, this))
+            stockOutCombo->setCurrentText(PickedStockOutType.text);
+    });
+    connect(warehousesButton, &QPushButton::clicked, this, [this] {
+        if (PickMultiValue(MultiPick::Warehouses, this))
+            warehouseCombo->setCurrentText(PickedWarehouse.text);
+    });
+}
+
+Tsp_kcjcdfind_frm::~Tsp_kcjcdfind_frm()
+{
+    m_goodsPicker.reset();
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+void Tsp_kcjcdfind_frm::showEvent(QShowEvent *e)
+{
+    m_categoryCode.clear();
+    categoryEdit->clear();
+    // The current month of the computer's calendar, both bounds ticked.
+    const QDate today = QDate::currentDate();
+    fromDate->setDate(QDate(today.year(), today.month(), 1));
+    toDate->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
+    fromOn->setChecked(true);
+    toOn->setChecked(true);
+    Database &db = m_sheet->db();
+    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+    fillCombo(stockInCombo, db, QStringLiteral("SELECT rklb FROM sp_rklbb ORDER BY rklb"));
+    fillCombo(stockOutCombo, db, QStringLiteral("SELECT cklb FROM sp_cklbb ORDER BY cklb"));
+    fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+    QDialog::showEvent(e);
+}
+
+bool Tsp_kcjcdfind_frm::eventFilter(QObject *o, QEvent *e)
+{
+    if (searchKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void Tsp_kcjcdfind_frm::setCategory(const QString &code, const QString &name)
+{
+    m_categoryCode = code;
+    categoryEdit->setText(name);
+}
+
+BalanceCriteria Tsp_kcjcdfind_frm::criteria() const
+{
+    BalanceCriteria c;
+    c.goods.spbh = codeEdit->text();
+    c.goods.spmc = nameEdit->text();
+    c.goods.sptxm = barcodeEdit->text();
+    c.goods.spgg = specEdit->text();
+    if (!categoryEdit->text().isEmpty())
+        c.goods.categoryCode = m_categoryCode;
+    c.goods.spdwmc = unitCombo->currentText();
+    c.goods.spbz = remarkEdit->text();
+    c.sfsh = auditCombo->currentText();
+    c.stockInTypes = stockInCombo->currentText();
+    c.stockOutTypes = stockOutCombo->currentText();
+    c.warehouses = warehouseCombo->currentText();
+    c.fromOn = fromOn->isChecked();
+    c.toOn = toOn->isChecked();
+    c.from = fromDate->date();
+    c.to = toDate->date();
+    return c;
+}
+
+bool Tsp_kcjcdfind_frm::confirm()
+{
+    // A date being typed is taken before the query runs.
+    for (QDateEdit *d : {fromDate, toDate})
+        if (d->hasFocus())
+            d->interpretText();
+    return m_sheet->runQuery(criteria(), this);
+}
+
+} // namespace kv::stockviews
+
+namespace kv {
+
+void registerStockViewForms()
+{
+    using namespace stockviews;
+    FormRegistry::instance().add(646, QStringLiteral("Tsp_spkc_frm"), OpenKind::MdiChild,
+                                 [](QWidget *parent) -> QWidget * { return new Tsp_spkc_frm(SessionDb(), parent); });
+    FormRegistry::instance().add(647, QStringLiteral("Tsp_kcbj_frm"), OpenKind::MdiChild,
+                                 [](QWidget *parent) -> QWidget * { return new Tsp_kcbj_frm(SessionDb(), parent); });
+    FormRegistry::instance().add(648, QStringLiteral("Tsp_kcjcd_frm"), OpenKind::MdiChild,
+                                 [](QWidget *parent) -> QWidget * { return new Tsp_kcjcd_frm(SessionDb(), parent); });
+#ifdef KV_POSTING_WITH_DOCS
+    registerStockPosting();
+#endif
+}
+
+} // namespace kv

@@ -1,0 +1,422 @@
+// The stock views on real data: stock on hand per goods and per warehouse (sums, colours, quantity
+// filter, searches, the warehouse multi-value filter), the alarm lists and the balance sheet over a
+// period; forms driven offscreen.
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/session.h"
+#include "shell/gridkit/gridprint.h"
+#include "stock/views/stockviews.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::stockviews;
+
+namespace {
+
+void goods(Database &db, const QString &spbh, const QString &spmc, double lower, double upper, const QString &spty = "N",
+           const QString &category = "01", double cost = 2)
+{
+    db.exec("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, spbz, spty) "
+            "VALUES (?, ?, ?, '', '个', ?, '分类', ?, ?, ?, 0, 0, '', ?)",
+            {spbh, spmc, "69" + spbh, category, lower, upper, cost, spty});
+}
+void warehouse(Database &db, const QString &ckbh, const QString &ckmc)
+{
+    db.exec("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)", {ckbh, ckmc});
+}
+void stock(Database &db, const QString &spbh, const QString &ckbh, double kcsl, double qcsl = 0)
+{
+    db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, ?)", {spbh, ckbh, kcsl, qcsl});
+}
+// A stock-in or stock-out with one line, dated `day` at `time`.
+void document(Database &db, const QString &type, const QString &djbh, const QDate &day, const QString &ckmc, const QString &spbh,
+              double kcsl, double je, const QString &sfsh = "Y", const QString &sfzf = "N", const QString &kind = QString(),
+              const QTime &time = QTime())
+{
+    const QString h = type == "sprk" ? "sp_sprkb" : "sp_spckb";
+    const QString l = type == "sprk" ? "sp_sprkjlb" : "sp_spckjlb";
+    const QString kindColumn = type == "sprk" ? "rklb" : "cklb";
+    db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, %2, ze) VALUES (?, ?, ?, ?, ?, '', ?, ?, ?)").arg(h, kindColumn),
+            {djbh, QDateTime(day, time), QDateTime(day, time), sfsh, sfzf, ckmc, kind, je});
+    db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, sl, dj, je, kcdw, kcsl) VALUES (?, ?, ?, 1, ?, '个', ?)").arg(l),
+            {djbh, spbh, kcsl, je, kcsl});
+}
+
+// The rows of a query as "field=value" texts of the named fields, in order.
+QStringList rowsOf(Database &db, const SqlText &q, const QStringList &fields)
+{
+    QStringList out;
+    QSqlQuery r = db.exec(q.sql, q.params);
+    const RowSet rows = RowSet::fromQuery(r);
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList parts;
+        for (const QString &f : fields) {
+            const QVariant v = rows.value(i, f);
+            const bool text = v.typeId() == QMetaType::QString && !f.startsWith(QLatin1String("sum"));
+            parts << (v.isNull() ? QStringLiteral("-") : text ? v.toString() : QString::number(v.toDouble(), 'g', 10));
+        }
+        out << parts.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+QStringList gridColumn(ListGrid *g, const QString &field)
+{
+    QStringList out;
+    for (int r : g->displayOrder())
+        out << g->displayText(r, field);
+    return out;
+}
+
+} // namespace
+
+class TestStockViews : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        SystemSettings.sn = QStringLiteral("0.##");
+        SystemSettings.ze = QStringLiteral("0.##");
+    }
+    void stockOnHand();
+    void warehouseFilter_data();
+    void warehouseFilter();
+    void alarms();
+    void alarmFirstRowsMissNoGoods();
+    void alarmSearchLimitsBothBranches();
+    void balanceSheet_data();
+    void balanceSheet();
+    void balanceRefusals_data();
+    void balanceRefusals();
+    void stockOnHandForm();
+    void alarmAndBalanceForms();
+};
+
+void TestStockViews::stockOnHand()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    goods(db, "G1", "螺丝", 5, 0);
+    goods(db, "G2", "螺母", 0, 10, "N", "0102");
+    stock(db, "G1", "W1", 2);
+    stock(db, "G1", "W2", 1.5);
+    stock(db, "G2", "W1", 12);
+    stock(db, "GX", "W9", -1);  // goods and warehouse deleted since
+    const QStringList f{"spbh", "spmc", "sumkcsl"};
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 100), f), (QStringList{"G1 螺丝 3.5", "G2 螺母 12", "GX - -1"}));
+    // Per warehouse: by warehouse name (missing ones first), then goods code.
+    QCOMPARE(rowsOf(db, warehouseStockQuery(db.dialect(), 100), {"spbh", "ckmc", "sumkcsl"}),
+             (QStringList{"GX - -1", "G1 一号库 2", "G2 一号库 12", "G1 二号库 1.5"}));
+    // The first rows only, by code.
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 2), {"spbh"}), (QStringList{"G1", "G2"}));
+    // Searches select stock rows before they are summed; sub-categories by code prefix.
+    GoodsCriteria c;
+    c.categoryCode = "01";
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, c), {"spbh"}), (QStringList{"G1", "G2"}));
+    c.categoryCode = "0102";
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, c), {"spbh"}), (QStringList{"G2"}));
+    GoodsCriteria byName;
+    byName.spmc = "螺";
+    byName.spbh = "g1";  // codes compare without case
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, byName), f), (QStringList{"G1 螺丝 3.5"}));
+    GoodsCriteria quote;
+    quote.spmc = "x' OR '1'='1";
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, quote), f), QStringList{});
+}
+
+void TestStockViews::warehouseFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");  // spbh/ckmc, or the refusal
+    QTest::newRow("none") << "" << QStringList{"G1/一号库", "G1/三号库", "G1/二号库"};
+    QTest::newRow("one name") << "二号库" << QStringList{"G1/二号库"};
+    QTest::newRow("any of") << "/一号库/三号库/" << QStringList{"G1/一号库", "G1/三号库"};
+    QTest::newRow("none of") << "\\一号库\\三号库\\" << QStringList{"G1/二号库"};
+    QTest::newRow("empty items skipped") << "//二号库//" << QStringList{"G1/二号库"};
+    QTest::newRow("slash alone matches nothing") << "/" << QStringList{};
+    QTest::newRow("no name between slashes matches nothing") << "///" << QStringList{};
+    QTest::newRow("trailing slash only") << "一号库/" << QStringList{"仓库名称不规范!"};
+    QTest::newRow("leading slash only") << "/一号库" << QStringList{"仓库名称不规范!"};
+    QTest::newRow("backslash not closed") << "\\一号库" << QStringList{"仓库名称不规范!"};
+    QTest::newRow("quote in a name") << "/一号库/x')or('1'='1/" << QStringList{"G1/一号库"};
+}
+
+void TestStockViews::warehouseFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    warehouse(db, "W3", "三号库");
+    goods(db, "G1", "螺丝", 0, 0);
+    for (const char *w : {"W1", "W2", "W3"})
+        stock(db, "G1", w, 1);
+    GoodsCriteria c;
+    c.warehouse = text;
+    QStringList got;
+    try {
+        const SqlText q = warehouseStockQuery(db.dialect(), 0, c);
+        for (const QString &r : rowsOf(db, q, {"spbh", "ckmc"}))
+            got << r.section(' ', 0, 0) + '/' + r.section(' ', 1);
+    } catch (const FilterRefused &r) {
+        got << r.text();
+    }
+    QCOMPARE(got, rows);
+}
+
+void TestStockViews::alarms()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    goods(db, "A1", "下限5无库存", 5, 0);
+    goods(db, "A2", "下限0无库存", 0, 0);
+    goods(db, "A3", "正好下限", 4, 0);
+    goods(db, "A4", "负库存下限0", 0, 0);
+    goods(db, "A5", "低于下限", 10, 0, "Y");
+    goods(db, "B1", "上限0", 0, 0);
+    goods(db, "B2", "高于上限", 0, 5);
+    goods(db, "B3", "正好上限", 0, 5);
+    goods(db, "B4", "上限无库存", 0, 1);
+    stock(db, "A3", "W1", 3);
+    stock(db, "A3", "W2", 1);
+    stock(db, "A4", "W1", -2);
+    stock(db, "A5", "W1", 6);
+    stock(db, "B1", "W1", 1000);
+    stock(db, "B2", "W1", 5.5);
+    stock(db, "B3", "W1", 5);
+    const QStringList f{"spbh", "sumkcsl"};
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 100), f), (QStringList{"A1 0", "A4 -2", "A5 6"}));
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 0), f), (QStringList{"A1 0", "A4 -2", "A5 6"}));
+    QCOMPARE(rowsOf(db, highStockQuery(db.dialect(), 100), f), (QStringList{"B2 5.5"}));
+    QCOMPARE(rowsOf(db, highStockQuery(db.dialect(), 0), f), (QStringList{"B2 5.5"}));
+}
+
+void TestStockViews::alarmFirstRowsMissNoGoods()
+{
+    // 150 stocked goods above their lower limit, then two below it: the opening list still shows
+    // both, since the limit is tested before the first rows are taken.
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    Transaction tx(db);
+    for (int i = 0; i < 150; ++i) {
+        const QString code = QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0'));
+        goods(db, code, "够", 1, 0);
+        stock(db, code, "W1", 5);
+    }
+    goods(db, "Z1", "不够", 10, 0);
+    stock(db, "Z1", "W1", 2);
+    goods(db, "Z2", "不够", 10, 0);
+    stock(db, "Z2", "W1", 3);
+    tx.commit();
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 100), {"spbh"}), (QStringList{"Z1", "Z2"}));
+}
+
+void TestStockViews::alarmSearchLimitsBothBranches()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    goods(db, "S1", "停用无库存", 5, 0, "Y");
+    goods(db, "S2", "在用无库存", 5, 0, "N");
+    goods(db, "S3", "停用低库存", 5, 0, "Y");
+    stock(db, "S3", "W1", 1);
+    GoodsCriteria c;
+    c.spty = "Y";
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 0, c), {"spbh"}), (QStringList{"S1", "S3"}));
+    c.spty.clear();
+    c.spbh = "s2";
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 0, c), {"spbh"}), (QStringList{"S2"}));
+}
+
+void TestStockViews::balanceSheet_data()
+{
+    QTest::addColumn<QString>("setting");  // which criteria to change from the default
+    QTest::addColumn<QStringList>("rows");   // spbh qcsl qcje rksl rkje cksl ckje kcsl kcje
+    // Fixture: G1 stock W1 8 (opening 10), W2 2; G2 no stock row; G3 stock only.
+    // March: in 5 (je 50) on 3-01, in 2 (20) on 3-31 23:30 voided, out 3 (36) on 3-15 type 销售 in W2,
+    // in 4 (40) unaudited on 3-10 for G2, in 1 (10) on 4-01 (outside), in 7 (70) type 退货 on 3-05 for G1.
+    QTest::newRow("March, audited") << "" << QStringList{"G1 10 20 14 140 3 36 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("no period") << "noperiod" << QStringList{"G1 10 20 15 150 3 36 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("audit filter cleared") << "allstates" << QStringList{"G1 10 20 14 140 3 36 10 20", "G2 - - 4 40 - - - -", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("unaudited only") << "unaudited" << QStringList{"G1 10 20 - - - - 10 20", "G2 - - 4 40 - - - -", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("to-day whole: up to 3-30 drops the 31st") << "to30" << QStringList{"G1 10 20 12 120 3 36 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("from 3-02") << "from02" << QStringList{"G1 10 20 9 90 3 36 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("stock-in type limits receipts only") << "intype" << QStringList{"G1 10 20 7 70 3 36 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("stock-out type none-of") << "outtype" << QStringList{"G1 10 20 14 140 - - 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("warehouse W1: stock by name now, documents by stored name") << "w1"
+        << QStringList{"G1 10 20 14 140 - - 8 16", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("goods code") << "g3" << QStringList{"G3 1 5 - - - - 1 5"};
+}
+
+void TestStockViews::balanceSheet()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, rows);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    goods(db, "G1", "螺丝", 0, 0);
+    goods(db, "G2", "螺母", 0, 0);
+    goods(db, "G3", "垫片", 0, 0, "N", "01", 5);
+    stock(db, "G1", "W1", 8, 10);
+    stock(db, "G1", "W2", 2, 0);
+    stock(db, "G3", "W1", 1, 1);
+    document(db, "sprk", "I1", QDate(2025, 3, 1), "一号库", "G1", 5, 50);
+    document(db, "sprk", "I2", QDate(2025, 3, 31), "一号库", "G1", 2, 20, "Y", "Y", QString(), QTime(23, 30));
+    document(db, "spck", "O1", QDate(2025, 3, 15), "二号库", "G1", 3, 36, "Y", "N", "销售");
+    document(db, "sprk", "I3", QDate(2025, 3, 10), "一号库", "G2", 4, 40, "N");
+    document(db, "sprk", "I4", QDate(2025, 4, 1), "一号库", "G1", 1, 10);
+    document(db, "sprk", "I5", QDate(2025, 3, 5), "一号库", "G1", 7, 70, "Y", "N", "退货");
+    BalanceCriteria c;
+    c.from = QDate(2025, 3, 1);
+    c.to = QDate(2025, 3, 31);
+    if (setting == "noperiod") c.fromOn = c.toOn = false;
+    if (setting == "allstates") c.sfsh.clear();
+    if (setting == "unaudited") c.sfsh = "N";
+    if (setting == "to30") c.to = QDate(2025, 3, 30);
+    if (setting == "from02") c.from = QDate(2025, 3, 2);
+    if (setting == "intype") c.stockInTypes = "/退货/";
+    if (setting == "outtype") c.stockOutTypes = "\\销售\\";
+    if (setting == "w1") c.warehouses = "一号库";
+    if (setting == "g3") c.goods.spbh = "G3";
+    // G1 at cost 2, G3 at cost 5.
+    QCOMPARE(rowsOf(db, balanceQuery(db.dialect(), c),
+                    {"spbh", "sumqcsl", "sumqcje", "sumrksl", "sumrkje", "sumcksl", "sumckje", "sumkcsl", "sumkcje"}),
+             rows);
+}
+
+void TestStockViews::balanceRefusals_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("wh");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stock-in type first") << "/a" << "b/" << "c/" << "入库类别不规范!";
+    QTest::newRow("stock-out type") << "" << "b/" << "c/" << "出库类别不规范!";
+    QTest::newRow("warehouse") << "" << "" << "\\c" << "仓库名称不规范!";
+}
+
+void TestStockViews::balanceRefusals()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(QString, wh);
+    QFETCH(QString, message);
+    KV_FRESH_ACCOUNT_SET(a);
+    BalanceCriteria c;
+    c.stockInTypes = in;
+    c.stockOutTypes = out;
+    c.warehouses = wh;
+    c.from = c.to = QDate(2025, 3, 1);
+    ScriptedDialogs dialogs;
+    Tsp_kcjcd_frm form(a.db());
+    QVERIFY(!form.runQuery(c, &form));
+    QCOMPARE(dialogs.texts(), QStringList{message});
+    QCOMPARE(form.sheet->grid->rowCount(), 0);
+}
+
+void TestStockViews::stockOnHandForm()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    goods(db, "G1", "螺丝", 5, 0);     // below: green
+    goods(db, "G2", "螺母", 0, 10);    // above: blue
+    goods(db, "G3", "垫片", 0, 0);     // upper 0: never blue
+    goods(db, "G4", "销钉", 0, 0);
+    stock(db, "G1", "W1", 2);
+    stock(db, "G2", "W1", 12);
+    stock(db, "G3", "W2", 99);
+    stock(db, "G4", "W2", 0);
+    ScriptedDialogs dialogs;
+    Tsp_spkc_frm form(db);
+    form.resize(1100, 420);
+    form.show();
+    ListGrid *g = form.whole->grid;
+    QCOMPARE(gridColumn(g, "spbh"), (QStringList{"G1", "G2", "G3", "G4"}));
+    QCOMPARE(g->footerText("spbh", 1), QStringLiteral("4"));
+    QCOMPARE(g->footerText("sumkcsl", 1), QStringLiteral("113"));
+    auto colour = [&](int row) { return g->model()->data(g->model()->index(g->model()->displayRow(row), 0), Qt::ForegroundRole).value<QColor>(); };
+    QCOMPARE(colour(0), QColor(0, 128, 0));
+    QCOMPARE(colour(1), QColor(0, 0, 255));
+    QVERIFY(!colour(2).isValid());
+    // The quantity filter works on the fetched rows; the blank item shows them all again.
+    form.whole->quantityFilter->setCurrentText("=0");
+    QCOMPARE(gridColumn(g, "spbh"), QStringList{"G4"});
+    form.whole->quantityFilter->setCurrentIndex(0);
+    QCOMPARE(g->rowCount(), 4);
+    form.grab().save(QDir::temp().filePath("kv_spkc_whole.png"));
+
+    // 子仓库 opens when first shown; a malformed warehouse text is refused with nothing run.
+    form.tabs->setCurrentIndex(1);
+    QCOMPARE(form.perWarehouse->grid->rowCount(), 4);
+    Tsp_spkc2_find_frm find(db, {false, true}, [&](const GoodsCriteria &c) { return form.searchPerWarehouse(c); }, &form);
+    find.warehouseCombo->setCurrentText("一号库/");
+    QVERIFY(!find.confirm());
+    QCOMPARE(dialogs.texts(), QStringList{"仓库名称不规范!"});
+    QCOMPARE(form.perWarehouse->grid->rowCount(), 4);
+    find.warehouseCombo->setCurrentText("/二号库/");
+    QVERIFY(find.confirm());
+    QCOMPARE(gridColumn(form.perWarehouse->grid, "spbh"), (QStringList{"G3", "G4"}));
+    form.grab().save(QDir::temp().filePath("kv_spkc_sub.png"));
+
+    // An operator without rights: 全部, 查询 and 导出 disabled on both tabs.
+    CurrentUser = Tsp_user{QStringLiteral("007"), QStringLiteral("张三"), QStringLiteral("06b6f4z_0/")};
+    Tsp_spkc_frm limited(db);
+    limited.show();
+    QVERIFY(!limited.whole->allButton->isEnabled());
+    QVERIFY(!limited.perWarehouse->findButton->isEnabled());
+    QVERIFY(limited.perWarehouse->exportButton->isEnabled());
+    QVERIFY(!limited.whole->print->printAction()->isEnabled());
+}
+
+void TestStockViews::alarmAndBalanceForms()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    goods(db, "A1", "螺丝", 5, 0, "Y");
+    goods(db, "A2", "螺母", 0, 3);
+    stock(db, "A2", "W1", 4);
+    document(db, "sprk", "I1", QDate::currentDate(), "一号库", "A2", 4, 8);
+    ScriptedDialogs dialogs;
+    Tsp_kcbj_frm alarms(db);
+    alarms.resize(1000, 360);
+    alarms.show();
+    QCOMPARE(gridColumn(alarms.low->grid, "spbh"), QStringList{"A1"});
+    QCOMPARE(alarms.low->grid->model()->data(alarms.low->grid->model()->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    alarms.tabs->setCurrentIndex(1);
+    QCOMPARE(gridColumn(alarms.high->grid, "spbh"), QStringList{"A2"});
+    alarms.grab().save(QDir::temp().filePath("kv_kcbj.png"));
+
+    Tsp_kcjcd_frm sheet(db);
+    sheet.resize(1200, 360);
+    sheet.show();
+    QCOMPARE(sheet.sheet->grid->rowCount(), 0);
+    Tsp_kcjcdfind_frm find(&sheet, &sheet);
+    find.show();  // this month, both bounds ticked, 审核 "Y"
+    QCOMPARE(find.auditCombo->currentText(), QStringLiteral("Y"));
+    QVERIFY(find.confirm());
+    QCOMPARE(gridColumn(sheet.sheet->grid, "spbh"), QStringList{"A2"});
+    QCOMPARE(sheet.sheet->grid->displayText(0, "sumrksl"), QStringLiteral("4"));
+    QCOMPARE(sheet.sheet->grid->footerText("sumrkje", 1), QStringLiteral("8"));
+    find.hide();
+    sheet.grab().save(QDir::temp().filePath("kv_kcjcd.png"));
+    QVERIFY(dialogs.texts().isEmpty());
+}
+
+QTEST_MAIN(TestStockViews)
+#include "test_stock_views.moc"
