@@ -1,0 +1,395 @@
+// DocumentSave and DocumentModifySave: the check order and messages, what a save writes, failures
+// that leave nothing behind, and a modify save decided by the stored row.
+#include "docfixture.h"
+#include <QSqlRecord>
+#include "schema/schema.h"
+#include "stock/docs/documentsave.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 10), QTime(14, 25, 7));
+DocumentSaveService::Clock serverClock() { return [](Database &) { return kNow; }; }
+
+GoodsRow goods(Database &db, const QString &spbh)
+{
+    GoodsRow g;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
+    q.next();
+    for (int i = 0; i < q.record().count(); ++i)
+        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
+    return g;
+}
+
+void addLine(Database &db, DocumentLines &lines, const QString &spbh, const QString &sl)
+{
+    lines.appendLine(GoodsLineInsert::lineFields(lines.type(), EntryKind::AddButton, goods(db, spbh), QStringLiteral("2"), QString()));
+    lines.edit(lines.size() - 1, QStringLiteral("sl"), sl);
+}
+
+DocumentHeaderInput validHeader(const DocumentType &t)
+{
+    DocumentHeaderInput in;
+    in.date = QDate(2025, 2, 1);
+    in.handlerCode = QStringLiteral("ry01");
+    in.warehouse = QStringLiteral("一号仓");
+    in.typeText = t.code == QLatin1String("sprk") ? QStringLiteral("采购入库") : QStringLiteral("销售出库");
+    in.typeItems = {in.typeText};
+    in.partnerCode = QStringLiteral("DW01");
+    in.partnerName = QStringLiteral("旧名称");
+    in.contactText = QStringLiteral("王五【1】");
+    in.contactItems = {in.contactText};
+    in.contactDepartment = QStringLiteral("采购部");
+    in.remark = QStringLiteral("备注");
+    return in;
+}
+
+QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh)
+{
+    QList<QVariantMap> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
+    while (q.next()) {
+        QVariantMap m;
+        for (int i = 0; i < q.record().count(); ++i)
+            m.insert(q.record().fieldName(i).toLower(), q.value(i));
+        out << m;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDocumentSave : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { docfx::asAdministrator(); }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("valid") << "sprk" << "" << "" << "";
+        QTest::newRow("handler required") << "sprk" << "require jbr" << "经办人编号不能为空!" << "jbr";
+        QTest::newRow("type required") << "sprk" << "require rklb" << "入库类别不能为空!" << "rklb";
+        QTest::newRow("stock-out type required") << "spck" << "require cklb" << "出库类别不能为空!" << "cklb";
+        QTest::newRow("partner required") << "sprk" << "require wldw" << "往来单位编号不能为空!" << "wldw";
+        QTest::newRow("contact required") << "sprk" << "require lxr" << "联系人不能为空!" << "lxr";
+        QTest::newRow("required in order") << "sprk" << "require all" << "经办人编号不能为空!" << "jbr";
+        QTest::newRow("zero quantity before the handler") << "sprk" << "zero line" << "商品编号SP02的数量要大于0!" << "line";
+        QTest::newRow("unknown handler") << "sprk" << "handler RY99" << "人员信息中没有这个人员编号!" << "jbr";
+        QTest::newRow("stopped handler") << "sprk" << "handler RY02" << "这个人员信息已经被停用,不能再用!" << "jbr";
+        QTest::newRow("no warehouse") << "sprk" << "warehouse " << "入库仓库不能为空!" << "ckmc";
+        QTest::newRow("no stock-out warehouse") << "spck" << "warehouse " << "出库仓库不能为空!" << "ckmc";
+        QTest::newRow("unknown warehouse") << "sprk" << "warehouse 九号仓" << "入库仓库不存在!" << "ckmc";
+        QTest::newRow("warehouse before type") << "sprk" << "warehouse+type" << "入库仓库不存在!" << "ckmc";
+        QTest::newRow("type not in the list") << "sprk" << "type 赠品入库" << "没有这个入库类别,请从下拉框中选择!" << "rklb";
+        QTest::newRow("stock-out type not in the list") << "spck" << "type 赠品" << "没有这个出库类别,请从下拉框中选择!" << "cklb";
+        QTest::newRow("unknown partner") << "sprk" << "partner DW99" << "往来单位信息中没有这个往来单位编号!" << "wldw";
+        QTest::newRow("stopped partner") << "sprk" << "partner DW02" << "这个往来单位编号已经被停用,不能再用!" << "wldw";
+        QTest::newRow("contact not an item") << "sprk" << "contact typed" << "没有这个联系人,请从下拉框中选择!" << "lxr";
+        QTest::newRow("contact of another partner") << "sprk" << "contact other" << "没有这个联系人,请从下拉框中选择!" << "lxr";
+        QTest::newRow("contact id not a number") << "sprk" << "contact malformed" << "分解联系人编号时出现错误!" << "lxr";
+        QTest::newRow("contact id spliced") << "sprk" << "contact injection" << "分解联系人编号时出现错误!" << "lxr";
+        QTest::newRow("remark too long") << "sprk" << "long remark" << schema::tooLongMessage(QStringLiteral("备注"), 250) << "bz";
+    }
+
+    void checks()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        DocumentLines lines(a.db(), t);
+        addLine(a.db(), lines, "SP01", "2");
+        addLine(a.db(), lines, "SP02", "1");
+        DocumentHeaderInput in = validHeader(t);
+        if (change.startsWith("require ")) {
+            const QString w = change.mid(8);
+            in.handlerCode.clear(); in.typeText.clear(); in.partnerCode.clear(); in.contactText.clear();
+            in.required = w == "all" ? QSet<QString>{"jbr", t.typeColumn, "wldw", "lxr"} : QSet<QString>{w};
+        } else if (change == "zero line") {
+            lines.edit(1, "sl", "0");
+            in.handlerCode = "RY99";
+        } else if (change.startsWith("handler ")) {
+            in.handlerCode = change.mid(8);
+        } else if (change.startsWith("warehouse ")) {
+            in.warehouse = change.mid(10);
+        } else if (change == "warehouse+type") {
+            in.warehouse = "九号仓";
+            in.typeText = "赠品";
+        } else if (change.startsWith("type ")) {
+            in.typeText = change.mid(5);
+        } else if (change.startsWith("partner ")) {
+            in.partnerCode = change.mid(8);
+        } else if (change == "contact typed") {
+            in.contactText = "王五";
+        } else if (change == "contact other") {
+            in.contactText = in.contactItems.first() = "赵六【2】";
+        } else if (change == "contact malformed") {
+            in.contactText = in.contactItems.first() = "王五【一】";
+        } else if (change == "contact injection") {
+            in.contactText = in.contactItems.first() = "王五【1 or 1=1】";
+        } else if (change == "long remark") {
+            in.remark = QString(251, QChar(u'字'));
+        }
+        DocumentSaveService s(a.db(), t, serverClock());
+        CheckedHeader checked;
+        const SaveCheck c = s.check(in, lines, &checked);
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.field, field);
+        QCOMPARE(c.ok, message.isEmpty());
+        if (c.ok) {
+            QCOMPARE(checked.handlerName, QStringLiteral("张三"));
+            QCOMPARE(checked.warehouseCode, QStringLiteral("CK01"));
+            QCOMPARE(checked.partnerName, QStringLiteral("甲公司"));
+            QCOMPARE(checked.contactId, QStringLiteral("1"));
+            QCOMPARE(checked.contactName, QStringLiteral("王五"));
+        }
+        if (change == "zero line")
+            QCOMPARE(c.line, 1);
+    }
+
+    void saveWrites()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        CurrentUser = Tsp_user{"RY01", "张三", QString()};
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentLines lines(a.db(), t);
+        addLine(a.db(), lines, "SP01", "3");
+        lines.edit(0, "spdwmc", "箱");
+        addLine(a.db(), lines, "SP02", "1.236");
+        DocumentSaveService s(a.db(), t, serverClock());
+        const DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        QVERIFY(s.check(in, lines, &checked).ok);
+        const auto r = s.saveNew(in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, QStringLiteral("KJ2503100001"));
+        QSqlQuery h = a.db().exec("SELECT kdrq, czrq, jbrxm, wldwmc, dz, lxr_bh, lxr_xm, lxr_bm, czybh, czyxm, sfsh, sfzf, ze, ckbh, ckmc, rklb, shrbh "
+                                  "FROM sp_sprkb WHERE djbh = ?", {r.number});
+        QVERIFY(h.next());
+        QCOMPARE(dateTimeOf(h.value(0)), QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+        QCOMPARE(dateTimeOf(h.value(1)), kNow);
+        QCOMPARE(h.value(2).toString(), QStringLiteral("张三"));
+        QCOMPARE(h.value(3).toString(), QStringLiteral("甲公司"));  // refreshed from the partner table
+        QCOMPARE(h.value(4).toString(), QStringLiteral("北京路1号"));
+        QCOMPARE(h.value(5).toString(), QStringLiteral("1"));
+        QCOMPARE(h.value(6).toString(), QStringLiteral("王五"));
+        QCOMPARE(h.value(7).toString(), QStringLiteral("采购部"));
+        QCOMPARE(h.value(8).toString(), QStringLiteral("RY01"));
+        QCOMPARE(h.value(10).toString(), QStringLiteral("N"));
+        QCOMPARE(h.value(11).toString(), QStringLiteral("N"));
+        QCOMPARE(h.value(12).toDouble(), 7.5 + 2.48);
+        QCOMPARE(h.value(13).toString(), QStringLiteral("CK01"));
+        QCOMPARE(h.value(15).toString(), QStringLiteral("采购入库"));
+        QVERIFY(h.value(16).isNull() || h.value(16).toString().isEmpty());
+        const auto stored = storedLines(a.db(), t, r.number);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].value("kcsl").toDouble(), 36.0);
+        QCOMPARE(stored[0].value("spdwmc").toString(), QStringLiteral("箱"));
+        QCOMPARE(stored[1].value("sl").toDouble(), 1.24);
+        QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
+    }
+
+    void failedLineLeavesNothing_data()
+    {
+        QTest::addColumn<int>("badAt");
+        QTest::newRow("first line") << 0;
+        QTest::newRow("middle line") << 1;
+        QTest::newRow("last line") << 2;
+    }
+
+    void failedLineLeavesNothing()
+    {
+        QFETCH(int, badAt);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("spck");
+        DocumentSaveService s(a.db(), t, serverClock());
+        DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        // One good document first, so the counter row exists.
+        DocumentLines first(a.db(), t);
+        addLine(a.db(), first, "SP01", "1");
+        QVERIFY(s.check(in, first, &checked).ok);
+        QVERIFY(s.saveNew(in, checked, first).ok);
+        const QString lsh = a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KC'").toString();
+        const QString zhdh = a.db().scalar("SELECT zhdh FROM sp_lsh WHERE dh = 'KC'").toString();
+        docfx::refuseGoods(a.db(), t.lineTable());
+
+        DocumentLines lines(a.db(), t);
+        QStringList codes{"SP01", "SP02", "SP01"};
+        codes[badAt] = "BAD";
+        for (const QString &c : codes)
+            addLine(a.db(), lines, c, "2");
+        QVERIFY(s.check(in, lines, &checked).ok);
+        const auto r = s.saveNew(in, checked, lines);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("保存商品编号BAD时出现错误!"));
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckb"), 1);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckjlb"), 1);
+        QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KC'").toString(), lsh);
+        QCOMPARE(a.db().scalar("SELECT zhdh FROM sp_lsh WHERE dh = 'KC'").toString(), zhdh);
+        QVERIFY(!a.db().inTransaction());
+        // The form's lines are untouched for the next try.
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.value(badAt, "spbh").toString(), QStringLiteral("BAD"));
+        QCOMPARE(lines.documentNumber(), QString());
+    }
+
+    void modifyWritesNetChanges()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentSaveService s(a.db(), t, serverClock());
+        DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        DocumentLines fresh(a.db(), t);
+        for (const char *c : {"SP01", "SP02", "SP01"})
+            addLine(a.db(), fresh, c, "1");
+        QVERIFY(s.check(in, fresh, &checked).ok);
+        const QString djbh = s.saveNew(in, checked, fresh).number;
+        const auto before = storedLines(a.db(), t, djbh);
+
+        // Another operator touches the line this form leaves alone; an untouched line is not rewritten.
+        auto other = a.openAnother();
+        other->exec("UPDATE sp_sprkjlb SET bz = '别人改的' WHERE id = ?", {before[1].value("id")});
+
+        DocumentLines lines(a.db(), t);
+        lines.setDocumentNumber(djbh);
+        lines.load(before);
+        lines.edit(0, "sl", "5");
+        lines.remove(2);
+        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::ModifyButton, goods(a.db(), "SP02"), "2", djbh));
+        lines.edit(2, "sl", "4");
+        in.remark = "改过";
+        CurrentUser = Tsp_user{"RY01", "张三", QString()};
+        const QDateTime later(QDate(2025, 3, 11), QTime(9, 0));
+        DocumentSaveService s2(a.db(), t, [later](Database &) { return later; });
+        QVERIFY(s2.check(in, lines, &checked).ok);
+        const auto r = s2.saveModify(djbh, in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, djbh);
+        const auto after = storedLines(a.db(), t, djbh);
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after[0].value("id"), before[0].value("id"));
+        QCOMPARE(after[0].value("sl").toDouble(), 5.0);
+        QCOMPARE(after[1].value("id"), before[1].value("id"));
+        QCOMPARE(after[1].value("bz").toString(), QStringLiteral("别人改的"));
+        QCOMPARE(after[2].value("spbh").toString(), QStringLiteral("SP02"));
+        QCOMPARE(after[2].value("sl").toDouble(), 4.0);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb WHERE id = ?", {before[2].value("id")}), 0);
+        QSqlQuery h = a.db().exec("SELECT czrq, czybh, bz, ze, kdrq, djbh FROM sp_sprkb");
+        QVERIFY(h.next());
+        QCOMPARE(dateTimeOf(h.value(0)), later);
+        QCOMPARE(h.value(1).toString(), QStringLiteral("RY01"));
+        QCOMPARE(h.value(2).toString(), QStringLiteral("改过"));
+        QCOMPARE(h.value(3).toDouble(), 5 * 2.5 + 2.0 * 1 + 4 * 2.0);
+        QCOMPARE(dateTimeOf(h.value(4)), QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+        QVERIFY(!h.next());
+        QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
+    }
+
+    void modifyRefusedOnceAudited_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("audited") << "UPDATE sp_sprkb SET sfsh = 'Y', shrbh = 'X'" << "保存数据时出现错误!";
+        QTest::newRow("voided") << "UPDATE sp_sprkb SET sfsh = 'Y', sfzf = 'Y'" << "保存数据时出现错误!";
+        QTest::newRow("deleted") << "DELETE FROM sp_sprkb" << "保存数据时出现错误!";
+        QTest::newRow("changed line deleted") << "DELETE FROM sp_sprkjlb WHERE spbh = 'SP01'" << "保存商品入库记录时出现错误!";
+    }
+
+    void modifyRefusedOnceAudited()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentSaveService s(a.db(), t, serverClock());
+        DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        DocumentLines fresh(a.db(), t);
+        addLine(a.db(), fresh, "SP01", "1");
+        addLine(a.db(), fresh, "SP02", "1");
+        QVERIFY(s.check(in, fresh, &checked).ok);
+        const QString djbh = s.saveNew(in, checked, fresh).number;
+        const auto before = storedLines(a.db(), t, djbh);
+
+        DocumentLines lines(a.db(), t);
+        lines.setDocumentNumber(djbh);
+        lines.load(before);
+        lines.edit(0, "sl", "7");
+        lines.remove(1);
+        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::ModifyButton, goods(a.db(), "SP02"), "2", djbh));
+        lines.edit(1, "sl", "3");
+
+        auto other = a.openAnother();
+        other->exec(meanwhile);
+        QSqlQuery snap = a.db().exec("SELECT id, spbh, sl FROM sp_sprkjlb ORDER BY id");
+        QStringList rowsBefore;
+        while (snap.next())
+            rowsBefore << snap.value(0).toString() + snap.value(1).toString() + snap.value(2).toString();
+        const QString headerBefore = a.db().scalar("SELECT sfsh || czrq FROM sp_sprkb").toString();
+
+        const auto r = s.saveModify(djbh, in, checked, lines);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, message);
+        QSqlQuery again = a.db().exec("SELECT id, spbh, sl FROM sp_sprkjlb ORDER BY id");
+        QStringList rowsAfter;
+        while (again.next())
+            rowsAfter << again.value(0).toString() + again.value(1).toString() + again.value(2).toString();
+        QCOMPARE(rowsAfter, rowsBefore);
+        QCOMPARE(a.db().scalar("SELECT sfsh || czrq FROM sp_sprkb").toString(), headerBefore);
+        // The pending edits are still there.
+        QVERIFY(lines.hasChanges());
+        QCOMPARE(lines.value(0, "sl").toDouble(), 7.0);
+        QCOMPARE(lines.removedIds().size(), 1);
+        QCOMPARE(lines.addedRows(), QList<int>{1});
+    }
+
+    void pendingEditsSurviveForNextTry()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentSaveService s(a.db(), t, serverClock());
+        DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        DocumentLines fresh(a.db(), t);
+        addLine(a.db(), fresh, "SP01", "1");
+        QVERIFY(s.check(in, fresh, &checked).ok);
+        const QString djbh = s.saveNew(in, checked, fresh).number;
+        DocumentLines lines(a.db(), t);
+        lines.setDocumentNumber(djbh);
+        lines.load(storedLines(a.db(), t, djbh));
+        lines.edit(0, "sl", "9");
+        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::ModifyButton, goods(a.db(), "SP02"), "2", djbh));
+        lines.edit(1, "sl", "2");
+        auto other = a.openAnother();
+        other->exec("UPDATE sp_sprkb SET sfsh = 'Y'");
+        QVERIFY(!s.saveModify(djbh, in, checked, lines).ok);
+        other->exec("UPDATE sp_sprkb SET sfsh = 'N'");  // reverse-audited: the same edits save now
+        const auto r = s.saveModify(djbh, in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const auto stored = storedLines(a.db(), t, djbh);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].value("sl").toDouble(), 9.0);
+        QCOMPARE(stored[1].value("sl").toDouble(), 2.0);
+    }
+};
+
+QTEST_MAIN(TestDocumentSave)
+#include "test_document_save.moc"
