@@ -55,8 +55,8 @@ QVariantMap rowMap(const RowSet &rows, int row)
 QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 {
     const bool partner = !type.partnerNoun.isEmpty();
-    QList<GridColumn> c{col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 88),
-                        col(QStringLiteral("kdrq"), type.dateLabel, 70, ColumnKind::Date)};
+    QList<GridColumn> c{col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110),
+                        col(QStringLiteral("kdrq"), type.dateLabel, 85, ColumnKind::Date)};
     if (!type.warehouseLabel.isEmpty())
         c << col(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())

@@ -1,0 +1,358 @@
+// The stock-in and stock-out forms driven offscreen: the list on its newest 100 with rights, the add
+// form's line entry and save, a failed save that leaves no phantom row, the modify form against a
+// document audited meanwhile, delete after another operator's audit, the query form, and the
+// opener menus that show only registered source pickers. KV_DOC_SHOTS=<dir> saves screenshots.
+#include "docfixture.h"
+#include "platform/dialogs.h"
+#include "stock/docs/documenthooks.h"
+#include "stock/docs/stockdocforms.h"
+#include "testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 10), QTime(9, 30));
+
+void insertHeaders(Database &db, int n)
+{
+    Transaction tx(db);
+    for (int i = 1; i <= n; ++i) {
+        const QString djbh = QStringLiteral("KJ250301%1").arg(i, 4, 10, QLatin1Char('0'));
+        db.exec("INSERT INTO sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, rklb, wldwbh, wldwmc, ze, czyxm) "
+                "VALUES (?, ?, ?, ?, ?, 'CK01', '一号仓', '采购入库', 'DW01', '甲公司', 5, '管理员')",
+                {djbh, QDateTime(QDate(2025, 3, 1), QTime()), QDateTime(QDate(2025, 3, 1), QTime(8, 0)),
+                 i % 3 == 0 ? "Y" : "N", i % 9 == 0 ? "Y" : "N"});
+        db.exec("INSERT INTO sp_sprkjlb (djbh, spbh, spmc, spdwmc, sl, dj, je, kcdw, kcsl) VALUES "
+                "(?, 'SP01', '螺丝', '个', 2, 2.5, 5, '个', 2)", {djbh});
+    }
+    tx.commit();
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KV_DOC_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + "/" + name + ".png");
+}
+
+QLineEdit *edit(DocumentEntryForm &f, const char *name) { return qobject_cast<QLineEdit *>(f.control(name)); }
+QComboBox *combo(DocumentEntryForm &f, const char *name) { return qobject_cast<QComboBox *>(f.control(name)); }
+
+void typeLine(DocumentEntryForm &f, const QString &code)
+{
+    edit(f, "Edit5")->setText(code);
+    f.addLine();
+}
+
+bool setCell(DocumentEntryForm &f, int row, const QString &field, const QString &value)
+{
+    return f.lineModel()->setData(f.lineModel()->index(row, f.lineModel()->columnOf(field)), value, Qt::EditRole);
+}
+
+} // namespace
+
+class TestDocumentForms : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { docfx::asAdministrator(); }
+
+    void listOpensOnNewest()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 120);
+        Tsp_sprkgl_frm list(a.db());
+        list.resize(1100, 650);
+        list.show();
+        QCOMPARE(list.windowTitle(), QStringLiteral("商品入库管理"));
+        QCOMPARE(list.headerGrid()->rowCount(), 100);
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("KJ2503010120"));
+        QCOMPARE(list.lineGrid()->rowCount(), 1);
+        QCOMPARE(list.printAction()->text(), QStringLiteral("商品入库打印"));
+        // The administrator has every button but the three of posting, which wait for their service.
+        QVERIFY(list.button(2)->isEnabled());
+        QVERIFY(!list.button(6)->isEnabled() && !list.button(7)->isEnabled() && !list.button(8)->isEnabled());
+        list.headerGrid()->setCurrentRow(5);
+        QCOMPARE(list.lineGrid()->value(0, "djbh").toString(), list.headerGrid()->currentValue("djbh").toString());
+        list.showAll();
+        QCOMPARE(list.headerGrid()->rowCount(), 120);
+        shot(&list, "sprkgl_list");
+    }
+
+    void rightsGateButtons_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QList<int>>("enabled");  // buttons enabled among 1..5, 10, 12
+        QTest::newRow("nothing granted") << "" << QList<int>{};
+        QTest::newRow("add and export") << "06b4f1k1z_2/06b4f1l1z_2/" << QList<int>{2, 10};
+        QTest::newRow("query without all") << "06b4f1k4z_2/06b4f1k2z_1/" << QList<int>{1, 5};
+        QTest::newRow("another type's tokens") << "06b3f1k1z_2/06b3f1k3z_2/" << QList<int>{};
+        QTest::newRow("modify, delete, settings") << "06b4f1k2z_3/06b4f1k3z_2/06b4f1l2z_2/" << QList<int>{3, 4, 12};
+    }
+
+    void rightsGateButtons()
+    {
+        QFETCH(QString, rights);
+        QFETCH(QList<int>, enabled);
+        KV_FRESH_ACCOUNT_SET(a);
+        CurrentUser = Tsp_user{"RY01", "张三", rights};
+        Tsp_spckgl_frm list(a.db());
+        list.show();
+        for (int n : {1, 2, 3, 4, 5, 10, 12})
+            QCOMPARE(list.button(n)->isEnabled(), enabled.contains(n));
+        for (int n : {9, 11, 13})  // 打印, 网格列, 退出 are never gated
+            QVERIFY(list.button(n)->isEnabled());
+        QCOMPARE(list.windowTitle(), QStringLiteral("商品出库管理"));
+    }
+
+    void addFormSaves()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 3);
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.setServerClock([](Database &) { return kNow; });
+        form.resize(1000, 560);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("添加商品入库"));
+        QCOMPARE(CallerCode.PriceSource, QStringLiteral("2"));
+        QCOMPARE(form.label("Label11")->styleSheet(), QStringLiteral("color: red;"));
+        QVERIFY(!form.control("SpeedButton2")->isEnabled());
+        typeLine(form, "sp01");
+        QCOMPARE(form.lines().size(), 1);
+        QCOMPARE(form.lines().value(0, "dj").toDouble(), 2.5);
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        QVERIFY(setCell(form, 0, "spdwmc", "箱"));
+        QVERIFY(setCell(form, 0, "sl", "3"));
+        QCOMPARE(form.lines().value(0, "kcsl").toDouble(), 36.0);
+        QVERIFY(!setCell(form, 0, "sl", "-1"));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("必须为不能小于零的小数类型的数量!"));
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 3.0);
+        // Barcode with one hit; a code already among the lines asks first.
+        edit(form, "Edit5")->clear();
+        edit(form, "Edit7")->setText("6902");
+        form.addLine();
+        QCOMPARE(form.lines().size(), 2);
+        QCOMPARE(form.lines().value(1, "spbh").toString(), QStringLiteral("SP02"));
+        dialogs.answers = {false};
+        typeLine(form, "SP01");
+        QCOMPARE(dialogs.lastText(), QStringLiteral("商品入库中已经添加了这个商品编号,是否还要添加?"));
+        QCOMPARE(form.lines().size(), 2);
+        typeLine(form, "SP03");
+        QCOMPARE(dialogs.lastText(), QStringLiteral("此商品信息已停用!!"));
+        typeLine(form, "XX");
+        QCOMPARE(dialogs.lastText(), QStringLiteral("没有这个商品编号!"));
+        QVERIFY(setCell(form, 1, "sl", "1.236"));
+        edit(form, "Edit3")->setText("DW01");
+        form.partnerCodeExit();
+        QCOMPARE(edit(form, "Edit4")->text(), QStringLiteral("甲公司"));
+        QCOMPARE(combo(form, "ComboBox51")->count(), 1);
+        combo(form, "ComboBox51")->setCurrentIndex(0);
+        QCOMPARE(edit(form, "Edit56")->text(), QStringLiteral("采购部"));
+        shot(&form, "sprkgladd_lines");
+
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("入库仓库不能为空!"));
+        combo(form, "ComboBox1")->setCurrentText("二号仓");
+        combo(form, "ComboBox2")->setCurrentText("其他入库");
+        QVERIFY(form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        QCOMPARE(form.documentNumber(), QStringLiteral("KJ2503100001"));
+        QVERIFY(!form.control("SpeedButton2")->isEnabled());
+        QVERIFY(form.control("SpeedButton1")->isEnabled());
+        QVERIFY(form.lineModel()->readOnly());
+        // The list shows the new document on top with its lines.
+        QCOMPARE(list.headerGrid()->rowCount(), 4);
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("KJ2503100001"));
+        QCOMPARE(list.headerGrid()->currentValue("lxr_xm").toString(), QStringLiteral("王五"));
+        QCOMPARE(list.lineGrid()->rowCount(), 2);
+        // 开新单 starts the next one on the same form; closing it asks nothing.
+        form.newDocument();
+        QCOMPARE(form.lines().size(), 0);
+        QVERIFY(edit(form, "Edit6")->text().isEmpty());
+        const int shown = dialogs.shown.size();
+        form.close();
+        QCOMPARE(dialogs.shown.size(), shown);
+    }
+
+    void failedSaveLeavesNoPhantom()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 2);
+        docfx::refuseGoods(a.db(), "sp_spckjlb");
+        Tsp_spckgl_frm list(a.db());
+        const int before = list.headerGrid()->rowCount();
+        ScriptedDialogs dialogs;
+        Tsp_spckgladd_frm form(a.db(), &list);
+        form.show();
+        QCOMPARE(CallerCode.PriceSource, QStringLiteral("3"));
+        typeLine(form, "SP01");
+        typeLine(form, "BAD");
+        QCOMPARE(form.lines().value(0, "dj").toDouble(), 3.5);
+        setCell(form, 0, "sl", "2");
+        setCell(form, 1, "sl", "1");
+        combo(form, "ComboBox1")->setCurrentText("一号仓");
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存商品编号BAD时出现错误!"));
+        QCOMPARE(list.headerGrid()->rowCount(), before);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckb"), 0);
+        QCOMPARE(form.lines().size(), 2);
+        QCOMPARE(combo(form, "ComboBox1")->currentText(), QStringLiteral("一号仓"));
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        QVERIFY(edit(form, "Edit6")->text().isEmpty());
+        // Closing with unsaved lines asks; No keeps the form open.
+        dialogs.answers = {false};
+        form.close();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据没有保存,真的要退出吗?"));
+        QVERIFY(form.isVisible());
+    }
+
+    void modifyAgainstAuditMeanwhile()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 2);
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkglupdate_frm form(a.db(), &list);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("修改商品入库"));
+        QCOMPARE(form.documentNumber(), QStringLiteral("KJ2503010002"));
+        QVERIFY(!form.control("SpeedButton1"));
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        QCOMPARE(form.lines().size(), 1);
+        const qint64 id = form.lines().line(0).id;
+        QVERIFY(setCell(form, 0, "sl", "4"));
+        typeLine(form, "SP02");
+        QCOMPARE(form.lines().value(1, "djbh").toString(), QStringLiteral("KJ2503010002"));
+        setCell(form, 1, "sl", "1");
+        a.openAnother()->exec("UPDATE sp_sprkb SET sfsh = 'Y' WHERE djbh = 'KJ2503010002'");
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb WHERE djbh = 'KJ2503010002'"), 1);
+        QCOMPARE(a.db().scalar("SELECT sl FROM sp_sprkjlb WHERE id = ?", {id}).toDouble(), 2.0);
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 4.0);
+        QCOMPARE(form.lines().size(), 2);
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        // Reverse-audited again: the same pending edits go through.
+        a.openAnother()->exec("UPDATE sp_sprkb SET sfsh = 'N' WHERE djbh = 'KJ2503010002'");
+        QVERIFY(form.save());
+        QCOMPARE(a.db().scalar("SELECT sl FROM sp_sprkjlb WHERE id = ?", {id}).toDouble(), 4.0);
+        QCOMPARE(list.lineGrid()->rowCount(), 2);
+        QCOMPARE(list.headerGrid()->currentValue("ze").toDouble(), 4 * 2.5 + 2.0);
+    }
+
+    void deleteAfterAuditElsewhere()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        insertHeaders(a.db(), 2);
+        Tsp_sprkgl_frm list(a.db());
+        a.openAnother()->exec("UPDATE sp_sprkb SET sfsh = 'Y' WHERE djbh = 'KJ2503010002'");
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        list.deleteCurrent();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("审核过的单据不能删除!"));
+        QCOMPARE(list.headerGrid()->rowCount(), 2);
+        QCOMPARE(list.headerGrid()->currentValue("sfsh").toString(), QStringLiteral("Y"));
+        list.deleteCurrent();  // now refused from the list's own copy, without a question
+        QCOMPARE(dialogs.shown.size(), 3);
+        list.headerGrid()->setCurrentRow(1);
+        dialogs.answers = {true};
+        list.deleteCurrent();
+        QCOMPARE(list.headerGrid()->rowCount(), 1);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb"), 1);
+    }
+
+    void queryForm()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 12);
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkglfind_frm form(a.db(), &list);
+        form.show();
+        shot(&form, "sprkglfind");
+        auto *warehouse = qobject_cast<QComboBox *>(form.control("ComboBox3"));
+        QCOMPARE(warehouse->count(), 3);
+        warehouse->setCurrentText("/一号仓");
+        QVERIFY(!form.confirm());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("入库仓库不规范!"));
+        QCOMPARE(list.headerGrid()->rowCount(), 12);
+        warehouse->setCurrentText("/一号仓/二号仓/");
+        qobject_cast<QComboBox *>(form.control("ComboBox1"))->setCurrentText("Y");
+        QVERIFY(form.confirm());
+        QCOMPARE(list.headerGrid()->rowCount(), 4);
+        qobject_cast<QComboBox *>(form.control("ComboBox1"))->setCurrentText("");
+        qobject_cast<QDateEdit *>(form.control("DateTimePicker2"))->setDate(QDate(2025, 3, 1));
+        qobject_cast<QCheckBox *>(form.control("CheckBox2"))->setChecked(true);
+        QVERIFY(form.confirm());
+        QCOMPARE(list.headerGrid()->rowCount(), 12);
+        qobject_cast<QDateEdit *>(form.control("DateTimePicker2"))->setDate(QDate(2025, 2, 28));
+        QVERIFY(form.confirm());
+        QCOMPARE(list.headerGrid()->rowCount(), 0);
+        QCOMPARE(list.lineGrid()->rowCount(), 0);
+    }
+
+    void openerMenusFollowRegisteredPickers()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        const DocumentType &in = DocumentTypes::get("sprk");
+        const DocumentType &out = DocumentTypes::get("spck");
+        auto captions = [](const QList<SourcePickers::Menu> &menus) {
+            QStringList c;
+            for (const auto &m : menus) {
+                QStringList items;
+                for (const auto &i : m.items)
+                    items << i.caption;
+                c << items.join(",");
+            }
+            return c;
+        };
+        QCOMPARE(captions(SourcePickers::allMenus(in)),
+                 (QStringList{"采购进货", "销售退货", "领用归还单,借入单,借出归还单,获赠单,商品调拨,商品报溢,商品库存信息"}));
+        QCOMPARE(captions(SourcePickers::allMenus(out)),
+                 (QStringList{"采购退货,采购换货", "销售出货,销售换货", "领用单,借入归还单,借出单,赠送单,商品调拨,商品报损,商品库存信息"}));
+        {
+            Tsp_sprkgl_frm list(a.db());
+            Tsp_sprkgladd_frm form(a.db(), &list);
+            form.show();
+            for (const char *b : {"SpeedButton77", "SpeedButton78", "SpeedButton79"})
+                QVERIFY(!form.control(b)->isEnabled());
+        }
+        int opened = 0, mode = 0;
+        SourcePickers::registerPicker("cgzh", [&](const SourcePickerCall &call) { ++opened; mode = call.callerMode; });
+        Tsp_sprkgl_frm list(a.db());
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.show();
+        QVERIFY(form.control("SpeedButton77")->isEnabled());
+        QVERIFY(!form.control("SpeedButton79")->isEnabled());
+        auto *menu = qobject_cast<QMenu *>(form.control("PopupMenu1"));
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("采购进货"));
+        menu->actions().first()->trigger();
+        QCOMPARE(opened, 1);
+        QCOMPARE(mode, 3);
+        QCOMPARE(CallerCode.CallerCode[1], 3);
+    }
+};
+
+QTEST_MAIN(TestDocumentForms)
+#include "test_document_forms.moc"
