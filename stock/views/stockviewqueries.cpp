@@ -41,12 +41,15 @@ QString limitText(int limit) { return limit > 0 ? QStringLiteral(" LIMIT %1").ar
 const QString kWholeColumns = QStringLiteral("a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz");
 const QString kGroupedColumns = QStringLiteral("b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, b.spty");
 
+// Stock summed per goods code first, then joined to its goods: the sum needs only the stock table,
+// and the join meets one row per goods instead of one per stock row.
+const QString kSummedStock = QStringLiteral("(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
+                                            "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)");
+
 // The goods with their stock summed over the warehouses (the alarm lists' derived table p).
 QString groupedStock()
 {
-    return QStringLiteral("(SELECT a.spbh, sum(a.kcsl) AS sumkcsl, %1 FROM sp_spkcb a "
-                          "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) GROUP BY a.spbh, %1) p")
-        .arg(kGroupedColumns);
+    return QStringLiteral("(SELECT a.spbh, a.sumkcsl, %1 FROM %2) p").arg(kGroupedColumns, kSummedStock);
 }
 
 } // namespace
@@ -82,9 +85,10 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     Conditions w;
     goodsConditions(d, c, QStringLiteral("a.spbh"), QStringLiteral("b"), w);
     SqlText t;
-    t.sql = QStringLiteral("SELECT %1, sum(a.kcsl) AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)%2 "
-                           "GROUP BY %1 ORDER BY a.spbh%3")
-                .arg(kWholeColumns, w.where(), limitText(limit));
+    // The goods conditions hold for all stock rows of a goods code or for none, so testing them on
+    // the sums selects the same rows as testing the stock rows before summing.
+    t.sql = QStringLiteral("SELECT %1, a.sumkcsl FROM %2%3 ORDER BY a.spbh%4")
+                .arg(kWholeColumns, kSummedStock, w.where(), limitText(limit));
     t.params = w.params;
     return t;
 }
