@@ -360,6 +360,28 @@ void TestStockViews::stockOnHandForm()
     QCOMPARE(g->rowCount(), 4);
     form.grab().save(QDir::temp().filePath("kv_spkc_whole.png"));
 
+    // 总仓库打印: the shipped template over the grid's rows, company and operator filled in.
+    CurrentCompany.gsmc = QStringLiteral("科瓦公司");
+    report::Template printed;
+    report::Data data;
+    report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &d) { printed = t; data = d; };
+    form.whole->print->print();
+    report::ReportUi::instance().preview = nullptr;
+    QVERIFY(!printed.columns.isEmpty());
+    QCOMPARE(data.rows.size(), 4);
+    QCOMPARE(data.memos.value("Memo100"), QStringLiteral("科瓦公司"));
+    QCOMPARE(data.memos.value("Memo18"), QStringLiteral("管理员"));
+    QCOMPARE(report::Renderer(printed, data).pageCount(), 1);
+
+    // 导出 writes the tab's rows where the save dialog points.
+    QTemporaryDir out;
+    const QString csv = out.filePath("stock.csv");
+    dialogs.files = {csv};
+    dialogs.filterIndexes = {3};
+    form.whole->exportButton->click();
+    QVERIFY2(QDir(out.path()).entryList(QDir::Files).size() == 1, qPrintable(dialogs.texts().join(" | ")));
+    dialogs.shown.clear();
+
     // 子仓库 opens when first shown; a malformed warehouse text is refused with nothing run.
     form.tabs->setCurrentIndex(1);
     QCOMPARE(form.perWarehouse->grid->rowCount(), 4);
@@ -371,6 +393,7 @@ void TestStockViews::stockOnHandForm()
     find.warehouseCombo->setCurrentText("/二号库/");
     QVERIFY(find.confirm());
     QCOMPARE(gridColumn(form.perWarehouse->grid, "spbh"), (QStringList{"G3", "G4"}));
+    find.grab().save(QDir::temp().filePath("kv_spkc2_find.png"));
     form.grab().save(QDir::temp().filePath("kv_spkc_sub.png"));
 
     // An operator without rights: 全部, 查询 and 导出 disabled on both tabs.
@@ -409,6 +432,7 @@ void TestStockViews::alarmAndBalanceForms()
     Tsp_kcjcdfind_frm find(&sheet, &sheet);
     find.show();  // this month, both bounds ticked, 审核 "Y"
     QCOMPARE(find.auditCombo->currentText(), QStringLiteral("Y"));
+    find.grab().save(QDir::temp().filePath("kv_kcjcd_find.png"));
     QVERIFY(find.confirm());
     QCOMPARE(gridColumn(sheet.sheet->grid, "spbh"), QStringList{"A2"});
     QCOMPARE(sheet.sheet->grid->displayText(0, "sumrksl"), QStringLiteral("4"));
