@@ -7,8 +7,9 @@ void registerMainWindowForms();
 void registerAdminForms();
 void registerListForms();
 namespace goods { void registerGoodsForms(); }
-void registerStockViewForms();  // stock views, and stock posting for the document lists
 void registerStockDocumentForms();
+void registerStockViewForms();  // stock views, and stock posting for the document lists
+namespace staff { void registerStaffForms(); }
 
 void registerAllForms()
 {
@@ -16,9 +17,10 @@ void registerAllForms()
     registerMainWindowForms();
     registerAdminForms();
     registerListForms();
+    staff::registerStaffForms();
     goods::registerGoodsForms();
-    registerStockViewForms();
     registerStockDocumentForms();
+    registerStockViewForms();
 }
 
 } // namespace kv
