@@ -1,5 +1,6 @@
 #include "helpers.h"
 #include "session.h"
+#include "platform/numbers.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -25,35 +26,14 @@ QString DecimalsToMask(int n)
     return QStringLiteral("0.") + QString(n, QLatin1Char('#'));
 }
 
-static int maskDecimals(const QString &mask)
-{
-    const int dot = mask.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
-}
-
 QString FormatWithMask(double value, const QString &mask)
 {
-    const int decimals = maskDecimals(mask);
-    // Halves round away from zero, as the masks always did; the small nudge absorbs binary error.
-    const double scale = std::pow(10.0, decimals);
-    double scaled = std::fabs(value) * scale;
-    scaled = std::floor(scaled + 0.5 + 1e-9 * std::max(1.0, scaled));
-    const double rounded = std::copysign(scaled / scale, value);
-    QString s = QString::number(rounded, 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return formatWithMask(value, mask);
 }
 
 double RoundWithMask(double value, const QString &mask)
 {
-    return FormatWithMask(value, mask).toDouble();
+    return roundWithMask(value, mask);
 }
 
 double LineAmount(double quantity, double price, const QString &snMask, const QString &djMask,

@@ -1,4 +1,5 @@
 #include "listgrid.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -32,16 +33,7 @@ std::function<QString(ColumnKind)> &gridMaskProvider()
 
 static QString maskFormat(double value, const QString &mask)
 {
-    const int dot = mask.indexOf(QLatin1Char('.'));
-    const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
-    const double scale = std::pow(10.0, decimals);
-    double scaled = std::floor(std::fabs(value) * scale + 0.5 + 1e-9 * std::max(1.0, std::fabs(value) * scale));
-    QString s = QString::number(std::copysign(scaled / scale, value), 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    }
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    return formatWithMask(value, mask);
 }
 
 // ---- RowSet ----

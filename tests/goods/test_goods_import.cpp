@@ -180,7 +180,7 @@ private slots:
         XlsSheet sheet;
         QString error;
         QVERIFY(!sheet.open(f.fileName(), &error));
-        QCOMPARE(error, QStringLiteral("打开Excel文件时出现错误!"));
+        QCOMPARE(error, kv::kNotWorkbookMessage);
         QCOMPARE(count(a.db(), QStringLiteral("sp_spb")), 0);
     }
 

@@ -10,27 +10,12 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "platform/workbook.h"
+
 namespace kv::goods {
 
 // The first worksheet of a workbook, every cell as trimmed text.
-class XlsSheet {
-public:
-    // False with a readable error when the file is no workbook FreeXL can read.
-    bool open(const QString &path, QString *error = nullptr);
-    // The sheet's real last row and column (1-based counts).
-    int rows() const { return static_cast<int>(m_cells.size()); }
-    int columns() const { return m_columns; }
-    // Row and column from 1; empty outside the sheet.
-    QString cell(int row, int column) const;
-    // Builds a sheet from texts (row 1 is the header), for callers that have the cells already.
-    static XlsSheet fromRows(const QList<QStringList> &rows);
-private:
-    QList<QStringList> m_cells;
-    int m_columns = 0;
-};
-
-// The checks of the path field before anything is read; the message or empty.
-QString checkImportPath(const QString &path);
+using XlsSheet = WorkbookSheet;
 
 struct ImportOptions {
     bool autoNumber = true;        // 自动生成编号
