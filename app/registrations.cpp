@@ -9,6 +9,7 @@ void registerListForms();
 namespace goods { void registerGoodsForms(); }
 void registerStockDocumentForms();
 void registerStockViewForms();  // stock views, and stock posting for the document lists
+void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 namespace staff { void registerStaffForms(); }
 
 void registerAllForms()
@@ -21,6 +22,7 @@ void registerAllForms()
     goods::registerGoodsForms();
     registerStockDocumentForms();
     registerStockViewForms();
+    registerStockReportForms();
 }
 
 } // namespace kv

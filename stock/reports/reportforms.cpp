@@ -1,0 +1,714 @@
+#include "stock/reports/reportforms.h"
+
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/multipick.h"
+#include "platform/dialogs.h"
+#include "shell/formregistry.h"
+#include "shell/gridkit/gridkit.h"
+#include "shell/session.h"
+#include "stock/family/glsz_frm.h"
+#include "stock/reports/documentprint.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
+
+QPushButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("color: blue;"));
+    return b;
+}
+
+GridColumn col(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+GridColumn footed(GridColumn c, const QString &caption, FooterKind second)
+{
+    c.footer = FooterKind::Text;
+    c.footerText = caption;
+    c.moreFooters = {GridFooter{second, QString()}};
+    return c;
+}
+
+QComboBox *editableCombo(QWidget *parent, const QString &name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMaxVisibleItems(20);
+    return c;
+}
+
+// Fills a box with the first column of a statement; a failure leaves it empty.
+void fillCombo(QComboBox *c, Database &db, const QString &sql, const QString &keep = QString())
+{
+    c->clear();
+    try {
+        QSqlQuery q = db.exec(sql);
+        while (q.next())
+            c->addItem(q.value(0).toString());
+    } catch (const DbError &) {
+        c->clear();
+    }
+    c->setCurrentText(keep);
+}
+
+void upperCaseTyping(QLineEdit *e)
+{
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+        const QString up = t.toUpper();
+        if (up != t) {
+            const int pos = e->cursorPosition();
+            e->setText(up);
+            e->setCursorPosition(pos);
+        }
+    });
+}
+
+// Enter runs the query (in a combo box only while its list is closed), Escape closes.
+bool findKey(QObject *o, QEvent *e, QDialog *dialog, const std::function<void()> &confirm)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(e);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        auto *combo = qobject_cast<QComboBox *>(o);
+        if (!combo && o->parent())
+            combo = qobject_cast<QComboBox *>(o->parent());
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        confirm();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        dialog->reject();
+        return true;
+    }
+    return false;
+}
+
+MultiPick typePick(const DocumentType &t)
+{
+    return t.typeColumn == QLatin1String("cklb") ? MultiPick::StockOutTypes : MultiPick::StockInTypes;
+}
+
+// A date being typed is taken before the query is built.
+void commitDate(QDateEdit *d)
+{
+    if (d && d->hasFocus()) {
+        d->setEnabled(false);
+        d->setEnabled(true);
+        d->interpretText();
+    }
+}
+
+// kdrq as the detail shows it: the day, with the time only when it is not midnight.
+void showDetailDates(ListGrid *grid)
+{
+    RowSet &rows = grid->rowsRef();
+    const int at = rows.fieldIndex(QStringLiteral("kdrq"));
+    if (at < 0)
+        return;
+    for (QVariantList &r : rows.rows)
+        if (!r[at].isNull())
+            r[at] = documentDateText(dateTimeOf(r[at]));
+    grid->refreshRows();
+}
+
+} // namespace
+
+// ---- report form ----
+
+QList<GridColumn> DocumentReportForm::perGoodsColumns()
+{
+    return {footed(col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+            col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
+            col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70),
+            col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
+            col(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
+            footed(col(QStringLiteral("sumsl"), QStringLiteral("数量"), 70, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
+            col(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 70, ColumnKind::Price),
+            footed(col(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 80, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
+            col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
+            col(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
+}
+
+QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
+{
+    const QString total = QStringLiteral("总计");
+    QList<GridColumn> c{footed(col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
+                        col(QStringLiteral("kdrq"), type.dateLabel, 130)};
+    if (type.twoWarehouses)
+        c << col(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << col(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
+    if (!type.warehouseLabel.isEmpty())
+        c << col(QStringLiteral("ckmc"), type.warehouseLabel, 80);
+    if (!type.typeColumn.isEmpty())
+        c << col(type.typeColumn, type.typeLabel, 80);
+    c << col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 70) << col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
+      << col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
+      << col(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
+      << footed(col(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
+      << col(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price)
+      << footed(col(QStringLiteral("je"), QStringLiteral("金额"), 70, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum);
+    if (type.lineLayout == LineLayout::Stock)
+        c << col(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60)
+          << footed(col(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum);
+    c << col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100);
+    if (!type.partnerNoun.isEmpty())
+        c << col(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 80)
+          << col(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100) << col(QStringLiteral("dz"), QStringLiteral("地址"), 120)
+          << col(QStringLiteral("dh"), QStringLiteral("电话"), 100) << col(QStringLiteral("cz"), QStringLiteral("传真"), 100)
+          << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << col(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
+          << col(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+    if (!type.departmentLabel.isEmpty())
+        c << col(QStringLiteral("bmmc"), type.departmentLabel, 80);
+    c << col(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << col(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
+      << col(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+    return c;
+}
+
+DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind, Database &db, QWidget *parent)
+    : QWidget(parent), m_type(type), m_spec(reportSpec(type, kind)), m_db(db)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(m_spec.instanceName);
+    setWindowTitle(m_spec.caption);
+    resize(1000, 600);
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QHBoxLayout;
+    findButton = toolButton(QStringLiteral("查询&F"), QStringLiteral("SpeedButton1"), this);
+    printButton = toolButton(QStringLiteral("打印&P"), QStringLiteral("SpeedButton2"), this);
+    exportButton = toolButton(QStringLiteral("导出&C"), QStringLiteral("SpeedButton3"), this);
+    columnsButton = toolButton(QStringLiteral("网格列&T"), QStringLiteral("SpeedButton4"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton5"), this);
+    for (QPushButton *b : {findButton, printButton, exportButton, columnsButton, quitButton})
+        bar->addWidget(b);
+    bar->addStretch();
+    top->addLayout(bar);
+    grid = new ListGrid(this);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setColumns(m_spec.perGoods() ? perGoodsColumns() : detailColumns(type));
+    top->addWidget(grid, 1);
+    if (!m_spec.perGoods()) {
+        // Voided rows red (also when audited), audited rows blue.
+        grid->setRowColorizer([](const RowSet &rows, int r) {
+            if (rows.value(r, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
+                return QColor(255, 0, 0);
+            if (rows.value(r, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
+                return QColor(0, 0, 255);
+            return QColor();
+        });
+    }
+    kit = new ListKit(this, grid, m_spec.layoutKey, m_spec.caption, 2);
+    print = kit->addPrint(printButton, m_spec.templateName, m_spec.caption);
+    connect(findButton, &QPushButton::clicked, this, &DocumentReportForm::find);
+    connect(exportButton, &QPushButton::clicked, kit, &ListKit::exportRows);
+    connect(columnsButton, &QPushButton::clicked, kit, &ListKit::chooseColumns);
+    connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    m_gating.add(m_spec.tokens.at(0), {findButton})
+        .add(m_spec.tokens.at(1), {print->printAction()})
+        .add(m_spec.tokens.at(2), {print->designAction()})
+        .add(m_spec.tokens.at(3), {exportButton});
+    // Opens empty, with its columns; a failure is ignored.
+    try {
+        const ReportSql q = m_spec.perGoods() ? ReportQueries::emptyPerGoods(type) : ReportQueries::emptyDetail(type);
+        grid->load(m_db, q.sql, q.params);
+    } catch (const DbError &) {
+    }
+}
+
+DocumentReportForm::~DocumentReportForm() = default;
+
+void DocumentReportForm::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
+        parentWidget()->showMaximized();  // the MDI sub-window
+    QWidget::changeEvent(e);
+}
+
+void DocumentReportForm::showEvent(QShowEvent *e)
+{
+    m_gating.apply();
+    QWidget::showEvent(e);
+}
+
+bool DocumentReportForm::runQuery(const ReportSql &q, QWidget *messageParent)
+{
+    if (!q.ok) {
+        showInfo(q.message, messageParent);
+        return false;
+    }
+    try {
+        grid->load(m_db, q.sql, q.params);
+        if (!m_spec.perGoods())
+            showDetailDates(grid);
+        return true;
+    } catch (const DbError &) {
+        grid->setRows(RowSet());
+        showInfo(kQueryFailed, messageParent);
+        return false;
+    }
+}
+
+QDialog *DocumentReportForm::createFindForm()
+{
+    if (findFactory)
+        return findFactory(*this);
+    if (m_spec.perGoods() && m_spec.kind != ReportKind::Summary)
+        return new PeriodFindForm(this, this);
+    return new CriteriaFindForm(this, this);
+}
+
+void DocumentReportForm::find()
+{
+    try {
+        std::unique_ptr<QDialog> f(createFindForm());
+        f->exec();
+    } catch (...) {
+    }
+}
+
+// ---- daily and monthly find form ----
+
+PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : QDialog(parent), m_report(report)
+{
+    const DocumentType &t = report->type();
+    const bool monthly = report->spec().kind == ReportKind::Monthly;
+    setWindowTitle(QStringLiteral("查询"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    auto *top = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    int row = 0;
+    auto boxRow = [&](const QString &label, const QString &name, const QString &button, const QString &buttonName, QPushButton **b) {
+        QComboBox *c = editableCombo(this, name);
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        upperCaseTyping(c->lineEdit());
+        g->addWidget(new QLabel(label, this), row, 0);
+        g->addWidget(c, row, 1);
+        *b = new QPushButton(button, this);
+        (*b)->setObjectName(buttonName);
+        (*b)->setAutoDefault(false);
+        g->addWidget(*b, row, 2);
+        ++row;
+        return c;
+    };
+    if (!t.warehouseLabel.isEmpty()) {
+        warehouseCombo = boxRow(t.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("多仓库"), QStringLiteral("SpeedButton81"),
+                                &warehousesButton);
+        connect(warehousesButton, &QPushButton::clicked, this, [this] {
+            try {
+                if (PickMultiValue(MultiPick::Warehouses, this))
+                    warehouseCombo->setCurrentText(PickedWarehouse.text);
+            } catch (...) {
+            }
+        });
+        fillCombo(warehouseCombo, report->db(), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+    }
+    if (!t.typeColumn.isEmpty()) {
+        typeCombo = boxRow(t.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("多类别"), QStringLiteral("SpeedButton82"), &typesButton);
+        const MultiPick kind = typePick(t);
+        connect(typesButton, &QPushButton::clicked, this, [this, kind] {
+            try {
+                if (PickMultiValue(kind, this))
+                    typeCombo->setCurrentText(multiPickSpec(kind).result->text);
+            } catch (...) {
+            }
+        });
+        fillCombo(typeCombo, report->db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+    }
+    date = new QDateEdit(this);
+    date->setObjectName(QStringLiteral("DateTimePicker1"));
+    if (monthly) {
+        date->setDisplayFormat(QStringLiteral("yyyy'年'  MM'月'"));  // changed with the arrows
+    } else {
+        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日' dddd"));
+        date->setCalendarPopup(true);
+    }
+    date->installEventFilter(this);
+    g->addWidget(new QLabel(t.dateLabel, this), row, 0);
+    g->addWidget(date, row, 1);
+    ++row;
+    g->setColumnMinimumWidth(1, 220);
+    top->addLayout(g);
+    auto *bar = new QHBoxLayout;
+    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    top->addLayout(bar);
+    connect(okButton, &QPushButton::clicked, this, &PeriodFindForm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+PeriodFindForm::~PeriodFindForm() = default;
+
+void PeriodFindForm::showEvent(QShowEvent *e)
+{
+    const QDate today = QDate::currentDate();
+    date->setDate(m_report->spec().kind == ReportKind::Monthly ? QDate(today.year(), today.month(), 1) : today);
+    QDialog::showEvent(e);
+}
+
+bool PeriodFindForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (findKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+ReportSql PeriodFindForm::query() const
+{
+    const DocumentType &t = m_report->type();
+    const QString w = warehouseCombo ? warehouseCombo->currentText() : QString();
+    const QString k = typeCombo ? typeCombo->currentText() : QString();
+    const SqlDialect &d = m_report->db().dialect();
+    return m_report->spec().kind == ReportKind::Monthly ? ReportQueries::monthly(t, d, date->date(), w, k)
+                                                        : ReportQueries::daily(t, d, date->date(), w, k);
+}
+
+bool PeriodFindForm::confirm()
+{
+    commitDate(date);
+    return m_report->runQuery(query(), this);
+}
+
+// ---- detail and summary find form ----
+
+CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) : QDialog(parent), m_report(report)
+{
+    const DocumentType &t = report->type();
+    const bool summary = report->spec().kind == ReportKind::Summary;
+    setWindowTitle(QStringLiteral("查询"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    auto *top = new QVBoxLayout(this);
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    int row = 0, side = 0;
+    // Two filters to a row: label, control, button.
+    auto place = [&](const QString &label, QWidget *w, QPushButton *button = nullptr) {
+        g->addWidget(new QLabel(label, this), row, side * 3);
+        g->addWidget(w, row, side * 3 + 1);
+        if (button)
+            g->addWidget(button, row, side * 3 + 2);
+        if (++side == 2) {
+            side = 0;
+            ++row;
+        }
+    };
+    auto lineEdit = [&](const QString &name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto comboBox = [&](const QString &name, bool upper) {
+        QComboBox *c = editableCombo(this, name);
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        if (upper)
+            upperCaseTyping(c->lineEdit());
+        return c;
+    };
+    auto button = [&](const QString &caption, const QString &name) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        if (caption == QLatin1String("▼"))
+            b->setFixedWidth(28);
+        return b;
+    };
+    auto *goodsB = button(QStringLiteral("▼"), QStringLiteral("SpeedButton6"));
+    place(QStringLiteral("商品编号"), lineEdit(QStringLiteral("Edit50")), goodsB);
+    place(QStringLiteral("商品名称%"), lineEdit(QStringLiteral("Edit51")));
+    place(QStringLiteral("条形码%"), lineEdit(QStringLiteral("Edit52")));
+    place(QStringLiteral("商品规格%"), lineEdit(QStringLiteral("Edit53")));
+    QLineEdit *category = lineEdit(QStringLiteral("Edit54"));
+    category->setReadOnly(true);
+    category->setStyleSheet(QStringLiteral("background: aqua; color: blue;"));
+    auto *categoryB = button(QStringLiteral("▼"), QStringLiteral("SpeedButton8"));
+    place(QStringLiteral("分类名称"), category, categoryB);
+    place(summary ? QStringLiteral("库存单位") : QStringLiteral("单位"), comboBox(QStringLiteral("ComboBox50"), false));
+    place(QStringLiteral("备注%"), lineEdit(QStringLiteral("Edit62")));
+    QLineEdit *number = lineEdit(QStringLiteral("Edit61"));
+    upperCaseTyping(number);
+    place(QStringLiteral("单据编号"), number);
+    QPushButton *partnerB = nullptr;
+    if (!t.partnerNoun.isEmpty()) {
+        partnerB = button(QStringLiteral("▼"), QStringLiteral("SpeedButton3"));
+        place(t.partnerNoun + QStringLiteral("编号"), lineEdit(QStringLiteral("Edit55")), partnerB);
+        place(t.partnerNoun + QStringLiteral("名称%"), lineEdit(QStringLiteral("Edit56")));
+    }
+    auto *personB = button(QStringLiteral("▼"), QStringLiteral("SpeedButton4"));
+    place(QStringLiteral("经办人编号"), lineEdit(QStringLiteral("Edit57")), personB);
+    place(QStringLiteral("经办人姓名"), lineEdit(QStringLiteral("Edit58")));
+    QComboBox *audited = comboBox(QStringLiteral("ComboBox51"), true);
+    audited->addItems({QStringLiteral("Y"), QStringLiteral("N")});
+    audited->setCurrentText(QString());
+    place(QStringLiteral("审核"), audited);
+    QComboBox *voided = comboBox(QStringLiteral("ComboBox52"), true);
+    voided->addItems({QStringLiteral("Y"), QStringLiteral("N")});
+    voided->setCurrentText(QStringLiteral("N"));
+    place(QStringLiteral("作废"), voided);
+    QPushButton *warehousesB = nullptr, *typesB = nullptr;
+    if (!t.warehouseLabel.isEmpty()) {
+        warehousesB = button(QStringLiteral("多仓库"), QStringLiteral("SpeedButton81"));
+        place(t.warehouseLabel, comboBox(QStringLiteral("ComboBox3"), true), warehousesB);
+    }
+    if (!t.typeColumn.isEmpty()) {
+        typesB = button(QStringLiteral("多类别"), QStringLiteral("SpeedButton82"));
+        place(t.typeLabel, comboBox(QStringLiteral("ComboBox4"), true), typesB);
+    }
+    if (side == 1) {
+        side = 0;
+        ++row;
+    }
+    auto dateBox = [&](const QString &name, QCheckBox **tick) {
+        auto *box = new QWidget(this);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        *tick = new QCheckBox(box);
+        auto *d = new QDateEdit(box);
+        d->setObjectName(name);
+        d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        d->setCalendarPopup(true);
+        d->installEventFilter(this);
+        h->addWidget(*tick);
+        h->addWidget(d, 1);
+        return std::make_pair(box, d);
+    };
+    auto from = dateBox(QStringLiteral("DateTimePicker1"), &fromOn);
+    auto to = dateBox(QStringLiteral("DateTimePicker2"), &toOn);
+    fromDate = from.second;
+    toDate = to.second;
+    place(t.dateLabel, from.first);
+    place(QStringLiteral("到"), to.first);
+    g->setColumnMinimumWidth(1, 170);
+    g->setColumnMinimumWidth(4, 170);
+    top->addLayout(g);
+    auto *bar = new QHBoxLayout;
+    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    bar->addStretch();
+    top->addLayout(bar);
+
+    connect(okButton, &QPushButton::clicked, this, &CriteriaFindForm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(goodsB, &QPushButton::clicked, this, [this] {
+        try {
+            if (!m_goodsPicker)
+                m_goodsPicker = std::make_unique<GoodsPickerSlot>();
+            CallerCode.CallerCode[0] = 5;
+            m_goodsPicker->get(m_report->db(), this).exec();
+            if (pickAccepted(PickedGoods))
+                edit(QStringLiteral("Edit50"))->setText(PickedGoods.spbh);
+        } catch (...) {
+        }
+    });
+    connect(categoryB, &QPushButton::clicked, this, [this] {
+        try {
+            if (PickFromCodeTree(CodeTree::Category, this))
+                setCategory(PickedCategory.code, PickedCategory.name);
+        } catch (...) {
+        }
+    });
+    if (partnerB)
+        connect(partnerB, &QPushButton::clicked, this, [this] {
+            try {
+                if (!EntrySettingsForm::partnerPicker())
+                    return;
+                EntrySettingsForm::partnerPicker()(this);
+                if (pickAccepted(PickedPartner))
+                    edit(QStringLiteral("Edit55"))->setText(PickedPartner.wldwbh());
+            } catch (...) {
+            }
+        });
+    connect(personB, &QPushButton::clicked, this, [this] {
+        try {
+            if (!EntrySettingsForm::personPicker())
+                return;
+            EntrySettingsForm::personPicker()(this);
+            if (pickAccepted(PickedPerson))
+                edit(QStringLiteral("Edit57"))->setText(PickedPerson.rybh);
+        } catch (...) {
+        }
+    });
+    if (warehousesB)
+        connect(warehousesB, &QPushButton::clicked, this, [this] {
+            try {
+                if (PickMultiValue(MultiPick::Warehouses, this))
+                    combo(QStringLiteral("ComboBox3"))->setCurrentText(PickedWarehouse.text);
+            } catch (...) {
+            }
+        });
+    if (typesB) {
+        const MultiPick kind = typePick(t);
+        connect(typesB, &QPushButton::clicked, this, [this, kind] {
+            try {
+                if (PickMultiValue(kind, this))
+                    combo(QStringLiteral("ComboBox4"))->setCurrentText(multiPickSpec(kind).result->text);
+            } catch (...) {
+            }
+        });
+    }
+}
+
+CriteriaFindForm::~CriteriaFindForm()
+{
+    // The pickers this form opened go with it.
+    m_goodsPicker.reset();
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+QWidget *CriteriaFindForm::control(const QString &name) const { return findChild<QWidget *>(name); }
+QLineEdit *CriteriaFindForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
+QComboBox *CriteriaFindForm::combo(const QString &name) const { return findChild<QComboBox *>(name); }
+
+void CriteriaFindForm::setCategory(const QString &code, const QString &name)
+{
+    m_categoryCode = code;
+    edit(QStringLiteral("Edit54"))->setText(name);
+}
+
+void CriteriaFindForm::showEvent(QShowEvent *e)
+{
+    m_categoryCode.clear();
+    edit(QStringLiteral("Edit54"))->clear();
+    // The current month of the computer's calendar, both bounds ticked.
+    const QDate today = QDate::currentDate();
+    fromDate->setDate(QDate(today.year(), today.month(), 1));
+    toDate->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
+    fromOn->setChecked(true);
+    toOn->setChecked(true);
+    const DocumentType &t = m_report->type();
+    Database &db = m_report->db();
+    fillCombo(combo(QStringLiteral("ComboBox50")), db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+    if (QComboBox *c = combo(QStringLiteral("ComboBox3")))
+        fillCombo(c, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+    if (QComboBox *c = combo(QStringLiteral("ComboBox4")))
+        fillCombo(c, db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+    QDialog::showEvent(e);
+}
+
+bool CriteriaFindForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (findKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+ReportCriteria CriteriaFindForm::criteria() const
+{
+    auto text = [this](const char *name) -> QString {
+        const QString n = QString::fromLatin1(name);
+        if (QLineEdit *e = edit(n))
+            return e->text();
+        if (QComboBox *c = combo(n))
+            return c->currentText();
+        return {};
+    };
+    ReportCriteria c;
+    c.spbh = text("Edit50");
+    c.spmc = text("Edit51");
+    c.sptxm = text("Edit52");
+    c.spgg = text("Edit53");
+    if (!text("Edit54").isEmpty())
+        c.categoryCode = m_categoryCode;
+    c.unit = text("ComboBox50");
+    c.remark = text("Edit62");
+    c.number = text("Edit61");
+    c.partnerCode = text("Edit55");
+    c.partnerName = text("Edit56");
+    c.handlerCode = text("Edit57");
+    c.handlerName = text("Edit58");
+    c.audited = text("ComboBox51");
+    c.voided = text("ComboBox52");
+    c.warehouse = text("ComboBox3");
+    c.type = text("ComboBox4");
+    c.period.from = fromDate->date();
+    c.period.to = toDate->date();
+    c.period.hasFrom = fromOn->isChecked();
+    c.period.hasTo = toOn->isChecked();
+    return c;
+}
+
+ReportSql CriteriaFindForm::query() const
+{
+    const DocumentType &t = m_report->type();
+    const SqlDialect &d = m_report->db().dialect();
+    return m_report->spec().kind == ReportKind::Summary ? ReportQueries::summary(t, d, criteria())
+                                                        : ReportQueries::detail(t, d, criteria());
+}
+
+bool CriteriaFindForm::confirm()
+{
+    commitDate(fromDate);
+    commitDate(toDate);
+    return m_report->runQuery(query(), this);
+}
+
+// ---- registration ----
+
+namespace {
+
+template <typename Form> void add(const QString &code, ReportKind kind)
+{
+    const ReportSpec s = reportSpec(DocumentTypes::get(code), kind);
+    FormRegistry::instance().add(s.menuNumber, s.formClass, OpenKind::MdiChild,
+                                 [](QWidget *parent) -> QWidget * { return new Form(SessionDb(), parent); });
+}
+
+} // namespace
+
+void registerStockReportForms()
+{
+    add<Tsp_sprkrbb_frm>(QStringLiteral("sprk"), ReportKind::Daily);
+    add<Tsp_sprkybb_frm>(QStringLiteral("sprk"), ReportKind::Monthly);
+    add<Tsp_sprkmx_frm>(QStringLiteral("sprk"), ReportKind::Detail);
+    add<Tsp_sprkhz_frm>(QStringLiteral("sprk"), ReportKind::Summary);
+    add<Tsp_spckrbb_frm>(QStringLiteral("spck"), ReportKind::Daily);
+    add<Tsp_spckybb_frm>(QStringLiteral("spck"), ReportKind::Monthly);
+    add<Tsp_spckmx_frm>(QStringLiteral("spck"), ReportKind::Detail);
+    add<Tsp_spckhz_frm>(QStringLiteral("spck"), ReportKind::Summary);
+    installDocumentPrinting();
+}
+
+} // namespace kv

@@ -1,0 +1,273 @@
+#include "stock/reports/reportqueries.h"
+
+namespace kv {
+
+namespace {
+
+const QString kVoided = QStringLiteral("Y");
+
+QString suffixOf(ReportKind k)
+{
+    switch (k) {
+    case ReportKind::Daily: return QStringLiteral("rbb");
+    case ReportKind::Monthly: return QStringLiteral("ybb");
+    case ReportKind::Detail: return QStringLiteral("mx");
+    case ReportKind::Summary: return QStringLiteral("hz");
+    }
+    return {};
+}
+
+QString nounOf(ReportKind k)
+{
+    switch (k) {
+    case ReportKind::Daily: return QStringLiteral("日报表");
+    case ReportKind::Monthly: return QStringLiteral("月报表");
+    case ReportKind::Detail: return QStringLiteral("明细表");
+    case ReportKind::Summary: return QStringLiteral("汇总表");
+    }
+    return {};
+}
+
+// The warehouse and type boxes, in that order; false with the box's message.
+bool appendMultiValues(const DocumentType &type, const SqlDialect &d, const QString &warehouse, const QString &docType,
+                       ReportSql &q, QString &where)
+{
+    if (!type.warehouseLabel.isEmpty()) {
+        const MultiValueClause m = MultiValueClause::build(d, QStringLiteral("a.ckmc"), warehouse, q.params);
+        if (!m.ok) {
+            q.ok = false;
+            q.message = type.warehouseLabel + QStringLiteral("不规范!");
+            return false;
+        }
+        where += m.sql;
+    }
+    if (!type.typeColumn.isEmpty()) {
+        const MultiValueClause m = MultiValueClause::build(d, QStringLiteral("a.") + type.typeColumn, docType, q.params);
+        if (!m.ok) {
+            q.ok = false;
+            q.message = type.typeLabel + QStringLiteral("不规范!");
+            return false;
+        }
+        where += m.sql;
+    }
+    return true;
+}
+
+// A stored stock quantity, or the line's quantity converted through the goods' unit table.
+bool storesStockQuantity(const DocumentType &type) { return type.lineLayout != LineLayout::Plain; }
+
+QString stockQuantity(const DocumentType &type)
+{
+    return storesStockQuantity(type) ? QStringLiteral("b.kcsl")
+                                     : QStringLiteral("b.sl*(CASE WHEN d.sntwo IS NULL THEN 1 ELSE d.sntwo END)"
+                                                      "/(CASE WHEN d.snone IS NULL THEN 1 ELSE d.snone END)");
+}
+
+} // namespace
+
+QList<ReportKind> reportKinds(const DocumentType &type)
+{
+    if (type.dailyMonthly)
+        return {ReportKind::Daily, ReportKind::Monthly, ReportKind::Detail, ReportKind::Summary};
+    return {ReportKind::Detail, ReportKind::Summary};
+}
+
+ReportSpec reportSpec(const DocumentType &type, ReportKind kind)
+{
+    ReportSpec s;
+    s.kind = kind;
+    s.suffix = suffixOf(kind);
+    s.formClass = type.formClass(s.suffix);
+    s.instanceName = QStringLiteral("sp_") + type.code + s.suffix + QStringLiteral("_frm");
+    s.findClass = type.formClass(s.suffix + QStringLiteral("find"));
+    s.caption = type.caption + nounOf(kind);
+    const int position = static_cast<int>(reportKinds(type).indexOf(kind));  // 0-based after the list
+    s.function = position + 2;
+    s.menuNumber = type.listMenu + position + 1;
+    for (int k = 1; k <= 4; ++k)
+        s.tokens << type.rightsGroup + QStringLiteral("f%1k%2z").arg(s.function).arg(k);
+    s.layoutKey = type.code + s.suffix;
+    s.templateName = type.code + s.suffix;
+    return s;
+}
+
+QStringList ReportQueries::detailHeaderFields(const DocumentType &type)
+{
+    QStringList f{QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("jbrxm")};
+    if (!type.partnerNoun.isEmpty())
+        f << QStringLiteral("wldwbh") << QStringLiteral("wldwmc") << QStringLiteral("dz") << QStringLiteral("dh") << QStringLiteral("cz")
+          << QStringLiteral("lxr_xm") << QStringLiteral("lxr_bm") << QStringLiteral("lxr_lxdh");
+    if (!type.departmentLabel.isEmpty())
+        f << QStringLiteral("bmmc");
+    f << QStringLiteral("sfsh") << QStringLiteral("sfzf");
+    if (type.twoWarehouses)
+        f << QStringLiteral("ckckmc") << QStringLiteral("rkckmc");
+    if (!type.warehouseLabel.isEmpty())
+        f << QStringLiteral("ckmc");
+    if (!type.typeColumn.isEmpty())
+        f << type.typeColumn;
+    return f;
+}
+
+QStringList ReportQueries::detailLineFields(const DocumentType &type)
+{
+    QStringList f{QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"), QStringLiteral("spdwmc"),
+                  QStringLiteral("spflmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("bz")};
+    if (type.lineLayout == LineLayout::Stock)
+        f << QStringLiteral("kcsl") << QStringLiteral("kcdw");
+    return f;
+}
+
+QString ReportQueries::perGoodsSelect(const DocumentType &type)
+{
+    const QString q = stockQuantity(type);
+    QString from = QStringLiteral(" FROM ") + type.headerTable() + QStringLiteral(" a LEFT JOIN ") + type.lineTable()
+                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh");
+    if (!storesStockQuantity(type))
+        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON b.spbh = d.spbh AND b.spdwmc = d.dwmc");
+    // A quantity that sums to zero leaves the average empty instead of failing the whole report.
+    return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, "
+                          "COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(%1), 0) AS sumsl, "
+                          "sum(b.je) / NULLIF(sum(%1), 0) AS avgwqsdj")
+               .arg(q)
+         + from;
+}
+
+QString ReportQueries::perGoodsTail()
+{
+    return QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST");
+}
+
+QString ReportQueries::detailSelect(const DocumentType &type)
+{
+    QStringList cols;
+    for (const QString &f : detailHeaderFields(type))
+        cols << QStringLiteral("a.") + f;
+    for (const QString &f : detailLineFields(type))
+        cols << QStringLiteral("b.") + f;
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + type.headerTable()
+         + QStringLiteral(" a LEFT JOIN ") + type.lineTable() + QStringLiteral(" b ON a.djbh = b.djbh");
+}
+
+ReportPeriod ReportQueries::monthPeriod(const QDate &day)
+{
+    ReportPeriod p;
+    p.from = QDate(day.year(), day.month(), 1);
+    p.to = QDate(day.year(), day.month(), day.daysInMonth());  // b() is the first of the next month
+    p.hasFrom = p.hasTo = true;
+    return p;
+}
+
+static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, const ReportPeriod &p, const QString &warehouse,
+                              const QString &docType, const QString &select, const QString &tail)
+{
+    ReportSql q;
+    QString where = QStringLiteral(" WHERE a.sfzf <> ?");
+    q.params << kVoided;
+    where += p.clause(QStringLiteral("a.kdrq"), q.params);
+    if (!appendMultiValues(type, d, warehouse, docType, q, where))
+        return q;
+    q.sql = select + where + tail;
+    return q;
+}
+
+ReportSql ReportQueries::daily(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
+                               const QString &docType)
+{
+    ReportPeriod p;
+    p.from = p.to = day;
+    p.hasFrom = p.hasTo = true;
+    return perGoodsOver(type, d, p, warehouse, docType, perGoodsSelect(type), perGoodsTail());
+}
+
+ReportSql ReportQueries::monthly(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
+                                 const QString &docType)
+{
+    return perGoodsOver(type, d, monthPeriod(day), warehouse, docType, perGoodsSelect(type), perGoodsTail());
+}
+
+namespace {
+
+// The filters shared by detail and summary; `g` is the alias the goods filters test (b: the line's
+// copy, c: the goods' current master data).
+bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c, bool summary, ReportSql &q,
+                   QString &where)
+{
+    auto equals = [&](const QString &column, const QString &value) {
+        if (value.isEmpty())
+            return;
+        where += QStringLiteral(" AND ") + d.ciEquals(column);
+        q.params << value;
+    };
+    // The user's own % and _ stay wildcards.
+    auto like = [&](const QString &column, const QString &value) {
+        if (value.isEmpty())
+            return;
+        where += QStringLiteral(" AND ") + d.ciLike(column);
+        q.params << QStringLiteral("%") + value + QStringLiteral("%");
+    };
+    const QString g = summary ? QStringLiteral("c.") : QStringLiteral("b.");
+    equals(QStringLiteral("b.spbh"), c.spbh);
+    like(g + QStringLiteral("spmc"), c.spmc);
+    like(g + QStringLiteral("sptxm"), c.sptxm);
+    like(g + QStringLiteral("spgg"), c.spgg);
+    if (!c.categoryCode.isEmpty()) {
+        where += QStringLiteral(" AND ") + d.ciLike(g + QStringLiteral("spflbh"));
+        q.params << c.categoryCode + QStringLiteral("%");
+    }
+    equals(g + QStringLiteral("spdwmc"), c.unit);
+    like(summary ? QStringLiteral("c.spbz") : QStringLiteral("b.bz"), c.remark);
+    equals(QStringLiteral("a.djbh"), c.number);
+    if (!type.partnerNoun.isEmpty()) {
+        equals(QStringLiteral("a.wldwbh"), c.partnerCode);
+        like(QStringLiteral("a.wldwmc"), c.partnerName);
+    }
+    equals(QStringLiteral("a.jbrbh"), c.handlerCode);
+    equals(QStringLiteral("a.jbrxm"), c.handlerName);
+    equals(QStringLiteral("a.sfsh"), c.audited);
+    equals(QStringLiteral("a.sfzf"), c.voided);
+    if (!appendMultiValues(type, d, c.warehouse, c.type, q, where))
+        return false;
+    where += c.period.clause(QStringLiteral("a.kdrq"), q.params);
+    if (!where.isEmpty())
+        where = QStringLiteral(" WHERE ") + where.mid(5);
+    return true;
+}
+
+} // namespace
+
+ReportSql ReportQueries::detail(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c)
+{
+    ReportSql q;
+    QString where;
+    if (!criteriaWhere(type, d, c, false, q, where))
+        return q;
+    q.sql = detailSelect(type) + where + QStringLiteral(" ORDER BY a.djbh, b.id");
+    return q;
+}
+
+ReportSql ReportQueries::summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c)
+{
+    ReportSql q;
+    QString where;
+    if (!criteriaWhere(type, d, c, true, q, where))
+        return q;
+    q.sql = perGoodsSelect(type) + where + perGoodsTail();
+    return q;
+}
+
+ReportSql ReportQueries::emptyPerGoods(const DocumentType &type)
+{
+    ReportSql q;
+    q.sql = perGoodsSelect(type) + QStringLiteral(" WHERE 1 = 2") + perGoodsTail();
+    return q;
+}
+
+ReportSql ReportQueries::emptyDetail(const DocumentType &type)
+{
+    ReportSql q;
+    q.sql = detailSelect(type) + QStringLiteral(" WHERE 1 = 2 ORDER BY a.djbh, b.id");
+    return q;
+}
+
+} // namespace kv
