@@ -205,6 +205,8 @@ bool run(const QString &engine, const Size &size)
                                    "ORDER BY c.ckmc, a.spbh"));
     });
     report("view-spkc-sub-all", engine, oursSubAll, sqlSubAll);
+    const stockviews::SqlText subAll = stockviews::warehouseStockQuery(db.dialect(), 0);
+    plan(db, "view-spkc-sub-all ours", subAll.sql, subAll.params);
     if (spkc.perWarehouse->grid->rowCount() != rows) {
         std::printf("# view-spkc-sub-all %s showed %d rows instead of %d\n", qPrintable(engine), spkc.perWarehouse->grid->rowCount(), rows);
         ok = false;
