@@ -9,6 +9,7 @@ void registerListForms();
 namespace goods { void registerGoodsForms(); }
 void registerStockDocumentForms();
 void registerStockViewForms();  // stock views, and stock posting for the document lists
+void registerLinePickers();
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 namespace staff { void registerStaffForms(); }
 
@@ -23,6 +24,7 @@ void registerAllForms()
     registerStockDocumentForms();
     registerStockViewForms();
     registerStockReportForms();
+    registerLinePickers();
 }
 
 } // namespace kv

@@ -1,0 +1,116 @@
+#pragma once
+// The supplier- and customer-goods pickers ("供应商--商品关联", "客户--商品关联"): the goods linked to
+// the document's partner (PartnerGoodsCall), with the category tree, status filter, quick search,
+// stock per warehouse, the goods picker to browse and a query dialog. 选中 appends the goods with
+// the link's unit and agreed price. One design; the customer picker differs in its link table.
+
+#include "platform/db.h"
+#include "stock/pickers/linepick.h"
+#include "stock/pickers/linepickerqueries.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace kv {
+
+class ListGrid;
+
+class PartnerGoodsPicker : public QDialog {
+    Q_OBJECT
+public:
+    PartnerGoodsPicker(LinePickerKind kind, Database &db, QWidget *parent = nullptr);
+    ~PartnerGoodsPicker() override;
+
+    LinePickerKind kind() const { return m_pick.kind(); }
+    const PartnerSide &side() const;
+    LinePick &pick() { return m_pick; }
+    Database &database() { return m_db; }
+    // Texts of the customer or supplier side.
+    QString partText() const;  // 供应商料号 / 客户料号
+
+    ListGrid *goodsGrid() const { return m_goods; }
+    ListGrid *stockGrid() const { return m_stock; }
+    QTreeWidget *tree() const { return m_tree; }
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    QString listSql() const { return m_sql.sql; }
+
+    // The creation list: the first 100 linked goods of the partner in PartnerGoodsCall.
+    void loadFirst();
+    // Runs a list statement; throws DbError (the list is then empty).
+    void setList(const PickerSql &sql);
+    // The list query with the partner in PartnerGoodsCall.
+    PickerSql listQuery(const PartnerGoodsFilter &f, int limit) const;
+
+public slots:
+    void choose();        // 选中
+    void showAll();       // 全部
+    void filterByTree();  // radio click, tree double-click
+    void quickSearch();   // 查询&Y
+    void browseGoods();   // 商品信息
+    void queryDialog();   // 查询&F
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadStock();
+
+    Database &m_db;
+    LinePick m_pick;
+    ListGrid *m_goods = nullptr;
+    ListGrid *m_stock = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QButtonGroup *m_status = nullptr;
+    QCheckBox *m_continuous = nullptr;
+    QList<QLineEdit *> m_search;
+    QHash<QString, QWidget *> m_controls;
+    PickerSql m_sql;
+};
+
+class Tsp_gys_spglselect_frm : public PartnerGoodsPicker {
+public:
+    explicit Tsp_gys_spglselect_frm(Database &db, QWidget *parent = nullptr)
+        : PartnerGoodsPicker(LinePickerKind::Supplier, db, parent) {}
+};
+
+class Tsp_kh_spglselect_frm : public PartnerGoodsPicker {
+public:
+    explicit Tsp_kh_spglselect_frm(Database &db, QWidget *parent = nullptr)
+        : PartnerGoodsPicker(LinePickerKind::Customer, db, parent) {}
+};
+
+// "查询": the partner pickers' query dialog. Each 确定 replaces the picker's list; it stays open.
+class PartnerGoodsFindForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit PartnerGoodsFindForm(PartnerGoodsPicker &picker, QWidget *parent = nullptr);
+    ~PartnerGoodsFindForm() override;
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    PartnerGoodsFilter filter() const;
+public slots:
+    void runQuery();  // 确定
+    void pickCategory();
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+private:
+    PartnerGoodsPicker &m_picker;
+    QHash<QString, QWidget *> m_controls;
+    QString m_categoryCode;
+};
+
+class Tsp_gys_spglselectfind_frm : public PartnerGoodsFindForm {
+public:
+    using PartnerGoodsFindForm::PartnerGoodsFindForm;
+};
+class Tsp_kh_spglselectfind_frm : public PartnerGoodsFindForm {
+public:
+    using PartnerGoodsFindForm::PartnerGoodsFindForm;
+};
+
+} // namespace kv
