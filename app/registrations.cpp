@@ -12,6 +12,7 @@ void registerStockViewForms();  // stock views, and stock posting for the docume
 void registerLinePickers();
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 namespace staff { void registerStaffForms(); }
+namespace partners { void registerPartnerForms(); }
 
 void registerAllForms()
 {
@@ -20,6 +21,7 @@ void registerAllForms()
     registerAdminForms();
     registerListForms();
     staff::registerStaffForms();
+    partners::registerPartnerForms();
     goods::registerGoodsForms();
     registerStockDocumentForms();
     registerStockViewForms();
