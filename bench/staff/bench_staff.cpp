@@ -1,7 +1,8 @@
 // Staff import speed: a workbook of 10,000 staff (2,000 with --small) imported through the import
 // dialog (workbook read, progress window, checks, numbers drawn from the counter, rows written in
 // one transaction, the list's rows appended), against the same rows inserted by hand-written SQL
-// in one transaction in the same run.
+// in one transaction in the same run. The sheet carries the numbers the counter would give, so the
+// second scenario (自动生成编号 cleared, numbers taken from the sheet) stores the same rows.
 //   korvane-bench-staff [--small] [--engine sqlite|pg|all]
 // Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
 #include "masterdata/staff/rydr_frm.h"
@@ -14,6 +15,7 @@
 #include "testdb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -40,7 +42,7 @@ void clear(Database &db)
     db.exec(QStringLiteral("delete from sp_lsh"));
 }
 
-bool run(const QString &engine, int staff, const QString &book)
+bool run(const QString &engine, int staff, const QString &book, bool autoNumber)
 {
     qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
     if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
@@ -83,6 +85,7 @@ bool run(const QString &engine, int staff, const QString &book)
         list.open(staff::openingQuery());
         staff::Tsp_rydr_frm dlg(list);
         dlg.pathEdit->setText(book);
+        dlg.autoNumberCheck->setChecked(autoNumber);
         dialogs.shown.clear();
         t.restart();
         const bool stored = dlg.runImport();
@@ -96,7 +99,7 @@ bool run(const QString &engine, int staff, const QString &book)
             ok = false;
         }
     }
-    report("staff-import", engine, best, bestSql);
+    report(autoNumber ? "staff-import" : "staff-import-typed-numbers", engine, best, bestSql);
     return ok;
 }
 
@@ -118,14 +121,16 @@ int main(int argc, char **argv)
     for (const char *h : {"人员编号", "人员姓名", "所在部门", "职位名称", "备注"})
         t.columns << pelmaro::ExportColumn{QString::fromUtf8(h), false, 90};
     for (int i = 0; i < staff; ++i)
-        t.rows << QStringList{QString(), QStringLiteral("员工%1").arg(i), departmentName(i), QStringLiteral("业务员"), QStringLiteral("备注%1").arg(i)};
+        t.rows << QStringList{QStringLiteral("RY%1").arg(i + 1, 6, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i), departmentName(i), QStringLiteral("业务员"), QStringLiteral("备注%1").arg(i)};
     const QString book = dir.filePath(QStringLiteral("staff.xls"));
     pelmaro::writeXls(book, t);
 
     bool ok = true;
     if (engine == QLatin1String("all") || engine == QLatin1String("sqlite"))
-        ok &= run(QStringLiteral("sqlite"), staff, book);
+        for (bool autoNumber : {true, false})
+            ok &= run(QStringLiteral("sqlite"), staff, book, autoNumber);
     if (engine == QLatin1String("all") || engine == QLatin1String("pg"))
-        ok &= run(QStringLiteral("pg"), staff, book);
+        for (bool autoNumber : {true, false})
+            ok &= run(QStringLiteral("pg"), staff, book, autoNumber);
     return ok ? 0 : 1;
 }

@@ -30,6 +30,52 @@ struct Refused {
 
 QString folded(const QString &s) { return s.toLower(); }
 
+// The import's staff numbers. The first is drawn by NextMasterCode, which creates the counter row
+// when it is missing, checks it and holds it locked until the import ends; the rest continue from
+// it, skipping numbers in use, and the counter row is written once at the end, ending on the last
+// number issued exactly as a draw per row would. (Rewriting one counter row per imported row makes
+// PostgreSQL walk a growing chain of row versions inside the one transaction.)
+class NumberDraw {
+public:
+    explicit NumberDraw(Database &db) : m_db(db), m_spec(masterCodeSpec(MasterCode::Staff)) {}
+    // inUse: the numbers on file, folded.
+    QString next(const QSet<QString> &inUse)
+    {
+        if (m_last < 0) {
+            const QString code = NextMasterCode(m_db, MasterCode::Staff);
+            bool ok = false;
+            m_last = m_db.scalar(QStringLiteral("select lsh from sp_lsh where dh = ?"), {m_spec.counterKey}).toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw MasterCodeError(m_spec.failureMessage);
+            return code;
+        }
+        for (;;) {
+            ++m_last;
+            m_code = m_spec.prefix + QStringLiteral("%1").arg(m_last, 6, 10, QLatin1Char('0'));
+            if (!inUse.contains(folded(m_code)))
+                return m_code;
+        }
+    }
+    // Writes the counter row when numbers were issued after the first draw.
+    void finish()
+    {
+        if (m_code.isEmpty())
+            return;
+        try {
+            if (m_db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
+                                  {QString::number(m_last), m_code, m_spec.counterKey}) != 1)
+                throw DbError(QStringLiteral("counter row not written"));
+        } catch (const DbError &) {
+            throw MasterCodeError(m_spec.failureMessage);
+        }
+    }
+private:
+    Database &m_db;
+    const MasterCodeSpec &m_spec;
+    qlonglong m_last = -1;
+    QString m_code;  // the last number issued after the first draw
+};
+
 } // namespace
 
 bool StaffSheet::open(const QString &path, QString *error)
@@ -136,9 +182,8 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
     const QString byName = QStringLiteral("人员姓名为:");
     QList<QVariantMap> stored;
     QList<QVariantMap> pending;   // checked rows not yet written
-    QSet<QString> pendingNumbers; // their typed numbers, folded
     auto flush = [&] {
-        // Many rows per statement: the import's cost stays near that of plain inserts.
+        // A few rows per statement: fewer round trips, while the driver binds its values cheaply.
         if (pending.isEmpty())
             return;
         QStringList marks;
@@ -153,7 +198,6 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
                 params);
         stored << pending;
         pending.clear();
-        pendingNumbers.clear();
     };
     try {
         Transaction t(db);
@@ -164,6 +208,14 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
             while (q.next())
                 names.insert(folded(q.value(0).toString()));
         }
+        // The numbers on file, read once; typed numbers of the run join them.
+        QSet<QString> numbers;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("select rybh from sp_ryb"));
+            while (q.next())
+                numbers.insert(folded(q.value(0).toString()));
+        }
+        NumberDraw draw(db);
         QHash<QString, QString> departments;  // folded name -> code, as found
         for (int r = 2; r <= last; ++r) {
             QString number = sheet.cell(r, 1);
@@ -174,10 +226,7 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
             if (!m_options.autoNumber) {
                 if (number.isEmpty())
                     throw Refused{byName + name + QStringLiteral("的人员编号不能为空!")};
-                if (pendingNumbers.contains(folded(number))
-                    || db.scalar(QStringLiteral("select 1 from sp_ryb where ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" limit 1"),
-                                 {number})
-                           .isValid())
+                if (numbers.contains(folded(number)))
                     throw Refused{QStringLiteral("系统已经存在一个人员编号为:") + number + QStringLiteral("的信息了!")};
                 if (number == kAdminNumber)
                     throw Refused{kAdminNumberMessage};
@@ -192,7 +241,7 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
             }
             if (m_options.autoNumber) {
                 try {
-                    number = NextMasterCode(db, MasterCode::Staff);
+                    number = draw.next(numbers);
                 } catch (const MasterCodeError &) {
                     throw Refused{QStringLiteral("生成人员编号时出现错误!")};
                 }
@@ -228,15 +277,19 @@ ImportOutcome StaffImporter::run(const StaffSheet &sheet)
                 throw Refused{byName + name.left(20) + QStringLiteral("的") + e.message()};
             }
             pending << row;
-            if (!m_options.autoNumber)
-                pendingNumbers.insert(folded(number));
+            numbers.insert(folded(number));
             names.insert(folded(name));
-            if (pending.size() >= 200)
+            if (pending.size() >= 20)
                 flush();
             if (step)
                 step();
         }
         flush();
+        try {
+            draw.finish();
+        } catch (const MasterCodeError &) {
+            throw Refused{QStringLiteral("生成人员编号时出现错误!")};
+        }
         t.commit();
     } catch (const Refused &e) {
         out.message = e.message;

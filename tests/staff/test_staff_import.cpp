@@ -114,6 +114,34 @@ private slots:
         QCOMPARE(q.value(5).toString(), QStringLiteral("备注一"));
         QCOMPARE(scalarText(db, QStringLiteral("select bmbh from sp_ryb where rybh = 'RY000003'")), QStringLiteral("000000010001"));
         QCOMPARE(scalarText(db, QStringLiteral("select lsh from sp_lsh where dh = 'RYBH'")), QStringLiteral("4"));
+        QCOMPARE(scalarText(db, QStringLiteral("select zhdh from sp_lsh where dh = 'RYBH'")), QStringLiteral("RY000004"));
+    }
+
+    void numbersContinueTheCounter()
+    {
+        // As drawing each number alone: lsh 4 with RY000005 typed by hand gives RY000006 on.
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("insert into sp_lsh (dh, lsh, mc, zhdh) values ('RYBH', '4', '人员编号', 'RY000004')"));
+        addStaff(db, QStringLiteral("ry000005"), QStringLiteral("手工"));
+        addStaff(db, QStringLiteral("RY000007"), QStringLiteral("手工二"));
+        const QString path = writeBook(m_dir, QStringLiteral("counter.xls"),
+                                       {{QString(), QStringLiteral("甲"), QString(), QString(), QString()},
+                                        {QString(), QStringLiteral("乙"), QString(), QString(), QString()},
+                                        {QString(), QStringLiteral("丙"), QString(), QString(), QString()}});
+        const Run run = importFile(db, path);
+        QVERIFY(run.out.committed);
+        QStringList got;
+        for (const QVariantMap &r : run.out.rows)
+            got << r.value(QStringLiteral("rybh")).toString();
+        QCOMPARE(got, (QStringList{QStringLiteral("RY000006"), QStringLiteral("RY000008"), QStringLiteral("RY000009")}));
+        QCOMPARE(scalarText(db, QStringLiteral("select lsh from sp_lsh where dh = 'RYBH'")), QStringLiteral("9"));
+        QCOMPARE(scalarText(db, QStringLiteral("select zhdh from sp_lsh where dh = 'RYBH'")), QStringLiteral("RY000009"));
+        // A counter that is not a whole number refuses the import, which leaves nothing.
+        db.exec(QStringLiteral("update sp_lsh set lsh = 'x' where dh = 'RYBH'"));
+        const Run refused = importFile(db, path, {}, {false, false, false});
+        QCOMPARE(refused.out.message, QStringLiteral("生成人员编号时出现错误!"));
+        QCOMPARE(count(db, QStringLiteral("sp_ryb")), 5);
     }
 
     void badRowAddsNothing_data()
