@@ -19,7 +19,7 @@ namespace {
 
 QList<GridColumn> staffGridColumns()
 {
-    static const int widths[] = {90, 90, 90, 110, 100, 50, 200};
+    static const int widths[] = {90, 90, 110, 110, 100, 50, 200};
     QList<GridColumn> cols;
     int i = 0;
     for (const QString &f : staffFields()) {
