@@ -12,6 +12,8 @@ void registerStockViewForms();  // stock views, and stock posting for the docume
 void registerLinePickers();
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 namespace staff { void registerStaffForms(); }
+namespace purchase { void registerPurchaseForms(); }
+namespace sales { void registerSalesForms(); }
 namespace partners { void registerPartnerForms(); }
 
 void registerAllForms()
@@ -27,6 +29,8 @@ void registerAllForms()
     registerStockViewForms();
     registerStockReportForms();
     registerLinePickers();
+    purchase::registerPurchaseForms();
+    sales::registerSalesForms();
 }
 
 } // namespace kv

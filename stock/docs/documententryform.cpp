@@ -186,8 +186,7 @@ DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Databa
     setWindowTitle(mode == Mode::Add ? type.addCaption() : type.modifyCaption());
     m_lines = std::make_unique<DocumentLines>(db, type);
     m_insert = std::make_unique<GoodsLineInsert>(type, mode == Mode::Modify, *m_lines);
-    if (DocumentHeaderBlocks::factory())
-        m_block.reset(DocumentHeaderBlocks::factory()(type));
+    m_block.reset(DocumentExtensions::createHeaderBlock(type));
     build();
     loadLists();
     m_lines->changed = [this] {
@@ -246,12 +245,16 @@ void DocumentEntryForm::build()
     g->setContentsMargins(4, 4, 4, 4);
     g->setHorizontalSpacing(6);
     int row = 0, col = 0;
+    // A member's own fields widen the first row by their pairs of columns.
+    if (m_block)
+        m_blockFields = m_block->createFields(m_header);
+    const int rowWidth = 8 + 2 * static_cast<int>(m_blockFields.size());
     auto place = [&](const QString &labelName, const QString &caption, QWidget *w, int span = 1) {
         auto *l = new QLabel(caption, m_header);
         l->setObjectName(labelName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_controls.insert(labelName, l);
-        if (col + 1 + span > 8) {
+        if (col + 1 + span > rowWidth) {
             ++row;
             col = 0;
         }
@@ -303,6 +306,17 @@ void DocumentEntryForm::build()
     place(QStringLiteral("Label4"), m_type.dateLabel, date);
     place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")));
     place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true));
+    for (const HeaderField &f : m_blockFields) {
+        QList<QWidget *> named{f.widget};
+        named << f.widget->findChildren<QWidget *>();
+        for (QWidget *w : named) {
+            if (w->objectName().isEmpty())
+                continue;
+            m_controls.insert(w->objectName(), w);
+            w->installEventFilter(this);
+        }
+        place(f.labelName, f.caption, f.widget);
+    }
     auto *number = edit(QStringLiteral("Edit6"), true);
     number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
     place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number);
@@ -332,7 +346,7 @@ void DocumentEntryForm::build()
     row += 1;
     col = 0;
     place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), 7);
-    for (int c = 1; c < 8; c += 2)
+    for (int c = 1; c < rowWidth; c += 2)
         g->setColumnStretch(c, 1);
     // Required labels are red; the warehouse always is.
     for (const QString &n : {QStringLiteral("Label4"), QStringLiteral("Label6"), QStringLiteral("Label1"), QStringLiteral("Label11"),
@@ -340,6 +354,9 @@ void DocumentEntryForm::build()
                              QStringLiteral("Label9"), QStringLiteral("Label10"), QStringLiteral("Label16"), QStringLiteral("Label17"),
                              QStringLiteral("Label19"), QStringLiteral("Label23")})
         if (QLabel *l = label(n))
+            l->setStyleSheet(QStringLiteral("color: blue;"));
+    for (const HeaderField &f : m_blockFields)
+        if (QLabel *l = label(f.labelName))
             l->setStyleSheet(QStringLiteral("color: blue;"));
     if (QLabel *l = label(QStringLiteral("Label11")))
         l->setStyleSheet(QStringLiteral("color: red;"));
@@ -366,6 +383,23 @@ void DocumentEntryForm::build()
     connect(addB, &QToolButton::clicked, this, [this] { try { addLine(); } catch (const DbError &e) { showInfo(e.message(), this); } });
     connect(delB, &QToolButton::clicked, this, &DocumentEntryForm::removeLine);
     connect(goodsB, &QToolButton::clicked, this, &DocumentEntryForm::openGoodsPicker);
+    // The low-stock and partner-goods pickers, where the type has them.
+    auto linePicker = [&](const QString &caption, const QString &name, std::function<void(DocumentEntryForm &)> &(*opener)()) {
+        auto *b = toolButton(goods, caption, name);
+        m_controls.insert(name, b);
+        gl->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, opener] {
+            try {
+                if (opener())
+                    opener()(*this);
+            } catch (...) {
+            }
+        });
+    };
+    if (m_type.lowStockAdd > 0)
+        linePicker(QStringLiteral("库存报警&B"), QStringLiteral("SpeedButton9"), &DocumentLinePickers::lowStock);
+    if (!m_type.partnerGoodsKind.isEmpty())
+        linePicker(m_type.partnerNoun + QStringLiteral("--商品关联&C"), QStringLiteral("SpeedButton88"), &DocumentLinePickers::partnerGoods);
     gl->addSpacing(12);
     const QList<SourcePickers::Menu> menus = SourcePickers::menus(m_type);
     const QStringList openerNames{QStringLiteral("SpeedButton77"), QStringLiteral("SpeedButton78"), QStringLiteral("SpeedButton79")};
@@ -488,6 +522,9 @@ void DocumentEntryForm::paintLabels()
         paint(m_type.typeColumn, {QStringLiteral("Label13")});
     paint(QStringLiteral("wldw"), {QStringLiteral("Label2"), QStringLiteral("Label3")});
     paint(QStringLiteral("lxr"), {QStringLiteral("Label16")});
+    for (const HeaderField &f : m_blockFields)
+        if (!f.word.isEmpty())
+            paint(f.word, {f.labelName});
 }
 
 void DocumentEntryForm::readSettings(bool applyDefaults)
@@ -526,6 +563,8 @@ void DocumentEntryForm::readSettings(bool applyDefaults)
                     e->setText(r.sz);
                     partnerCodeExit();
                 }
+            } else if (m_block) {
+                m_block->applyDefault(m_db, w.word, r.sz);
             }
         }
         s.applyPriceSource();
@@ -539,7 +578,7 @@ void DocumentEntryForm::setEditing(bool editing)
                                    QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2"), QStringLiteral("Edit3"),
                                    QStringLiteral("SpeedButton6"), QStringLiteral("ComboBox51"), QStringLiteral("Edit10"),
                                    QStringLiteral("Edit5"), QStringLiteral("Edit7"), QStringLiteral("SpeedButton7"),
-                                   QStringLiteral("SpeedButton8")};
+                                   QStringLiteral("SpeedButton8"), QStringLiteral("SpeedButton9"), QStringLiteral("SpeedButton88")};
     for (const QString &n : names)
         if (QWidget *w = control(n))
             w->setEnabled(editing);
@@ -549,6 +588,8 @@ void DocumentEntryForm::setEditing(bool editing)
     if (m_block)
         for (QWidget *w : m_header->findChildren<QWidget *>(QStringLiteral("extra"), Qt::FindDirectChildrenOnly))
             w->setEnabled(editing);
+    for (const HeaderField &f : m_blockFields)
+        f.widget->setEnabled(editing);
     m_model->setReadOnly(!editing);
     m_model->reset();
     if (QWidget *w = control(QStringLiteral("SpeedButton1")))
@@ -595,6 +636,8 @@ void DocumentEntryForm::newDocument()
         }
     if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))))
         c->clear();
+    if (m_block)
+        m_block->clearFields();
     setEditing(true);
     m_required.clear();
     paintLabels();
@@ -638,6 +681,8 @@ void DocumentEntryForm::loadDocument()
         setText(QStringLiteral("Edit58"), h.value(QStringLiteral("lxr_lxdh")));
     }
     setText(QStringLiteral("Edit10"), h.value(QStringLiteral("bz")));
+    if (m_block)
+        m_block->loadFields(h);
     m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
     setEditing(true);
     m_required.clear();
@@ -785,6 +830,8 @@ DocumentHeaderInput DocumentEntryForm::headerInput() const
     in.contactPhone = text(QStringLiteral("Edit58"));
     in.remark = text(QStringLiteral("Edit10"));
     in.required = m_required;
+    if (m_block)
+        m_block->readFields(in);
     return in;
 }
 
@@ -793,8 +840,13 @@ void DocumentEntryForm::focusField(const QString &word)
     static const QHash<QString, QString> boxes{{QStringLiteral("jbr"), QStringLiteral("Edit1")}, {QStringLiteral("ckmc"), QStringLiteral("ComboBox1")},
                                                {QStringLiteral("rklb"), QStringLiteral("ComboBox2")}, {QStringLiteral("cklb"), QStringLiteral("ComboBox2")},
                                                {QStringLiteral("wldw"), QStringLiteral("Edit3")}, {QStringLiteral("lxr"), QStringLiteral("ComboBox51")}};
-    if (QWidget *w = control(boxes.value(word)))
+    if (QWidget *w = control(boxes.value(word))) {
         w->setFocus();
+        return;
+    }
+    for (const HeaderField &f : m_blockFields)
+        if (f.word == word)
+            (f.focus ? f.focus : f.widget)->setFocus();
 }
 
 bool DocumentEntryForm::commitPendingEdit()

@@ -122,6 +122,7 @@ private:
     std::unique_ptr<DocumentLines> m_lines;
     std::unique_ptr<GoodsLineInsert> m_insert;
     std::unique_ptr<HeaderBlock> m_block;
+    QList<HeaderField> m_blockFields;
     GoodsPickerSlot m_picker;
     DocumentSaveService::Clock m_clock;
     LineTableModel *m_model = nullptr;

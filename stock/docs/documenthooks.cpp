@@ -1,5 +1,7 @@
 #include "stock/docs/documenthooks.h"
 
+#include "stock/docs/documentlines.h"
+
 namespace kv {
 
 namespace {
@@ -94,10 +96,43 @@ std::function<void(DocumentEntryForm &)> &DocumentPrinting::entry()
     return f;
 }
 
+std::function<void(DocumentEntryForm &)> &DocumentLinePickers::lowStock()
+{
+    static std::function<void(DocumentEntryForm &)> f;
+    return f;
+}
+
+std::function<void(DocumentEntryForm &)> &DocumentLinePickers::partnerGoods()
+{
+    static std::function<void(DocumentEntryForm &)> f;
+    return f;
+}
+
 std::function<HeaderBlock *(const DocumentType &)> &DocumentHeaderBlocks::factory()
 {
     static std::function<HeaderBlock *(const DocumentType &)> f;
     return f;
+}
+
+namespace {
+QHash<QString, DocumentExtensions> &extensions()
+{
+    static QHash<QString, DocumentExtensions> e;
+    return e;
+}
+} // namespace
+
+void DocumentExtensions::registerFor(const QString &code, DocumentExtensions e) { extensions().insert(code, std::move(e)); }
+
+DocumentExtensions DocumentExtensions::forType(const DocumentType &type) { return extensions().value(type.code); }
+
+HeaderBlock *DocumentExtensions::createHeaderBlock(const DocumentType &type)
+{
+    if (const DocumentExtensions e = forType(type); e.headerBlock)
+        return e.headerBlock(type);
+    if (DocumentHeaderBlocks::factory())
+        return DocumentHeaderBlocks::factory()(type);
+    return nullptr;
 }
 
 } // namespace kv

@@ -3,12 +3,14 @@
 // opener menus, the stock and low-stock pickers, document printing, and a member's own header
 // block. A menu item exists only for a picker that has been registered.
 
+#include "platform/grid/listgrid.h"
 #include "stock/family/documenttype.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -17,6 +19,8 @@ namespace kv {
 class DocumentEntryForm;
 class DocumentListForm;
 class HeaderBlock;
+class LineRules;
+struct DocumentCriteria;
 
 // An open entry form as a source picker sees it (the target protocol): it appends lines through
 // lines(), fills an empty partner box and calls partnerCodeExit(), or an empty warehouse box.
@@ -63,9 +67,42 @@ struct DocumentPrinting {
     static std::function<void(DocumentEntryForm &form)> &entry();
 };
 
+// The line pickers of the goods bar that the descriptor asks for: 库存报警 (lowStockAdd) and the
+// supplier- or customer-goods picker (partnerGoodsKind). Registered by the pickers' layer.
+struct DocumentLinePickers {
+    static std::function<void(DocumentEntryForm &form)> &lowStock();
+    static std::function<void(DocumentEntryForm &form)> &partnerGoods();
+};
+
 // A member's own header block (department, second warehouse), by type code.
 struct DocumentHeaderBlocks {
     static std::function<HeaderBlock *(const DocumentType &)> &factory();
+};
+
+// A member's own fields on the list query form (a second date range, a department): rows added
+// under the shared ones, defaults set when the form is shown, conditions added to the criteria.
+class QueryExtension {
+public:
+    virtual ~QueryExtension() = default;
+    using AddRow = std::function<void(const QString &caption, QWidget *field)>;
+    virtual void build(QWidget *form, const AddRow &addRow) = 0;
+    virtual void reset() {}
+    virtual void apply(DocumentCriteria &c) const = 0;
+};
+
+// What a member adds to the shared design where it really differs, registered by type code: its
+// header block, its line-rule strategy, its list query fields and its extra list columns (placed
+// after 总额). A type without an entry uses the shared behaviour.
+struct DocumentExtensions {
+    std::function<HeaderBlock *(const DocumentType &)> headerBlock;
+    std::function<std::unique_ptr<LineRules>(const DocumentType &)> lineRules;
+    std::function<QueryExtension *(const DocumentType &)> query;
+    std::function<QList<GridColumn>(const DocumentType &)> headerColumns;
+
+    static void registerFor(const QString &code, DocumentExtensions e);
+    static DocumentExtensions forType(const DocumentType &type);
+    // The type's header block: its own, else the shared factory's, else none.
+    static HeaderBlock *createHeaderBlock(const DocumentType &type);
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "stock/docs/documentlines.h"
 
 #include "shell/helpers.h"
+#include "stock/docs/documenthooks.h"
 #include "shell/session.h"
 
 namespace kv {
@@ -142,6 +143,8 @@ void StandardLineRules::apply(Database &db, QVariantMap &line, const QSet<QStrin
 
 std::unique_ptr<LineRules> lineRulesFor(const DocumentType &type)
 {
+    if (const DocumentExtensions e = DocumentExtensions::forType(type); e.lineRules)
+        return e.lineRules(type);
     return std::make_unique<StandardLineRules>(type.lineLayout == LineLayout::Stock);
 }
 

@@ -65,6 +65,8 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
         c << col(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
           << col(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
     c << col(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
+    if (const DocumentExtensions e = DocumentExtensions::forType(type); e.headerColumns)
+        c << e.headerColumns(type);
     if (partner)
         c << col(QStringLiteral("dz"), QStringLiteral("地址"), 120) << col(QStringLiteral("dh"), QStringLiteral("电话"), 100)
           << col(QStringLiteral("cz"), QStringLiteral("传真"), 100) << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)

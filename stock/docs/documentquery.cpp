@@ -96,6 +96,8 @@ DocumentQueryText DocumentQuery::build(const DocumentType &type, const SqlDialec
         where += m.sql;
     }
     where += c.period.clause(QStringLiteral("kdrq"), q.params);
+    where += c.extraSql;
+    q.params << c.extraParams;
     if (!where.isEmpty())
         where = QStringLiteral(" WHERE ") + where.mid(5);
     q.sql = QStringLiteral("SELECT * FROM ") + type.headerTable() + where + orderByNumber();

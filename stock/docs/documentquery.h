@@ -35,6 +35,9 @@ struct DocumentCriteria {
     QString audited, voided;     // sfsh, sfzf
     QString warehouse, type;     // multi-value texts
     ReportPeriod period;
+    // A member's own conditions (" AND ..."), appended after the date range with their values.
+    QString extraSql;
+    QVariantList extraParams;
 };
 
 struct DocumentQueryText {

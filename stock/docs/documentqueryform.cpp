@@ -3,6 +3,7 @@
 #include "masterdata/lists/multipick.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
+#include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/glsz_frm.h"
 
@@ -109,6 +110,16 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
         m_controls.insert(date->objectName(), date);
         addRow(i == 1 ? type.dateLabel : QStringLiteral("到"), box);
     }
+    m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
+    if (m_extension)
+        m_extension->build(this, [&](const QString &caption, QWidget *field) {
+            for (QWidget *w : field->findChildren<QWidget *>() << field)
+                if (!w->objectName().isEmpty()) {
+                    m_controls.insert(w->objectName(), w);
+                    w->installEventFilter(this);
+                }
+            addRow(caption, field);
+        });
     auto *buttons = new QWidget(this);
     auto *bh = new QHBoxLayout(buttons);
     bh->addStretch(1);
@@ -153,6 +164,8 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
     fillLists();
 }
 
+DocumentQueryForm::~DocumentQueryForm() = default;
+
 void DocumentQueryForm::fillLists()
 {
     if (m_filled)
@@ -179,6 +192,8 @@ void DocumentQueryForm::fillLists()
     qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker2")))->setDate(QDate(year, 12, 31));
     qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox1")))->setChecked(false);
     qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox2")))->setChecked(false);
+    if (m_extension)
+        m_extension->reset();
 }
 
 void DocumentQueryForm::showEvent(QShowEvent *e)
@@ -211,6 +226,8 @@ DocumentCriteria DocumentQueryForm::criteria() const
     c.period.hasTo = qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox2")))->isChecked();
     c.period.from = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->date();
     c.period.to = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker2")))->date();
+    if (m_extension)
+        m_extension->apply(c);
     return c;
 }
 

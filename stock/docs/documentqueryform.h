@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -18,11 +19,13 @@ class QLineEdit;
 namespace kv {
 
 class DocumentListForm;
+class QueryExtension;
 
 class DocumentQueryForm : public QDialog {
     Q_OBJECT
 public:
     DocumentQueryForm(const DocumentType &type, Database &db, DocumentListForm *list, QWidget *parent = nullptr);
+    ~DocumentQueryForm() override;
 
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     DocumentCriteria criteria() const;
@@ -41,6 +44,7 @@ private:
     DocumentListForm *m_list;
     QHash<QString, QWidget *> m_controls;
     bool m_filled = false;
+    std::unique_ptr<QueryExtension> m_extension;
 };
 
 } // namespace kv

@@ -86,6 +86,11 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     // 2. Required fields, by the labels painted red from the entry settings.
     if (in.required.contains(QStringLiteral("jbr")) && in.handlerCode.isEmpty())
         return stop(QStringLiteral("经办人编号不能为空!"), QStringLiteral("jbr"));
+    if (m_block) {
+        const SaveCheck c = m_block->checkRequired(m_type, in);
+        if (!c.ok)
+            return c;
+    }
     if (hasType && in.required.contains(m_type.typeColumn) && in.typeText.isEmpty())
         return stop(m_type.typeLabel + QStringLiteral("不能为空!"), m_type.typeColumn);
     if (hasPartner && in.required.contains(QStringLiteral("wldw")) && in.partnerCode.isEmpty())

@@ -16,6 +16,8 @@
 #include <QVariantMap>
 #include <functional>
 
+class QWidget;
+
 namespace kv {
 
 // The header as the entry form holds it: the texts of its boxes.
@@ -50,12 +52,31 @@ struct CheckedHeader {
     QString contactId, contactName;
 };
 
-// A member's extra header block (department, second warehouse...): its own checks and columns.
+// One field of a member's header block on the entry form: its label, its control (named as in the
+// original form), and the settings word that paints the label and takes the focus.
+struct HeaderField {
+    QString labelName, caption;
+    QWidget *widget = nullptr;
+    QString word;
+    QWidget *focus = nullptr;  // the box that takes the focus (the widget when empty)
+};
+
+// A member's extra header block (department, second warehouse, payment term...): its own checks and
+// columns, and on the entry form its own fields, placed after the handler's name.
 class HeaderBlock {
 public:
     virtual ~HeaderBlock() = default;
+    // Its required fields, checked right after the handler's.
+    virtual SaveCheck checkRequired(const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual SaveCheck check(Database &db, const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) {}
+
+    // The entry form's side.
+    virtual QList<HeaderField> createFields(QWidget *parent) { return {}; }
+    virtual void clearFields() {}                                       // 开新单
+    virtual void applyDefault(Database &db, const QString &word, const QString &sz) {}  // a setting's default
+    virtual void loadFields(const QVariantMap &header) {}              // the modify form's document
+    virtual void readFields(DocumentHeaderInput &in) const {}          // into in.extra
 };
 
 class DocumentSaveService {

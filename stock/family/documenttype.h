@@ -57,6 +57,7 @@ struct DocumentType {
     QString typeLabel;       // 入库类别
     QString partnerNoun;     // 往来单位 / 供应商 / 客户; empty without a partner block
     QString departmentLabel; // 申请部门 / 领用部门 / 归还部门; empty without a department
+    QString termLabel;       // 付款期限 / 收款期限 (fkqx); empty without a payment term
     bool twoWarehouses = false;  // the transfer: ckckmc and rkckmc
 
     // Entry settings and prices.

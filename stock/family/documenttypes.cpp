@@ -112,12 +112,14 @@ QList<DocumentType> build()
     cgdd.lowStockAdd = 3; cgdd.lowStockModify = 4;
     cgdd.sourceAdd = 1; cgdd.sourceModify = 2;
     cgdd.copiedInto = {{QStringLiteral("cgzh"), 1, 2, QString()}};
+    cgdd.termLabel = QStringLiteral("付款期限");
     all << cgdd;
 
     DocumentType cgzh = purchase("cgzh", "采购进货", "CJ", "04a3", 406, "进货日期", 15, 14);
     cgzh.lowStockAdd = 5; cgzh.lowStockModify = 6;
     cgzh.sourceAdd = 1; cgzh.sourceModify = 2;
     cgzh.copiedInto = {{QStringLiteral("cgth"), 1, 2, QStringLiteral("wldwbh")}, intoStockIn()};
+    cgzh.termLabel = QStringLiteral("付款期限");
     all << cgzh;
 
     DocumentType cgth = purchase("cgth", "采购退货", "CT", "04a4", 409, "退货日期", 19, 16);
@@ -133,12 +135,14 @@ QList<DocumentType> build()
     DocumentType xsdd = sales("xsdd", "销售订单", "XD", "05a1", 500, "出货日期", 27, 10);
     xsdd.dailyMonthly = true;
     xsdd.copiedInto = {{QStringLiteral("xsch"), 1, 2, QStringLiteral("wldwbh")}};
+    xsdd.termLabel = QStringLiteral("收款期限");
     all << xsdd;
 
     DocumentType xsch = sales("xsch", "销售出货", "XC", "05a2", 505, "出货日期", 31, 12);
     xsch.dailyMonthly = true;
     xsch.sourceAdd = 1; xsch.sourceModify = 2;
     xsch.copiedInto = {{QStringLiteral("xsth"), 1, 2, QStringLiteral("wldwbh")}, intoStockOut()};
+    xsch.termLabel = QStringLiteral("收款期限");
     all << xsch;
 
     DocumentType xsth = sales("xsth", "销售退货", "XT", "05a3", 510, "退货日期", 35, 14);

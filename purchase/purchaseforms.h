@@ -1,0 +1,33 @@
+#pragma once
+// The purchase request, order and receipt screens by their names (采购申请管理 400, 采购订单管理 403,
+// 采购进货管理 406): thin classes over the shared document forms.
+
+#include "stock/docs/documentformnames.h"
+
+namespace kv {
+
+KV_DOCUMENT_LIST(Tsp_cgsqgl_frm, "cgsq")
+KV_DOCUMENT_LIST(Tsp_cgddgl_frm, "cgdd")
+KV_DOCUMENT_LIST(Tsp_cgzhgl_frm, "cgzh")
+KV_DOCUMENT_ENTRY(Tsp_cgsqgladd_frm, "cgsq", DocumentEntryForm::Mode::Add)
+KV_DOCUMENT_ENTRY(Tsp_cgsqglupdate_frm, "cgsq", DocumentEntryForm::Mode::Modify)
+KV_DOCUMENT_ENTRY(Tsp_cgddgladd_frm, "cgdd", DocumentEntryForm::Mode::Add)
+KV_DOCUMENT_ENTRY(Tsp_cgddglupdate_frm, "cgdd", DocumentEntryForm::Mode::Modify)
+KV_DOCUMENT_ENTRY(Tsp_cgzhgladd_frm, "cgzh", DocumentEntryForm::Mode::Add)
+KV_DOCUMENT_ENTRY(Tsp_cgzhglupdate_frm, "cgzh", DocumentEntryForm::Mode::Modify)
+KV_DOCUMENT_QUERY(Tsp_cgsqglfind_frm, "cgsq")
+KV_DOCUMENT_QUERY(Tsp_cgddglfind_frm, "cgdd")
+KV_DOCUMENT_QUERY(Tsp_cgzhglfind_frm, "cgzh")
+KV_DOCUMENT_SETTINGS(Tsp_cgsqglsz_frm, "cgsq")
+KV_DOCUMENT_SETTINGS(Tsp_cgddglsz_frm, "cgdd")
+KV_DOCUMENT_SETTINGS(Tsp_cgzhglsz_frm, "cgzh")
+
+namespace purchase {
+// The trade differences of the three types, their lists in the main menu and their named forms.
+void registerPurchaseForms();
+// The staff picker of the shared entry and settings forms and the goods bar's low-stock and
+// partner-goods pickers, where none is wired yet.
+void wireStaffPicker();
+} // namespace purchase
+
+} // namespace kv

@@ -1,0 +1,280 @@
+#include "purchase/tradedocs.h"
+
+#include "masterdata/lists/codetree_frm.h"
+#include "stock/docs/documentquery.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace kv {
+
+namespace {
+
+const QString kTerm = QStringLiteral("fkqx");
+const QString kDeptCode = QStringLiteral("bmbh");
+const QString kDeptName = QStringLiteral("bmmc");
+
+QWidget *row(QWidget *parent, const QList<QWidget *> &widgets)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    for (QWidget *c : widgets) {
+        c->setParent(w);
+        h->addWidget(c, qobject_cast<QToolButton *>(c) || qobject_cast<QCheckBox *>(c) ? 0 : 1);
+    }
+    return w;
+}
+
+QDateEdit *dateBox(const QString &name)
+{
+    auto *d = new QDateEdit;
+    d->setObjectName(name);
+    d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QCheckBox *tickBox(const QString &name)
+{
+    auto *t = new QCheckBox;
+    t->setObjectName(name);
+    return t;
+}
+
+// The department name on an aqua ground, blue text, with its ▼.
+QWidget *departmentBox(QWidget *parent, QLineEdit **name, QToolButton **button, const QString &buttonName)
+{
+    *name = new QLineEdit;
+    (*name)->setObjectName(QStringLiteral("Edit25"));
+    (*name)->setReadOnly(true);
+    (*name)->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; }"));
+    *button = new QToolButton;
+    (*button)->setObjectName(buttonName);
+    (*button)->setText(QStringLiteral("▼"));
+    (*button)->setToolTip(QStringLiteral("选择"));
+    return row(parent, {*name, *button});
+}
+
+// The term range of the list query (DateTimePicker5/6 with their ticks), E and F.
+class TermQuery : public QueryExtension {
+public:
+    explicit TermQuery(const DocumentType &type) : m_type(type) {}
+    void build(QWidget *form, const AddRow &addRow) override
+    {
+        for (int i = 0; i < 2; ++i) {
+            m_tick[i] = tickBox(QStringLiteral("CheckBox%1").arg(5 + i));
+            m_date[i] = dateBox(QStringLiteral("DateTimePicker%1").arg(5 + i));
+            addRow(i == 0 ? m_type.termLabel : QStringLiteral("到"), row(form, {m_tick[i], m_date[i]}));
+        }
+    }
+    void reset() override
+    {
+        const int year = QDate::currentDate().year();
+        m_date[0]->setDate(QDate(year, 1, 1));
+        m_date[1]->setDate(QDate(year, 12, 31));
+        m_tick[0]->setChecked(false);
+        m_tick[1]->setChecked(false);
+    }
+    void apply(DocumentCriteria &c) const override
+    {
+        ReportPeriod p;
+        p.hasFrom = m_tick[0]->isChecked();
+        p.hasTo = m_tick[1]->isChecked();
+        p.from = m_date[0]->date();
+        p.to = m_date[1]->date();
+        c.extraSql += p.clause(kTerm, c.extraParams);
+    }
+
+private:
+    const DocumentType &m_type;
+    QCheckBox *m_tick[2] = {};
+    QDateEdit *m_date[2] = {};
+};
+
+// The requesting department of the list query: the department and every one below it in the tree.
+class DepartmentQuery : public QueryExtension {
+public:
+    explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
+    void build(QWidget *form, const AddRow &addRow) override
+    {
+        QToolButton *button = nullptr;
+        addRow(m_type.departmentLabel, departmentBox(form, &m_name, &button, QStringLiteral("SpeedButton7")));
+        QObject::connect(button, &QToolButton::clicked, m_name, [this, form] {
+            if (PickFromCodeTree(CodeTree::Department, form)) {
+                m_code = PickedDepartment.code;
+                m_name->setText(PickedDepartment.name);
+            }
+        });
+    }
+    void apply(DocumentCriteria &c) const override
+    {
+        // The code is read only while a name is shown; the root of the tree leaves none.
+        if (m_name->text().isEmpty())
+            return;
+        c.extraSql += QStringLiteral(" AND lower(bmbh) LIKE lower(?)");
+        c.extraParams << m_code + QStringLiteral("%");
+    }
+
+private:
+    const DocumentType &m_type;
+    QLineEdit *m_name = nullptr;
+    QString m_code;
+};
+
+GridColumn listColumn(const QString &field, const QString &title, int width, ColumnKind kind)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+void TradeLineRules::apply(Database &db, QVariantMap &line, const QSet<QString> &changed, bool existing) const
+{
+    // QuantityPriceChanged: a change of either re-checks both; the amount is checked on every post.
+    QSet<QString> flags = changed;
+    if (changed.contains(QStringLiteral("sl")) || changed.contains(QStringLiteral("dj")))
+        flags << QStringLiteral("sl") << QStringLiteral("dj");
+    flags << QStringLiteral("je");
+    StandardLineRules::apply(db, line, flags, existing);
+}
+
+// ---------------------------------------------------------------------------------------------
+QVariant TermBlock::stored(bool ticked, const QDate &date)
+{
+    if (!ticked)
+        return QVariant(QMetaType::fromType<QDateTime>());
+    return QDateTime(date, QTime(0, 0));
+}
+
+void TermBlock::columns(const DocumentType &, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
+{
+    out << qMakePair(kTerm, in.extra.value(kTerm, stored(false, {})));
+}
+
+QList<HeaderField> TermBlock::createFields(QWidget *parent)
+{
+    m_tick = tickBox(QStringLiteral("DateTimePicker3Check"));
+    m_date = dateBox(QStringLiteral("DateTimePicker3"));
+    QObject::connect(m_tick, &QCheckBox::toggled, m_date, [this](bool on) { m_date->setEnabled(on); });
+    QWidget *box = row(parent, {m_tick, m_date});
+    return {HeaderField{QStringLiteral("Label22"), m_type.termLabel, box, QString(), m_date}};
+}
+
+void TermBlock::clearFields()
+{
+    m_date->setDate(QDate::currentDate());
+    m_tick->setChecked(false);
+    m_date->setEnabled(false);
+}
+
+void TermBlock::loadFields(const QVariantMap &header)
+{
+    const QDateTime term = dateTimeOf(header.value(kTerm));
+    m_tick->setChecked(term.isValid());
+    m_date->setDate(term.isValid() ? term.date() : QDate::currentDate());
+    m_date->setEnabled(term.isValid());
+}
+
+void TermBlock::readFields(DocumentHeaderInput &in) const
+{
+    // A date still being typed is taken over.
+    m_date->interpretText();
+    in.extra.insert(kTerm, stored(m_tick->isChecked(), m_date->date()));
+}
+
+// ---------------------------------------------------------------------------------------------
+SaveCheck DepartmentBlock::checkRequired(const DocumentType &type, const DocumentHeaderInput &in)
+{
+    SaveCheck c;
+    if (in.required.contains(QStringLiteral("sqbm")) && in.extra.value(kDeptName).toString().isEmpty()) {
+        c.ok = false;
+        c.message = type.departmentLabel + QStringLiteral("不能为空!");
+        c.field = QStringLiteral("sqbm");
+    }
+    return c;
+}
+
+void DepartmentBlock::columns(const DocumentType &, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
+{
+    // The held code is written as it is; only its presence is ever tested.
+    out << qMakePair(kDeptCode, QVariant(in.extra.value(kDeptCode).toString()))
+        << qMakePair(kDeptName, QVariant(in.extra.value(kDeptName).toString()));
+}
+
+QList<HeaderField> DepartmentBlock::createFields(QWidget *parent)
+{
+    QToolButton *button = nullptr;
+    QWidget *box = departmentBox(parent, &m_name, &button, QStringLiteral("SpeedButton11"));
+    QObject::connect(button, &QToolButton::clicked, m_name, [this] { pick(); });
+    return {HeaderField{QStringLiteral("Label13"), m_type.departmentLabel, box, QStringLiteral("sqbm"), m_name}};
+}
+
+void DepartmentBlock::set(const QString &code, const QString &name)
+{
+    m_code = code;
+    if (m_name)
+        m_name->setText(name);
+}
+
+void DepartmentBlock::pick()
+{
+    if (PickFromCodeTree(CodeTree::Department, m_name ? m_name->window() : nullptr))
+        set(PickedDepartment.code, PickedDepartment.name);
+}
+
+void DepartmentBlock::applyDefault(Database &db, const QString &word, const QString &sz)
+{
+    if (word != QLatin1String("sqbm"))
+        return;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT bmbh, bmmc FROM sp_bmb WHERE ") + db.dialect().ciEquals(kDeptCode) + QStringLiteral(" LIMIT 1"),
+                          {sz});
+    if (q.next())
+        set(q.value(0).toString(), q.value(1).toString());
+}
+
+void DepartmentBlock::loadFields(const QVariantMap &header)
+{
+    set(header.value(kDeptCode).toString(), header.value(kDeptName).toString());
+}
+
+void DepartmentBlock::readFields(DocumentHeaderInput &in) const
+{
+    in.extra.insert(kDeptCode, m_code);
+    in.extra.insert(kDeptName, m_name ? m_name->text() : QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+void registerTradeExtensions(const QString &code)
+{
+    const DocumentType &t = DocumentTypes::get(code);
+    DocumentExtensions e;
+    e.lineRules = [](const DocumentType &) -> std::unique_ptr<LineRules> { return std::make_unique<TradeLineRules>(); };
+    if (!t.termLabel.isEmpty()) {
+        e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new TermBlock(type); };
+        e.query = [](const DocumentType &type) -> QueryExtension * { return new TermQuery(type); };
+        e.headerColumns = [](const DocumentType &type) {
+            return QList<GridColumn>{listColumn(kTerm, type.termLabel, 85, ColumnKind::Date)};
+        };
+    } else if (!t.departmentLabel.isEmpty()) {
+        e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new DepartmentBlock(type); };
+        e.query = [](const DocumentType &type) -> QueryExtension * { return new DepartmentQuery(type); };
+        e.headerColumns = [](const DocumentType &type) {
+            return QList<GridColumn>{listColumn(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
+        };
+    }
+    DocumentExtensions::registerFor(code, e);
+}
+
+} // namespace kv

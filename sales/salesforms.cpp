@@ -1,0 +1,17 @@
+#include "sales/salesforms.h"
+
+#include "purchase/purchaseforms.h"
+#include "purchase/tradedocs.h"
+
+namespace kv::sales {
+
+void registerSalesForms()
+{
+    for (const char *code : {"xsdd", "xsch"})
+        registerTradeExtensions(QString::fromLatin1(code));
+    registerDocumentForms<Tsp_xsddgl_frm, Tsp_xsddgladd_frm, Tsp_xsddglupdate_frm, Tsp_xsddglfind_frm, Tsp_xsddglsz_frm>(QStringLiteral("xsdd"));
+    registerDocumentForms<Tsp_xschgl_frm, Tsp_xschgladd_frm, Tsp_xschglupdate_frm, Tsp_xschglfind_frm, Tsp_xschglsz_frm>(QStringLiteral("xsch"));
+    purchase::wireStaffPicker();
+}
+
+} // namespace kv::sales
