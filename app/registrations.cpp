@@ -10,6 +10,7 @@ namespace goods { void registerGoodsForms(); }
 void registerStockDocumentForms();
 void registerStockViewForms();  // stock views, and stock posting for the document lists
 void registerLinePickers();
+void registerSourcePickers();  // source pickers of the entry forms' opener menus
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
@@ -29,6 +30,7 @@ void registerAllForms()
     registerStockViewForms();
     registerStockReportForms();
     registerLinePickers();
+    registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
 }

@@ -1,0 +1,311 @@
+#include "stock/sources/sourcepicker.h"
+
+#include "platform/dialogs.h"
+#include "schema/schema.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+#include "stock/docs/documentlist.h"
+#include "stock/docs/documentstatus.h"
+#include "stock/sources/sourcepickerfind.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+
+GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
+
+QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setFixedSize(62, 40);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setStyleSheet(QStringLiteral("QToolButton { color: blue; }"));
+    return b;
+}
+
+void styleGrid(ListGrid *grid)
+{
+    grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->view()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
+}
+
+} // namespace
+
+QString SourcePicker::formName(const DocumentType &source) { return source.formClass(QStringLiteral("glselect")); }
+
+QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source)
+{
+    // The picker's order; a source shows the columns its header table has, titled as the table names them.
+    struct C { const char *field; int width; ColumnKind kind; };
+    static const C order[] = {
+        {"djbh", 110, ColumnKind::Text},     {"kdrq", 110, ColumnKind::DateTime}, {"ckmc", 80, ColumnKind::Text},
+        {"ckckmc", 80, ColumnKind::Text},    {"rkckmc", 80, ColumnKind::Text},    {"wldwbh", 85, ColumnKind::Text},
+        {"wldwmc", 120, ColumnKind::Text},   {"ze", 80, ColumnKind::Amount},      {"fkqx", 110, ColumnKind::DateTime},
+        {"bmmc", 90, ColumnKind::Text},      {"dz", 120, ColumnKind::Text},       {"dh", 100, ColumnKind::Text},
+        {"cz", 100, ColumnKind::Text},       {"lxr_xm", 60, ColumnKind::Text},    {"lxr_bm", 60, ColumnKind::Text},
+        {"lxr_lxdh", 100, ColumnKind::Text}, {"sfsh", 40, ColumnKind::Text},      {"shrxm", 50, ColumnKind::Text},
+        {"sfzf", 40, ColumnKind::Text},      {"zfrxm", 50, ColumnKind::Text},     {"jbrxm", 50, ColumnKind::Text},
+        {"czyxm", 50, ColumnKind::Text},     {"shrq", 110, ColumnKind::DateTime}, {"zfrq", 110, ColumnKind::DateTime},
+        {"czrq", 110, ColumnKind::DateTime}, {"bz", 150, ColumnKind::Text}};
+    QList<GridColumn> cols;
+    const schema::Table *t = schema::table(source.headerTable());
+    for (const C &c : order) {
+        const QString field = QString::fromLatin1(c.field);
+        const schema::Column *sc = t ? t->column(field) : nullptr;
+        if (!sc)
+            continue;
+        cols << column(field, sc->caption, c.width, c.kind);
+    }
+    if (!cols.isEmpty()) {
+        cols[0].footer = FooterKind::Text;
+        cols[0].footerText = QStringLiteral("记录数");
+    }
+    if (cols.size() > 1)
+        cols[1].footer = FooterKind::Count;
+    return cols;
+}
+
+QList<GridColumn> SourcePicker::lineColumns()
+{
+    QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 85), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
+                        column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
+                        column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 50),
+                        column(QStringLiteral("sl"), QStringLiteral("数量"), 65, ColumnKind::Quantity),
+                        column(QStringLiteral("dj"), QStringLiteral("单价"), 65, ColumnKind::Price),
+                        column(QStringLiteral("je"), QStringLiteral("金额"), 75, ColumnKind::Amount),
+                        column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 95), column(QStringLiteral("bz"), QStringLiteral("备注"), 150)};
+    c[0].footer = FooterKind::Text;
+    c[0].footerText = QStringLiteral("记录数");
+    c[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    c[7].footer = FooterKind::Text;
+    c[7].footerText = QStringLiteral("总额");
+    c[7].moreFooters << GridFooter{FooterKind::Sum, QString()};
+    return c;
+}
+
+SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *parent)
+    : QDialog(parent), m_source(source), m_db(db), m_copy(db, source)
+{
+    setObjectName(formName(source));
+    setWindowTitle(source.listCaption());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(755, 453);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel1"));
+    bar->setFixedHeight(45);
+    auto *bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(0, 2, 8, 2);
+    bl->setSpacing(0);
+    struct B { const char *text; const char *name; };
+    for (const B &b : {B{"全部&A", "SpeedButton1"}, B{"选中&S", "SpeedButton55"}, B{"选中全部&C", "SpeedButton2"}, B{"审核&D", "SpeedButton6"},
+                       B{"查询&F", "SpeedButton5"}, B{"退出&Q", "SpeedButton13"}}) {
+        QToolButton *tb = barButton(QString::fromUtf8(b.text), QString::fromLatin1(b.name), bar);
+        m_controls.insert(tb->objectName(), tb);
+        bl->addWidget(tb);
+    }
+    bl->addStretch();
+    m_continuous = new QCheckBox(QStringLiteral("连续选择"), bar);
+    m_continuous->setObjectName(QStringLiteral("CheckBox1"));
+    m_continuous->setChecked(true);
+    m_controls.insert(m_continuous->objectName(), m_continuous);
+    bl->addWidget(m_continuous);
+    root->addWidget(bar);
+
+    m_headers = new ListGrid(this);
+    m_headers->setObjectName(QStringLiteral("DBGridEh1"));
+    m_headers->setColumns(headerColumns(source));
+    m_headers->setFrozenColumns(2);
+    m_headers->setRowColorizer([](const RowSet &rows, int row) {
+        // A voided document is also audited; red wins.
+        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
+            return QColor(Qt::red);
+        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
+            return QColor(Qt::blue);
+        return QColor();
+    });
+    styleGrid(m_headers);
+    root->addWidget(m_headers, 1);
+
+    m_lines = new ListGrid(this);
+    m_lines->setObjectName(QStringLiteral("DBGridEh2"));
+    m_lines->setColumns(lineColumns());
+    m_lines->setFrozenColumns(2);
+    m_lines->setFixedHeight(213);
+    styleGrid(m_lines);
+    root->addWidget(m_lines);
+
+    auto button = [this](const char *n) { return static_cast<QToolButton *>(m_controls.value(QString::fromLatin1(n))); };
+    connect(button("SpeedButton1"), &QToolButton::clicked, this, &SourcePicker::showAll);
+    connect(button("SpeedButton55"), &QToolButton::clicked, this, &SourcePicker::choose);
+    connect(button("SpeedButton2"), &QToolButton::clicked, this, &SourcePicker::chooseAll);
+    connect(button("SpeedButton6"), &QToolButton::clicked, this, &SourcePicker::audit);
+    connect(button("SpeedButton5"), &QToolButton::clicked, this, &SourcePicker::queryDialog);
+    connect(button("SpeedButton13"), &QToolButton::clicked, this, &SourcePicker::reject);
+    connect(m_lines, &ListGrid::activated, this, &SourcePicker::choose);
+    connect(m_headers, &ListGrid::currentRowChanged, this, &SourcePicker::reloadLines);
+
+    m_gating = std::make_unique<RightsGating>();
+    m_gating->add(auditRight(source), {button("SpeedButton6")});
+}
+
+SourcePicker::~SourcePicker() = default;
+
+void SourcePicker::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The right is evaluated at every showing; the rows only at the first.
+    m_gating->apply();
+    if (!m_loaded) {
+        m_loaded = true;
+        try {
+            setHeaders(DocumentListService(m_db, m_source).newest());
+        } catch (const DbError &) {
+            setHeaders(RowSet());
+        }
+    }
+}
+
+void SourcePicker::setHeaders(const RowSet &rows)
+{
+    m_loaded = true;
+    m_headers->setRows(rows);
+    if (m_headers->rowCount() > 0)
+        m_headers->setCurrentRow(m_headers->displayOrder().value(0, 0));
+    reloadLines();
+}
+
+void SourcePicker::reloadLines()
+{
+    const QString djbh = currentHeader().value(QStringLiteral("djbh")).toString();
+    try {
+        m_lines->setRows(djbh.isEmpty() && m_headers->currentRow() < 0 ? RowSet() : DocumentListService(m_db, m_source).lines(djbh));
+        if (m_lines->rowCount() > 0)
+            m_lines->setCurrentRow(m_lines->displayOrder().value(0, 0));
+    } catch (const DbError &) {
+        m_lines->setRows(RowSet());
+        showInfo(m_source.loadError(), this);
+    }
+}
+
+QVariantMap SourcePicker::currentHeader() const
+{
+    QVariantMap m;
+    const int r = m_headers->currentRow();
+    if (r < 0)
+        return m;
+    const RowSet &rows = m_headers->rows();
+    for (const QString &f : rows.fields)
+        m.insert(f.toLower(), rows.value(r, f));
+    return m;
+}
+
+QList<QVariantMap> SourcePicker::shownLines() const
+{
+    QList<QVariantMap> out;
+    const RowSet &rows = m_lines->rows();
+    for (int r : m_lines->displayOrder()) {
+        QVariantMap m;
+        for (const QString &f : rows.fields)
+            m.insert(f.toLower(), rows.value(r, f));
+        out << m;
+    }
+    return out;
+}
+
+bool SourcePicker::continuousVisible() const
+{
+    // The box belongs to the window; it counts as visible unless it was hidden.
+    return !m_continuous->isHidden();
+}
+
+void SourcePicker::showAll()
+{
+    try {
+        setHeaders(DocumentListService(m_db, m_source).all());
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+    }
+}
+
+void SourcePicker::choose()
+{
+    const QList<QVariantMap> lines = shownLines();
+    int current = -1;
+    const QList<int> order = m_lines->displayOrder();
+    if (m_lines->currentRow() >= 0)
+        current = static_cast<int>(order.indexOf(m_lines->currentRow()));
+    const SourcePickerCopy::Result r = m_copy.copyLine(CallerCode.CallerCode[1], m_headers->rowCount() > 0, currentHeader(), lines, current,
+                                                       continuousVisible(), m_continuous->isChecked());
+    if (r.close)
+        reject();
+}
+
+void SourcePicker::chooseAll()
+{
+    const SourcePickerCopy::Result r = m_copy.copyAll(CallerCode.CallerCode[1], m_headers->rowCount() > 0, currentHeader(), shownLines());
+    if (r.close)
+        reject();
+}
+
+void SourcePicker::audit()
+{
+    StatusRow row;
+    const QVariantMap h = currentHeader();
+    row.exists = m_headers->currentRow() >= 0;
+    row.djbh = h.value(QStringLiteral("djbh")).toString();
+    row.sfsh = h.value(QStringLiteral("sfsh")).toString();
+    row.sfzf = h.value(QStringLiteral("sfzf")).toString();
+    row.ckbh = h.value(QStringLiteral("ckbh")).toString();
+    std::unique_ptr<DocumentStatusService> service = DocumentStatusServices::forType(m_source);
+    if (!service)
+        return;
+    if (!service->run(m_db, m_source, StatusOp::Audit, row, this))
+        return;
+    // The audited row as stored: it draws blue and can be copied.
+    try {
+        const RowSet stored = DocumentListService(m_db, m_source).header(row.djbh);
+        const int r = m_headers->currentRow();
+        if (stored.size() == 1 && r >= 0) {
+            RowSet &rows = m_headers->rowsRef();
+            for (const QString &f : stored.fields)
+                rows.setValue(r, f, stored.value(0, f));
+            m_headers->refreshRows();
+            m_headers->setCurrentRow(r);
+        }
+    } catch (const DbError &) {
+    }
+}
+
+void SourcePicker::queryDialog()
+{
+    try {
+        SourcePickerFind find(m_source, m_db, [this](const RowSet &rows) { setHeaders(rows); }, this);
+        find.exec();
+    } catch (...) {
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,45 @@
+#pragma once
+// 查询 of a source picker (Tsp_<doc>glselectfind_frm): number, remark, partner, handler, states, a
+// department for the sources that have one, the document date and the payment term. 确定 replaces
+// the picker's header rows and the form stays open for another query.
+
+#include "platform/db.h"
+#include "platform/grid/listgrid.h"
+#include "stock/docs/documentquery.h"
+#include "stock/family/documenttype.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+
+namespace kv {
+
+class SourcePickerFind : public QDialog {
+    Q_OBJECT
+public:
+    using Apply = std::function<void(const RowSet &rows)>;
+    SourcePickerFind(const DocumentType &source, Database &db, Apply apply, QWidget *parent = nullptr);
+
+    static QString formName(const DocumentType &source) { return source.formClass(QStringLiteral("glselectfind")); }
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    // The statement of the boxes as they stand.
+    DocumentQueryText query() const;
+    // The held department code (set by the department picker).
+    void setDepartment(const QString &code, const QString &name);
+
+public slots:
+    bool confirm();  // 确定
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    const DocumentType &m_source;
+    Database &m_db;
+    Apply m_apply;
+    QHash<QString, QWidget *> m_controls;
+    QString m_department;
+    bool m_hasTerm = false, m_hasDepartment = false;
+};
+
+} // namespace kv
