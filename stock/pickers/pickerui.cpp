@@ -1,7 +1,6 @@
 #include "stock/pickers/pickerui.h"
 
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
 
@@ -45,8 +44,8 @@ void colourStopped(ListGrid *grid)
 void styleGrid(ListGrid *grid)
 {
     grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->view()->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
+    // On the grid, so the frozen columns' header takes it too.
+    grid->setStyleSheet(QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
 }
 
 QCheckBox *continuousBox(QWidget *parent)
