@@ -34,3 +34,6 @@ export KORVANE_TEST_PG_HOST=127.0.0.1 KORVANE_TEST_PG_PORT=$pgport KORVANE_TEST_
 export KORVANE_HOME="$pgdir/home"
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)" --timeout 900
+# The benchmark smoke: every area's scenarios and the generated account set on both engines.
+# It prints the ratios; only a program that fails or stops printing fails the run.
+"$root/build/korvane-bench" --small

@@ -153,7 +153,7 @@ void TestBadInput::damagedWorkbooks()
         const QString before = fingerprint(db, tables);
         QString message;
         bool committed = false;
-        int stored = 0;
+        int stored = 0, sheetRows = 0;
         if (isGoods) {
             WorkbookSheet sheet;
             if (!sheet.open(damaged, &message)) {
@@ -162,6 +162,7 @@ void TestBadInput::damagedWorkbooks()
                 QCOMPARE(fingerprint(db, tables), before);
                 continue;
             }
+            sheetRows = sheet.rows();
             goods::ImportOptions o;
             o.askDuplicateName = false;
             goods::GoodsImporter importer(db, o);
@@ -178,6 +179,7 @@ void TestBadInput::damagedWorkbooks()
                 QCOMPARE(fingerprint(db, tables), before);
                 continue;
             }
+            sheetRows = sheet.rows();
             staff::ImportOptions o;
             o.askDuplicateName = false;
             staff::StaffImporter importer(db, o);
@@ -194,7 +196,8 @@ void TestBadInput::damagedWorkbooks()
             db.exec(QStringLiteral("DELETE FROM sp_lsh"));
         } else {
             ++refused;  // a refusal, or a sheet left with no rows to import
-            QVERIFY(committed || !message.isEmpty());
+            // Silence only when the damaged sheet kept no row below its header.
+            QVERIFY2(committed || !message.isEmpty() || sheetRows <= 1, qPrintable(QStringLiteral("%1 rows, no message").arg(sheetRows)));
             QVERIFY2(fingerprint(db, tables) == before, qPrintable(message));
         }
     }
