@@ -161,16 +161,29 @@ void LinePickers::openLowStock(QWidget *opener, Database &db, LinePickTarget &ta
     show(*picker);
 }
 
+namespace {
+// The form works on its list's connection (the session connection in the program).
+Database &formDb(DocumentEntryForm &form)
+{
+    auto *list = qobject_cast<DocumentListForm *>(form.parentWidget());
+    return list ? list->database() : SessionDb();
+}
+} // namespace
+
 void registerLinePickers()
 {
     SourcePickers::registerStockPicker([](const SourcePickerCall &call) {
-        if (!call.form)
-            return;
-        // The form works on its list's connection (the session connection in the program).
-        auto *list = qobject_cast<DocumentListForm *>(call.form->parentWidget());
-        Database &db = list ? list->database() : SessionDb();
-        LinePickers::openStock(call.form, db, LinePickers::targetOf(*call.form));
+        if (call.form)
+            LinePickers::openStock(call.form, formDb(*call.form), LinePickers::targetOf(*call.form));
     });
+    DocumentLinePickers::lowStock() = [](DocumentEntryForm &form) {
+        LinePickers::openLowStock(&form, formDb(form), LinePickers::targetOf(form));
+    };
+    DocumentLinePickers::partnerGoods() = [](DocumentEntryForm &form) {
+        const LinePickerKind kind = form.type().partnerGoodsKind == QLatin1String("customer") ? LinePickerKind::Customer
+                                                                                              : LinePickerKind::Supplier;
+        LinePickers::openPartnerGoods(kind, &form, formDb(form), LinePickers::targetOf(form));
+    };
 }
 
 } // namespace kv

@@ -41,7 +41,8 @@ public:
     static std::function<void(QDialog &)> &showModal();
 };
 
-// Registers the line pickers with the shared entry forms (stock picker of the 库存管理 menu).
+// Registers the line pickers with the shared entry forms: the stock picker of the 库存管理 menu, the
+// 库存报警 and supplier- or customer-goods buttons of the goods bar.
 void registerLinePickers();
 
 } // namespace kv

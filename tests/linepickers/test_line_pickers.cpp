@@ -512,6 +512,50 @@ private slots:
         form.reset();
         QVERIFY(!picker);
     }
+
+    // The purchase order's goods bar: 供应商--商品关联 and 库存报警 through the registered hooks.
+    void entryFormOpensPartnerAndLowStockPickers()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seed(db);
+        addGoods(db, "SP01", "00000001", 0);
+        addGoods(db, "SP02", "00000001", 9);
+        db.exec("INSERT INTO sp_sp_gysb (spbh, gysbh, jydw, spdj, gyslh) VALUES ('SP01', 'DW01', '箱', 8.8, 'G-01')");
+        registerLinePickers();
+        ScriptedDialogs dialogs;
+        ShowScript script;
+        script.action = [&](QDialog &d) {
+            if (auto *p = qobject_cast<PartnerGoodsPicker *>(&d)) {
+                QCOMPARE(column(p->goodsGrid(), "spbh"), QStringList{"SP01"});
+                p->choose();
+            } else if (auto *l = qobject_cast<Tsp_kcbjselect_frm *>(&d)) {
+                QCOMPARE(codesWithQuantity(l->grid()), QStringList{"SP02=0"});
+                l->choose();
+            }
+        };
+        const DocumentType &order = DocumentTypes::get("cgdd");
+        DocumentListForm list(order, db);
+        DocumentEntryForm form(order, DocumentEntryForm::Mode::Add, db, &list, &list);
+        form.show();
+        QCOMPARE(CallerCode.PriceSource, QStringLiteral("2"));
+        CallerCode.PriceSource = "3";  // the partner picker keeps the agreed price, the low-stock picker follows
+        click(form.control("SpeedButton88"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("供应商编号不能为空!")});
+        QVERIFY(script.shown.isEmpty());
+        qobject_cast<QLineEdit *>(form.control("Edit3"))->setText("DW01");
+        click(form.control("SpeedButton88"));
+        QCOMPARE(PartnerGoodsCall.CallerMode, 12);
+        click(form.control("SpeedButton9"));
+        QCOMPARE(CallerCode.CallerCode[1], 3);
+        QCOMPARE(script.shown.size(), 2);
+        QCOMPARE(form.lines().size(), 2);
+        QCOMPARE(form.lines().value(0, "spdwmc").toString(), QStringLiteral("箱"));
+        QCOMPARE(form.lines().value(0, "dj").toDouble(), 8.8);
+        QCOMPARE(form.lines().value(1, "spbh").toString(), QStringLiteral("SP02"));
+        QCOMPARE(form.lines().value(1, "dj").toDouble(), 3.5);
+        shot(&form, "purchase_order_after_pickers");
+    }
 };
 
 QTEST_MAIN(TestLinePickers)
