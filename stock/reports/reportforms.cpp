@@ -139,9 +139,18 @@ void showDetailDates(ListGrid *grid)
     const int at = rows.fieldIndex(QStringLiteral("kdrq"));
     if (at < 0)
         return;
-    for (QVariantList &r : rows.rows)
-        if (!r[at].isNull())
-            r[at] = documentDateText(dateTimeOf(r[at]));
+    // A document's lines come together and share its date: convert each run once.
+    QVariant last;
+    QString text;
+    for (QVariantList &r : rows.rows) {
+        if (r[at].isNull())
+            continue;
+        if (r[at] != last) {
+            last = r[at];
+            text = documentDateText(dateTimeOf(last));
+        }
+        r[at] = text;
+    }
     grid->refreshRows();
 }
 
@@ -167,7 +176,7 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
     QList<GridColumn> c{footed(col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
-                        col(QStringLiteral("kdrq"), type.dateLabel, 130)};
+                        col(QStringLiteral("kdrq"), type.dateLabel, 150)};
     if (type.twoWarehouses)
         c << col(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << col(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
@@ -356,6 +365,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : QD
     if (monthly) {
         date->setDisplayFormat(QStringLiteral("yyyy'年'  MM'月'"));  // changed with the arrows
     } else {
+        date->setLocale(QLocale(QLocale::Chinese, QLocale::China));  // the long date names its weekday in Chinese
         date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日' dddd"));
         date->setCalendarPopup(true);
     }
