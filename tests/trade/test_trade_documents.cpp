@@ -1,0 +1,594 @@
+// The purchase request, order and receipt and the sales order and shipment on the shared document
+// design: their member values, the save's check order with the partner named by role, the term and
+// the requesting department as stored, status changes without stock against a stale list, modify
+// after a concurrent void, the trade line rules beside the stock ones, the query's own fields, and
+// screenshots (KV_TRADE_SHOTS=<dir>).
+#include "docfixture.h"
+#include "masterdata/lists/codetree_frm.h"
+#include "platform/dialogs.h"
+#include "purchase/purchaseforms.h"
+#include "purchase/tradedocs.h"
+#include "sales/salesforms.h"
+#include "shell/formregistry.h"
+#include "stock/docs/documentlist.h"
+#include "stock/family/entrysettings.h"
+#include "stock/posting/statusadapter.h"
+#include "testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kv;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 10), QTime(9, 30));
+DocumentSaveService::Clock serverClock() { return [](Database &) { return kNow; }; }
+
+void seed(Database &db)
+{
+    docfx::seed(db);
+    db.exec(QStringLiteral("INSERT INTO sp_bmb (bmbh, bmmc) VALUES ('00000001', '采购部'), ('000000010001', '采购一组'), ('00000002', '销售部')"));
+}
+
+// One unaudited document with one line, numbered <prefix>2503010001.
+QString insertDocument(Database &db, const DocumentType &t)
+{
+    const QString djbh = t.prefix + QStringLiteral("2503010001");
+    db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, wldwbh, wldwmc, ze, bz) VALUES (?, ?, ?, 'N', 'N', 'DW01', '甲公司', 5, '原备注')")
+                .arg(t.headerTable()),
+            {djbh, QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 1), QTime(8, 0))});
+    db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, sl, dj, je) VALUES (?, 'SP01', '螺丝', '个', 2, 2.5, 5)").arg(t.lineTable()), {djbh});
+    return djbh;
+}
+
+QVariantMap row(Database &db, const QString &sql, const QVariantList &params)
+{
+    QVariantMap m;
+    QSqlQuery q = db.exec(sql, params);
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            m.insert(q.record().fieldName(i).toLower(), q.value(i));
+    return m;
+}
+
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KV_TRADE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QLineEdit *edit(QWidget *f, const char *name) { return f->findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+void typeLine(DocumentEntryForm &f, const QString &code, const QString &sl)
+{
+    edit(&f, "Edit5")->setText(code);
+    f.addLine();
+    QVERIFY(f.lineModel()->setData(f.lineModel()->index(f.lines().size() - 1, f.lineModel()->columnOf(QStringLiteral("sl"))), sl, Qt::EditRole));
+}
+
+std::unique_ptr<DocumentListForm> openList(Database &db, const QString &code)
+{
+    return std::make_unique<DocumentListForm>(DocumentTypes::get(code), db);
+}
+
+} // namespace
+
+class TestTradeDocuments : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        purchase::registerPurchaseForms();
+        sales::registerSalesForms();
+        registerStockPosting();
+    }
+    void init() { docfx::asAdministrator(); }
+
+    // ---------------------------------------------------------------------------------------
+    void members_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("formClass");
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QString>("dateLabel");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("sixth");  // the header grid's sixth column
+        QTest::addColumn<QString>("firstToken");
+        QTest::addColumn<QString>("lastToken");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QList<int>>("modes");  // goods base, partner goods add/modify, low stock add/modify
+        const QStringList trade{"jbr 经办人", "wldw 供应商", "lxr 联系人", "dj 单价"};
+        const QStringList sale{"jbr 经办人", "wldw 客户", "lxr 联系人", "dj 单价"};
+        QTest::newRow("purchase request") << "cgsq" << "CS" << "采购申请管理" << "Tsp_cgsqgl_frm" << 400 << "申请日期" << "供应商" << "申请部门"
+                                          << "04a1f1k1z" << "04a1f1l2z"
+                                          << QStringList{"jbr 经办人", "sqbm 申请部门", "wldw 供应商", "lxr 联系人", "dj 单价"} << "2" << "spjj"
+                                          << QList<int>{1, 10, 11, 1, 2};
+        QTest::newRow("purchase order") << "cgdd" << "CD" << "采购订单管理" << "Tsp_cgddgl_frm" << 403 << "订单日期" << "供应商" << "付款期限"
+                                        << "04a2f1k1z" << "04a2f1l2z" << trade << "2" << "spjj" << QList<int>{11, 12, 13, 3, 4};
+        QTest::newRow("purchase receipt") << "cgzh" << "CJ" << "采购进货管理" << "Tsp_cgzhgl_frm" << 406 << "进货日期" << "供应商" << "付款期限"
+                                          << "04a3f1k1z" << "04a3f1l2z" << trade << "2" << "spjj" << QList<int>{15, 14, 15, 5, 6};
+        QTest::newRow("sales order") << "xsdd" << "XD" << "销售订单管理" << "Tsp_xsddgl_frm" << 500 << "出货日期" << "客户" << "收款期限"
+                                     << "05a1f1k1z" << "05a1f1l2z" << sale << "3" << "spsj" << QList<int>{27, 10, 11, 0, 0};
+        QTest::newRow("sales shipment") << "xsch" << "XC" << "销售出货管理" << "Tsp_xschgl_frm" << 505 << "出货日期" << "客户" << "收款期限"
+                                        << "05a2f1k1z" << "05a2f1l2z" << sale << "3" << "spsj" << QList<int>{31, 12, 13, 0, 0};
+    }
+
+    void members()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, prefix);
+        QFETCH(QString, list);
+        QFETCH(QString, formClass);
+        QFETCH(int, menu);
+        QFETCH(QString, dateLabel);
+        QFETCH(QString, partner);
+        QFETCH(QString, sixth);
+        QFETCH(QString, firstToken);
+        QFETCH(QString, lastToken);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, price);
+        QFETCH(QString, fallback);
+        QFETCH(QList<int>, modes);
+        const DocumentType &t = DocumentTypes::get(code);
+        QCOMPARE(t.listCaption(), list);
+        QCOMPARE(t.stockEffect, StockEffect::None);
+        QCOMPARE(t.lineLayout, LineLayout::Plain);
+        QCOMPARE(QList<int>({t.goodsBase, t.partnerGoodsAdd, t.partnerGoodsModify, t.lowStockAdd, t.lowStockModify}), modes);
+        QCOMPARE(t.listTokens().first(), firstToken);
+        QCOMPARE(t.listTokens().last(), lastToken);
+        QCOMPARE(t.typedFallback, fallback);
+
+        // The main menu opens the list by its number.
+        const FormEntry *entry = FormRegistry::instance().find(menu);
+        QVERIFY(entry);
+        QCOMPARE(entry->className, formClass);
+
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        DocumentListForm form(t, a.db());
+        QCOMPARE(form.windowTitle(), list);
+        const QList<GridColumn> cols = documentHeaderColumns(t);
+        QCOMPARE(cols.at(1).title, dateLabel);
+        QCOMPARE(cols.at(2).title, partner + QStringLiteral("编号"));
+        QCOMPARE(cols.at(4).field, QStringLiteral("ze"));
+        QCOMPARE(cols.at(5).title, sixth);
+        QCOMPARE(documentLineColumns(t).size(), 10);
+
+        // The price source without a _dj row, and the keys and captions the settings write.
+        EntrySettings settings(a.db(), t);
+        QCOMPARE(settings.priceSource(), price);
+        EntrySettingsValues v = settings.load();
+        QCOMPARE(v.priceSource, price);
+        settings.save(v);
+        QStringList stored;
+        QSqlQuery q = a.db().exec(QStringLiteral("SELECT gjz, mc FROM sp_kdszb ORDER BY gjz"));
+        while (q.next())
+            stored << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        QStringList expected;
+        for (const QString &k : keys)
+            expected << code + QStringLiteral("gl_") + k;
+        expected.sort();
+        QCOMPARE(stored, expected);
+
+        // The first save of the type creates its counter row with its caption and numbers from 0001.
+        DocumentLines lines(a.db(), t);
+        lines.appendLine({{QStringLiteral("spbh"), QStringLiteral("SP01")}, {QStringLiteral("spdwmc"), QStringLiteral("个")},
+                          {QStringLiteral("sl"), 2}, {QStringLiteral("dj"), 1.5}, {QStringLiteral("je"), 3}});
+        DocumentSaveService save(a.db(), t, serverClock());
+        std::unique_ptr<HeaderBlock> block(DocumentExtensions::createHeaderBlock(t));
+        save.setHeaderBlock(block.get());
+        DocumentHeaderInput in;
+        in.date = QDate(2025, 3, 9);
+        CheckedHeader checked;
+        QVERIFY(save.check(in, lines, &checked).ok);
+        const DocumentSaveService::Result r = save.saveNew(in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, prefix + QStringLiteral("2503100001"));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT mc FROM sp_lsh WHERE dh = ?"), {prefix}).toString(), t.caption);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    void saveChecks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("order valid") << "cgdd" << QStringList{} << "" << "";
+        QTest::newRow("supplier required") << "cgdd" << QStringList{"require wldw", "partner "} << "供应商编号不能为空!" << "wldw";
+        QTest::newRow("unknown supplier") << "cgzh" << QStringList{"partner DW99"} << "供应商信息中没有这个供应商编号!" << "wldw";
+        QTest::newRow("stopped supplier") << "cgdd" << QStringList{"partner DW02"} << "这个供应商编号已经被停用,不能再用!" << "wldw";
+        QTest::newRow("customer required") << "xsdd" << QStringList{"require wldw", "partner "} << "客户编号不能为空!" << "wldw";
+        QTest::newRow("unknown customer") << "xsch" << QStringList{"partner DW99"} << "客户信息中没有这个客户编号!" << "wldw";
+        QTest::newRow("stopped customer") << "xsdd" << QStringList{"partner DW02"} << "这个客户编号已经被停用,不能再用!" << "wldw";
+        QTest::newRow("handler before department") << "cgsq" << QStringList{"require jbr", "handler ", "require sqbm"} << "经办人编号不能为空!" << "jbr";
+        QTest::newRow("department before supplier") << "cgsq" << QStringList{"require sqbm", "require wldw", "partner "} << "申请部门不能为空!" << "sqbm";
+        QTest::newRow("department given") << "cgsq" << QStringList{"require sqbm", "department 采购部"} << "" << "";
+        QTest::newRow("zero quantity before supplier look-up") << "xsch" << QStringList{"quantity 0", "partner DW99"} << "商品编号SP01的数量要大于0!" << "line";
+        QTest::newRow("unknown handler before supplier") << "cgdd" << QStringList{"handler RY99", "partner DW99"} << "人员信息中没有这个人员编号!" << "jbr";
+        QTest::newRow("contact of another customer") << "xsdd" << QStringList{"partner DW03"} << "没有这个联系人,请从下拉框中选择!" << "lxr";
+    }
+
+    void saveChecks()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, change);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        DocumentLines lines(a.db(), t);
+        lines.appendLine({{QStringLiteral("spbh"), QStringLiteral("SP01")}, {QStringLiteral("spdwmc"), QStringLiteral("个")},
+                          {QStringLiteral("sl"), 2}, {QStringLiteral("dj"), 1.5}});
+        DocumentHeaderInput in;
+        in.date = QDate(2025, 3, 9);
+        in.handlerCode = QStringLiteral("RY01");
+        in.partnerCode = QStringLiteral("DW01");
+        in.contactText = QStringLiteral("王五【1】");
+        in.contactItems = {in.contactText};
+        for (const QString &c : change) {
+            const QString what = c.section(QLatin1Char(' '), 0, 0), value = c.section(QLatin1Char(' '), 1);
+            if (what == QLatin1String("require")) in.required << value;
+            if (what == QLatin1String("partner")) in.partnerCode = value;
+            if (what == QLatin1String("handler")) in.handlerCode = value;
+            if (what == QLatin1String("department")) in.extra.insert(QStringLiteral("bmmc"), value);
+            if (what == QLatin1String("quantity")) lines.edit(0, QStringLiteral("sl"), value);
+        }
+        std::unique_ptr<HeaderBlock> block(DocumentExtensions::createHeaderBlock(t));
+        DocumentSaveService save(a.db(), t, serverClock());
+        save.setHeaderBlock(block.get());
+        const SaveCheck c = save.check(in, lines, nullptr);
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.ok, message.isEmpty());
+        QCOMPARE(c.field, field);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    void termStoredNullWhenUnticked_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("purchase order") << "cgdd";
+        QTest::newRow("sales shipment") << "xsch";
+    }
+
+    void termStoredNullWhenUnticked()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        DocumentListForm list(t, a.db());
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Add, a.db(), &list);
+        form.setServerClock(serverClock());
+        form.resize(1100, 560);
+        form.show();
+        QCOMPARE(form.label(QStringLiteral("Label22"))->text(), t.termLabel);
+        auto *tick = form.findChild<QCheckBox *>(QStringLiteral("DateTimePicker3Check"));
+        auto *term = form.findChild<QDateEdit *>(QStringLiteral("DateTimePicker3"));
+        QVERIFY(tick && term);
+        QVERIFY(!tick->isChecked());
+        QCOMPARE(term->date(), QDate::currentDate());
+        QVERIFY(form.control(QStringLiteral("SpeedButton88")));
+        QCOMPARE(qobject_cast<QToolButton *>(form.control(QStringLiteral("SpeedButton88")))->text(), t.partnerNoun + QStringLiteral("--商品关联&C"));
+        QCOMPARE(form.control(QStringLiteral("SpeedButton9")) != nullptr, t.lowStockAdd > 0);
+        typeLine(form, QStringLiteral("SP01"), QStringLiteral("2"));
+        QCOMPARE(form.lines().value(0, QStringLiteral("dj")).toDouble(), code == QLatin1String("cgdd") ? 2.5 : 3.5);
+        QVERIFY(form.save());
+        const QString first = form.documentNumber();
+        QVERIFY(a.db().scalar(QStringLiteral("SELECT fkqx FROM %1 WHERE djbh = ?").arg(t.headerTable()), {first}).isNull());
+
+        // Ticked: the date at midnight; the modify form shows it ticked.
+        form.newDocument();
+        QVERIFY(!tick->isChecked());
+        tick->setChecked(true);
+        term->setDate(QDate(2025, 4, 30));
+        typeLine(form, QStringLiteral("SP02"), QStringLiteral("1"));
+        QVERIFY(form.save());
+        const QVariant stored = a.db().scalar(QStringLiteral("SELECT fkqx FROM %1 WHERE djbh = ?").arg(t.headerTable()), {form.documentNumber()});
+        QCOMPARE(dateTimeOf(stored), QDateTime(QDate(2025, 4, 30), QTime(0, 0)));
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), form.documentNumber());
+        DocumentEntryForm modify(t, DocumentEntryForm::Mode::Modify, a.db(), &list);
+        modify.show();
+        QVERIFY(modify.findChild<QCheckBox *>(QStringLiteral("DateTimePicker3Check"))->isChecked());
+        QCOMPARE(modify.findChild<QDateEdit *>(QStringLiteral("DateTimePicker3"))->date(), QDate(2025, 4, 30));
+        // Unticking in the modify form stores NULL again.
+        modify.findChild<QCheckBox *>(QStringLiteral("DateTimePicker3Check"))->setChecked(false);
+        QVERIFY(modify.save());
+        QVERIFY(a.db().scalar(QStringLiteral("SELECT fkqx FROM %1 WHERE djbh = ?").arg(t.headerTable()), {form.documentNumber()}).isNull());
+        shot(&form, code + QStringLiteral("gladd"));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    void requestDepartmentFromPicker()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        QString err;
+        QVERIFY2(SessionDb().open(a.server(), a.name(), &err), qPrintable(err));
+        const DocumentType &t = DocumentTypes::get(QStringLiteral("cgsq"));
+        // The default department is looked up; one that does not exist leaves it empty.
+        a.db().exec(QStringLiteral("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES ('cgsqgl_sqbm', '申请部门', 'Y', '00000002')"));
+        DocumentListForm list(t, a.db());
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Add, a.db(), &list);
+        form.setServerClock(serverClock());
+        form.resize(1100, 560);
+        form.show();
+        QCOMPARE(form.label(QStringLiteral("Label13"))->text(), QStringLiteral("申请部门"));
+        QCOMPARE(form.label(QStringLiteral("Label13"))->styleSheet(), QStringLiteral("color: red;"));
+        QCOMPARE(edit(&form, "Edit25")->text(), QStringLiteral("销售部"));
+        QVERIFY(!form.findChild<QDateEdit *>(QStringLiteral("DateTimePicker3")));
+        QVERIFY(form.control(QStringLiteral("SpeedButton9")));
+
+        // The picker's choice is stored: code from the tree, name shown.
+        QTimer::singleShot(0, [] {
+            CodeTreeDialog *p = codeTreePicker(CodeTree::Department);
+            p->selectCode(QStringLiteral("000000010001"));
+            p->chooseButton()->click();
+        });
+        qobject_cast<QToolButton *>(form.control(QStringLiteral("SpeedButton11")))->click();
+        QCOMPARE(edit(&form, "Edit25")->text(), QStringLiteral("采购一组"));
+        typeLine(form, QStringLiteral("SP01"), QStringLiteral("3"));
+        QVERIFY(form.save());
+        const QVariantMap h = row(a.db(), QStringLiteral("SELECT bmbh, bmmc FROM sp_cgsqb WHERE djbh = ?"), {form.documentNumber()});
+        QCOMPARE(h.value("bmbh").toString(), QStringLiteral("000000010001"));
+        QCOMPARE(h.value("bmmc").toString(), QStringLiteral("采购一组"));
+        QCOMPARE(list.headerGrid()->currentValue("bmmc").toString(), QStringLiteral("采购一组"));
+        shot(&form, QStringLiteral("cgsqgladd"));
+
+        // 开新单 clears the picked department and applies the default again.
+        form.newDocument();
+        QCOMPARE(edit(&form, "Edit25")->text(), QStringLiteral("销售部"));
+        FreeCodeTreePicker(CodeTree::Department);
+        SessionDb().close();
+    }
+
+    // ---------------------------------------------------------------------------------------
+    void statusWithoutStock_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("purchase request") << "cgsq";
+        QTest::newRow("purchase receipt") << "cgzh";
+        QTest::newRow("sales shipment") << "xsch";
+    }
+
+    void statusWithoutStock()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        const QString djbh = insertDocument(a.db(), t);
+        auto list = openList(a.db(), code);
+        list->show();
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        list->audit();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("审核过后,单据将不能修改与删除,真的要审核吗?"));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT sfsh FROM %1").arg(t.headerTable())).toString(), QStringLiteral("Y"));
+        QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_spkcb")), 0);
+        dialogs.answers = {true};
+        list->voidDocument();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("作废过后,单据将不能反审,真的要作废吗?"));
+        QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_spkcb")), 0);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT sfzf FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh}).toString(), QStringLiteral("Y"));
+    }
+
+    void staleListAfterAuditElsewhere_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("purchase order") << "cgdd";
+        QTest::newRow("sales order") << "xsdd";
+    }
+
+    void staleListAfterAuditElsewhere()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        const QString djbh = insertDocument(a.db(), t);
+        auto list = openList(a.db(), code);
+        list->show();
+        QCOMPARE(list->headerGrid()->currentValue("sfsh").toString(), QStringLiteral("N"));
+        a.openAnother()->exec(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = 'X9', shrxm = '别人' WHERE djbh = ?").arg(t.headerTable()), {djbh});
+        const QVariantMap before = row(a.db(), QStringLiteral("SELECT * FROM %1").arg(t.headerTable()), {});
+        ScriptedDialogs dialogs;
+
+        // Modify: the form opens from the stale copy, its save is refused and changes nothing.
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Modify, a.db(), list.get());
+        form.show();
+        edit(&form, "Edit10")->setText(QStringLiteral("改过"));
+        QVERIFY(form.lineModel()->setData(form.lineModel()->index(0, form.lineModel()->columnOf(QStringLiteral("sl"))), QStringLiteral("7"), Qt::EditRole));
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        form.close();
+
+        // Delete and a second audit from the stale list.
+        list->headerGrid()->setCurrentRow(0);
+        dialogs.answers = {true};
+        list->deleteCurrent();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("审核过的单据不能删除!"));
+        dialogs.answers = {true};
+        list->audit();
+        QCOMPARE(list->headerGrid()->currentValue("sfsh").toString(), QStringLiteral("Y"));
+
+        QCOMPARE(row(a.db(), QStringLiteral("SELECT * FROM %1").arg(t.headerTable()), {}), before);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT sl FROM %1").arg(t.lineTable())).toDouble(), 2.0);
+        QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM %1").arg(t.lineTable())), 1);
+    }
+
+    void modifyAfterConcurrentVoid()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(QStringLiteral("xsch"));
+        const QString djbh = insertDocument(a.db(), t);
+        auto list = openList(a.db(), t.code);
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Modify, a.db(), list.get());
+        form.show();
+        QVERIFY(form.lineModel()->setData(form.lineModel()->index(0, form.lineModel()->columnOf(QStringLiteral("sl"))), QStringLiteral("9"), Qt::EditRole));
+        typeLine(form, QStringLiteral("SP02"), QStringLiteral("1"));
+        form.lines().remove(0);
+        a.openAnother()->exec(QStringLiteral("UPDATE sp_xschb SET sfsh = 'Y', sfzf = 'Y' WHERE djbh = ?"), {djbh});
+        const QVariantMap before = row(a.db(), QStringLiteral("SELECT * FROM sp_xschb"), {});
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QCOMPARE(row(a.db(), QStringLiteral("SELECT * FROM sp_xschb"), {}), before);
+        QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_xschjlb WHERE spbh = 'SP01' AND sl = 2")), 1);
+        QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_xschjlb")), 1);
+        QCOMPARE(form.lines().size(), 1);  // the pending edits stay in the form
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The trade strategy beside the shared ones: the same post on a stored line whose values were
+    // stored under a finer mask (two decimals now).
+    void lineRules_data()
+    {
+        QTest::addColumn<QString>("strategy");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<double>>("expected");  // sl, dj, je (and kcsl for stock)
+        const QList<double> none{0, 0, 0};
+        QTest::newRow("trade: quantity re-masks the price") << "trade" << "sl" << "3" << "" << QList<double>{3, 1.24, 3.72};
+        QTest::newRow("plain: quantity leaves the price") << "plain" << "sl" << "3" << "" << QList<double>{3, 1.237, 3.72};
+        QTest::newRow("trade: unit masks the amount") << "trade" << "spdwmc" << "箱" << "" << QList<double>{2, 1.237, 2.47};
+        QTest::newRow("plain: unit leaves the amount") << "plain" << "spdwmc" << "箱" << "" << QList<double>{2, 1.237, 2.474};
+        QTest::newRow("stock: unit converts the stock quantity") << "stock" << "spdwmc" << "箱" << "" << QList<double>{2, 1.237, 2.474, 24};
+        QTest::newRow("trade: unit not converted") << "trade" << "spdwmc" << "包" << "" << QList<double>{2, 1.237, 2.47};
+        QTest::newRow("trade: typed amount kept") << "trade" << "je" << "9.999" << "" << QList<double>{2, 1.237, 10};
+        QTest::newRow("trade: unknown unit") << "trade" << "spdwmc" << "吨" << "没有这个单位!" << none;
+        QTest::newRow("trade: empty unit") << "trade" << "spdwmc" << "" << "单位不能为空!" << none;
+        QTest::newRow("trade: negative price") << "trade" << "dj" << "-1" << "必须为不能小于零的小数类型的单价!" << none;
+        QTest::newRow("trade: negative quantity") << "trade" << "sl" << "-2" << "必须为不能小于零的小数类型的数量!" << none;
+    }
+
+    void lineRules()
+    {
+        QFETCH(QString, strategy);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(QList<double>, expected);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        SystemSettings.sn = SystemSettings.dj = SystemSettings.ze = QStringLiteral("0.##");
+        const bool stock = strategy == QLatin1String("stock");
+        const DocumentType &t = DocumentTypes::get(strategy == QLatin1String("trade") ? QStringLiteral("cgdd") : QStringLiteral("sprk"));
+        std::unique_ptr<LineRules> rules;
+        if (strategy == QLatin1String("plain"))
+            rules = std::make_unique<StandardLineRules>(false);
+        DocumentLines lines(a.db(), t, std::move(rules));
+        if (strategy == QLatin1String("trade"))
+            QVERIFY(dynamic_cast<const TradeLineRules *>(&lines.rules()));
+        lines.load({QVariantMap{{"id", 1}, {"djbh", "D1"}, {"spbh", "SP01"}, {"spdwmc", "个"}, {"sl", 2}, {"dj", 1.237}, {"je", 2.474},
+                                {"kcdw", "个"}, {"kcsl", 2}}});
+        try {
+            lines.edit(0, field, value);
+            QVERIFY2(message.isEmpty(), "the post should have been refused");
+        } catch (const LineRefused &e) {
+            QCOMPARE(e.message(), message);
+            QCOMPARE(lines.value(0, "sl").toDouble(), 2.0);
+            QCOMPARE(lines.value(0, "dj").toDouble(), 1.237);
+            return;
+        }
+        QCOMPARE(lines.value(0, "sl").toDouble(), expected.at(0));
+        QCOMPARE(lines.value(0, "dj").toDouble(), expected.at(1));
+        QCOMPARE(lines.value(0, "je").toDouble(), expected.at(2));
+        if (stock)
+            QCOMPARE(lines.value(0, "kcsl").toDouble(), expected.at(3));
+        QCOMPARE(lines.rules().fields().contains(QStringLiteral("kcsl")), stock);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    void queryOwnFields()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        QString err;
+        QVERIFY2(SessionDb().open(a.server(), a.name(), &err), qPrintable(err));
+        const DocumentType &order = DocumentTypes::get(QStringLiteral("xsdd"));
+        const auto term = [&](const char *djbh, const QVariant &fkqx) {
+            a.db().exec(QStringLiteral("INSERT INTO sp_xsddb (djbh, kdrq, czrq, sfsh, sfzf, fkqx) VALUES (?, ?, ?, 'N', 'N', ?)"),
+                        {QString::fromLatin1(djbh), QDateTime(QDate(2024, 6, 1), QTime(0, 0)), kNow, fkqx});
+        };
+        term("XD01", QDateTime(QDate(2025, 5, 1), QTime(0, 0)));
+        term("XD02", QDateTime(QDate(2025, 5, 2), QTime(0, 0)));
+        term("XD03", QVariant(QMetaType::fromType<QDateTime>()));
+        DocumentListForm list(order, a.db());
+        ScriptedDialogs dialogs;
+        DocumentQueryForm form(order, a.db(), &list);
+        form.show();
+        auto *from = form.findChild<QCheckBox *>(QStringLiteral("CheckBox5"));
+        QVERIFY(from && !from->isChecked());
+        QCOMPARE(form.findChild<QDateEdit *>(QStringLiteral("DateTimePicker6"))->date(), QDate(QDate::currentDate().year(), 12, 31));
+        from->setChecked(true);
+        form.findChild<QDateEdit *>(QStringLiteral("DateTimePicker5"))->setDate(QDate(2025, 5, 2));
+        QVERIFY(form.confirm());
+        QCOMPARE(list.headerGrid()->rowCount(), 1);
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("XD02"));
+        shot(&form, QStringLiteral("xsddglfind"));
+
+        // The request: the chosen department and every one below it.
+        const DocumentType &request = DocumentTypes::get(QStringLiteral("cgsq"));
+        for (const auto &[djbh, bmbh] : QList<QPair<QString, QString>>{{"CS01", "00000001"}, {"CS02", "000000010001"}, {"CS03", "00000002"}})
+            a.db().exec(QStringLiteral("INSERT INTO sp_cgsqb (djbh, kdrq, czrq, sfsh, sfzf, bmbh) VALUES (?, ?, ?, 'N', 'N', ?)"),
+                        {djbh, QDateTime(QDate(2025, 1, 1), QTime(0, 0)), kNow, bmbh});
+        DocumentListForm requests(request, a.db());
+        DocumentQueryForm find(request, a.db(), &requests);
+        find.show();
+        QVERIFY(!find.findChild<QCheckBox *>(QStringLiteral("CheckBox5")));
+        QTimer::singleShot(0, [] {
+            CodeTreeDialog *p = codeTreePicker(CodeTree::Department);
+            p->selectCode(QStringLiteral("00000001"));
+            p->chooseButton()->click();
+        });
+        find.findChild<QToolButton *>(QStringLiteral("SpeedButton7"))->click();
+        QCOMPARE(edit(&find, "Edit25")->text(), QStringLiteral("采购部"));
+        QVERIFY(find.confirm());
+        QCOMPARE(requests.headerGrid()->rowCount(), 2);
+        FreeCodeTreePicker(CodeTree::Department);
+        SessionDb().close();
+    }
+
+    void listScreens()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        for (const QString code : {QStringLiteral("cgdd"), QStringLiteral("xsch")}) {
+            const DocumentType &t = DocumentTypes::get(code);
+            insertDocument(a.db(), t);
+            a.db().exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
+            auto list = openList(a.db(), code);
+            list->resize(1100, 600);
+            list->show();
+            QCOMPARE(list->headerGrid()->currentValue("fkqx").toDateTime().date(), QDate(2025, 4, 30));
+            QCOMPARE(list->lineGrid()->rowCount(), 1);
+            shot(list.get(), code + QStringLiteral("gl"));
+        }
+    }
+};
+
+QTEST_MAIN(TestTradeDocuments)
+#include "test_trade_documents.moc"
