@@ -113,7 +113,9 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
     m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
     if (m_extension)
         m_extension->build(this, [&](const QString &caption, QWidget *field) {
-            for (QWidget *w : field->findChildren<QWidget *>() << field)
+            QList<QWidget *> named = field->findChildren<QWidget *>();
+            named << field;
+            for (QWidget *w : named)
                 if (!w->objectName().isEmpty()) {
                     m_controls.insert(w->objectName(), w);
                     w->installEventFilter(this);
