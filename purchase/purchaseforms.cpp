@@ -1,5 +1,6 @@
 #include "purchase/purchaseforms.h"
 
+#include "masterdata/partners/partnerpick.h"
 #include "masterdata/staff/staffpick.h"
 #include "purchase/tradedocs.h"
 #include "stock/docs/documenthooks.h"
@@ -7,28 +8,21 @@
 
 namespace kv::purchase {
 
-namespace {
-// The entry form works on its list's connection (the session connection in the program).
-Database &formDb(DocumentEntryForm &form)
-{
-    auto *list = qobject_cast<DocumentListForm *>(form.parentWidget());
-    return list ? list->database() : SessionDb();
-}
-} // namespace
-
-void wireStaffPicker()
+void wireSharedPickers()
 {
     if (!EntrySettingsForm::personPicker())
         EntrySettingsForm::personPicker() = [](QWidget *parent) { staff::PickPerson(parent); };
+    if (!EntrySettingsForm::partnerPicker())
+        EntrySettingsForm::partnerPicker() = [](QWidget *parent) { partners::PickPartner(parent); };
     if (!DocumentLinePickers::lowStock())
         DocumentLinePickers::lowStock() = [](DocumentEntryForm &form) {
-            LinePickers::openLowStock(&form, formDb(form), LinePickers::targetOf(form));
+            LinePickers::openLowStock(&form, form.database(), LinePickers::targetOf(form));
         };
     if (!DocumentLinePickers::partnerGoods())
         DocumentLinePickers::partnerGoods() = [](DocumentEntryForm &form) {
             const LinePickerKind kind = form.type().partnerGoodsKind == QLatin1String("customer") ? LinePickerKind::Customer
                                                                                                   : LinePickerKind::Supplier;
-            LinePickers::openPartnerGoods(kind, &form, formDb(form), LinePickers::targetOf(form));
+            LinePickers::openPartnerGoods(kind, &form, form.database(), LinePickers::targetOf(form));
         };
 }
 
@@ -39,7 +33,7 @@ void registerPurchaseForms()
     registerDocumentForms<Tsp_cgsqgl_frm, Tsp_cgsqgladd_frm, Tsp_cgsqglupdate_frm, Tsp_cgsqglfind_frm, Tsp_cgsqglsz_frm>(QStringLiteral("cgsq"));
     registerDocumentForms<Tsp_cgddgl_frm, Tsp_cgddgladd_frm, Tsp_cgddglupdate_frm, Tsp_cgddglfind_frm, Tsp_cgddglsz_frm>(QStringLiteral("cgdd"));
     registerDocumentForms<Tsp_cgzhgl_frm, Tsp_cgzhgladd_frm, Tsp_cgzhglupdate_frm, Tsp_cgzhglfind_frm, Tsp_cgzhglsz_frm>(QStringLiteral("cgzh"));
-    wireStaffPicker();
+    wireSharedPickers();
 }
 
 } // namespace kv::purchase

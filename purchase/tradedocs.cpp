@@ -1,6 +1,7 @@
 #include "purchase/tradedocs.h"
 
 #include "masterdata/lists/codetree_frm.h"
+#include "stock/docs/documentlistform.h"
 #include "stock/docs/documentquery.h"
 
 #include <QCheckBox>
@@ -126,16 +127,6 @@ private:
     QLineEdit *m_name = nullptr;
     QString m_code;
 };
-
-GridColumn listColumn(const QString &field, const QString &title, int width, ColumnKind kind)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
 
 } // namespace
 
@@ -265,13 +256,13 @@ void registerTradeExtensions(const QString &code)
         e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new TermBlock(type); };
         e.query = [](const DocumentType &type) -> QueryExtension * { return new TermQuery(type); };
         e.headerColumns = [](const DocumentType &type) {
-            return QList<GridColumn>{listColumn(kTerm, type.termLabel, 85, ColumnKind::Date)};
+            return QList<GridColumn>{documentColumn(kTerm, type.termLabel, 85, ColumnKind::Date)};
         };
     } else if (!t.departmentLabel.isEmpty()) {
         e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new DepartmentBlock(type); };
         e.query = [](const DocumentType &type) -> QueryExtension * { return new DepartmentQuery(type); };
         e.headerColumns = [](const DocumentType &type) {
-            return QList<GridColumn>{listColumn(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
+            return QList<GridColumn>{documentColumn(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
         };
     }
     DocumentExtensions::registerFor(code, e);

@@ -11,7 +11,7 @@ void registerSalesForms()
         registerTradeExtensions(QString::fromLatin1(code));
     registerDocumentForms<Tsp_xsddgl_frm, Tsp_xsddgladd_frm, Tsp_xsddglupdate_frm, Tsp_xsddglfind_frm, Tsp_xsddglsz_frm>(QStringLiteral("xsdd"));
     registerDocumentForms<Tsp_xschgl_frm, Tsp_xschgladd_frm, Tsp_xschglupdate_frm, Tsp_xschglfind_frm, Tsp_xschglsz_frm>(QStringLiteral("xsch"));
-    purchase::wireStaffPicker();
+    purchase::wireSharedPickers();
 }
 
 } // namespace kv::sales

@@ -65,6 +65,7 @@ public:
 
     const DocumentType &type() const { return m_type; }
     Mode mode() const { return m_mode; }
+    Database &database() const { return m_db; }
     DocumentLines &lines() { return *m_lines; }
     LineTableModel *lineModel() const { return m_model; }
     QTableView *lineView() const { return m_view; }

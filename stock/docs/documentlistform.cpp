@@ -26,12 +26,7 @@ namespace {
 
 GridColumn col(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
 {
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
+    return documentColumn(field, title, width, kind);
 }
 
 QHash<QString, DocumentFormFactories> &factories()
@@ -51,6 +46,16 @@ QVariantMap rowMap(const RowSet &rows, int row)
 }
 
 } // namespace
+
+GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.kind = kind;
+    return c;
+}
 
 QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 {

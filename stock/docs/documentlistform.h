@@ -99,6 +99,8 @@ private:
     bool m_gated = false;
 };
 
+// One column of a document grid.
+GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text);
 // The header and line columns of a type's list grids.
 QList<GridColumn> documentHeaderColumns(const DocumentType &type);
 QList<GridColumn> documentLineColumns(const DocumentType &type);

@@ -79,6 +79,14 @@ void typeLine(DocumentEntryForm &f, const QString &code, const QString &sl)
     QVERIFY(f.lineModel()->setData(f.lineModel()->index(f.lines().size() - 1, f.lineModel()->columnOf(QStringLiteral("sl"))), sl, Qt::EditRole));
 }
 
+// The rows of a test that runs on some of the types.
+void typeRows(const QList<QPair<const char *, const char *>> &rows)
+{
+    QTest::addColumn<QString>("code");
+    for (const auto &[name, code] : rows)
+        QTest::newRow(name) << QString::fromLatin1(code);
+}
+
 std::unique_ptr<DocumentListForm> openList(Database &db, const QString &code)
 {
     return std::make_unique<DocumentListForm>(DocumentTypes::get(code), db);
@@ -262,12 +270,7 @@ private slots:
     }
 
     // ---------------------------------------------------------------------------------------
-    void termStoredNullWhenUnticked_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("purchase order") << "cgdd";
-        QTest::newRow("sales shipment") << "xsch";
-    }
+    void termStoredNullWhenUnticked_data() { typeRows({{"purchase order", "cgdd"}, {"sales shipment", "xsch"}}); }
 
     void termStoredNullWhenUnticked()
     {
@@ -363,13 +366,7 @@ private slots:
     }
 
     // ---------------------------------------------------------------------------------------
-    void statusWithoutStock_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("purchase request") << "cgsq";
-        QTest::newRow("purchase receipt") << "cgzh";
-        QTest::newRow("sales shipment") << "xsch";
-    }
+    void statusWithoutStock_data() { typeRows({{"purchase request", "cgsq"}, {"purchase receipt", "cgzh"}, {"sales shipment", "xsch"}}); }
 
     void statusWithoutStock()
     {
@@ -387,18 +384,20 @@ private slots:
         QCOMPARE(a.db().scalar(QStringLiteral("SELECT sfsh FROM %1").arg(t.headerTable())).toString(), QStringLiteral("Y"));
         QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_spkcb")), 0);
         dialogs.answers = {true};
+        list->reverseAudit();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("反审过后,单据将可以修改与删除,真的要反审吗?"));
+        const QVariantMap reversed = row(a.db(), QStringLiteral("SELECT sfsh, shrbh, shrq FROM %1").arg(t.headerTable()), {});
+        QCOMPARE(reversed.value("sfsh").toString(), QStringLiteral("N"));
+        QVERIFY(reversed.value("shrbh").toString().isEmpty() && reversed.value("shrq").isNull());
+        dialogs.answers = {true, true};
+        list->audit();
         list->voidDocument();
         QCOMPARE(dialogs.lastText(), QStringLiteral("作废过后,单据将不能反审,真的要作废吗?"));
         QCOMPARE(docfx::count(a.db(), QStringLiteral("SELECT count(*) FROM sp_spkcb")), 0);
         QCOMPARE(a.db().scalar(QStringLiteral("SELECT sfzf FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh}).toString(), QStringLiteral("Y"));
     }
 
-    void staleListAfterAuditElsewhere_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("purchase order") << "cgdd";
-        QTest::newRow("sales order") << "xsdd";
-    }
+    void staleListAfterAuditElsewhere_data() { typeRows({{"purchase order", "cgdd"}, {"sales order", "xsdd"}}); }
 
     void staleListAfterAuditElsewhere()
     {
