@@ -57,15 +57,15 @@ QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source)
     // The picker's order; a source shows the columns its header table has, titled as the table names them.
     struct C { const char *field; int width; ColumnKind kind; };
     static const C order[] = {
-        {"djbh", 110, ColumnKind::Text},     {"kdrq", 110, ColumnKind::DateTime}, {"ckmc", 80, ColumnKind::Text},
+        {"djbh", 110, ColumnKind::Text},     {"kdrq", 135, ColumnKind::DateTime}, {"ckmc", 80, ColumnKind::Text},
         {"ckckmc", 80, ColumnKind::Text},    {"rkckmc", 80, ColumnKind::Text},    {"wldwbh", 85, ColumnKind::Text},
-        {"wldwmc", 120, ColumnKind::Text},   {"ze", 80, ColumnKind::Amount},      {"fkqx", 110, ColumnKind::DateTime},
+        {"wldwmc", 120, ColumnKind::Text},   {"ze", 80, ColumnKind::Amount},      {"fkqx", 135, ColumnKind::DateTime},
         {"bmmc", 90, ColumnKind::Text},      {"dz", 120, ColumnKind::Text},       {"dh", 100, ColumnKind::Text},
         {"cz", 100, ColumnKind::Text},       {"lxr_xm", 60, ColumnKind::Text},    {"lxr_bm", 60, ColumnKind::Text},
         {"lxr_lxdh", 100, ColumnKind::Text}, {"sfsh", 40, ColumnKind::Text},      {"shrxm", 50, ColumnKind::Text},
         {"sfzf", 40, ColumnKind::Text},      {"zfrxm", 50, ColumnKind::Text},     {"jbrxm", 50, ColumnKind::Text},
-        {"czyxm", 50, ColumnKind::Text},     {"shrq", 110, ColumnKind::DateTime}, {"zfrq", 110, ColumnKind::DateTime},
-        {"czrq", 110, ColumnKind::DateTime}, {"bz", 150, ColumnKind::Text}};
+        {"czyxm", 50, ColumnKind::Text},     {"shrq", 135, ColumnKind::DateTime}, {"zfrq", 135, ColumnKind::DateTime},
+        {"czrq", 135, ColumnKind::DateTime}, {"bz", 150, ColumnKind::Text}};
     QList<GridColumn> cols;
     const schema::Table *t = schema::table(source.headerTable());
     for (const C &c : order) {
