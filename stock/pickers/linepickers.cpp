@@ -4,7 +4,6 @@
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documenthooks.h"
-#include "stock/docs/documentlistform.h"
 #include "stock/pickers/gys_spglselect_frm.h"
 #include "stock/pickers/kcbjselect_frm.h"
 #include "stock/pickers/spkcselect_frm.h"
@@ -161,28 +160,19 @@ void LinePickers::openLowStock(QWidget *opener, Database &db, LinePickTarget &ta
     show(*picker);
 }
 
-namespace {
-// The form works on its list's connection (the session connection in the program).
-Database &formDb(DocumentEntryForm &form)
-{
-    auto *list = qobject_cast<DocumentListForm *>(form.parentWidget());
-    return list ? list->database() : SessionDb();
-}
-} // namespace
-
 void registerLinePickers()
 {
     SourcePickers::registerStockPicker([](const SourcePickerCall &call) {
         if (call.form)
-            LinePickers::openStock(call.form, formDb(*call.form), LinePickers::targetOf(*call.form));
+            LinePickers::openStock(call.form, call.form->database(), LinePickers::targetOf(*call.form));
     });
     DocumentLinePickers::lowStock() = [](DocumentEntryForm &form) {
-        LinePickers::openLowStock(&form, formDb(form), LinePickers::targetOf(form));
+        LinePickers::openLowStock(&form, form.database(), LinePickers::targetOf(form));
     };
     DocumentLinePickers::partnerGoods() = [](DocumentEntryForm &form) {
         const LinePickerKind kind = form.type().partnerGoodsKind == QLatin1String("customer") ? LinePickerKind::Customer
                                                                                               : LinePickerKind::Supplier;
-        LinePickers::openPartnerGoods(kind, &form, formDb(form), LinePickers::targetOf(form));
+        LinePickers::openPartnerGoods(kind, &form, form.database(), LinePickers::targetOf(form));
     };
 }
 
