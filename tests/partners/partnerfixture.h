@@ -47,13 +47,13 @@ inline QString text(kv::Database &db, const QString &sql, const QVariantList &pa
     return db.scalar(sql, params).toString();
 }
 
-// 华东客户 0001 with 上海客户 00010001 below it, 供应商 0002; region 华东 0001 with 上海 00010001;
-// industry 电子 0001, 机械 0002; settlement methods 现金 and 月结.
+// 华东客户 00000001 with 上海客户 000000010001 below it, 供应商 00000002; region 华东 00000001 with 上海 000000010001;
+// industry 电子 00000001, 机械 00000002; settlement methods 现金 and 月结.
 inline void trees(kv::Database &db)
 {
-    db.exec(QStringLiteral("insert into sp_wldwflb (flbh, flmc) values ('0001', '华东客户'), ('00010001', '上海客户'), ('0002', '供应商')"));
-    db.exec(QStringLiteral("insert into sp_dqb (dqbh, dqmc) values ('0001', '华东'), ('00010001', '上海')"));
-    db.exec(QStringLiteral("insert into sp_hyb (hybh, hymc) values ('0001', '电子'), ('0002', '机械')"));
+    db.exec(QStringLiteral("insert into sp_wldwflb (flbh, flmc) values ('00000001', '华东客户'), ('000000010001', '上海客户'), ('00000002', '供应商')"));
+    db.exec(QStringLiteral("insert into sp_dqb (dqbh, dqmc) values ('00000001', '华东'), ('000000010001', '上海')"));
+    db.exec(QStringLiteral("insert into sp_hyb (hybh, hymc) values ('00000001', '电子'), ('00000002', '机械')"));
     db.exec(QStringLiteral("insert into sp_jzfsb (jzfs) values ('现金'), ('月结')"));
 }
 

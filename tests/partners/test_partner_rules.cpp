@@ -58,25 +58,25 @@ void threePartners(Database &db)
 {
     trees(db);
     addPartner(db, QStringLiteral("KH001"), QStringLiteral("上海电子"),
-               {{QStringLiteral("flbh"), QStringLiteral("00010001")}, {QStringLiteral("flmc"), QStringLiteral("上海客户")},
+               {{QStringLiteral("flbh"), QStringLiteral("000000010001")}, {QStringLiteral("flmc"), QStringLiteral("上海客户")},
                 {QStringLiteral("dz"), QStringLiteral("上海市浦东")}, {QStringLiteral("dh"), QStringLiteral("021-1111")},
                 {QStringLiteral("cz"), QStringLiteral("021-2222")}, {QStringLiteral("yb"), QStringLiteral("200000")},
                 {QStringLiteral("qygm"), QStringLiteral("大型企业")}, {QStringLiteral("qyxz"), QStringLiteral("私营企业")},
-                {QStringLiteral("dqbh"), QStringLiteral("00010001")}, {QStringLiteral("dqmc"), QStringLiteral("上海")},
-                {QStringLiteral("hybh"), QStringLiteral("0001")}, {QStringLiteral("hymc"), QStringLiteral("电子")},
+                {QStringLiteral("dqbh"), QStringLiteral("000000010001")}, {QStringLiteral("dqmc"), QStringLiteral("上海")},
+                {QStringLiteral("hybh"), QStringLiteral("00000001")}, {QStringLiteral("hymc"), QStringLiteral("电子")},
                 {QStringLiteral("jzfs"), QStringLiteral("现金")}, {QStringLiteral("jyzt"), QStringLiteral("成交")},
                 {QStringLiteral("jycp"), QStringLiteral("芯片")}, {QStringLiteral("bz"), QStringLiteral("老客户")}});
     addPartner(db, QStringLiteral("KH002"), QStringLiteral("杭州机械"),
-               {{QStringLiteral("flbh"), QStringLiteral("0001")}, {QStringLiteral("flmc"), QStringLiteral("华东客户")},
+               {{QStringLiteral("flbh"), QStringLiteral("00000001")}, {QStringLiteral("flmc"), QStringLiteral("华东客户")},
                 {QStringLiteral("dz"), QStringLiteral("杭州市")}, {QStringLiteral("dh"), QStringLiteral("0571-333")},
                 {QStringLiteral("cz"), QStringLiteral("0571-444")}, {QStringLiteral("yb"), QStringLiteral("310000")},
                 {QStringLiteral("qygm"), QStringLiteral("中型企业")}, {QStringLiteral("qyxz"), QStringLiteral("国营企业")},
-                {QStringLiteral("dqbh"), QStringLiteral("0001")}, {QStringLiteral("dqmc"), QStringLiteral("华东")},
-                {QStringLiteral("hybh"), QStringLiteral("0002")}, {QStringLiteral("hymc"), QStringLiteral("机械")},
+                {QStringLiteral("dqbh"), QStringLiteral("00000001")}, {QStringLiteral("dqmc"), QStringLiteral("华东")},
+                {QStringLiteral("hybh"), QStringLiteral("00000002")}, {QStringLiteral("hymc"), QStringLiteral("机械")},
                 {QStringLiteral("jzfs"), QStringLiteral("月结")}, {QStringLiteral("jyzt"), QStringLiteral("未成交")},
                 {QStringLiteral("jycp"), QStringLiteral("机床")}});
     addPartner(db, QStringLiteral("GY001"), QStringLiteral("O'Brien贸易"),
-               {{QStringLiteral("flbh"), QStringLiteral("0002")}, {QStringLiteral("flmc"), QStringLiteral("供应商")},
+               {{QStringLiteral("flbh"), QStringLiteral("00000002")}, {QStringLiteral("flmc"), QStringLiteral("供应商")},
                 {QStringLiteral("dz"), QStringLiteral("Baker's街")}, {QStringLiteral("dh"), QStringLiteral("888")},
                 {QStringLiteral("cz"), QStringLiteral("999")}, {QStringLiteral("yb"), QStringLiteral("100000")},
                 {QStringLiteral("qygm"), QStringLiteral("小型企业")}, {QStringLiteral("qyxz"), QStringLiteral("外资企业")},
@@ -112,7 +112,7 @@ void TestPartnerRules::addWritesPartnerAndContactsTogether()
     KV_FRESH_ACCOUNT_SET(a);
     trees(a.db());
     PartnerEntry e = entry(QStringLiteral("KH100"), QStringLiteral("新客户"));
-    e.flbh = QStringLiteral("0001");
+    e.flbh = QStringLiteral("00000001");
     e.flmc = QStringLiteral("华东客户");
     e.jzfs = QStringLiteral("月结");
     e.qygm = QStringLiteral("超大型企业");  // typed freely: stored as typed
@@ -187,9 +187,9 @@ void TestPartnerRules::addRefusals_data()
     QTest::newRow("empty code") << "wldwbh" << "" << "往来单位编号不能为空!" << int(Field::Code);
     QTest::newRow("code in use, other case") << "wldwbh" << "kh001" << "已经存在这个往来单位编号,请输入另外一个!" << int(Field::Code);
     QTest::newRow("empty name") << "wldwmc" << "" << "往来单位名称不能为空!" << int(Field::Name);
-    QTest::newRow("unknown category") << "flbh" << "0009" << "没有这个分类名称!" << int(Field::Category);
-    QTest::newRow("unknown region") << "dqbh" << "0009" << "没有这个所在地区!" << int(Field::Region);
-    QTest::newRow("unknown industry") << "hybh" << "0009" << "没有这个所属行业!" << int(Field::Industry);
+    QTest::newRow("unknown category") << "flbh" << "00000009" << "没有这个分类名称!" << int(Field::Category);
+    QTest::newRow("unknown region") << "dqbh" << "00000009" << "没有这个所在地区!" << int(Field::Region);
+    QTest::newRow("unknown industry") << "hybh" << "00000009" << "没有这个所属行业!" << int(Field::Industry);
     QTest::newRow("unknown settlement") << "jzfs" << "支票" << "没有这个结帐方式,请从下拉框中选择!" << int(Field::Settlement);
     QTest::newRow("address too long") << "dz" << QString(101, QLatin1Char('x')) << "" << int(Field::Address);
     QTest::newRow("contact sex") << "xb" << "未知" << "没有这个性别,请从下拉框中选择!" << int(Field::Contacts);
@@ -378,10 +378,10 @@ void TestPartnerRules::listStatements()
     QCOMPARE(codes(db, filterQuery(QStringLiteral("0000"), Status::InUse)), inUse);
     QCOMPARE(codes(db, filterQuery(QStringLiteral("0000"), Status::Stopped)), QStringList{QStringLiteral("GY001")});
     QCOMPARE(codes(db, filterQuery(QStringLiteral("0000"), Status::All)), all);
-    QCOMPARE(codes(db, filterQuery(QStringLiteral("0001"), Status::All)), inUse);
-    QCOMPARE(codes(db, filterQuery(QStringLiteral("00010001"), Status::InUse)), QStringList{QStringLiteral("KH001")});
-    QCOMPARE(codes(db, filterQuery(QStringLiteral("0002"), Status::InUse)), QStringList());
-    QCOMPARE(codes(db, filterQuery(QStringLiteral("0002"), Status::Stopped)), QStringList{QStringLiteral("GY001")});
+    QCOMPARE(codes(db, filterQuery(QStringLiteral("00000001"), Status::All)), inUse);
+    QCOMPARE(codes(db, filterQuery(QStringLiteral("000000010001"), Status::InUse)), QStringList{QStringLiteral("KH001")});
+    QCOMPARE(codes(db, filterQuery(QStringLiteral("00000002"), Status::InUse)), QStringList());
+    QCOMPARE(codes(db, filterQuery(QStringLiteral("00000002"), Status::Stopped)), QStringList{QStringLiteral("GY001")});
     // The quick search finds stopped partners too; both fields empty list everybody.
     QCOMPARE(codes(db, quickSearch(db.dialect(), QString(), QString())), all);
     QCOMPARE(codes(db, quickSearch(db.dialect(), QStringLiteral("gy001"), QString())), QStringList{QStringLiteral("GY001")});
@@ -405,8 +405,8 @@ void TestPartnerRules::findCriteria_data()
     QTest::newRow("1 code, other case") << "wldwbh" << "kh001" << "" << QStringList{kh1};
     QTest::newRow("2 name") << "wldwmc" << "电子" << "" << QStringList{kh1};
     QTest::newRow("2 name with a quote") << "wldwmc" << "O'Brien" << "" << QStringList{gy};
-    QTest::newRow("3 category and below") << "category" << "华东客户" << "0001" << QStringList{kh1, kh2};
-    QTest::newRow("3 sub-category") << "category" << "上海客户" << "00010001" << QStringList{kh1};
+    QTest::newRow("3 category and below") << "category" << "华东客户" << "00000001" << QStringList{kh1, kh2};
+    QTest::newRow("3 sub-category") << "category" << "上海客户" << "000000010001" << QStringList{kh1};
     QTest::newRow("4 address") << "dz" << "市" << "" << QStringList{kh1, kh2};
     QTest::newRow("4 address with a quote") << "dz" << "Baker's" << "" << QStringList{gy};
     QTest::newRow("5 telephone") << "dh" << "0571" << "" << QStringList{kh2};
@@ -414,9 +414,9 @@ void TestPartnerRules::findCriteria_data()
     QTest::newRow("7 postcode") << "yb" << "310" << "" << QStringList{kh2};
     QTest::newRow("8 size") << "qygm" << "小型企业" << "" << QStringList{gy};
     QTest::newRow("9 type") << "qyxz" << "国营企业" << "" << QStringList{kh2};
-    QTest::newRow("10 region and below") << "region" << "华东" << "0001" << QStringList{kh1, kh2};
-    QTest::newRow("10 sub-region") << "region" << "上海" << "00010001" << QStringList{kh1};
-    QTest::newRow("11 industry") << "industry" << "机械" << "0002" << QStringList{kh2};
+    QTest::newRow("10 region and below") << "region" << "华东" << "00000001" << QStringList{kh1, kh2};
+    QTest::newRow("10 sub-region") << "region" << "上海" << "000000010001" << QStringList{kh1};
+    QTest::newRow("11 industry") << "industry" << "机械" << "00000002" << QStringList{kh2};
     QTest::newRow("12 settlement") << "jzfs" << "现金" << "" << QStringList{kh1};
     QTest::newRow("12 settlement typed freely") << "jzfs" << "支票" << "" << QStringList{};
     QTest::newRow("13 trading state") << "jyzt" << "终止" << "" << QStringList{gy};
