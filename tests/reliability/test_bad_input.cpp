@@ -175,7 +175,7 @@ void TestBadInput::damagedWorkbooks()
             staff::StaffSheet sheet;
             if (!sheet.open(damaged, &message)) {
                 ++unreadable;
-                QCOMPARE(message, staff::kNotWorkbookMessage);
+                QCOMPARE(message, kNotWorkbookMessage);
                 QCOMPARE(fingerprint(db, tables), before);
                 continue;
             }
