@@ -63,9 +63,9 @@ QColor partnerRowColour(const RowSet &rows, int row)
 {
     QColor c;
     const QString state = rows.value(row, QStringLiteral("jyzt")).toString();
-    if (state == QLatin1String("成交"))
+    if (state == QStringLiteral("成交"))
         c = QColor(Qt::blue);
-    if (state == QLatin1String("终止"))
+    if (state == QStringLiteral("终止"))
         c = QColor(Qt::green);
     if (rows.value(row, QStringLiteral("ty")).toString() == kStopped)
         c = QColor(Qt::red);
@@ -89,6 +89,7 @@ PartnerPane::PartnerPane(Database &db, QWidget *parent) : QWidget(parent), m_db(
     sb->addWidget(new QLabel(QStringLiteral("往来单位名称%"), searchBar));
     sb->addWidget(nameSearch);
     sb->addWidget(searchButton);
+    searchBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // its labels never squeezed
 
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

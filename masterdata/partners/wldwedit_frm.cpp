@@ -154,7 +154,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
         GridColumn c;
         c.field = QString::fromLatin1(f);
         c.title = contactLabel(c.field);
-        c.width = c.field == QLatin1String("bz") ? 140 : c.field == QLatin1String("xb") ? 40 : 80;
+        c.width = c.field == QLatin1String("bz") ? 120 : c.field == QLatin1String("xb") ? 36 : c.field == QLatin1String("lxdh") ? 80 : 64;
         cols << c;
     }
     grid->setColumns(cols);

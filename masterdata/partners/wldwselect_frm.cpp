@@ -51,6 +51,7 @@ Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent) : QDialog(
     auto button = [&](const QString &text) {
         auto *b = new QPushButton(text, this);
         b->setAutoDefault(false);
+        b->setFixedWidth(64);
         bar->addWidget(b);
         return b;
     };
