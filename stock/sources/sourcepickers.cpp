@@ -3,7 +3,6 @@
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documenthooks.h"
-#include "stock/docs/documentlistform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,13 +79,6 @@ private:
     DocumentEntryForm &m_form;
 };
 
-// The entry form works on its list's connection (the session connection in the program).
-Database &formDb(DocumentEntryForm &form)
-{
-    auto *list = qobject_cast<DocumentListForm *>(form.parentWidget());
-    return list ? list->database() : SessionDb();
-}
-
 } // namespace
 
 std::function<void(QDialog &)> &SourcePickerForms::showModal()
@@ -137,7 +129,7 @@ void registerSourcePickers()
         SourcePickers::registerPicker(code, [code](const SourcePickerCall &call) {
             if (!call.form)
                 return;
-            SourcePickerForms::open(DocumentTypes::get(code), *call.form, formDb(*call.form), call.callerMode);
+            SourcePickerForms::open(DocumentTypes::get(code), *call.form, call.form->database(), call.callerMode);
         });
     }
 }
