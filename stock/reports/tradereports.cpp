@@ -122,9 +122,11 @@ QList<GridColumn> TradeReportQueries::detailColumns(const DocumentType &type)
 TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : CriteriaFindForm(report, parent), m_trade(report)
 {
     const DocumentType &t = report->type();
+    // The added rows go under the shared ones, in their columns (label, control, button; twice).
     auto *top = qobject_cast<QVBoxLayout *>(layout());
-    auto *g = new QGridLayout;
-    g->setHorizontalSpacing(6);
+    auto *shared = top && top->count() > 0 ? qobject_cast<QGridLayout *>(top->itemAt(0)->layout()) : nullptr;
+    QGridLayout *g = shared ? shared : new QGridLayout;
+    const int first = shared ? shared->rowCount() : 0;
     if (!t.departmentLabel.isEmpty()) {
         department = new QLineEdit(this);
         department->setObjectName(QStringLiteral("Edit25"));
@@ -136,9 +138,9 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
         pick->setToolTip(QStringLiteral("选择"));
         pick->setAutoDefault(false);
         pick->setFixedWidth(28);
-        g->addWidget(new QLabel(t.departmentLabel, this), 0, 0);
-        g->addWidget(department, 0, 1);
-        g->addWidget(pick, 0, 2);
+        g->addWidget(new QLabel(t.departmentLabel, this), first, 0);
+        g->addWidget(department, first, 1);
+        g->addWidget(pick, first, 2);
         connect(pick, &QPushButton::clicked, this, [this] {
             try {
                 if (PickFromCodeTree(CodeTree::Department, this))
@@ -162,14 +164,12 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
             h->addWidget(*date, 1);
             return box;
         };
-        g->addWidget(new QLabel(t.termLabel, this), 1, 0);
-        g->addWidget(dateBox(QStringLiteral("DateTimePicker5"), &termFromOn, &termFrom), 1, 1);
-        g->addWidget(new QLabel(QStringLiteral("到"), this), 1, 3);
-        g->addWidget(dateBox(QStringLiteral("DateTimePicker6"), &termToOn, &termTo), 1, 4);
-        g->setColumnMinimumWidth(1, 170);
-        g->setColumnMinimumWidth(4, 170);
+        g->addWidget(new QLabel(t.termLabel, this), first + 1, 0);
+        g->addWidget(dateBox(QStringLiteral("DateTimePicker5"), &termFromOn, &termFrom), first + 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("到"), this), first + 1, 3);
+        g->addWidget(dateBox(QStringLiteral("DateTimePicker6"), &termToOn, &termTo), first + 1, 4);
     }
-    if (top)
+    if (top && !shared)
         top->insertLayout(1, g);
     // 确定 runs this form's query, which carries the two added filters.
     disconnect(okButton, &QPushButton::clicked, nullptr, nullptr);
