@@ -262,6 +262,8 @@ TradeReportForm::TradeReportForm(const QString &code, ReportKind kind, Database 
     findFactory = [](DocumentReportForm &r) -> QDialog * { return new TradeFindForm(&r, &r); };
     if (kind == ReportKind::Detail && !type().termLabel.isEmpty()) {
         grid->setColumns(TradeReportQueries::detailColumns(type()));
+        // The saved layout was read against the shared columns: read it again with the term's.
+        grid->setLayoutKey(spec().layoutKey);
         try {
             const ReportSql q = TradeReportQueries::emptyDetail(type());
             grid->load(db, q.sql, q.params);

@@ -10,6 +10,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kv;
@@ -63,6 +67,28 @@ private slots:
         QVERIFY(find->department->text().isEmpty());
         QTest::mouseClick(find->okButton, Qt::LeftButton);
         QCOMPARE(report.grid->rows().size(), 2);
+    }
+
+    void termColumnKeepsSavedLayout()
+    {
+        QTemporaryDir home;
+        qputenv("KORVANE_HOME", home.path().toUtf8());
+        QDir(home.path()).mkpath(QStringLiteral("table"));
+        QFile f(home.path() + QStringLiteral("/table/xschmx"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // The term first and wide, the staff column hidden.
+        f.write(QJsonDocument(QJsonArray{QJsonObject{{"field", "fkqx"}, {"width", 123}},
+                                         QJsonObject{{"field", "jbrxm"}, {"visible", false}}}).toJson());
+        f.close();
+        KV_FRESH_ACCOUNT_SET(a);
+        TradeReportForm report(QStringLiteral("xsch"), ReportKind::Detail, a.db());
+        qunsetenv("KORVANE_HOME");
+        const QList<GridColumn> cols = report.grid->columns();
+        QCOMPARE(cols.value(0).field, QStringLiteral("fkqx"));
+        QCOMPARE(cols.value(0).width, 123);
+        QCOMPARE(cols.value(0).title, QStringLiteral("收款期限"));
+        QVERIFY(!cols.value(1).visible);
+        QCOMPARE(cols.size(), TradeReportQueries::detailColumns(DocumentTypes::get(QStringLiteral("xsch"))).size());
     }
 
     void orderTermUntickedUntilTicked()
