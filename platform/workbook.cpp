@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <cmath>
 #include <freexl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv {
 
@@ -13,6 +16,39 @@ static QString numberText(double v)
     if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15)
         return QString::number(static_cast<qlonglong>(v));
     return QString::number(v, 'g', 15);
+}
+
+// FreeXL crashes on some damaged workbooks (seen with mutated files). The same reading runs first in
+// a child process, so a file that would bring the program down is refused as damaged instead.
+static bool readsWithoutCrash(const QByteArray &native)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return true;  // cannot probe: read as before
+    if (child == 0) {
+        const void *h = nullptr;
+        unsigned int sheets = 0, rows = 0;
+        unsigned short cols = 0;
+        if (freexl_open(native.constData(), &h) == FREEXL_OK && freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK
+            && sheets > 0 && freexl_select_active_worksheet(h, 0) == FREEXL_OK && freexl_worksheet_dimensions(h, &rows, &cols) == FREEXL_OK) {
+            FreeXL_CellValue v;
+            for (unsigned int r = 0; r < rows; ++r)
+                for (unsigned short c = 0; c < cols; ++c)
+                    if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                        _exit(0);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited > 60000) {  // a reader stuck for a minute on one file
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        usleep(1000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool WorkbookSheet::open(const QString &path, QString *error, const QString &failMessage)
@@ -30,6 +66,8 @@ bool WorkbookSheet::open(const QString &path, QString *error, const QString &fai
         return false;
     };
     const QByteArray native = QFile::encodeName(path);
+    if (!readsWithoutCrash(native))
+        return fail();
     if (freexl_open(native.constData(), &handle) != FREEXL_OK)
         return fail();
     unsigned int sheets = 0;

@@ -696,6 +696,13 @@ void restoreSqlitePages(const QString &path, Database &db)
 {
     Lite in;
     openChecked(in, path, nullptr, true);
+    // Pages are copied as they stand: a damaged page that the manifest's counts did not notice would
+    // otherwise replace the account set with a malformed file.
+    {
+        Stmt check(in.handle(), QStringLiteral("PRAGMA quick_check"));
+        if (!check.step() || check.text(0) != QLatin1String("ok"))
+            throw InvalidArchive(Status::Damaged);
+    }
     sqlite3 *dst = sqliteOf(db);
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", in.handle(), "main");
     if (!b)

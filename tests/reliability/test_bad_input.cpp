@@ -13,6 +13,7 @@
 #include "testdb.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,7 @@ class TestBadInput : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void workbookThatCrashesTheReader();
     void damagedWorkbooks();
     void damagedBackups();
     void metacharactersInDocuments();
@@ -110,6 +112,16 @@ private slots:
 void TestBadInput::initTestCase()
 {
     CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+}
+
+// A damaged workbook on which FreeXL itself crashes: refused as damaged, the program goes on.
+void TestBadInput::workbookThatCrashesTheReader()
+{
+    WorkbookSheet sheet;
+    QString message;
+    QVERIFY(!sheet.open(QStringLiteral(KV_RELIABILITY_DATA "/freexl_crash.xls"), &message));
+    QCOMPARE(message, kNotWorkbookMessage);
+    QCOMPARE(sheet.rows(), 0);
 }
 
 void TestBadInput::damagedWorkbooks()
@@ -254,7 +266,15 @@ void TestBadInput::damagedBackups()
         } catch (const DbError &e) {
             ++failedOther;
             QVERIFY(!e.message().isEmpty());
-            QVERIFY2(fingerprint(db, tables) == before, qPrintable(e.message()));
+            const QString after = fingerprint(db, tables);
+            if (after != before) {
+                QFile::copy(damaged, QDir::temp().filePath(QStringLiteral("kv_damaged_restore.BAK")));
+                QStringList a = after.split(QLatin1Char(' ')), b = before.split(QLatin1Char(' ')), diff;
+                for (int i = 0; i < a.size() && i < b.size(); ++i)
+                    if (a[i] != b[i])
+                        diff << b[i] + QStringLiteral(" -> ") + a[i];
+                QFAIL(qPrintable(e.message() + QStringLiteral(": ") + diff.join(QStringLiteral(", "))));
+            }
         }
     }
     qInfo("%s: %d damaged backups in %.1f s: %d refused as invalid, %d failed with a database message, %d restored whole",
