@@ -62,8 +62,10 @@ QString SqlDialect::ciEquals(const QString &column) const
 
 QString SqlDialect::ciLike(const QString &column) const
 {
+    // No escape character on either engine: a backslash the user types is an ordinary character,
+    // as it was under the original server.
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ?").arg(column)
-                                      : QStringLiteral("%1 ILIKE ?").arg(column);
+                                      : QStringLiteral("%1 ILIKE ? ESCAPE ''").arg(column);
 }
 
 QString SqlDialect::forUpdate() const
