@@ -2,7 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <freexl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,44 +16,107 @@
 
 namespace kv {
 
-static QString numberText(double v)
+// Cells travel from the reading process as: row count, column count, then per cell a length and
+// its UTF-8 bytes.
+static void putNumber(std::string &out, uint32_t v)
 {
-    // Whole numbers read as the sheet shows them, without ".0".
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15)
-        return QString::number(static_cast<qlonglong>(v));
-    return QString::number(v, 'g', 15);
+    out.append(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
-// FreeXL crashes on some damaged workbooks (seen with mutated files). The same reading runs first in
-// a child process, so a file that would bring the program down is refused as damaged instead.
-static bool readsWithoutCrash(const QByteArray &native)
+static std::string cellText(const FreeXL_CellValue &v)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return true;  // cannot probe: read as before
-    if (child == 0) {
-        const void *h = nullptr;
-        unsigned int sheets = 0, rows = 0;
-        unsigned short cols = 0;
-        if (freexl_open(native.constData(), &h) == FREEXL_OK && freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK
-            && sheets > 0 && freexl_select_active_worksheet(h, 0) == FREEXL_OK && freexl_worksheet_dimensions(h, &rows, &cols) == FREEXL_OK) {
-            FreeXL_CellValue v;
-            for (unsigned int r = 0; r < rows; ++r)
-                for (unsigned short c = 0; c < cols; ++c)
-                    if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
-                        _exit(0);
-        }
-        _exit(0);
+    char buf[64];
+    switch (v.type) {
+    case FREEXL_CELL_INT:
+        std::snprintf(buf, sizeof buf, "%d", v.value.int_value);
+        return buf;
+    case FREEXL_CELL_DOUBLE: {
+        const double d = v.value.double_value;
+        // Whole numbers read as the sheet shows them, without ".0".
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15)
+            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+        else
+            std::snprintf(buf, sizeof buf, "%.15g", d);
+        return buf;
     }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return v.value.text_value ? std::string(v.value.text_value) : std::string();
+    default:
+        return {};
+    }
+}
+
+// Reads the whole first sheet; false when FreeXL refuses the file.
+static bool readSheet(const char *path, std::string &out)
+{
+    const void *handle = nullptr;
+    if (freexl_open(path, &handle) != FREEXL_OK) {
+        if (handle) freexl_close(handle);
+        return false;
+    }
+    unsigned int sheets = 0, rows = 0;
+    unsigned short cols = 0;
+    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK && sheets >= 1
+        && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
+        && freexl_worksheet_dimensions(handle, &rows, &cols) == FREEXL_OK;
+    if (ok) {
+        putNumber(out, rows);
+        putNumber(out, cols);
+        for (unsigned int r = 0; ok && r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) { ok = false; break; }
+                const std::string t = cellText(v);
+                putNumber(out, static_cast<uint32_t>(t.size()));
+                out += t;
+            }
+        }
+    }
+    freexl_close(handle);
+    return ok;
+}
+
+// FreeXL can crash on damaged files, so the sheet is read in a child process: a crash there
+// becomes the "not a workbook" message instead of taking the program down.
+static bool readSheetIsolated(const QByteArray &path, std::string &out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string data;
+        const bool ok = readSheet(path.constData(), data);
+        size_t done = 0;
+        while (ok && done < data.size()) {
+            const ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        _exit(ok && done == data.size() ? 0 : 1);
+    }
+    close(fds[1]);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fds[0]);
     int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
-        if (waited > 60000) {  // a reader stuck for a minute on one file
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
-        }
-        usleep(1000);
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -55,54 +124,41 @@ bool WorkbookSheet::open(const QString &path, QString *error, const QString &fai
 {
     m_cells.clear();
     m_columns = 0;
-    const void *handle = nullptr;
     auto fail = [&] {
-        if (handle)
-            freexl_close(handle);
         if (error)
             *error = failMessage;
         m_cells.clear();
         m_columns = 0;
         return false;
     };
-    const QByteArray native = QFile::encodeName(path);
-    if (!readsWithoutCrash(native))
+    if (!QFileInfo(path).isFile())
         return fail();
-    if (freexl_open(native.constData(), &handle) != FREEXL_OK)
+    std::string data;
+    if (!readSheetIsolated(QFile::encodeName(path), data))
         return fail();
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets < 1)
+    size_t pos = 0;
+    auto take = [&](uint32_t &v) {
+        if (pos + sizeof v > data.size()) return false;
+        std::memcpy(&v, data.data() + pos, sizeof v);
+        pos += sizeof v;
+        return true;
+    };
+    uint32_t rows = 0, cols = 0;
+    if (!take(rows) || !take(cols))
         return fail();
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
-        return fail();
-    m_columns = cols;
-    m_cells.reserve(static_cast<qsizetype>(rows));
-    for (unsigned int r = 0; r < rows; ++r) {
+    m_columns = static_cast<int>(cols);
+    for (uint32_t r = 0; r < rows; ++r) {
         QStringList line;
-        line.reserve(cols);
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+        line.reserve(static_cast<qsizetype>(cols));
+        for (uint32_t c = 0; c < cols; ++c) {
+            uint32_t len = 0;
+            if (!take(len) || pos + len > data.size())
                 return fail();
-            QString text;
-            switch (v.type) {
-            case FREEXL_CELL_INT: text = QString::number(v.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: text = numberText(v.value.double_value); break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
-            default: break;
-            }
-            line << text.trimmed();
+            line << QString::fromUtf8(data.data() + pos, static_cast<qsizetype>(len)).trimmed();
+            pos += len;
         }
         m_cells << line;
     }
-    freexl_close(handle);
     // The real last row: trailing rows without any text are no data.
     while (!m_cells.isEmpty() && m_cells.last().join(QString()).isEmpty())
         m_cells.removeLast();
