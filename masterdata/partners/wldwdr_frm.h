@@ -4,33 +4,17 @@
 
 #include "partnerimport.h"
 #include "partnerrules.h"
-
-#include <QDialog>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
+#include "shell/importdlg.h"
 
 namespace kv::partners {
 
-class Tsp_wldwdr_frm : public QDialog {
+class Tsp_wldwdr_frm : public ImportDialog {
     Q_OBJECT
 public:
     explicit Tsp_wldwdr_frm(PartnerDataset &target, QWidget *parent = nullptr);
-    // 确定: true when rows were stored.
-    bool runImport();
-
-    QLineEdit *pathEdit;
-    QToolButton *browseButton;
-    QCheckBox *autoNumberCheck, *duplicateNameCheck;
-    QPushButton *okButton, *quitButton;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
+    bool runImport() override;
 
 private:
-    void browse();
     PartnerDataset &m_target;
 };
 

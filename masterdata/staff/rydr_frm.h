@@ -4,33 +4,17 @@
 
 #include "staffimport.h"
 #include "staffrules.h"
-
-#include <QDialog>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
+#include "shell/importdlg.h"
 
 namespace kv::staff {
 
-class Tsp_rydr_frm : public QDialog {
+class Tsp_rydr_frm : public ImportDialog {
     Q_OBJECT
 public:
     explicit Tsp_rydr_frm(StaffDataset &target, QWidget *parent = nullptr);
-    // 确定: true when rows were stored.
-    bool runImport();
-
-    QLineEdit *pathEdit;
-    QToolButton *browseButton;
-    QCheckBox *autoNumberCheck, *duplicateNameCheck;
-    QPushButton *okButton, *quitButton;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
+    bool runImport() override;
 
 private:
-    void browse();
     StaffDataset &m_target;
 };
 

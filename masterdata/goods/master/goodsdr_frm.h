@@ -2,23 +2,17 @@
 // 导入商品信息: goods from the first worksheet of an .xls workbook, all rows or none.
 
 #include "goodsimport.h"
+#include "shell/importdlg.h"
 
-#include <QDialog>
 #include <functional>
-
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 
 namespace kv::goods {
 
-class Tsp_spdr_frm : public QDialog {
+class Tsp_spdr_frm : public ImportDialog {
     Q_OBJECT
 public:
     explicit Tsp_spdr_frm(Database &db, QWidget *parent = nullptr);
-    // 确定: true when rows were stored.
-    bool runImport();
+    bool runImport() override;
 
     // The list's part: rows stored by a run are appended to it; after a refused run it reopens
     // its current statement. suspend(true/false) holds the list's redraws during a run.
@@ -26,16 +20,7 @@ public:
     std::function<void()> reopen;
     std::function<void(bool on)> suspend;
 
-    QLineEdit *pathEdit;
-    QToolButton *browseButton;
-    QCheckBox *autoNumberCheck, *duplicateNameCheck;
-    QPushButton *okButton, *quitButton;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
-    void browse();
     Database &m_db;
 };
 
