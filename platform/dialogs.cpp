@@ -1,6 +1,10 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -32,6 +36,27 @@ bool askYesNo(const QString &text, QWidget *parent)
 bool askOverwrite(const QString &text, QWidget *parent)
 {
     return DialogService::instance().question(parent, text, kConfirmCaption);
+}
+
+bool dialogConfirmKey(QObject *watched, QEvent *event, QDialog *dialog, const std::function<void()> &confirm)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (!combo && watched && watched->parent())
+            combo = qobject_cast<QComboBox *>(watched->parent());
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        confirm();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        dialog->reject();
+        return true;
+    }
+    return false;
 }
 
 void WidgetDialogs::information(QWidget *parent, const QString &text, const QString &caption)

@@ -4,7 +4,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QDialog;
+class QEvent;
+class QObject;
 class QWidget;
 
 namespace kv {
@@ -42,6 +46,10 @@ public:
 void showInfo(const QString &text, QWidget *parent = nullptr);
 bool askYesNo(const QString &text, QWidget *parent = nullptr);
 bool askOverwrite(const QString &text, QWidget *parent = nullptr);  // caption 确认框
+
+// The keys of the find and settings dialogs: Enter confirms (in a combo box only while its list is
+// closed) and Escape closes. For an eventFilter; true when the key was taken.
+bool dialogConfirmKey(QObject *watched, QEvent *event, QDialog *dialog, const std::function<void()> &confirm);
 
 // The real dialogs.
 class WidgetDialogs : public DialogService {

@@ -196,19 +196,8 @@ void StockFindForm::pickCategory()
 
 bool StockFindForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (auto *c = qobject_cast<QComboBox *>(watched); c && c->view()->isVisible())
-                return false;
-            runQuery();
-            return true;
-        }
-    }
+    if (dialogConfirmKey(watched, event, this, [this] { runQuery(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

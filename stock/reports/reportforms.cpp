@@ -95,27 +95,6 @@ void upperCaseTyping(QLineEdit *e)
     });
 }
 
-// Enter runs the query (in a combo box only while its list is closed), Escape closes.
-bool findKey(QObject *o, QEvent *e, QDialog *dialog, const std::function<void()> &confirm)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    auto *k = static_cast<QKeyEvent *>(e);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        auto *combo = qobject_cast<QComboBox *>(o);
-        if (!combo && o->parent())
-            combo = qobject_cast<QComboBox *>(o->parent());
-        if (combo && combo->view() && combo->view()->isVisible())
-            return false;
-        confirm();
-        return true;
-    }
-    if (k->key() == Qt::Key_Escape) {
-        dialog->reject();
-        return true;
-    }
-    return false;
-}
 
 MultiPick typePick(const DocumentType &t)
 {
@@ -397,7 +376,7 @@ void PeriodFindForm::showEvent(QShowEvent *e)
 
 bool PeriodFindForm::eventFilter(QObject *o, QEvent *e)
 {
-    if (findKey(o, e, this, [this] { confirm(); }))
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
         return true;
     return QDialog::eventFilter(o, e);
 }
@@ -640,7 +619,7 @@ void CriteriaFindForm::showEvent(QShowEvent *e)
 
 bool CriteriaFindForm::eventFilter(QObject *o, QEvent *e)
 {
-    if (findKey(o, e, this, [this] { confirm(); }))
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
         return true;
     return QDialog::eventFilter(o, e);
 }

@@ -223,23 +223,8 @@ bool SourcePickerFind::confirm()
 
 bool SourcePickerFind::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // In a combo box only while its list is not dropped down.
-            auto *c = qobject_cast<QComboBox *>(watched);
-            if (!c && watched->parent())
-                c = qobject_cast<QComboBox *>(watched->parent());
-            if (c && c->view()->isVisible())
-                return QDialog::eventFilter(watched, event);
-            confirm();
-            return true;
-        }
-    }
+    if (dialogConfirmKey(watched, event, this, [this] { confirm(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -112,27 +112,6 @@ void upperCaseTyping(QComboBox *c)
     });
 }
 
-// Enter runs the search (in a combo box only while its list is closed), Escape closes.
-bool searchKey(QObject *o, QEvent *e, QDialog *dialog, const std::function<void()> &confirm)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    auto *k = static_cast<QKeyEvent *>(e);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        auto *combo = qobject_cast<QComboBox *>(o);
-        if (!combo && o->parent())
-            combo = qobject_cast<QComboBox *>(o->parent());
-        if (combo && combo->view() && combo->view()->isVisible())
-            return false;
-        confirm();
-        return true;
-    }
-    if (k->key() == Qt::Key_Escape) {
-        dialog->reject();
-        return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -310,7 +289,7 @@ void GoodsFindForm::showEvent(QShowEvent *e)
 
 bool GoodsFindForm::eventFilter(QObject *o, QEvent *e)
 {
-    if (searchKey(o, e, this, [this] { confirm(); }))
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
         return true;
     return QDialog::eventFilter(o, e);
 }
@@ -724,7 +703,7 @@ void Tsp_kcjcdfind_frm::showEvent(QShowEvent *e)
 
 bool Tsp_kcjcdfind_frm::eventFilter(QObject *o, QEvent *e)
 {
-    if (searchKey(o, e, this, [this] { confirm(); }))
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
         return true;
     return QDialog::eventFilter(o, e);
 }
