@@ -3,6 +3,7 @@
 // and delete saves (partner and contacts in one transaction), the 16-criteria query, and the
 // dataset pair (partner rows, contacts of the current partner) that the partner forms write into.
 
+#include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 
@@ -22,10 +23,7 @@ const QStringList &contactFields();
 QString partnerLabel(const QString &field);
 QString contactLabel(const QString &field);
 
-struct SqlText {
-    QString sql;
-    QVariantList params;
-};
+using kv::SqlText;
 
 enum class Status { InUse, Stopped, All };  // 正常, 停用, 全部
 
@@ -170,37 +168,21 @@ bool splitContactItem(const QString &item, QString *xm, qint64 *id);
 
 // The rows a partner form shows and writes into: the list's grids or a picker's (ADOQuery1 and
 // ADOQuery3 of the original forms).
-class PartnerDataset {
+class PartnerDataset : public GridDataset {
 public:
     PartnerDataset(ListGrid *partners, ListGrid *contacts, Database &db)
-        : m_grid(partners), m_contacts(contacts), m_db(db) {}
-    Database &db() { return m_db; }
-    ListGrid *grid() const { return m_grid; }
+        : GridDataset(partners, db, partnerFields()), m_contacts(contacts) {}
     ListGrid *contactGrid() const { return m_contacts; }
-
-    // Replaces the rows by the statement's; throws DbError (the rows are then empty).
-    void open(const SqlText &q);
-    // Runs the last statement again (after a refused import).
-    void reopen();
-    SqlText lastQuery() const { return m_last; }
-    bool isEmpty() const;
-    QVariantMap current() const;   // empty when there is no row
-    // Appends rows and makes the last one current.
-    void append(const QList<QVariantMap> &rows);
-    void append(const QVariantMap &row) { append(QList<QVariantMap>{row}); }
-    // Writes the stored row over the current row, which keeps its place.
-    void replaceCurrent(const QVariantMap &row);
-    void removeCurrent();
 
     // The contacts of the current partner read again; a failure leaves them empty, silently.
     void loadContacts();
     QList<Contact> contacts() const;
 
+protected:
+    void changed() override { loadContacts(); }
+
 private:
-    QPointer<ListGrid> m_grid;
     QPointer<ListGrid> m_contacts;
-    Database &m_db;
-    SqlText m_last;
 };
 
 } // namespace kv::partners

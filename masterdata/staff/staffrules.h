@@ -2,6 +2,7 @@
 // Staff rules without a window: the list's statements, the add, modify and delete saves, the name
 // suggestions, and the dataset that the staff forms write into (the list's or a picker's).
 
+#include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 
@@ -18,10 +19,7 @@ namespace kv::staff {
 const QStringList &staffFields();
 QString staffLabel(const QString &field);
 
-struct SqlText {
-    QString sql;
-    QVariantList params;
-};
+using kv::SqlText;
 
 enum class Status { InUse, Stopped, All };  // 正常, 停用, 全部
 
@@ -95,29 +93,9 @@ private:
 QVariantMap rowOf(const StaffEntry &e);
 
 // The rows a staff form shows and writes into: the staff list's grid or a picker's.
-class StaffDataset {
+class StaffDataset : public GridDataset {
 public:
-    StaffDataset(ListGrid *grid, Database &db) : m_grid(grid), m_db(db) {}
-    Database &db() { return m_db; }
-    ListGrid *grid() const { return m_grid; }
-
-    // Replaces the rows by the statement's; throws DbError (the rows are then empty).
-    void open(const SqlText &q);
-    // Runs the last statement again (after a refused import).
-    void reopen();
-    bool isEmpty() const;
-    QVariantMap current() const;   // empty when there is no row
-    // Appends rows and makes the last one current.
-    void append(const QList<QVariantMap> &rows);
-    void append(const QVariantMap &row) { append(QList<QVariantMap>{row}); }
-    // Writes the stored row over the current row, which keeps its place.
-    void replaceCurrent(const QVariantMap &row);
-    void removeCurrent();
-
-private:
-    QPointer<ListGrid> m_grid;
-    Database &m_db;
-    SqlText m_last;
+    StaffDataset(ListGrid *grid, Database &db) : GridDataset(grid, db, staffFields()) {}
 };
 
 } // namespace kv::staff

@@ -2,6 +2,7 @@
 // Rules of the goods master data: entry checks, the link and unit row sets with their change logs,
 // and the saves, deletes and queries of the goods list and its dialogs. No widgets here.
 
+#include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 
@@ -17,10 +18,7 @@ namespace kv::goods {
 const QStringList &goodsColumns();
 
 // A statement with its bound values.
-struct SqlText {
-    QString sql;
-    QVariantList params;
-};
+using kv::SqlText;
 
 // Fields of the goods dialogs, texts as entered.
 enum class Field { None, Code, Name, Barcode, Spec, Unit, Category, Lower, Upper, Cost, Purchase, Sale, Remark };
