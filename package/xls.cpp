@@ -4,8 +4,8 @@
 #include "export.h"
 
 #include <QHash>
-#include <QSysInfo>
 #include <QSaveFile>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -64,46 +64,113 @@ void unicodeString(Stream &s, const QString &text, bool shortLength)
     }
 }
 
-// The shared string table, split over CONTINUE records; a string cut at a record boundary
-// carries its compression flag again at the start of the CONTINUE.
-void writeSst(Stream &out, const QList<QString> &strings, quint32 total)
-{
-    QByteArray rec;
-    quint16 recId = 0x00FC;
-    auto put8 = [&](quint8 v) { rec.append(char(v)); };
-    auto put16 = [&](quint16 v) { rec.append(char(v & 0xFF)); rec.append(char(v >> 8)); };
-    auto flush = [&](quint16 nextId) {
-        out.record(recId, rec);
-        rec.clear();
-        recId = nextId;
-    };
-    put16(quint16(total & 0xFFFF)); put16(quint16(total >> 16));
-    const quint32 unique = quint32(strings.size());
-    put16(quint16(unique & 0xFFFF)); put16(quint16(unique >> 16));
-    for (const QString &str : strings) {
-        const bool wide = !fitsLatin1(str);
+// The shared string table, written as its strings come: SST, then CONTINUE records of at most
+// kMaxRecordData bytes each. A string's 3-byte header never splits from its first character; a string
+// cut at a record boundary carries its compression flag again at the start of the CONTINUE. The two
+// counts at the head of the SST are filled in by finish().
+class SharedStrings {
+public:
+    SharedStrings()
+    {
+        open(0x00FC);
+        m_bytes.append(8, '\0');
+        m_len = 8;
+    }
+    quint32 add(const QString &text)
+    {
+        const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+        const qsizetype n = text.size();
+        bool wide = false;
+        for (qsizetype i = 0; i < n && !wide; ++i) wide = u[i] > 0xFF;
         const int charBytes = wide ? 2 : 1;
-        if (rec.size() + 3 + charBytes > kMaxRecordData) flush(0x003C);
-        put16(quint16(str.size()));
-        put8(wide ? 1 : 0);
-        const QByteArray latin = wide ? QByteArray() : str.toLatin1();
-        qsizetype i = 0;
-        while (i < str.size()) {
-            const qsizetype room = (kMaxRecordData - rec.size()) / charBytes;
+        if (m_len + 3 + charBytes > kMaxRecordData) open(0x003C);
+        const char head[3] = {char(n & 0xFF), char((n >> 8) & 0xFF), char(wide ? 1 : 0)};
+        put(head, 3);
+        for (qsizetype i = 0; i < n;) {
+            qsizetype room = (kMaxRecordData - m_len) / charBytes;
             if (room <= 0) {
-                flush(0x003C);
-                put8(wide ? 1 : 0);
-                continue;
+                open(0x003C);
+                const char flag = char(wide ? 1 : 0);
+                put(&flag, 1);
+                room = (kMaxRecordData - m_len) / charBytes;
             }
-            const qsizetype n = qMin(room, str.size() - i);
-            if (wide)
-                rec.append(reinterpret_cast<const char *>(str.utf16() + i), n * 2);  // little-endian host
+            const qsizetype k = qMin(room, n - i);
+            if (wide) {
+                put(reinterpret_cast<const char *>(u + i), k * 2);  // little-endian host
+            } else {
+                const qsizetype at = m_bytes.size();
+                m_bytes.resize(at + k);
+                char *p = m_bytes.data() + at;
+                for (qsizetype j = 0; j < k; ++j) p[j] = char(u[i + j]);
+                m_len += int(k);
+            }
+            i += k;
+        }
+        return m_count++;
+    }
+    // The records, with `references` (every cell that names a string) and the number of strings.
+    QByteArray finish(quint32 references)
+    {
+        close();
+        char *p = m_bytes.data() + 4;
+        for (quint32 v : {references, m_count})
+            for (int i = 0; i < 4; ++i) *p++ = char((v >> (8 * i)) & 0xFF);
+        return std::move(m_bytes);
+    }
+
+private:
+    void put(const char *data, qsizetype n)
+    {
+        m_bytes.append(data, n);
+        m_len += int(n);
+    }
+    void close()
+    {
+        m_bytes[m_head + 2] = char(m_len & 0xFF);
+        m_bytes[m_head + 3] = char(m_len >> 8);
+    }
+    void open(quint16 id)
+    {
+        if (!m_bytes.isEmpty()) close();
+        m_head = m_bytes.size();
+        const char head[4] = {char(id & 0xFF), char(id >> 8), 0, 0};
+        m_bytes.append(head, 4);
+        m_len = 0;
+    }
+    QByteArray m_bytes;
+    qsizetype m_head = 0;
+    int m_len = 0;  // data bytes of the open record
+    quint32 m_count = 0;
+};
+
+// The number a numeric column's display text stands for. Plain decimals ("-1234.50") are read
+// directly, to the double QString::toDouble gives them; anything else goes through toDouble.
+bool cellNumber(const QString &text, double &value)
+{
+    const qsizetype n = text.size();
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    char buf[32];
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        qsizetype i = u[0] == u'-' ? 1 : 0;
+        bool plain = i < n, dot = false;
+        buf[0] = '-';
+        for (qsizetype k = i; k < n && plain; ++k) {
+            const char16_t c = u[k];
+            if (c >= u'0' && c <= u'9')
+                buf[k] = char(c);
+            else if (c == u'.' && !dot && k > i && k + 1 < n)
+                dot = true, buf[k] = '.';
             else
-                rec.append(latin.constData() + i, n);
-            i += n;
+                plain = false;
+        }
+        if (plain) {
+            const auto r = std::from_chars(buf, buf + n, value);
+            if (r.ec == std::errc() && r.ptr == buf + n) return true;
         }
     }
-    flush(0);
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok;
 }
 
 QByteArray le16(quint16 v) { QByteArray b(2, 0); b[0] = char(v & 0xFF); b[1] = char(v >> 8); return b; }
@@ -138,11 +205,15 @@ QByteArray xfData(quint16 font, bool style, quint8 align)
 
 // Compound file (version 3, 512-byte sectors) with the one stream "Workbook" and no mini stream:
 // streams shorter than 4096 bytes belong in the mini stream, so the workbook is padded to 4096.
-void writeCompoundFile(QIODevice &file, QByteArray stream)
+// The stream is handed over in pieces, written one after the other as they are.
+void writeCompoundFile(QIODevice &file, const QList<QByteArray> &pieces)
 {
     constexpr quint32 FREESECT = 0xFFFFFFFF, ENDOFCHAIN = 0xFFFFFFFE, FATSECT = 0xFFFFFFFD, DIFSECT = 0xFFFFFFFC;
-    if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
-    const quint32 streamSize = quint32(stream.size());
+    qsizetype bytes = 0;
+    for (const QByteArray &p : pieces) bytes += p.size();
+    if (bytes > qsizetype(0xFFFFFFFFu) - 4096)
+        throw std::runtime_error("xls workbook too large");
+    const quint32 streamSize = quint32(qMax<qsizetype>(bytes, 4096));
     const quint32 nStream = (streamSize + 511) / 512;
     const quint32 nDir = 1;
     quint32 nFat = 1, nDifat = 0;
@@ -154,7 +225,6 @@ void writeCompoundFile(QIODevice &file, QByteArray stream)
     }
     // Sector order: FAT sectors, DIFAT sectors, directory, workbook.
     const quint32 firstDifat = nFat, dirSect = nFat + nDifat, firstStream = dirSect + 1;
-    const quint32 total = firstStream + nStream;
 
     Stream out;
     out.bytes.reserve(qsizetype(512) * (firstStream + 1));
@@ -204,11 +274,13 @@ void writeCompoundFile(QIODevice &file, QByteArray stream)
     for (int i = 68; i < 80; ++i) unused[i] = char(0xFF);
     out.bytes.append(unused);
     out.bytes.append(unused);
-    Q_UNUSED(total);
-    // Workbook sectors.
-    stream.append(QByteArray(qsizetype(nStream) * 512 - streamSize, '\0'));
-    if (file.write(out.bytes) != out.bytes.size() || file.write(stream) != stream.size())
-        throw std::runtime_error("cannot write xls file");
+    // Workbook sectors, the last one padded.
+    auto write = [&file](const QByteArray &b) {
+        if (file.write(b) != b.size()) throw std::runtime_error("cannot write xls file");
+    };
+    write(out.bytes);
+    for (const QByteArray &p : pieces) write(p);
+    write(QByteArray(qsizetype(nStream) * 512 - bytes, '\0'));
 }
 
 QString sheetNameFor(const QString &base, int sheet, int sheets)
@@ -233,29 +305,49 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
     const int nRows = int(table.rows.size());
     const int sheets = qMax(1, (nRows + dataPerSheet - 1) / dataPerSheet);
 
-    // Shared strings. Repeated texts of a column (departments, units, flags) are stored once; a
-    // column that keeps bringing new texts (codes, names) stops being looked up after kDistinct
-    // of them, as hashing every cell of a large export costs more than the file space it saves.
-    constexpr qsizetype kDistinct = 4096;
-    QList<QString> strings;
+    // Shared strings. A text equal to the one above it in its column, or seen before in a column
+    // whose texts repeat (departments, units, flags), is stored once. A column that keeps bringing
+    // new texts (codes, names) stops being looked up: once most of its texts were new, or after
+    // kDistinct of them, since hashing every cell of a large export costs more than the file space
+    // it saves.
+    constexpr qsizetype kDistinct = 4096, kTrial = 256;
+    SharedStrings strings;
     quint32 refs = 0;
-    struct ColumnStrings { QHash<QString, quint32> index; bool unique = false; };
+    struct ColumnStrings {
+        QHash<QString, quint32> index;
+        QString last;
+        quint32 lastIndex = 0;
+        qsizetype lookups = 0;
+        bool hasLast = false, unique = false;
+    };
     QList<ColumnStrings> seen(nCols);
     auto sst = [&](int col, const QString &s) -> quint32 {
         ++refs;
         ColumnStrings &cs = seen[col];
-        if (!cs.unique) {
+        if (cs.hasLast && cs.last == s) return cs.lastIndex;
+        quint32 at;
+        if (cs.unique) {
+            at = strings.add(s);
+        } else {
+            ++cs.lookups;
             const auto it = cs.index.constFind(s);
-            if (it != cs.index.constEnd()) return it.value();
-            if (cs.index.size() < kDistinct) {
-                cs.index.insert(s, quint32(strings.size()));
+            if (it != cs.index.constEnd()) {
+                at = it.value();
             } else {
-                cs.unique = true;
-                cs.index = {};
+                at = strings.add(s);
+                const qsizetype distinct = cs.index.size() + 1;
+                if (distinct >= kDistinct || (distinct >= kTrial && 2 * distinct > cs.lookups)) {
+                    cs.unique = true;
+                    cs.index = {};
+                } else {
+                    cs.index.insert(s, at);
+                }
             }
         }
-        strings.append(s);
-        return quint32(strings.size() - 1);
+        cs.last = s;
+        cs.lastIndex = at;
+        cs.hasLast = true;
+        return at;
     };
 
     // Cell records of every sheet, written straight into one buffer (LABELSST 14 bytes, NUMBER 18).
@@ -281,16 +373,13 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
             for (int c = 0; c < n; ++c) {
                 const QString &cell = row[c];
                 if (cell.isEmpty()) continue;
-                if (table.columns[c].numeric) {
-                    bool ok = false;
-                    const double d = cell.toDouble(&ok);
-                    if (ok) {
-                        quint64 bits;
-                        std::memcpy(&bits, &d, 8);
-                        put16(0x0203); put16(14); put16(xr); put16(quint16(c)); put16(17);
-                        put32(quint32(bits & 0xFFFFFFFFu)); put32(quint32(bits >> 32));
-                        continue;
-                    }
+                double d;
+                if (table.columns[c].numeric && cellNumber(cell, d)) {
+                    quint64 bits;
+                    std::memcpy(&bits, &d, 8);
+                    put16(0x0203); put16(14); put16(xr); put16(quint16(c)); put16(17);
+                    put32(quint32(bits & 0xFFFFFFFFu)); put32(quint32(bits >> 32));
+                    continue;
                 }
                 label(xr, quint16(c), 15, sst(c, cell));
             }
@@ -298,7 +387,7 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
         buf.truncate(p - buf.data());
     }
 
-    // Workbook globals.
+    // Workbook globals up to the sheets' BOUNDSHEET records; the shared strings and EOF follow.
     Stream wb;
     wb.record(0x0809, bofData(0x0005));
     wb.record(0x00E1, le16(0x04B0));         // INTERFACEHDR: UTF-16 interface
@@ -328,39 +417,42 @@ void writeXls(const QString &path, const ExportTable &table, const QString &shee
         boundsheetPatch << wb.pos() + 4;
         wb.record(0x0085, b.bytes);
     }
-    writeSst(wb, strings, refs);
-    wb.record(0x000A, QByteArray());
+    QList<QByteArray> pieces{QByteArray(), strings.finish(refs), QByteArray("\x0A\x00\x00\x00", 4)};  // globals, SST, EOF
+    qsizetype offset = wb.pos() + pieces[1].size() + pieces[2].size();
 
-    // Sheets.
+    // Sheets: their head records, their cells, their tail records; each BOUNDSHEET gets its offset.
     for (int sh = 0; sh < sheets; ++sh) {
-        wb.patchU32(boundsheetPatch[sh], quint32(wb.pos()));
-        wb.record(0x0809, bofData(0x0010));
+        wb.patchU32(boundsheetPatch[sh], quint32(offset));
+        Stream head;
+        head.record(0x0809, bofData(0x0010));
         const int first = sh * dataPerSheet, last = qMin(nRows, first + dataPerSheet);
         {
             Stream d;
             d.u32(0); d.u32(quint32(last - first + 1)); d.u16(0); d.u16(quint16(nCols)); d.u16(0);
-            wb.record(0x0200, d.bytes);       // DIMENSIONS
+            head.record(0x0200, d.bytes);     // DIMENSIONS
         }
         for (int c = 0; c < nCols; ++c) {
             Stream ci;
             const int chars256 = qBound(256, table.columns[c].width * 256 / 7, 255 * 256);
             ci.u16(quint16(c)); ci.u16(quint16(c)); ci.u16(quint16(chars256)); ci.u16(15); ci.u16(0); ci.u16(0);
-            wb.record(0x007D, ci.bytes);      // COLINFO
+            head.record(0x007D, ci.bytes);    // COLINFO
         }
-        wb.bytes.append(sheetCells[sh]);
-        sheetCells[sh] = QByteArray();
+        Stream tail;
         {
             Stream w;
             w.u16(sh == 0 ? 0x06B6 : 0x00B6); w.u16(0); w.u16(0); w.u32(64); w.u16(0); w.u16(0); w.u32(0);
-            wb.record(0x023E, w.bytes);       // WINDOW2
+            tail.record(0x023E, w.bytes);     // WINDOW2
         }
-        wb.record(0x000A, QByteArray());
+        tail.record(0x000A, QByteArray());
+        offset += head.pos() + sheetCells[sh].size() + tail.pos();
+        pieces << head.bytes << std::move(sheetCells[sh]) << tail.bytes;
     }
+    pieces[0] = std::move(wb.bytes);
 
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot open xls file");
-    writeCompoundFile(f, std::move(wb.bytes));
+    writeCompoundFile(f, pieces);
     if (!f.commit())
         throw std::runtime_error("cannot write xls file");
 }
