@@ -3,19 +3,13 @@
 // or none, with the progress window.
 
 #include "staffimport.h"
-#include "staffrules.h"
-#include "shell/importdlg.h"
 
 namespace kv::staff {
 
-class Tsp_rydr_frm : public ImportDialog {
+class Tsp_rydr_frm : public masterlist::MasterImportDialog {
     Q_OBJECT
 public:
-    explicit Tsp_rydr_frm(StaffDataset &target, QWidget *parent = nullptr);
-    bool runImport() override;
-
-private:
-    StaffDataset &m_target;
+    explicit Tsp_rydr_frm(GridDataset &target, QWidget *parent = nullptr);
 };
 
 } // namespace kv::staff

@@ -2,16 +2,14 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
-#include "platform/grid/listgrid.h"
-#include "schema/schema.h"
+
+#include <QHash>
 
 namespace kv::staff {
 
 const QStringList &staffFields()
 {
-    static const QStringList f{QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"), QStringLiteral("rybm"),
-                               QStringLiteral("ryzw"), QStringLiteral("ryty"), QStringLiteral("rybz")};
-    return f;
+    return staffTable().fields;
 }
 
 QString staffLabel(const QString &field)
@@ -24,44 +22,39 @@ QString staffLabel(const QString &field)
     return labels.value(field);
 }
 
-namespace {
-
-const QString kSelect = QStringLiteral("select rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz from sp_ryb");
-const QString kOrder = QStringLiteral(" order by rybm, ryxm");
-const QString kStopped = QStringLiteral("Y");
-
-} // namespace
-
-SqlText openingQuery()
+const masterlist::MasterTable &staffTable()
 {
-    return {kSelect + QStringLiteral(" where ryty <> ?") + kOrder + QStringLiteral(" limit 100"), {kStopped}};
+    static const masterlist::MasterTable t{
+        QStringLiteral("sp_ryb"),
+        {QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"), QStringLiteral("rybm"), QStringLiteral("ryzw"),
+         QStringLiteral("ryty"), QStringLiteral("rybz")},
+        QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"), QStringLiteral("ryty"), QStringLiteral("rybm, ryxm")};
+    return t;
 }
 
-SqlText allQuery()
+const masterlist::MasterListSpec &staffList()
 {
-    return {kSelect + kOrder, {}};
+    static const masterlist::MasterListSpec s{
+        staffTable(),
+        CodeTree::Department,
+        masterlist::gridColumns({{QStringLiteral("rybh"), 90}, {QStringLiteral("ryxm"), 90}, {QStringLiteral("bmbh"), 110},
+                                 {QStringLiteral("rybm"), 110}, {QStringLiteral("ryzw"), 100}, {QStringLiteral("ryty"), 50},
+                                 {QStringLiteral("rybz"), 200}},
+                                staffLabel, true),
+        [](const RowSet &rows, int row) {
+            return rows.value(row, QStringLiteral("ryty")).toString() == masterlist::kStopped ? QColor(Qt::red) : QColor();
+        },
+        QStringLiteral("人员信息"),
+        QStringLiteral("sp_ry_frm"),
+        QStringLiteral("sp_ryselect_frm"),
+        QStringLiteral("ryxx"),
+        QStringLiteral("03a2")};
+    return s;
 }
 
-SqlText filterQuery(const QString &departmentCode, Status status)
-{
-    QStringList conds;
-    QVariantList params;
-    if (!departmentCode.isEmpty() && departmentCode != kRootCode) {
-        conds << QStringLiteral("bmbh like ?");
-        params << departmentCode + QLatin1Char('%');
-    }
-    if (status == Status::InUse) {
-        conds << QStringLiteral("ryty <> ?");
-        params << kStopped;
-    } else if (status == Status::Stopped) {
-        conds << QStringLiteral("ryty = ?");
-        params << kStopped;
-    }
-    QString sql = kSelect;
-    if (!conds.isEmpty())
-        sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
-    return {sql + kOrder, params};
-}
+SqlText openingQuery() { return staffTable().openingQuery(); }
+SqlText allQuery() { return staffTable().allQuery(); }
+SqlText filterQuery(const QString &departmentCode, Status status) { return staffTable().filterQuery(departmentCode, status); }
 
 SqlText findQuery(const SqlDialect &d, const FindCriteria &c)
 {
@@ -92,26 +85,34 @@ SqlText findQuery(const SqlDialect &d, const FindCriteria &c)
         conds << d.ciLike(QStringLiteral("rybz"));
         params << like(c.rybz);
     }
-    QString sql = kSelect;
-    if (!conds.isEmpty())
-        sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
-    return {sql + kOrder, params};
+    return staffTable().select(conds, params);
 }
 
 QVariantMap rowOf(const StaffEntry &e)
 {
     return {{QStringLiteral("rybh"), e.rybh},  {QStringLiteral("ryxm"), e.ryxm},
             {QStringLiteral("bmbh"), e.bmbh},  {QStringLiteral("rybm"), e.rybm},
-            {QStringLiteral("ryzw"), e.ryzw},  {QStringLiteral("ryty"), e.stopped ? kStopped : QStringLiteral("N")},
+            {QStringLiteral("ryzw"), e.ryzw},  {QStringLiteral("ryty"), e.stopped ? masterlist::kStopped : masterlist::kInUse},
             {QStringLiteral("rybz"), e.rybz}};
+}
+
+StaffEntry entryOf(const QVariantMap &row)
+{
+    auto v = [&](const char *f) { return row.value(QString::fromLatin1(f)).toString(); };
+    StaffEntry e;
+    e.rybh = v("rybh");
+    e.ryxm = v("ryxm");
+    e.bmbh = v("bmbh");
+    e.rybm = v("rybm");
+    e.ryzw = v("ryzw");
+    e.stopped = v("ryty") == masterlist::kStopped;
+    e.rybz = v("rybz");
+    return e;
 }
 
 bool StaffRules::numberExists(const QString &rybh)
 {
-    return m_db.scalar(QStringLiteral("select 1 from sp_ryb where ") + m_db.dialect().ciEquals(QStringLiteral("rybh"))
-                           + QStringLiteral(" limit 1"),
-                       {rybh})
-        .isValid();
+    return staffTable().codeExists(m_db, rybh);
 }
 
 bool StaffRules::departmentExists(const QString &bmbh)
@@ -122,27 +123,6 @@ bool StaffRules::departmentExists(const QString &bmbh)
         .isValid();
 }
 
-SaveResult StaffRules::checkLengths(const QVariantMap &row)
-{
-    QList<QPair<QString, QVariant>> values;
-    for (const QString &f : staffFields())
-        values << qMakePair(f, row.value(f));
-    try {
-        schema::checkTextLengths(QStringLiteral("sp_ryb"), values);
-    } catch (const schema::TextTooLong &e) {
-        static const QHash<QString, Field> focus{{QStringLiteral("rybh"), Field::Number}, {QStringLiteral("ryxm"), Field::Name},
-                                                 {QStringLiteral("bmbh"), Field::Department}, {QStringLiteral("rybm"), Field::Department},
-                                                 {QStringLiteral("ryzw"), Field::Post}, {QStringLiteral("rybz"), Field::Remark}};
-        SaveResult r;
-        r.message = e.message();
-        r.focus = focus.value(e.column, Field::None);
-        return r;
-    }
-    SaveResult ok;
-    ok.ok = true;
-    return ok;
-}
-
 namespace {
 SaveResult refused(const QString &message, Field focus = Field::None)
 {
@@ -151,7 +131,33 @@ SaveResult refused(const QString &message, Field focus = Field::None)
     r.focus = focus;
     return r;
 }
+
+SaveResult stored(const QVariantMap &row)
+{
+    SaveResult r;
+    r.ok = true;
+    r.row = row;
+    return r;
+}
 } // namespace
+
+SaveResult StaffRules::checkEntry(const StaffEntry &e, bool withNumber)
+{
+    if (e.ryxm.isEmpty())
+        return refused(QStringLiteral("人员名称不能为空!"), Field::Name);
+    if (!e.rybm.isEmpty() && !departmentExists(e.bmbh))
+        return refused(QStringLiteral("没有这个所在部门!"), Field::Department);
+    QVariantMap row = rowOf(e);
+    if (!withNumber)
+        row.remove(QStringLiteral("rybh"));  // drawn later
+    if (const auto tooLong = staffTable().tooLong(row); !tooLong.first.isEmpty()) {
+        static const QHash<QString, Field> focus{{QStringLiteral("rybh"), Field::Number}, {QStringLiteral("ryxm"), Field::Name},
+                                                 {QStringLiteral("bmbh"), Field::Department}, {QStringLiteral("rybm"), Field::Department},
+                                                 {QStringLiteral("ryzw"), Field::Post}, {QStringLiteral("rybz"), Field::Remark}};
+        return refused(tooLong.first, focus.value(tooLong.second, Field::None));
+    }
+    return stored({});
+}
 
 SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
 {
@@ -163,17 +169,8 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
         if (numberExists(e.rybh))
             return refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number);
     }
-    if (e.ryxm.isEmpty())
-        return refused(QStringLiteral("人员名称不能为空!"), Field::Name);
-    if (!e.rybm.isEmpty() && !departmentExists(e.bmbh))
-        return refused(QStringLiteral("没有这个所在部门!"), Field::Department);
-    {
-        QVariantMap probe = rowOf(e);
-        if (autoNumber)
-            probe.remove(QStringLiteral("rybh"));  // drawn below
-        if (SaveResult r = checkLengths(probe); !r.ok)
-            return r;
-    }
+    if (SaveResult r = checkEntry(e, !autoNumber); !r.ok)
+        return r;
     try {
         Transaction t(m_db);
         if (autoNumber) {
@@ -186,15 +183,9 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
         if (e.rybh == kAdminNumber)
             return refused(kAdminNumberMessage);  // the transaction rolls back
         const QVariantMap row = rowOf(e);
-        QVariantList params;
-        for (const QString &f : staffFields())
-            params << row.value(f);
-        m_db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz) values (?, ?, ?, ?, ?, ?, ?)"), params);
+        staffTable().insert(m_db, row);
         t.commit();
-        SaveResult r;
-        r.ok = true;
-        r.row = row;
-        return r;
+        return stored(row);
     } catch (const DbError &) {
         return refused(kStaffSaveError);
     }
@@ -204,12 +195,8 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
 {
     const QString oldNumber = current.value(QStringLiteral("rybh")).toString();
     const QString oldName = current.value(QStringLiteral("ryxm")).toString();
-    StaffEntry e = entry;
-    if (e.ryxm.isEmpty())
-        return refused(QStringLiteral("人员名称不能为空!"), Field::Name);
-    if (!e.rybm.isEmpty() && !departmentExists(e.bmbh))
-        return refused(QStringLiteral("没有这个所在部门!"), Field::Department);
-    if (SaveResult r = checkLengths(rowOf(e)); !r.ok)
+    const StaffEntry &e = entry;
+    if (SaveResult r = checkEntry(e, true); !r.ok)
         return r;
     try {
         Transaction t(m_db);
@@ -221,21 +208,11 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
         if (e.rybh == kAdminNumber)
             return refused(kAdminNumberMessage);
         const QVariantMap row = rowOf(e);
-        QVariantList params;
-        for (const QString &f : staffFields())
-            params << row.value(f);
-        params << oldNumber;
         // Decided by the stored row: a person another station deleted meanwhile is not written back.
-        const int n = m_db.execAffected(QStringLiteral("update sp_ryb set rybh = ?, ryxm = ?, bmbh = ?, rybm = ?, ryzw = ?, ryty = ?, "
-                                                       "rybz = ? where rybh = ?"),
-                                        params);
-        if (n != 1)
+        if (staffTable().update(m_db, row, oldNumber) != 1)
             return refused(kStaffSaveError);
         t.commit();
-        SaveResult r;
-        r.ok = true;
-        r.row = row;
-        return r;
+        return stored(row);
     } catch (const DbError &) {
         return refused(kStaffSaveError);
     }
@@ -248,15 +225,7 @@ void StaffRules::remove(const QString &rybh)
 
 QList<QPair<QString, QString>> StaffRules::suggestions(const QString &name)
 {
-    QList<QPair<QString, QString>> out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select ryxm, rybh from sp_ryb where ") + m_db.dialect().ciLike(QStringLiteral("ryxm"))
-                                + QStringLiteral(" limit 5"),
-                            {QLatin1Char('%') + name + QLatin1Char('%')});
-    while (q.next())
-        out << qMakePair(q.value(0).toString(), q.value(1).toString());
-    return out;
+    return staffTable().suggestions(m_db, name);
 }
-
-// ---- dataset ----
 
 } // namespace kv::staff

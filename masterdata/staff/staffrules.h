@@ -2,6 +2,7 @@
 // Staff rules without a window: the list's statements, the add, modify and delete saves, the name
 // suggestions, and the dataset that the staff forms write into (the list's or a picker's).
 
+#include "masterdata/masterlist/masterlist.h"
 #include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
@@ -20,8 +21,12 @@ const QStringList &staffFields();
 QString staffLabel(const QString &field);
 
 using kv::SqlText;
+using masterlist::Status;  // 正常, 停用, 全部
 
-enum class Status { InUse, Stopped, All };  // 正常, 停用, 全部
+// sp_ryb as the shared list design reads it, and the staff list as a master list (人员信息, the
+// department tree, rights 03a2f1z to 03a2f7z).
+const masterlist::MasterTable &staffTable();
+const masterlist::MasterListSpec &staffList();
 
 // The first 100 staff in use, as the list and the picker open.
 SqlText openingQuery();
@@ -85,12 +90,13 @@ public:
     bool departmentExists(const QString &bmbh);
 
 private:
-    // The first text over its column, as a refusal naming the field; ok otherwise.
-    SaveResult checkLengths(const QVariantMap &row);
+    // The checks both saves share (name, department, lengths); ok when all pass.
+    SaveResult checkEntry(const StaffEntry &e, bool withNumber);
     Database &m_db;
 };
 
 QVariantMap rowOf(const StaffEntry &e);
+StaffEntry entryOf(const QVariantMap &row);
 
 // The rows a staff form shows and writes into: the staff list's grid or a picker's.
 class StaffDataset : public GridDataset {

@@ -1,0 +1,281 @@
+#include "masterdata/masterlist/masterimport.h"
+
+#include "masterdata/lists/mastercode.h"
+#include "platform/dialogs.h"
+#include "schema/schema.h"
+
+#include <QCheckBox>
+#include <QSet>
+#include <QSqlError>
+
+namespace kv::masterlist {
+
+namespace {
+
+QString folded(const QString &s) { return s.toLower(); }
+
+// The rows of one table, written through one prepared statement that every row (or, on a server
+// engine, every batch of rows) reuses: no statement is parsed again per row.
+class RowWriter {
+public:
+    RowWriter(Database &db, QString table, QStringList fields)
+        : m_db(db), m_table(std::move(table)), m_fields(std::move(fields)),
+          m_batch(db.engine() == Engine::Sqlite ? 1 : 20), m_full(db.handle()), m_one(db.handle())
+    {
+    }
+    void add(const QVariantMap &row)
+    {
+        m_pending << row;
+        if (m_pending.size() >= m_batch)
+            flush();
+    }
+    void flush()
+    {
+        int at = 0;
+        while (at < m_pending.size()) {
+            const int n = m_pending.size() - at >= m_batch ? m_batch : 1;
+            QSqlQuery &q = n == m_batch ? m_full : m_one;
+            if (!prepared(q, n))
+                throw DbError(q.lastError().text());
+            int i = 0;
+            for (int k = at; k < at + n; ++k)
+                for (const QString &f : m_fields)
+                    q.bindValue(i++, m_db.dialect().toDb(m_pending[k].value(f)));
+            if (!q.exec())
+                throw DbError(q.lastError().text());
+            at += n;
+        }
+        m_pending.clear();
+    }
+
+private:
+    bool prepared(QSqlQuery &q, int rows)
+    {
+        bool &done = &q == &m_full ? m_fullReady : m_oneReady;
+        if (done)
+            return true;
+        QStringList marks, one;
+        for (int i = 0; i < m_fields.size(); ++i)
+            one << QStringLiteral("?");
+        for (int i = 0; i < rows; ++i)
+            marks << QLatin1Char('(') + one.join(QStringLiteral(", ")) + QLatin1Char(')');
+        q.setForwardOnly(true);
+        done = q.prepare(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_fields.join(QStringLiteral(", "))
+                         + QStringLiteral(") values ") + marks.join(QStringLiteral(", ")));
+        return done;
+    }
+    Database &m_db;
+    QString m_table;
+    QStringList m_fields;
+    int m_batch;
+    QSqlQuery m_full, m_one;
+    bool m_fullReady = false, m_oneReady = false;
+    QList<QVariantMap> m_pending;
+};
+
+// The run's codes. The first is drawn by NextMasterCode, which creates the counter row when it is
+// missing, checks it and holds it locked until the import ends; the rest continue from it, skipping
+// codes in use, and the counter row is written once at the end, ending on the last code issued
+// exactly as a draw per row would. (Rewriting one counter row per imported row makes PostgreSQL
+// walk a growing chain of row versions inside the one transaction.)
+class CodeDraw {
+public:
+    CodeDraw(Database &db, MasterCode member) : m_db(db), m_member(member), m_spec(masterCodeSpec(member)) {}
+    // inUse: the codes on file and of the run, folded.
+    QString next(const QSet<QString> &inUse)
+    {
+        if (m_last < 0) {
+            const QString code = NextMasterCode(m_db, m_member);
+            bool ok = false;
+            m_last = m_db.scalar(QStringLiteral("select lsh from sp_lsh where dh = ?"), {m_spec.counterKey}).toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw MasterCodeError(m_spec.failureMessage);
+            return code;
+        }
+        for (;;) {
+            ++m_last;
+            m_code = m_spec.prefix + QStringLiteral("%1").arg(m_last, 6, 10, QLatin1Char('0'));
+            if (!inUse.contains(folded(m_code)))
+                return m_code;
+        }
+    }
+    // Writes the counter row when codes were issued after the first draw.
+    void finish()
+    {
+        if (m_code.isEmpty())
+            return;
+        try {
+            if (m_db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
+                                  {QString::number(m_last), m_code, m_spec.counterKey}) != 1)
+                throw DbError(QStringLiteral("counter row not written"));
+        } catch (const DbError &) {
+            throw MasterCodeError(m_spec.failureMessage);
+        }
+    }
+
+private:
+    Database &m_db;
+    MasterCode m_member;
+    const MasterCodeSpec &m_spec;
+    qlonglong m_last = -1;
+    QString m_code;  // the last code issued after the first draw
+};
+
+// One column of the table, folded, read once inside the transaction.
+QSet<QString> foldedColumn(Database &db, const MasterTable &t, const QString &column)
+{
+    QSet<QString> out;
+    QSqlQuery q = db.exec(QStringLiteral("select ") + column + QStringLiteral(" from ") + t.table);
+    while (q.next())
+        out.insert(folded(q.value(0).toString()));
+    return out;
+}
+
+} // namespace
+
+bool ImportContext::lookUp(const QString &sql, const QString &name, QString *code)
+{
+    QHash<QString, QString> &found = m_found[sql];
+    const QString key = folded(name);
+    auto it = found.constFind(key);
+    if (it == found.constEnd()) {
+        QSqlQuery q = db.exec(sql, {name});
+        if (!q.next())
+            return false;
+        it = found.insert(key, q.value(0).toString());
+    }
+    *code = it.value();
+    return true;
+}
+
+ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
+{
+    ImportOutcome out;
+    const int last = sheet.rows();
+    if (last <= 1)
+        return out;  // a header alone: nothing imported, nothing shown
+    if (sheet.columns() < m_spec.columns) {
+        out.message = m_spec.missingColumns;
+        return out;
+    }
+    if (started)
+        started(last - 1);
+    const MasterTable &t = *m_spec.table;
+    const QString byName = m_spec.nameLabel + QStringLiteral("为:");
+    const QString drawFailed = QStringLiteral("生成") + m_spec.codeLabel + QStringLiteral("时出现错误!");
+    QList<QVariantMap> stored;
+    int extras = 0;
+    try {
+        Transaction tx(m_db);
+        // The names and codes on file, read once inside the transaction; the run adds its own.
+        QSet<QString> names;
+        if (m_options.askDuplicateName)
+            names = foldedColumn(m_db, t, t.nameColumn);
+        QSet<QString> codes = foldedColumn(m_db, t, t.codeColumn);
+        CodeDraw draw(m_db, m_spec.numbering);
+        ImportContext context(m_db);
+        RowWriter rows(m_db, t.table, t.fields);
+        RowWriter more(m_db, m_spec.extraTable, m_spec.extraFields);
+        for (int r = 2; r <= last; ++r) {
+            const ImportCells cells(sheet, r);
+            QString code = cells(1);
+            const QString name = cells(2);
+            if (code.isEmpty() && name.isEmpty())
+                continue;
+            if (!m_options.autoNumber) {
+                if (code.isEmpty())
+                    throw ImportRefused{byName + name + QStringLiteral("的") + m_spec.codeLabel + QStringLiteral("不能为空!")};
+                if (codes.contains(folded(code)))
+                    throw ImportRefused{QStringLiteral("系统已经存在一个") + m_spec.codeLabel + QStringLiteral("为:") + code
+                                        + QStringLiteral("的信息了!")};
+                if (m_spec.refuseAdministrator && code == QLatin1String("00000"))
+                    throw ImportRefused{QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!")};
+            }
+            if (name.isEmpty())
+                throw ImportRefused{m_spec.codeLabel + QStringLiteral("为:") + code + QStringLiteral("的") + m_spec.nameLabel
+                                    + QStringLiteral("不能为空!")};
+            if (m_options.askDuplicateName && names.contains(folded(name))) {
+                const QString question = QStringLiteral("系统已经存在一个") + byName + name + QStringLiteral("的信息了,系统将省略这条")
+                                       + m_spec.noun + QStringLiteral("信息,确定吗?");
+                if (ask && ask(question))
+                    continue;
+            }
+            if (m_options.autoNumber) {
+                try {
+                    code = draw.next(codes);
+                } catch (const MasterCodeError &) {
+                    throw ImportRefused{drawFailed};
+                }
+            }
+            const QVariantMap row = m_spec.build(context, cells, code, name);
+            if (const auto tooLong = t.tooLong(row); !tooLong.first.isEmpty())
+                throw ImportRefused{byName + name.left(20) + QStringLiteral("的") + tooLong.first};
+            if (m_spec.extra) {
+                const QVariantMap extra = m_spec.extra(cells, code, name);
+                if (!extra.isEmpty()) {
+                    more.add(extra);
+                    ++extras;
+                }
+            }
+            rows.add(row);
+            stored << row;
+            codes.insert(folded(code));
+            names.insert(folded(name));
+            if (step)
+                step();
+        }
+        rows.flush();
+        more.flush();
+        try {
+            draw.finish();
+        } catch (const MasterCodeError &) {
+            throw ImportRefused{drawFailed};
+        }
+        tx.commit();
+    } catch (const ImportRefused &e) {
+        out.message = e.message;
+        return out;
+    } catch (const DbError &) {
+        out.message = kImportError;
+        return out;
+    }
+    out.committed = true;
+    out.rows = stored;
+    out.extras = extras;
+    out.message = kImportDone;
+    return out;
+}
+
+// ---- the dialog ----
+
+MasterImportDialog::MasterImportDialog(const Texts &texts, const ImportSpec &spec, GridDataset &target, QWidget *parent)
+    : ImportDialog(texts, parent), m_spec(spec), m_target(target)
+{
+}
+
+bool MasterImportDialog::runImport()
+{
+    WorkbookSheet sheet;
+    if (!openSheet(sheet))
+        return false;
+    ImportOptions o;
+    o.autoNumber = autoNumberCheck->isChecked();
+    o.askDuplicateName = duplicateNameCheck->isChecked();
+    MasterImporter importer(m_spec, m_target.db(), o);
+    const ImportOutcome out = runWithProgress(importer, sheet);
+    if (out.message.isEmpty())
+        return false;  // a header alone
+    if (out.committed) {
+        m_target.append(out.rows);
+        showInfo(out.message, this);
+        return true;
+    }
+    showInfo(out.message, this);
+    try {
+        m_target.reopen();  // nothing of this run stays in the list
+    } catch (const DbError &) {
+    }
+    return false;
+}
+
+} // namespace kv::masterlist

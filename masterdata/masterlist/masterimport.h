@@ -1,0 +1,111 @@
+#pragma once
+// The import of a master list from the first worksheet of an .xls workbook, written once: the row
+// loop with its checks (blank rows skipped, the typed code required and new, the name required,
+// the name question, the code drawn from the counter), the member's own columns and look-ups, and
+// the writes, all in one transaction: every row or none. The rows are written through statements
+// prepared once per run; on a server engine several rows go in one statement, to save round trips.
+// The import dialog over a list's rows is here too.
+
+#include "masterdata/lists/mastercode.h"
+#include "masterdata/masterlist/mastertable.h"
+#include "platform/workbook.h"
+#include "shell/importdlg.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QVariantMap>
+#include <functional>
+
+namespace kv::masterlist {
+
+inline const QString kImportError = QStringLiteral("导入数据时出现错误!");
+inline const QString kImportDone = QStringLiteral("数据导入成功!");
+
+struct ImportOptions {
+    bool autoNumber = true;        // 自动生成编号
+    bool askDuplicateName = true;  // 姓名重复提示, 名称重复提示
+};
+
+struct ImportOutcome {
+    bool committed = false;
+    QString message;               // kImportDone, the failing row's message, or empty (nothing to import)
+    QList<QVariantMap> rows;       // the rows stored, in sheet order (committed only)
+    int extras = 0;                // rows stored in the second table (a partner's contacts)
+};
+
+// A refused row: its message; the run is undone.
+struct ImportRefused {
+    QString message;
+};
+
+// One sheet row's cells (1-based columns, trimmed text).
+class ImportCells {
+public:
+    ImportCells(const WorkbookSheet &sheet, int row) : m_sheet(sheet), m_row(row) {}
+    QString operator()(int column) const { return m_sheet.cell(m_row, column); }
+private:
+    const WorkbookSheet &m_sheet;
+    int m_row;
+};
+
+// What a member's row building sees of the run: the connection, and names looked up once per run
+// (a department, a category ...): the code of the first row by code.
+class ImportContext {
+public:
+    explicit ImportContext(Database &db) : db(db) {}
+    Database &db;
+    // sql selects the code for one bound name; false when no row has the name.
+    bool lookUp(const QString &sql, const QString &name, QString *code);
+private:
+    QHash<QString, QHash<QString, QString>> m_found;  // sql -> folded name -> code
+};
+
+struct ImportSpec {
+    const MasterTable *table = nullptr;
+    int columns = 0;                  // the sheet's columns
+    QString missingColumns;           // the message for a sheet with fewer
+    MasterCode numbering = MasterCode::Staff;
+    QString codeLabel, nameLabel;     // 人员编号, 人员姓名: the refusals name them
+    QString noun;                     // 人员: "...系统将省略这条人员信息,确定吗?"
+    bool refuseAdministrator = false; // the typed code "00000" is refused (staff)
+    // The row from the cells (code and name decided already). Throws ImportRefused.
+    std::function<QVariantMap(ImportContext &run, const ImportCells &cells, const QString &code, const QString &name)> build;
+    // A second row for another table (a partner's contact), empty for none; checked after the
+    // row's lengths. Throws ImportRefused.
+    QString extraTable;
+    QStringList extraFields;
+    std::function<QVariantMap(const ImportCells &cells, const QString &code, const QString &name)> extra;
+};
+
+class MasterImporter {
+public:
+    MasterImporter(const ImportSpec &spec, Database &db, const ImportOptions &options)
+        : m_spec(spec), m_db(db), m_options(options) {}
+    // Asked when the name exists already; true (Yes) skips the row.
+    std::function<bool(const QString &question)> ask;
+    // Once before the first row with the bar's maximum (rows − 1), and once per imported row.
+    std::function<void(int maximum)> started;
+    std::function<void()> step;
+    ImportOutcome run(const WorkbookSheet &sheet);
+
+private:
+    const ImportSpec &m_spec;
+    Database &m_db;
+    ImportOptions m_options;
+};
+
+// 导入...信息 over a list's rows: the rows stored join the list; after a refused run the list is
+// read again, so that nothing of the run stays in it.
+class MasterImportDialog : public ImportDialog {
+    Q_OBJECT
+public:
+    MasterImportDialog(const Texts &texts, const ImportSpec &spec, GridDataset &target, QWidget *parent = nullptr);
+    bool runImport() override;
+
+private:
+    const ImportSpec &m_spec;
+    GridDataset &m_target;
+};
+
+} // namespace kv::masterlist

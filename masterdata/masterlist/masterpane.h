@@ -1,0 +1,57 @@
+#pragma once
+// What a master list and its picker share: the status choice (正常/停用/全部) above the code tree,
+// and the grid with the rows (the dataset its dialogs write into) and the filters.
+
+#include "masterdata/masterlist/masterlist.h"
+
+#include <QWidget>
+#include <memory>
+
+class QRadioButton;
+class QSplitter;
+class QTreeWidget;
+
+namespace kv::masterlist {
+
+class MasterPane : public QWidget {
+    Q_OBJECT
+public:
+    MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent = nullptr);
+    ~MasterPane() override;
+
+    const MasterListSpec &spec() const { return m_spec; }
+    GridDataset &rows() { return *m_rows; }
+    Database &db() { return m_db; }
+
+    // Opening: the first 100 rows in use, the tree read, its root selected, expanded.
+    void openList();
+    void showAll();       // 全部: every row; the root selected, the status choice kept
+    void applyFilter();   // status click, double-click on a node
+    Status status() const;
+    void setStatus(Status s);
+    QString selectedNode() const;  // the root's is kRootCode; empty when nothing is selected
+    bool selectNode(const QString &code);
+
+    QRadioButton *inUseRadio, *stoppedRadio, *allRadio;
+    QTreeWidget *tree;
+    ListGrid *grid;
+
+signals:
+    void escapePressed();
+
+protected:
+    // The rows kept over the grid; a member with more to keep (a partner's contacts) sets its own.
+    void setRows(std::unique_ptr<GridDataset> rows);
+    // The right-hand column: the grid, and whatever a member puts under it.
+    QSplitter *rightSide() const { return m_right; }
+    // Esc anywhere closes; true for a key the pane handled.
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    const MasterListSpec &m_spec;
+    Database &m_db;
+    QSplitter *m_right;
+    std::unique_ptr<GridDataset> m_rows;
+};
+
+} // namespace kv::masterlist

@@ -1,0 +1,137 @@
+#include "masterdata/masterlist/mastertable.h"
+
+#include "masterdata/lists/codetree.h"
+#include "schema/schema.h"
+
+namespace kv::masterlist {
+
+SqlText MasterTable::select(const QStringList &conds, const QVariantList &params, const QString &tail) const
+{
+    QString sql = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table;
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" order by ") + orderBy;
+    return {sql + tail, params};
+}
+
+SqlText MasterTable::openingQuery() const
+{
+    return select({stopColumn + QStringLiteral(" <> ?")}, {kStopped}, QStringLiteral(" limit 100"));
+}
+
+SqlText MasterTable::allQuery() const
+{
+    return select({}, {});
+}
+
+SqlText MasterTable::filterQuery(const QString &nodeCode, Status status) const
+{
+    QStringList conds;
+    QVariantList params;
+    if (!nodeCode.isEmpty() && nodeCode != kRootCode) {
+        conds << treeColumn + QStringLiteral(" like ?");
+        params << nodeCode + QLatin1Char('%');
+    }
+    if (status == Status::InUse) {
+        conds << stopColumn + QStringLiteral(" <> ?");
+        params << kStopped;
+    } else if (status == Status::Stopped) {
+        conds << stopColumn + QStringLiteral(" = ?");
+        params << kStopped;
+    }
+    return select(conds, params);
+}
+
+bool MasterTable::codeExists(Database &db, const QString &code) const
+{
+    return db.scalar(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + db.dialect().ciEquals(codeColumn)
+                         + QStringLiteral(" limit 1"),
+                     {code})
+        .isValid();
+}
+
+QList<QPair<QString, QString>> MasterTable::suggestions(Database &db, const QString &name) const
+{
+    QList<QPair<QString, QString>> out;
+    QSqlQuery q = db.exec(QStringLiteral("select ") + nameColumn + QStringLiteral(", ") + codeColumn + QStringLiteral(" from ") + table
+                              + QStringLiteral(" where ") + db.dialect().ciLike(nameColumn) + QStringLiteral(" limit 5"),
+                          {QLatin1Char('%') + name + QLatin1Char('%')});
+    while (q.next())
+        out << qMakePair(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
+QString MasterTable::insertSql(int rows) const
+{
+    QStringList marks;
+    for (int i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString one = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << one;
+    return QStringLiteral("insert into ") + table + QStringLiteral(" (") + fields.join(QStringLiteral(", ")) + QStringLiteral(") values ")
+         + all.join(QStringLiteral(", "));
+}
+
+QVariantList MasterTable::values(const QVariantMap &row) const
+{
+    QVariantList out;
+    out.reserve(fields.size());
+    for (const QString &f : fields)
+        out << row.value(f);
+    return out;
+}
+
+void MasterTable::insert(Database &db, const QVariantMap &row) const
+{
+    db.exec(insertSql(), values(row));
+}
+
+int MasterTable::update(Database &db, const QVariantMap &row, const QString &key) const
+{
+    QStringList sets;
+    for (const QString &f : fields)
+        sets << f + QStringLiteral(" = ?");
+    QVariantList params = values(row);
+    params << key;
+    return db.execAffected(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
+                               + QStringLiteral(" where ") + codeColumn + QStringLiteral(" = ?"),
+                           params);
+}
+
+QPair<QString, QString> MasterTable::tooLong(const QVariantMap &row) const
+{
+    QList<QPair<QString, QVariant>> texts;
+    for (const QString &f : fields)
+        if (row.contains(f))
+            texts << qMakePair(f, row.value(f));
+    try {
+        schema::checkTextLengths(table, texts);
+    } catch (const schema::TextTooLong &e) {
+        return {e.message(), e.column};
+    }
+    return {};
+}
+
+QList<GridColumn> gridColumns(const QList<QPair<QString, int>> &fields, const std::function<QString(const QString &)> &title,
+                              bool counted)
+{
+    QList<GridColumn> out;
+    for (const auto &f : fields) {
+        GridColumn c;
+        c.field = f.first;
+        c.title = title(f.first);
+        c.width = f.second;
+        out << c;
+    }
+    if (counted && !out.isEmpty()) {
+        out[0].footer = FooterKind::Text;
+        out[0].footerText = QStringLiteral("记录数");
+        out[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    }
+    return out;
+}
+
+} // namespace kv::masterlist

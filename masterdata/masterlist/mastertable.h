@@ -1,0 +1,65 @@
+#pragma once
+// One master list's table as its forms and rules see it (staff: sp_ryb, partners: sp_wldwb): the
+// columns in the list's order, the code, name, tree and stop columns, and the statements built from
+// them: the opening 100, 全部, the tree-and-status filter, the code and name look-ups, the insert and
+// the update of a row, and the length check that names the field.
+
+#include "platform/db.h"
+#include "platform/grid/griddataset.h"
+#include "platform/grid/listgrid.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace kv::masterlist {
+
+enum class Status { InUse, Stopped, All };  // 正常, 停用, 全部
+
+inline const QString kStopped = QStringLiteral("Y");
+inline const QString kInUse = QStringLiteral("N");
+
+struct MasterTable {
+    QString table;         // sp_ryb
+    QStringList fields;    // every column, in the list's order
+    QString codeColumn;    // rybh: the key, never changed by a modify
+    QString nameColumn;    // ryxm
+    QString treeColumn;    // bmbh: the tree node's code and everything below it
+    QString stopColumn;    // ryty: "Y" stopped
+    QString orderBy;       // "rybm, ryxm"; empty: the table's order
+
+    // select <fields> from <table> [where conds] [order by] [tail]
+    SqlText select(const QStringList &conds, const QVariantList &params, const QString &tail = QString()) const;
+    // The first 100 rows in use, as the list and the picker open.
+    SqlText openingQuery() const;
+    // Every row (全部).
+    SqlText allQuery() const;
+    // The tree node (kRootCode for the root: no tree condition) with the status choice.
+    SqlText filterQuery(const QString &nodeCode, Status status) const;
+
+    // The code is in use, compared as the server's collation compares codes. Throws DbError.
+    bool codeExists(Database &db, const QString &code) const;
+    // Up to five rows whose names are like the text ("%"/"_" typed stay wildcards): name, code.
+    QList<QPair<QString, QString>> suggestions(Database &db, const QString &name) const;
+
+    // "insert into <table> (<fields>) values (?, ...)" for `rows` rows in one statement.
+    QString insertSql(int rows = 1) const;
+    QVariantList values(const QVariantMap &row) const;  // in the fields' order
+    void insert(Database &db, const QVariantMap &row) const;
+    // Writes every column of the row over the stored row of `key`; the rows affected (1, or 0 when
+    // another station deleted it meanwhile).
+    int update(Database &db, const QVariantMap &row, const QString &key) const;
+
+    // The first text over its column, in the fields' order (columns absent from the row are not
+    // checked): the message naming the field, and the column. Empty message: every text fits.
+    QPair<QString, QString> tooLong(const QVariantMap &row) const;
+};
+
+// The grid columns of a list: field, width and title in order; `counted` puts 记录数 and the row
+// count in the first column's footers.
+QList<GridColumn> gridColumns(const QList<QPair<QString, int>> &fields, const std::function<QString(const QString &)> &title,
+                              bool counted);
+
+} // namespace kv::masterlist
