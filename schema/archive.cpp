@@ -257,6 +257,18 @@ struct Manifest {
     QHash<QString, qint64> rows;  // lower-case table name -> rows
 };
 
+// Every table's rows against the manifest's count.
+bool countsMatch(sqlite3 *h, const Manifest &m)
+{
+    for (const Table &t : accountSetTables()) {
+        Stmt c(h, QStringLiteral("select count(*) from %1").arg(t.name));
+        c.step();
+        if (c.int64(0) != m.rows.value(t.name.toLower()))
+            return false;
+    }
+    return true;
+}
+
 // The stamp, the tables and the manifest of an open archive.
 Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
 {
@@ -270,27 +282,28 @@ Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
             if (!s.step())
                 return Status::NotArchive;
         }
-        for (const Table &t : accountSetTables()) {
-            const QStringList have = liteColumns(h, QStringLiteral("main"), t.name);
-            if (presentColumns(t, have).size() != t.columns.size())
-                return Status::NotArchive;
+        // The columns of every table in one statement rather than one per table.
+        QHash<QString, QStringList> columns;
+        {
+            Stmt s(h, QStringLiteral("select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p "
+                                     "where m.type = 'table' order by m.name, p.cid"));
+            while (s.step())
+                columns[s.text(0).toLower()] << s.text(1);
         }
+        for (const Table &t : accountSetTables())
+            if (presentColumns(t, columns.value(t.name.toLower())).size() != t.columns.size())
+                return Status::NotArchive;
         Manifest m;
         if (liteTableExists(h, QStringLiteral("main"), QString::fromLatin1(kManifest))) {
             m.present = true;
             Stmt s(h, QStringLiteral("select tbl, nrows from %1").arg(QLatin1String(kManifest)));
             while (s.step())
                 m.rows.insert(s.text(0).toLower(), s.int64(1));
-            for (const Table &t : accountSetTables()) {
+            for (const Table &t : accountSetTables())
                 if (!m.rows.contains(t.name.toLower()))
                     return Status::Damaged;
-                if (countRows) {
-                    Stmt c(h, QStringLiteral("select count(*) from %1").arg(t.name));
-                    c.step();
-                    if (c.int64(0) != m.rows.value(t.name.toLower()))
-                        return Status::Damaged;
-                }
-            }
+            if (countRows && !countsMatch(h, m))
+                return Status::Damaged;
         }
         if (manifest)
             *manifest = m;
@@ -692,16 +705,19 @@ void backupPostgres(Database &db, const QString &tmp)
 
 // ---- restore ----
 
-void restoreSqlitePages(const QString &path, Database &db)
+// `in` is the archive, open and checked, with its manifest.
+void restoreSqlitePages(Lite &in, const Manifest &manifest, Database &db)
 {
-    Lite in;
-    openChecked(in, path, nullptr, true);
     // Pages are copied as they stand: a damaged page that the manifest's counts did not notice would
     // otherwise replace the account set with a malformed file.
-    {
+    try {
+        if (manifest.present && !countsMatch(in.handle(), manifest))
+            throw InvalidArchive(Status::Damaged);
         Stmt check(in.handle(), QStringLiteral("PRAGMA quick_check"));
         if (!check.step() || check.text(0) != QLatin1String("ok"))
             throw InvalidArchive(Status::Damaged);
+    } catch (const DbError &) {
+        throw InvalidArchive(Status::Damaged);
     }
     sqlite3 *dst = sqliteOf(db);
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", in.handle(), "main");
@@ -755,27 +771,28 @@ void restoreSqliteRows(const QString &path, Database &db, const Manifest &manife
 
 void restoreSqlite(const QString &path, Database &db)
 {
-    int pageSize = 0;
     Manifest manifest;
-    bool pages = false;
     {
+        // The archive is opened and checked once: an archive of this version's own layout is taken
+        // over page by page, in one write transaction of the target; anything else is copied row by
+        // row into freshly made tables.
         Lite in;
+        int pageSize = 0;
         openChecked(in, path, &manifest, false, &pageSize);
         const int dstPage = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
-        pages = exactSchema(in.handle()) && pageSize == dstPage
-             && db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
+        bool pages = exactSchema(in.handle()) && pageSize == dstPage
+                  && db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
         if (pages) {
             Stmt enc(in.handle(), QStringLiteral("PRAGMA encoding"));
             enc.step();
             pages = enc.text(0) == QLatin1String("UTF-8");
         }
+        if (pages) {
+            restoreSqlitePages(in, manifest, db);
+            return;
+        }
     }
-    // An archive of this version's own layout is taken over page by page, in one write transaction
-    // of the target; anything else is copied row by row into freshly made tables.
-    if (pages)
-        restoreSqlitePages(path, db);
-    else
-        restoreSqliteRows(path, db, manifest);
+    restoreSqliteRows(path, db, manifest);
 }
 
 void restorePostgres(const QString &path, Database &db)
