@@ -1,63 +1,16 @@
 #include "partnerpane.h"
 
-#include "masterdata/lists/codetree.h"
 #include "platform/dialogs.h"
-#include "platform/grid/listgrid.h"
 
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <QVBoxLayout>
 
 namespace kv::partners {
-
-namespace {
-
-QList<GridColumn> partnerGridColumns()
-{
-    struct C { const char *field; int width; };
-    static const C cols[] = {{"wldwbh", 90}, {"wldwmc", 160}, {"flmc", 90}, {"dz", 160}, {"dh", 100}, {"cz", 100},
-                             {"yb", 60},     {"qygm", 70},    {"qyxz", 70}, {"dqmc", 80}, {"hymc", 80}, {"jzfs", 70},
-                             {"jyzt", 60},   {"jycp", 120},   {"bz", 150},  {"ty", 40}};
-    QList<GridColumn> out;
-    for (const C &c : cols) {
-        GridColumn g;
-        g.field = QString::fromLatin1(c.field);
-        g.title = partnerLabel(g.field);
-        g.width = c.width;
-        out << g;
-    }
-    out[0].footer = FooterKind::Text;
-    out[0].footerText = QStringLiteral("记录数");
-    out[0].moreFooters << GridFooter{FooterKind::Count, QString()};
-    return out;
-}
-
-QList<GridColumn> contactGridColumns()
-{
-    struct C { const char *field; int width; };
-    static const C cols[] = {{"xm", 90}, {"lxdh", 120}, {"bm", 100}, {"zw", 90}, {"xb", 40}, {"bz", 220}};
-    QList<GridColumn> out;
-    for (const C &c : cols) {
-        GridColumn g;
-        g.field = QString::fromLatin1(c.field);
-        g.title = contactLabel(g.field);
-        g.width = c.width;
-        out << g;
-    }
-    return out;
-}
-
-} // namespace
 
 QColor partnerRowColour(const RowSet &rows, int row)
 {
@@ -72,7 +25,28 @@ QColor partnerRowColour(const RowSet &rows, int row)
     return c;
 }
 
-PartnerPane::PartnerPane(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+const masterlist::MasterListSpec &partnerList()
+{
+    static const masterlist::MasterListSpec s{
+        partnerTable(),
+        CodeTree::PartnerCategory,
+        masterlist::gridColumns({{QStringLiteral("wldwbh"), 90}, {QStringLiteral("wldwmc"), 160}, {QStringLiteral("flmc"), 90},
+                                 {QStringLiteral("dz"), 160},    {QStringLiteral("dh"), 100},     {QStringLiteral("cz"), 100},
+                                 {QStringLiteral("yb"), 60},     {QStringLiteral("qygm"), 70},    {QStringLiteral("qyxz"), 70},
+                                 {QStringLiteral("dqmc"), 80},   {QStringLiteral("hymc"), 80},    {QStringLiteral("jzfs"), 70},
+                                 {QStringLiteral("jyzt"), 60},   {QStringLiteral("jycp"), 120},   {QStringLiteral("bz"), 150},
+                                 {QStringLiteral("ty"), 40}},
+                                partnerLabel, true),
+        partnerRowColour,
+        QStringLiteral("往来单位信息"),
+        QStringLiteral("sp_wldw_frm"),
+        QStringLiteral("sp_wldwselect_frm"),
+        QStringLiteral("wldwxx"),
+        QStringLiteral("03b3")};
+    return s;
+}
+
+PartnerPane::PartnerPane(Database &db, QWidget *parent) : MasterPane(partnerList(), db, parent)
 {
     // The quick search lives in the form's toolbar; the pane owns it so list and picker share it.
     searchBar = new QWidget(this);
@@ -91,98 +65,29 @@ PartnerPane::PartnerPane(Database &db, QWidget *parent) : QWidget(parent), m_db(
     sb->addWidget(searchButton);
     searchBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // its labels never squeezed
 
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    lay->addWidget(split);
-    auto *left = new QWidget(split);
-    auto *ll = new QVBoxLayout(left);
-    ll->setContentsMargins(0, 0, 0, 0);
-    auto *statusBox = new QGroupBox(left);
-    auto *sl = new QHBoxLayout(statusBox);
-    sl->setContentsMargins(6, 2, 6, 2);
-    inUseRadio = new QRadioButton(QStringLiteral("正常"), statusBox);
-    stoppedRadio = new QRadioButton(QStringLiteral("停用"), statusBox);
-    allRadio = new QRadioButton(QStringLiteral("全部"), statusBox);
-    inUseRadio->setChecked(true);
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
-        sl->addWidget(r);
-    ll->addWidget(statusBox);
-    tree = new QTreeWidget(left);
-    tree->setHeaderHidden(true);
-    ll->addWidget(tree, 1);
-
-    auto *right = new QSplitter(Qt::Vertical, split);
-    grid = new ListGrid(right);
-    grid->setColumns(partnerGridColumns());
-    grid->setFrozenColumns(2);
-    grid->setRowColorizer(partnerRowColour);
-    contactTabs = new QTabWidget(right);
+    // The contacts of the current partner under the grid.
+    contactTabs = new QTabWidget(rightSide());
     contactGrid = new ListGrid(contactTabs);
-    contactGrid->setColumns(contactGridColumns());
+    contactGrid->setColumns(masterlist::gridColumns({{QStringLiteral("xm"), 90}, {QStringLiteral("lxdh"), 120}, {QStringLiteral("bm"), 100},
+                                                     {QStringLiteral("zw"), 90}, {QStringLiteral("xb"), 40}, {QStringLiteral("bz"), 220}},
+                                                    contactLabel, false));
     contactTabs->addTab(contactGrid, QStringLiteral("联系人"));
-    right->addWidget(grid);
-    right->addWidget(contactTabs);
-    right->setStretchFactor(0, 3);
-    right->setStretchFactor(1, 1);
-    right->setSizes({380, 150});
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 4);
-    split->setSizes({190, 760});
-    m_dataset = std::make_unique<PartnerDataset>(grid, contactGrid, m_db);
+    rightSide()->addWidget(contactTabs);
+    rightSide()->setStretchFactor(0, 3);
+    rightSide()->setStretchFactor(1, 1);
+    rightSide()->setSizes({380, 150});
+    setRows(std::make_unique<PartnerDataset>(grid, contactGrid, db));
 
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
-        connect(r, &QRadioButton::clicked, this, &PartnerPane::applyFilter);
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyFilter(); });
     connect(searchButton, &QPushButton::clicked, this, [this] { quickSearch(); });
-    connect(grid, &ListGrid::currentRowChanged, this, [this] { m_dataset->loadContacts(); });
-    for (QWidget *w : std::initializer_list<QWidget *>{tree, grid->view(), codeSearch, nameSearch})
+    connect(grid, &ListGrid::currentRowChanged, this, [this] { dataset().loadContacts(); });
+    for (QWidget *w : {codeSearch, nameSearch})
         w->installEventFilter(this);
-}
-
-PartnerPane::~PartnerPane() = default;
-
-void PartnerPane::openList()
-{
-    try {
-        m_dataset->open(openingQuery());
-    } catch (const DbError &) {
-    }
-    if (LoadCodeTree(tree, m_db, codeTreeSpec(CodeTree::PartnerCategory))) {
-        if (tree->topLevelItemCount() > 0)
-            tree->setCurrentItem(tree->topLevelItem(0));
-        tree->expandAll();
-    }
-}
-
-void PartnerPane::showAll()
-{
-    try {
-        m_dataset->open(allQuery());
-    } catch (const DbError &) {
-    }
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
-}
-
-void PartnerPane::applyFilter()
-{
-    // Without a selected node (an empty tree after a refused load) nothing is filtered.
-    const QString code = selectedCategory();
-    if (code.isEmpty())
-        return;
-    try {
-        m_dataset->open(filterQuery(code, status()));
-    } catch (const DbError &) {
-    }
 }
 
 bool PartnerPane::quickSearch()
 {
     try {
-        m_dataset->open(partners::quickSearch(m_db.dialect(), codeSearch->text(), nameSearch->text()));
+        rows().open(partners::quickSearch(db().dialect(), codeSearch->text(), nameSearch->text()));
     } catch (const DbError &) {
         showInfo(kQueryError, this);
         return false;
@@ -190,51 +95,16 @@ bool PartnerPane::quickSearch()
     return true;
 }
 
-Status PartnerPane::status() const
-{
-    if (stoppedRadio->isChecked())
-        return Status::Stopped;
-    if (allRadio->isChecked())
-        return Status::All;
-    return Status::InUse;
-}
-
-void PartnerPane::setStatus(Status s)
-{
-    (s == Status::Stopped ? stoppedRadio : s == Status::All ? allRadio : inUseRadio)->setChecked(true);
-}
-
-QString PartnerPane::selectedCategory() const
-{
-    QTreeWidgetItem *item = tree->currentItem();
-    return item ? treeItemCode(item) : QString();
-}
-
-bool PartnerPane::selectCategory(const QString &code)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (treeItemCode(*it) == code) {
-            tree->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool PartnerPane::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Escape) {
-            emit escapePressed();
-            return true;
-        }
-        if ((o == codeSearch || o == nameSearch) && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+    if (e->type() == QEvent::KeyPress && (o == codeSearch || o == nameSearch)) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             quickSearch();
             return true;
         }
     }
-    return QWidget::eventFilter(o, e);
+    return MasterPane::eventFilter(o, e);
 }
 
 } // namespace kv::partners

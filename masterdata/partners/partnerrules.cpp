@@ -9,14 +9,21 @@
 
 namespace kv::partners {
 
+const masterlist::MasterTable &partnerTable()
+{
+    static const masterlist::MasterTable t{
+        QStringLiteral("sp_wldwb"),
+        {QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("flbh"), QStringLiteral("flmc"), QStringLiteral("dz"),
+         QStringLiteral("dh"), QStringLiteral("cz"), QStringLiteral("yb"), QStringLiteral("qygm"), QStringLiteral("qyxz"),
+         QStringLiteral("dqbh"), QStringLiteral("dqmc"), QStringLiteral("hybh"), QStringLiteral("hymc"), QStringLiteral("jzfs"),
+         QStringLiteral("jyzt"), QStringLiteral("jycp"), QStringLiteral("bz"), QStringLiteral("ty")},
+        QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("flbh"), QStringLiteral("ty"), QString()};
+    return t;
+}
+
 const QStringList &partnerFields()
 {
-    static const QStringList f{QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("flbh"), QStringLiteral("flmc"),
-                               QStringLiteral("dz"),     QStringLiteral("dh"),     QStringLiteral("cz"),   QStringLiteral("yb"),
-                               QStringLiteral("qygm"),   QStringLiteral("qyxz"),   QStringLiteral("dqbh"), QStringLiteral("dqmc"),
-                               QStringLiteral("hybh"),   QStringLiteral("hymc"),   QStringLiteral("jzfs"), QStringLiteral("jyzt"),
-                               QStringLiteral("jycp"),   QStringLiteral("bz"),     QStringLiteral("ty")};
-    return f;
+    return partnerTable().fields;
 }
 
 const QStringList &contactFields()
@@ -79,51 +86,13 @@ const QStringList &sexes()
 
 namespace {
 
-QString selectPartners()
-{
-    static const QString s = QStringLiteral("select ") + partnerFields().join(QStringLiteral(", ")) + QStringLiteral(" from sp_wldwb");
-    return s;
-}
-
 QString likeAnywhere(const QString &s) { return QLatin1Char('%') + s + QLatin1Char('%'); }
-
-SqlText withConditions(const QStringList &conds, const QVariantList &params, const QString &tail = QString())
-{
-    QString sql = selectPartners();
-    if (!conds.isEmpty())
-        sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
-    return {sql + tail, params};
-}
 
 } // namespace
 
-SqlText openingQuery()
-{
-    return withConditions({QStringLiteral("ty <> ?")}, {kStopped}, QStringLiteral(" limit 100"));
-}
-
-SqlText allQuery()
-{
-    return withConditions({}, {});
-}
-
-SqlText filterQuery(const QString &categoryCode, Status status)
-{
-    QStringList conds;
-    QVariantList params;
-    if (!categoryCode.isEmpty() && categoryCode != kRootCode) {
-        conds << QStringLiteral("flbh like ?");
-        params << categoryCode + QLatin1Char('%');
-    }
-    if (status == Status::InUse) {
-        conds << QStringLiteral("ty <> ?");
-        params << kStopped;
-    } else if (status == Status::Stopped) {
-        conds << QStringLiteral("ty = ?");
-        params << kStopped;
-    }
-    return withConditions(conds, params);
-}
+SqlText openingQuery() { return partnerTable().openingQuery(); }
+SqlText allQuery() { return partnerTable().allQuery(); }
+SqlText filterQuery(const QString &categoryCode, Status status) { return partnerTable().filterQuery(categoryCode, status); }
 
 SqlText quickSearch(const SqlDialect &d, const QString &code, const QString &name)
 {
@@ -137,7 +106,7 @@ SqlText quickSearch(const SqlDialect &d, const QString &code, const QString &nam
         conds << d.ciLike(QStringLiteral("wldwmc"));
         params << likeAnywhere(name);
     }
-    return withConditions(conds, params);
+    return partnerTable().select(conds, params);
 }
 
 SqlText contactsQuery(const QString &wldwbh)
@@ -185,7 +154,7 @@ SqlText findQuery(const SqlDialect &d, const FindCriteria &c)
     anywhere(QStringLiteral("jycp"), c.jycp);
     anywhere(QStringLiteral("bz"), c.bz);
     equal(QStringLiteral("ty"), c.ty);
-    return withConditions(conds, params);
+    return partnerTable().select(conds, params);
 }
 
 // ---- rows ----
@@ -286,22 +255,11 @@ SaveResult refused(const QString &message, Field focus = Field::None)
     return r;
 }
 
-QVariantList partnerParams(const QVariantMap &row)
-{
-    QVariantList params;
-    for (const QString &f : partnerFields())
-        params << row.value(f);
-    return params;
-}
-
 } // namespace
 
 bool PartnerRules::codeExists(const QString &wldwbh)
 {
-    return m_db.scalar(QStringLiteral("select 1 from sp_wldwb where ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
-                           + QStringLiteral(" limit 1"),
-                       {wldwbh})
-        .isValid();
+    return partnerTable().codeExists(m_db, wldwbh);
 }
 
 bool PartnerRules::settlementExists(const QString &jzfs)
@@ -363,14 +321,10 @@ SaveResult PartnerRules::checkEntry(const PartnerEntry &e, bool withCode)
     } catch (const DbError &) {
         return refused(kSaveError);
     }
-    QList<QPair<QString, QVariant>> values;
-    const QVariantMap row = rowOf(e);
-    for (const QString &f : partnerFields())
-        if (withCode || f != QLatin1String("wldwbh"))
-            values << qMakePair(f, row.value(f));
-    try {
-        schema::checkTextLengths(QStringLiteral("sp_wldwb"), values);
-    } catch (const schema::TextTooLong &t) {
+    QVariantMap row = rowOf(e);
+    if (!withCode)
+        row.remove(QStringLiteral("wldwbh"));
+    if (const auto tooLong = partnerTable().tooLong(row); !tooLong.first.isEmpty()) {
         static const QHash<QString, Field> focus{
             {QStringLiteral("wldwbh"), Field::Code},   {QStringLiteral("wldwmc"), Field::Name},
             {QStringLiteral("flbh"), Field::Category}, {QStringLiteral("flmc"), Field::Category},
@@ -381,7 +335,7 @@ SaveResult PartnerRules::checkEntry(const PartnerEntry &e, bool withCode)
             {QStringLiteral("hybh"), Field::Industry}, {QStringLiteral("hymc"), Field::Industry},
             {QStringLiteral("jzfs"), Field::Settlement}, {QStringLiteral("jyzt"), Field::Trading},
             {QStringLiteral("jycp"), Field::Products}, {QStringLiteral("bz"), Field::Remark}};
-        return refused(t.message(), focus.value(t.column, Field::None));
+        return refused(tooLong.first, focus.value(tooLong.second, Field::None));
     }
     SaveResult ok;
     ok.ok = true;
@@ -432,9 +386,7 @@ SaveResult PartnerRules::add(const PartnerEntry &entry, const QList<Contact> &co
             insertContact(e.wldwbh, c);
         }
         const QVariantMap row = rowOf(e);
-        m_db.exec(QStringLiteral("insert into sp_wldwb (") + partnerFields().join(QStringLiteral(", "))
-                      + QStringLiteral(") values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  partnerParams(row));
+        partnerTable().insert(m_db, row);
         t.commit();
         SaveResult r;
         r.ok = true;
@@ -494,17 +446,8 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
             return refused(kContactSaveError);
         }
         const QVariantMap row = rowOf(e);
-        QVariantList params = partnerParams(row);
-        params.removeFirst();  // wldwbh is the key, not a new value
-        params << e.wldwbh;
-        QStringList sets;
-        for (const QString &f : partnerFields())
-            if (f != QLatin1String("wldwbh"))
-                sets << f + QStringLiteral(" = ?");
         // Decided by the stored row: a partner deleted elsewhere meanwhile is not written back.
-        if (m_db.execAffected(QStringLiteral("update sp_wldwb set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where wldwbh = ?"),
-                              params)
-            != 1)
+        if (partnerTable().update(m_db, row, e.wldwbh) != 1)
             return refused(kSaveError);
         t.commit();
         SaveResult r;
@@ -548,13 +491,7 @@ SaveResult PartnerRules::remove(const QString &wldwbh)
 
 QList<QPair<QString, QString>> PartnerRules::suggestions(const QString &name)
 {
-    QList<QPair<QString, QString>> out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select wldwmc, wldwbh from sp_wldwb where ") + m_db.dialect().ciLike(QStringLiteral("wldwmc"))
-                                + QStringLiteral(" limit 5"),
-                            {likeAnywhere(name)});
-    while (q.next())
-        out << qMakePair(q.value(0).toString(), q.value(1).toString());
-    return out;
+    return partnerTable().suggestions(m_db, name);
 }
 
 // ---- the documents' look-up ----

@@ -3,6 +3,8 @@
 // and delete saves (partner and contacts in one transaction), the 16-criteria query, and the
 // dataset pair (partner rows, contacts of the current partner) that the partner forms write into.
 
+#include "masterdata/masterlist/listactions.h"
+#include "masterdata/masterlist/masterlist.h"
 #include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
@@ -24,11 +26,12 @@ QString partnerLabel(const QString &field);
 QString contactLabel(const QString &field);
 
 using kv::SqlText;
+using masterlist::Status;  // 正常, 停用, 全部
+using masterlist::kStopped;
+using masterlist::kInUse;
 
-enum class Status { InUse, Stopped, All };  // 正常, 停用, 全部
-
-inline const QString kStopped = QStringLiteral("Y");
-inline const QString kInUse = QStringLiteral("N");
+// sp_wldwb as the shared list design reads it.
+const masterlist::MasterTable &partnerTable();
 
 // The first 100 partners not stopped, as the list and the picker open.
 SqlText openingQuery();
@@ -112,10 +115,10 @@ inline const QString kSaveError = QStringLiteral("保存数据时出现错误!")
 inline const QString kContactSaveError = QStringLiteral("保存联系人时出现错误!");
 inline const QString kDeleteError = QStringLiteral("删除数据时出现错误!");
 inline const QString kLinkedToGoods = QStringLiteral("此往来单位信息已经在商品信息中使用了,不能删除!");
-inline const QString kNoRowToModify = QStringLiteral("没有要修改的数据!");
-inline const QString kNoRowToDelete = QStringLiteral("没有要删除的数据!");
-inline const QString kNoRowChosen = QStringLiteral("没有选中数据!");
-inline const QString kAskDelete = QStringLiteral("真的要删除这条数据吗?");
+using masterlist::kNoRowToModify;
+using masterlist::kNoRowToDelete;
+using masterlist::kNoRowChosen;
+using masterlist::kAskDelete;
 inline const QString kQueryError = QStringLiteral("查询过程中出现错误!");
 
 class PartnerRules {

@@ -1,36 +1,41 @@
 #include "wldw_frm.h"
 #include "wldwdr_frm.h"
 #include "wldwedit_frm.h"
-#include "wldwselect_frm.h"
 
-#include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
-#include "platform/report/gridreport.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
-#include "shell/session.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace kv::partners {
 
-namespace {
-QToolButton *toolButton(QToolBar *bar, const QString &text)
+const masterlist::ListActions &partnerActions()
 {
-    auto *b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
+    using namespace masterlist;
+    // The forms of a partner list or picker always serve a partner pane's rows.
+    auto partners = [](GridDataset &rows) -> PartnerDataset & { return static_cast<PartnerDataset &>(rows); };
+    static const ListActions a{
+        dialogForm([=](QWidget *parent, GridDataset &rows) { Tsp_wldwdr_frm(partners(rows), parent).exec(); }),
+        dialogForm([=](QWidget *parent, GridDataset &rows) { Tsp_wldwadd_frm(partners(rows), parent).exec(); }),
+        modifyForm([=](QWidget *parent, GridDataset &rows) { Tsp_wldwupdate_frm(partners(rows), parent).exec(); }),
+        deleteForm(QStringLiteral("wldwbh"),
+                   [](Database &db, const QString &code) {
+                       try {
+                           return PartnerRules(db).linkedToGoods(code) ? kLinkedToGoods : QString();
+                       } catch (const DbError &) {
+                           return kDeleteError;
+                       }
+                   },
+                   [](Database &db, const QString &code) { return PartnerRules(db).remove(code).message; }),
+        dialogForm([=](QWidget *parent, GridDataset &rows) { Tsp_wldwfind_frm(partners(rows), parent).exec(); }),
+    };
+    return a;
 }
-} // namespace
 
 report::Data partnerContactData(Database &db, const ListGrid &grid)
 {
@@ -83,34 +88,13 @@ report::Data partnerContactData(Database &db, const ListGrid &grid)
     return d;
 }
 
-Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent)
+    : MasterListForm(new PartnerPane(db), partnerActions(), parent), pane(static_cast<PartnerPane *>(masterPane()))
 {
-    setObjectName(QStringLiteral("sp_wldw_frm"));
-    setWindowTitle(QStringLiteral("往来单位信息"));
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(2);
-    auto *bar = new QToolBar(this);
-    allButton = toolButton(bar, QStringLiteral("全部&A"));
-    importButton = toolButton(bar, QStringLiteral("导入&R"));
-    addButton = toolButton(bar, QStringLiteral("添加&N"));
-    modifyButton = toolButton(bar, QStringLiteral("修改&E"));
-    deleteButton = toolButton(bar, QStringLiteral("删除&D"));
-    queryButton = toolButton(bar, QStringLiteral("查询&F"));
-    printButton = toolButton(bar, QStringLiteral("打印&P"));
-    exportButton = toolButton(bar, QStringLiteral("导出&C"));
-    columnsButton = toolButton(bar, QStringLiteral("网格列&T"));
-    quitButton = toolButton(bar, QStringLiteral("退出&Q"));
-    lay->addWidget(bar);
-    pane = new PartnerPane(m_db, this);
-    bar->addWidget(pane->searchBar);
-    lay->addWidget(pane, 1);
-
-    // table/wldwxx read now (code and name frozen again after it), written when the list closes.
-    m_kit = new ListKit(this, pane->grid, QStringLiteral("wldwxx"), QStringLiteral("往来单位信息"), 2);
-    m_print = m_kit->addPrint(nullptr, QStringLiteral("wldwxx"), QStringLiteral("往来单位"));
-    m_contactPrint = m_kit->addPrint(nullptr, QStringLiteral("wldwxx_lxr"), QStringLiteral("往来单位-联系人"));
-    m_contactPrint->data = [this] { return partnerContactData(m_db, *pane->grid); };
+    toolBar()->addWidget(pane->searchBar);
+    m_print = kit()->addPrint(nullptr, QStringLiteral("wldwxx"), QStringLiteral("往来单位"));
+    m_contactPrint = kit()->addPrint(nullptr, QStringLiteral("wldwxx_lxr"), QStringLiteral("往来单位-联系人"));
+    m_contactPrint->data = [this] { return partnerContactData(pane->db(), *pane->grid); };
     printAction = m_print->printAction();
     designAction = m_print->designAction();
     contactPrintAction = m_contactPrint->printAction();
@@ -124,94 +108,13 @@ Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent) : QWidget(parent), m_d
     connect(printButton, &QToolButton::clicked, this, [this] {
         printMenu->popup(printButton->mapToGlobal(QPoint(0, printButton->height())));
     });
-
-    connect(allButton, &QToolButton::clicked, pane, &PartnerPane::showAll);
-    connect(importButton, &QToolButton::clicked, this, &Tsp_wldw_frm::openImport);
-    connect(addButton, &QToolButton::clicked, this, &Tsp_wldw_frm::openAdd);
-    connect(modifyButton, &QToolButton::clicked, this, &Tsp_wldw_frm::openModify);
-    connect(deleteButton, &QToolButton::clicked, this, &Tsp_wldw_frm::deleteCurrent);
-    connect(queryButton, &QToolButton::clicked, this, &Tsp_wldw_frm::openQuery);
-    connect(exportButton, &QToolButton::clicked, this, &Tsp_wldw_frm::exportList);
-    connect(columnsButton, &QToolButton::clicked, m_kit, &ListKit::chooseColumns);
-    connect(quitButton, &QToolButton::clicked, this, &QWidget::close);
-    connect(pane, &PartnerPane::escapePressed, this, &QWidget::close);
-    connect(pane->grid, &ListGrid::activated, this, [this] {
-        if (modifyButton->isEnabled())
-            openModify();
-    });
-
-    m_gating = std::make_unique<RightsGating>();
-    m_gating->add(QStringLiteral("03b3f4z"), {allButton, queryButton})
-        .add(QStringLiteral("03b3f1z"), {importButton, addButton})
-        .add(QStringLiteral("03b3f2z"), {modifyButton})
-        .add(QStringLiteral("03b3f3z"), {deleteButton})
-        .add(QStringLiteral("03b3f5z"), {printAction, contactPrintAction})
-        .add(QStringLiteral("03b3f6z"), {designAction, contactDesignAction})
-        .add(QStringLiteral("03b3f7z"), {exportButton});
-
-    pane->openList();
+    gating().add(partnerList().right(5), {printAction, contactPrintAction}).add(partnerList().right(6), {designAction, contactDesignAction});
 }
-
-Tsp_wldw_frm::~Tsp_wldw_frm() = default;
 
 void Tsp_wldw_frm::showEvent(QShowEvent *e)
 {
-    QWidget::showEvent(e);
-    m_gating->apply();
+    MasterListForm::showEvent(e);
     pane->nameSearch->setFocus();
-}
-
-void Tsp_wldw_frm::openImport()
-{
-    try {
-        Tsp_wldwdr_frm dlg(dataset(), this);
-        dlg.exec();
-    } catch (...) {
-    }
-}
-
-void Tsp_wldw_frm::openAdd()
-{
-    try {
-        Tsp_wldwadd_frm dlg(dataset(), this);
-        dlg.exec();
-    } catch (...) {
-    }
-}
-
-void Tsp_wldw_frm::openModify()
-{
-    if (dataset().isEmpty()) {
-        showInfo(kNoRowToModify, this);
-        return;
-    }
-    try {
-        Tsp_wldwupdate_frm dlg(dataset(), this);
-        dlg.exec();
-    } catch (...) {
-    }
-}
-
-void Tsp_wldw_frm::deleteCurrent()
-{
-    deletePartner(dataset(), this);
-}
-
-void Tsp_wldw_frm::openQuery()
-{
-    try {
-        Tsp_wldwfind_frm dlg(dataset(), this);
-        dlg.exec();
-    } catch (...) {
-    }
-}
-
-void Tsp_wldw_frm::exportList()
-{
-    try {
-        m_kit->exportRows();
-    } catch (...) {
-    }
 }
 
 } // namespace kv::partners

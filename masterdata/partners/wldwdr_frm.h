@@ -4,18 +4,13 @@
 
 #include "partnerimport.h"
 #include "partnerrules.h"
-#include "shell/importdlg.h"
 
 namespace kv::partners {
 
-class Tsp_wldwdr_frm : public ImportDialog {
+class Tsp_wldwdr_frm : public masterlist::MasterImportDialog {
     Q_OBJECT
 public:
     explicit Tsp_wldwdr_frm(PartnerDataset &target, QWidget *parent = nullptr);
-    bool runImport() override;
-
-private:
-    PartnerDataset &m_target;
 };
 
 } // namespace kv::partners

@@ -3,6 +3,7 @@
 // each, aimed at the dataset of the form that opens them (the partner list or the partner picker).
 
 #include "partnerrules.h"
+#include "masterdata/masterlist/masteredit.h"
 
 #include <QDialog>
 
@@ -15,10 +16,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
-
-namespace kv {
-class NameSuggester;
-}
 
 namespace kv::partners {
 
@@ -63,24 +60,19 @@ private:
     int m_editIndex = -1;   // -1: a new contact
 };
 
-class PartnerEditDialog : public QDialog {
+class PartnerEditDialog : public masterlist::MasterEditDialog {
     Q_OBJECT
 public:
-    enum class Mode { Add, Modify };
     PartnerEditDialog(Mode mode, PartnerDataset &target, QWidget *parent = nullptr);
-    ~PartnerEditDialog() override;
 
-    Mode mode() const { return m_mode; }
-    // 确定: true when the partner (and its contacts) were stored.
-    bool save();
-    PartnerEntry entry() const;
+    PartnerEntry entry() const { return entryOf(values()); }
     // The tree choices as the pickers leave them (the root: both empty).
-    void setCategory(const QString &code, const QString &name);
-    void setRegion(const QString &code, const QString &name);
-    void setIndustry(const QString &code, const QString &name);
-    void pickCategory();
-    void pickRegion();
-    void pickIndustry();
+    void setCategory(const QString &code, const QString &name) { m_category->set(code, name); }
+    void setRegion(const QString &code, const QString &name) { m_region->set(code, name); }
+    void setIndustry(const QString &code, const QString &name) { m_industry->set(code, name); }
+    void pickCategory() { m_category->pick(); }
+    void pickRegion() { m_region->pick(); }
+    void pickIndustry() { m_industry->pick(); }
 
     QLabel *codeLabel, *nameLabel;
     QLineEdit *codeEdit, *nameEdit, *categoryEdit, *addressEdit, *phoneEdit, *faxEdit, *postcodeEdit, *regionEdit,
@@ -89,27 +81,18 @@ public:
     QComboBox *sizeCombo, *typeCombo, *settlementCombo, *tradingCombo;
     QPlainTextEdit *productsEdit, *remarkEdit;
     QCheckBox *stoppedCheck = nullptr;  // modify only
-    QListWidget *suggestionList;
     QTabWidget *tabs;
     ContactEditor *contacts;
-    QPushButton *okButton, *quitButton;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
+    masterlist::Stored store(const QVariantMap &values) override;
+    bool readyToSave() override;
+    void cleared() override;
 
 private:
-    bool autoNumber() const;
-    void focusField(Field f);
-    void clearEntries();
-    Mode m_mode;
-    PartnerDataset &m_target;
     PartnerRules m_rules;
-    NameSuggester *m_suggester;
-    QString m_flbh, m_dqbh, m_hybh;
+    masterlist::TreeField *m_category, *m_region, *m_industry;
     QList<Contact> m_original;  // modify: the contacts as loaded
-    bool m_pickersUsed = false;
 };
 
 // The forms by their names: the picker's twins are the same classes aimed at the picker's dataset.
@@ -125,32 +108,26 @@ public:
 using Tsp_wldwselectadd_frm = Tsp_wldwadd_frm;
 using Tsp_wldwselectupdate_frm = Tsp_wldwupdate_frm;
 
-class Tsp_wldwfind_frm : public QDialog {
+class Tsp_wldwfind_frm : public masterlist::MasterFindDialog {
     Q_OBJECT
 public:
     explicit Tsp_wldwfind_frm(PartnerDataset &target, QWidget *parent = nullptr);
-    ~Tsp_wldwfind_frm() override;
-    // 确定: replaces the target's rows; stays open. False when the query failed.
-    bool runQuery();
     FindCriteria criteria() const;
-    void setCategory(const QString &code, const QString &name);
-    void setRegion(const QString &code, const QString &name);
-    void setIndustry(const QString &code, const QString &name);
+    void setCategory(const QString &code, const QString &name) { m_category->set(code, name); }
+    void setRegion(const QString &code, const QString &name) { m_region->set(code, name); }
+    void setIndustry(const QString &code, const QString &name) { m_industry->set(code, name); }
 
     QLineEdit *codeEdit, *nameEdit, *categoryEdit, *addressEdit, *phoneEdit, *faxEdit, *postcodeEdit, *regionEdit,
         *industryEdit, *productsEdit, *remarkEdit;
     QToolButton *categoryButton, *regionButton, *industryButton;
     QComboBox *sizeCombo, *typeCombo, *settlementCombo, *tradingCombo, *stoppedCombo;
-    QPushButton *okButton, *quitButton;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
+    SqlText query() const override;
 
 private:
-    PartnerDataset &m_target;
-    QString m_flbh, m_dqbh, m_hybh;
-    bool m_pickersUsed = false;
+    Database &m_db;
+    masterlist::TreeField *m_category, *m_region, *m_industry;
 };
 using Tsp_wldwselectfind_frm = Tsp_wldwfind_frm;
 

@@ -4,45 +4,22 @@
 // dialogs are the list's, aimed at the picker's dataset.
 
 #include "partnerpane.h"
-
-#include <QDialog>
-#include <memory>
-
-class QPushButton;
-
-namespace kv {
-class RightsGating;
-}
+#include "masterdata/masterlist/masterpicker.h"
 
 namespace kv::partners {
 
-class Tsp_wldwselect_frm : public QDialog {
+class Tsp_wldwselect_frm : public masterlist::MasterPicker {
     Q_OBJECT
 public:
     explicit Tsp_wldwselect_frm(Database &db, QWidget *parent = nullptr);
-    ~Tsp_wldwselect_frm() override;
 
     PartnerPane *pane;
-    QPushButton *allButton, *addButton, *modifyButton, *deleteButton, *chooseButton, *queryButton, *quitButton;
     PartnerDataset &dataset() { return pane->dataset(); }
 
-    void openAdd();
-    void openModify();
-    void deleteCurrent();
-    void openQuery();
-    // 选中, double-click in the grid.
-    void choose();
-
 protected:
+    int &pickStatus() override;
+    void take(const QVariantMap &row) override;
     void showEvent(QShowEvent *e) override;
-    void done(int r) override;
-
-private:
-    Database &m_db;
-    std::unique_ptr<RightsGating> m_gating;
 };
-
-// The delete of the list and the picker: messages, question, the rules' delete, the row removed.
-void deletePartner(PartnerDataset &dataset, QWidget *parent);
 
 } // namespace kv::partners
