@@ -5,6 +5,7 @@
 #include "shell/admin/mmxg_frm.h"
 #include "shell/rights.h"
 #include "shell/session.h"
+#include "shell/staffforms.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -495,8 +496,11 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     grid->setRowColorizer([](const RowSet &rows, int r) {
         return rows.value(r, QStringLiteral("ryty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
     });
-    grid->load(m_db, QStringLiteral("select * from sp_ryb where ryty <> ? order by rybm, ryxm limit 100"),
-               {QStringLiteral("Y")});
+    m_rows = std::make_unique<GridDataset>(grid, m_db,
+                                           QStringList{QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"),
+                                                       QStringLiteral("rybm"), QStringLiteral("ryzw"), QStringLiteral("ryty"),
+                                                       QStringLiteral("rybz")});
+    m_rows->open({QStringLiteral("select * from sp_ryb where ryty <> ? order by rybm, ryxm limit 100"), {QStringLiteral("Y")}});
 
     // Department tree: the root "0000" is not stored; a node's parent is its code without the last four digits.
     auto *root = new QTreeWidgetItem(deptTree, {QStringLiteral("部门信息")});
@@ -519,11 +523,15 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     deptTree->setCurrentItem(root);
     deptTree->expandAll();
 
-    // The staff dialogs come with the staff forms; until then these stay off.
-    for (QPushButton *b : {addButton, modifyButton, deleteButton, findButton})
-        b->setEnabled(false);
+    m_gating.add(QStringLiteral("03a2f1z"), {addButton})
+        .add(QStringLiteral("03a2f2z"), {modifyButton})
+        .add(QStringLiteral("03a2f3z"), {deleteButton});
 
     connect(allButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::reloadAll);
+    connect(addButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::addStaff);
+    connect(modifyButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::modifyStaff);
+    connect(deleteButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::deleteStaff);
+    connect(findButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::findStaff);
     connect(chooseButton, &QPushButton::clicked, this, &Tsp_ryselect02_frm::choose);
     connect(grid, &ListGrid::activated, this, [this] { choose(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -532,9 +540,11 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     connect(deptTree, &QTreeWidget::itemDoubleClicked, this, [this] { filter(); });
 }
 
+Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
+
 void Tsp_ryselect02_frm::reloadAll()
 {
-    grid->load(m_db, QStringLiteral("select * from sp_ryb order by rybm, ryxm"));
+    m_rows->open({QStringLiteral("select * from sp_ryb order by rybm, ryxm"), {}});
     if (deptTree->topLevelItemCount() > 0)
         deptTree->setCurrentItem(deptTree->topLevelItem(0));
 }
@@ -561,11 +571,34 @@ void Tsp_ryselect02_frm::filter()
     QString sql = QStringLiteral("select * from sp_ryb ");
     if (!conds.isEmpty())
         sql += QStringLiteral("where ") + conds.join(QStringLiteral(" and ")) + QLatin1Char(' ');
-    grid->load(m_db, sql + QStringLiteral("order by rybm, ryxm"), params);
+    m_rows->open({sql + QStringLiteral("order by rybm, ryxm"), params});
 }
+
+namespace {
+// Runs a registered staff form over the picker's rows; a form that is not registered does nothing.
+void runStaffForm(const RowsForm &form, QWidget *parent, GridDataset &rows)
+{
+    if (form)
+        form(parent, rows);
+}
+} // namespace
+
+void Tsp_ryselect02_frm::addStaff() { runStaffForm(StaffForms::add(), this, *m_rows); }
+void Tsp_ryselect02_frm::modifyStaff() { runStaffForm(StaffForms::modify(), this, *m_rows); }
+void Tsp_ryselect02_frm::deleteStaff() { runStaffForm(StaffForms::remove(), this, *m_rows); }
+void Tsp_ryselect02_frm::findStaff() { runStaffForm(StaffForms::query(), this, *m_rows); }
 
 void Tsp_ryselect02_frm::showEvent(QShowEvent *e)
 {
+    // 添加, 修改 and 删除 by the operator's rights, 查询 always; each only while its form is there.
+    m_gating.apply();
+    const QList<QPair<QPushButton *, const RowsForm *>> forms{{addButton, &StaffForms::add()},
+                                                             {modifyButton, &StaffForms::modify()},
+                                                             {deleteButton, &StaffForms::remove()},
+                                                             {findButton, &StaffForms::query()}};
+    for (const auto &f : forms)
+        if (!*f.second)
+            f.first->setEnabled(false);
     if (!m_editor)
         pickShown(PickedPerson);
     QDialog::showEvent(e);

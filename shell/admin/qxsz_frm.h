@@ -2,9 +2,11 @@
 // 权限设置: operators made from staff, roles, and their rights trees.
 
 #include "platform/db.h"
+#include "platform/grid/griddataset.h"
 #include "shell/admin/checktree.h"
 #include "shell/admin/formkit.h"
 #include "shell/admin/operators.h"
+#include "shell/rights.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -85,11 +87,14 @@ private:
 };
 
 // The staff picker. Operator mode (the rights editor's 添加): 选中 makes the staff member an
-// operator. Pick mode: 选中 returns the row in PickedPerson.
+// operator. Pick mode: 选中 returns the row in PickedPerson. 添加, 修改, 删除 and 查询 are the staff
+// forms registered in StaffForms, aimed at the picker's rows; a button whose form is not registered
+// stays disabled.
 class Tsp_ryselect02_frm : public QDialog {
     Q_OBJECT
 public:
     Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidget *parent = nullptr);
+    ~Tsp_ryselect02_frm() override;
 
     QString OperatorPassword;
     int PasswordStatus = 0;
@@ -99,9 +104,14 @@ public:
     ListGrid *grid;
     QPushButton *allButton, *addButton, *modifyButton, *deleteButton, *chooseButton, *findButton, *quitButton;
 
+    GridDataset &rows() { return *m_rows; }
     void reloadAll();
     void filter();
     void choose();
+    void addStaff();
+    void modifyStaff();
+    void deleteStaff();
+    void findStaff();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -110,6 +120,8 @@ protected:
 private:
     Database &m_db;
     QPointer<Tsp_qxsz_frm> m_editor;
+    std::unique_ptr<GridDataset> m_rows;
+    RightsGating m_gating;
 };
 
 // 密码输入界面: the first password of a new operator.

@@ -1,4 +1,6 @@
 // The administration forms driven offscreen, with the dialog service answering.
+#include "masterdata/staff/registerstaff.h"
+#include "masterdata/staff/staffedit_frm.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "platform/password.h"
@@ -10,6 +12,7 @@
 #include "shell/admin/sjqk_frm.h"
 #include "shell/admin/xtcssz_frm.h"
 #include "shell/session.h"
+#include "shell/staffforms.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -68,7 +71,128 @@ void loginAs(const QString &czybh, const QString &rights)
 class TestAdminForms : public QObject {
     Q_OBJECT
 private slots:
-    void init() { loginAs(QStringLiteral("00000"), QString()); }
+    void init()
+    {
+        loginAs(QStringLiteral("00000"), QString());
+        // The staff forms are registered only by the tests that say so.
+        for (RowsForm *f : {&StaffForms::add(), &StaffForms::modify(), &StaffForms::remove(), &StaffForms::query()})
+            *f = nullptr;
+    }
+
+    // 添加, 修改, 删除 and 查询 of the operator-creation picker: by the operator's rights (查询
+    // always), and only while the staff forms are registered.
+    void staffButtonsOfThePicker_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<QString>("czybh");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QString>("enabled");  // of 添加, 修改, 删除, 查询: 1 enabled, 0 not
+        QTest::newRow("no forms, administrator") << false << "00000" << "" << "0000";
+        QTest::newRow("no forms, every staff right") << false << "A1" << "03a2f1z_2/03a2f2z_2/03a2f3z_2/" << "0000";
+        QTest::newRow("forms, administrator") << true << "00000" << "" << "1111";
+        QTest::newRow("forms, modify only") << true << "A1" << "03a2f1z_1/03a2f2z_2/" << "0101";
+        QTest::newRow("forms, add and delete") << true << "A1" << "03a2f1z_2/03a2f3z_3/" << "1011";
+        QTest::newRow("forms, no staff right") << true << "A1" << "" << "0001";
+    }
+
+    void staffButtonsOfThePicker()
+    {
+        QFETCH(bool, registered);
+        QFETCH(QString, czybh);
+        QFETCH(QString, rights);
+        QFETCH(QString, enabled);
+        KV_FRESH_ACCOUNT_SET(a);
+        a.db().exec("insert into sp_ryb (rybh, ryxm, rybm, ryty) values ('RY000001', '张三', '仓库', 'N')");
+        if (registered)
+            staff::registerStaffForms();
+        loginAs(czybh, rights);
+        ScriptedDialogs dialogs;
+        Tsp_ryselect02_frm picker(a.db(), nullptr);
+        picker.show();
+        QString seen;
+        for (QPushButton *b : {picker.addButton, picker.modifyButton, picker.deleteButton, picker.findButton})
+            seen += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(seen, enabled);
+        for (QPushButton *b : {picker.allButton, picker.chooseButton, picker.quitButton})
+            QVERIFY(b->isEnabled());
+        // Without a form the actions do nothing at all.
+        if (!registered) {
+            picker.addStaff();
+            picker.modifyStaff();
+            picker.deleteStaff();
+            picker.findStaff();
+            QVERIFY(dialogs.shown.isEmpty());
+            QCOMPARE(picker.grid->rowCount(), 1);
+            QCOMPARE(a.db().scalar("select count(*) from sp_ryb").toInt(), 1);
+        }
+        picker.reject();
+    }
+
+    // The staff forms work on the picker's own rows: a person added shows in its list at once (and
+    // can be made an operator), a modify changes the row in place, a query narrows the list, and a
+    // delete follows the staff list (question, row gone, operators untouched).
+    void staffFormsOnThePickersRows()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seedAdministrator(db);
+        db.exec("insert into sp_ryb (rybh, ryxm, rybm, ryty) values ('A1', '张三', '仓库', 'N')");
+        db.exec("insert into sp_ryb (rybh, ryxm, rybm, ryty) values ('B2', '李四', '仓库', 'N')");
+        db.exec("insert into sp_czyb (czybh, czyxm, czymm) values ('B2', '李四', '')");
+        SystemSettings.bh = 1;
+        staff::registerStaffForms();
+        ScriptedDialogs dialogs;  // 还要添加数据吗?: No
+        Tsp_ryselect02_frm picker(db, nullptr);
+        picker.show();
+        auto current = [&](const char *field) { return picker.grid->currentValue(QString::fromLatin1(field)).toString(); };
+
+        whenModal<staff::StaffEditDialog>([](staff::StaffEditDialog *add) {
+            QCOMPARE(add->windowTitle(), QStringLiteral("添加人员信息"));
+            add->nameEdit->setText(QStringLiteral("王五"));
+            add->postEdit->setText(QStringLiteral("保管"));
+            add->okButton->click();
+        });
+        picker.addButton->click();
+        QCOMPARE(picker.grid->rowCount(), 3);
+        QCOMPARE(current("rybh"), QStringLiteral("RY000001"));
+        QCOMPARE(current("ryxm"), QStringLiteral("王五"));
+        QCOMPARE(db.scalar("select ryzw from sp_ryb where rybh = 'RY000001'").toString(), QStringLiteral("保管"));
+
+        const int place = picker.grid->currentRow();
+        whenModal<staff::StaffEditDialog>([](staff::StaffEditDialog *modify) {
+            QCOMPARE(modify->windowTitle(), QStringLiteral("修改人员信息"));
+            QCOMPARE(modify->numberEdit->text(), QStringLiteral("RY000001"));
+            modify->postEdit->setText(QStringLiteral("仓管"));
+            modify->okButton->click();
+        });
+        picker.modifyButton->click();
+        QCOMPARE(picker.grid->currentRow(), place);
+        QCOMPARE(current("ryzw"), QStringLiteral("仓管"));
+        QCOMPARE(db.scalar("select ryzw from sp_ryb where rybh = 'RY000001'").toString(), QStringLiteral("仓管"));
+
+        whenModal<staff::Tsp_ryfind_frm>([](staff::Tsp_ryfind_frm *find) {
+            find->nameEdit->setText(QStringLiteral("李"));
+            find->okButton->click();
+            find->quitButton->click();
+        });
+        picker.findButton->click();
+        QCOMPARE(picker.grid->rowCount(), 1);
+        QCOMPARE(current("rybh"), QStringLiteral("B2"));
+
+        picker.deleteButton->click();  // No
+        QCOMPARE(picker.grid->rowCount(), 1);
+        dialogs.answers << true;
+        picker.deleteButton->click();
+        QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("还要添加数据吗?"), QStringLiteral("真的要删除这条数据吗?"),
+                                               QStringLiteral("真的要删除这条数据吗?")}));
+        QCOMPARE(picker.grid->rowCount(), 0);
+        QCOMPARE(db.scalar("select count(*) from sp_ryb where rybh = 'B2'").toInt(), 0);
+        QCOMPARE(db.scalar("select count(*) from sp_czyb where czybh = 'B2'").toInt(), 1);
+        picker.modifyButton->click();
+        picker.deleteButton->click();
+        QCOMPARE(dialogs.texts().mid(3), (QStringList{QStringLiteral("没有要修改的数据!"), QStringLiteral("没有要删除的数据!")}));
+        picker.reject();
+    }
 
     void rightsEditorBuiltIns()
     {
