@@ -1,109 +1,71 @@
 // Document list speed on a large account set: opening the stock-in list (the newest 100 headers and
-// the lines of the first) and reloading the lines as the current header moves, each against the same
-// rows read by hand-written SQL in the same run. Prints the plans, which must read the newest
-// headers through the number index without sorting the table.
+// the lines of the first) and reloading the lines as the current header moves; and the save of a
+// 1,000-line stock-in through the document save. Each against the same rows read or written by
+// hand-written SQL in the same run. Prints the plans, which must read the newest headers through the
+// number index without sorting the table.
 //   korvane-bench-docs [--small] [--engine sqlite|pg|all]
-// Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
-#include "platform/dialogs.h"
-#include "shell/session.h"
+#include "benchsupport.h"
 #include "stock/docs/documentquery.h"
+#include "stock/docs/documentsave.h"
 #include "stock/docs/stockdocforms.h"
-#include "testdb.h"
+#include "stock/family/goodslineinsert.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <cstdio>
 
 using namespace kv;
+using namespace kvbench;
 
 namespace {
 
+QString goodsCode(int i) { return QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-void fill(Database &db, int documents)
+void fill(Database &db, int documents, int goods)
 {
     Transaction t(db);
     const QDateTime day(QDate(2025, 1, 1), QTime());
-    const int perStatement = 200;
-    for (int start = 0; start < documents; start += perStatement) {
-        const int n = qMin(perStatement, documents - start);
-        QStringList heads, lines;
-        QVariantList hp, lp;
-        for (int i = start; i < start + n; ++i) {
-            // Unique numbers: a running index after the prefix keeps them distinct.
-            const QString djbh = QStringLiteral("KJ%1").arg(i + 1, 10, 10, QLatin1Char('0'));
-            heads << QStringLiteral("(?, ?, ?, 'N', 'N', 'CK01', '一号仓', '采购入库', 'DW01', '甲公司', 12.5, '管理员')");
-            hp << djbh << day.addDays(i % 400) << day.addDays(i % 400);
-            for (int k = 0; k < 3; ++k) {
-                lines << QStringLiteral("(?, ?, '商品', '个', 5, 2.5, 12.5, '个', 5)");
-                lp << djbh << QStringLiteral("SP%1").arg((i * 3 + k) % 5000, 6, 10, QLatin1Char('0'));
-            }
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, rklb, wldwbh, wldwmc, ze, czyxm) VALUES ")
-                    + heads.join(QStringLiteral(", ")), hp);
-        db.exec(QStringLiteral("INSERT INTO sp_sprkjlb (djbh, spbh, spmc, spdwmc, sl, dj, je, kcdw, kcsl) VALUES ")
-                    + lines.join(QStringLiteral(", ")), lp);
+    Inserter heads(db, QStringLiteral("sp_sprkb"), {QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("sfsh"),
+                                                    QStringLiteral("sfzf"), QStringLiteral("ckbh"), QStringLiteral("ckmc"), QStringLiteral("rklb"),
+                                                    QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("ze"), QStringLiteral("czyxm")});
+    Inserter lines(db, QStringLiteral("sp_sprkjlb"), {QStringLiteral("djbh"), QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("spdwmc"),
+                                                      QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("kcdw"),
+                                                      QStringLiteral("kcsl")});
+    for (int i = 0; i < documents; ++i) {
+        // Unique numbers: a running index after the prefix keeps them distinct.
+        const QString djbh = QStringLiteral("KJ%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+        heads.add({djbh, day.addDays(i % 400), day.addDays(i % 400), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("CK01"),
+                   QStringLiteral("一号仓"), QStringLiteral("采购入库"), QStringLiteral("DW01"), QStringLiteral("甲公司"), 12.5, QStringLiteral("管理员")});
+        for (int k = 0; k < 3; ++k)
+            lines.add({djbh, QStringLiteral("SP%1").arg((i * 3 + k) % 5000, 6, 10, QLatin1Char('0')), QStringLiteral("商品"), QStringLiteral("个"),
+                       5, 2.5, 12.5, QStringLiteral("个"), 5});
     }
+    heads.flush();
+    lines.flush();
+    // What a save looks up: the warehouse, type, handler, partner with its contact, and the goods.
+    db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES (?)"), {QStringLiteral("个")});
+    db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"), {QStringLiteral("CK01"), QStringLiteral("一号仓")});
+    db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES (?)"), {QStringLiteral("采购入库")});
+    db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES (?, ?, ?)"), {QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("N")});
+    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, dz, dh, cz, ty) VALUES (?, ?, ?, ?, ?, ?)"),
+            {QStringLiteral("DW01"), QStringLiteral("甲公司"), QStringLiteral("北京路1号"), QStringLiteral("010-1"), QString(), QStringLiteral("N")});
+    db.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm, bm, lxdh) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("DW01"), QStringLiteral("王五"), QStringLiteral("采购部"), QStringLiteral("139")});
+    Inserter g(db, QStringLiteral("sp_spb"), {QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
+                                              QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("spcbj"),
+                                              QStringLiteral("spjj"), QStringLiteral("spsj"), QStringLiteral("spty")});
+    for (int i = 0; i < goods; ++i)
+        g.add({goodsCode(i), QStringLiteral("商品%1").arg(i), QStringLiteral("69%1").arg(i, 8, 10, QLatin1Char('0')), QStringLiteral("规格"),
+               QStringLiteral("个"), QStringLiteral("01"), QStringLiteral("五金"), 2.5, 2.5, 3.0, QStringLiteral("N")});
+    g.flush();
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));
 }
 
-QString plan(Database &db, QString sql, QVariantList params = {})
+bool listScenarios(const QString &engine, Database &db)
 {
-    if (db.engine() == Engine::Postgres) {
-        for (const QVariant &p : params)
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + p.toString() + QLatin1Char('\''));
-        params.clear();
-    }
-    QSqlQuery q = db.exec((db.engine() == Engine::Sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql, params);
-    QStringList lines;
-    while (q.next())
-        lines << q.value(db.engine() == Engine::Sqlite ? 3 : 0).toString().trimmed();
-    return lines.join(QStringLiteral(" | "));
-}
-
-int readAll(Database &db, const QString &sql, const QVariantList &params = {})
-{
-    QSqlQuery q = db.exec(sql, params);
-    int n = 0;
-    while (q.next())
-        for (int c = 0; c < 15; ++c)
-            n += q.value(c).isValid() ? 1 : 0;
-    return n;
-}
-
-template <typename F> double timed(int repeats, F f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / repeats;
-}
-
-void report(const char *scenario, const QString &engine, double ours, double sql)
-{
-    std::printf("BENCH %s %s %.2f %.2f %.2f\n", scenario, qPrintable(engine), ours, sql, sql > 0 ? ours / sql : 0.0);
-    std::fflush(stdout);
-}
-
-bool run(const QString &engine, int documents)
-{
-    qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
-    if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
-        std::printf("# %s skipped: no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n", qPrintable(engine));
-        return true;
-    }
-    kvtest::FreshAccountSet a;
-    if (!a.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(a.error()));
-        return false;
-    }
-    Database &db = a.db();
-    fill(db, documents);
-    ScriptedDialogs dialogs;
-    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
-
     const QString openPlan = plan(db, DocumentQuery::newestSql(t));
     const bool openIndexed = openPlan.contains(QStringLiteral("ux_sp_sprkb_djbh"))
         && !openPlan.contains(QStringLiteral("TEMP B-TREE")) && !openPlan.contains(QStringLiteral("Sort"));
@@ -114,10 +76,11 @@ bool run(const QString &engine, int documents)
 
     const auto sqlOpenOnce = [&] {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_sprkb ORDER BY lower(djbh) DESC LIMIT 100"));
+        const int columns = q.record().count();
         QString first;
         int n = 0;
         while (q.next()) {
-            for (int c = 0; c < 29; ++c)
+            for (int c = 0; c < columns; ++c)
                 n += q.value(c).isValid() ? 1 : 0;
             if (first.isEmpty())
                 first = q.value(0).toString();
@@ -134,9 +97,12 @@ bool run(const QString &engine, int documents)
     report("docs-list-open-form", engine, oursForm, sqlOpen);
 
     Tsp_sprkgl_frm list(db);
-    if (list.headerGrid()->rowCount() != 100 || list.lineGrid()->rowCount() != 3)
+    bool ok = openIndexed && linesIndexed;
+    if (list.headerGrid()->rowCount() != 100 || list.lineGrid()->rowCount() != 3) {
         std::printf("# docs-list-open %s showed %d headers and %d lines\n", qPrintable(engine), list.headerGrid()->rowCount(),
                     list.lineGrid()->rowCount());
+        ok = false;
+    }
     QStringList numbers;
     for (int i = 0; i < list.headerGrid()->rowCount(); ++i)
         numbers << list.headerGrid()->value(i, QStringLiteral("djbh")).toString();
@@ -148,7 +114,101 @@ bool run(const QString &engine, int documents)
         readAll(db, QStringLiteral("SELECT * FROM sp_sprkjlb WHERE djbh = ? ORDER BY id"), {numbers.at(k++ % 100)});
     });
     report("docs-line-reload", engine, oursLines, sqlLines);
-    return openIndexed && linesIndexed && dialogs.shown.isEmpty();
+    return ok;
+}
+
+// The save of one stock-in of `count` lines: the document save (number, header, lines in one
+// transaction) against the same header and line values inserted by hand through one prepared
+// statement per table in one transaction. The checks before the save are not timed.
+bool saveScenario(const QString &engine, Database &db, int count)
+{
+    const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
+    DocumentLines lines(db, t);
+    QSqlQuery goods = db.exec(QStringLiteral("SELECT * FROM sp_spb ORDER BY spbh LIMIT ?"), {count});
+    while (goods.next()) {
+        GoodsRow g;
+        for (int i = 0; i < goods.record().count(); ++i)
+            g.values.insert(goods.record().fieldName(i).toLower(), goods.value(i));
+        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::AddButton, g, QStringLiteral("2"), QString()));
+        lines.edit(lines.size() - 1, QStringLiteral("sl"), QStringLiteral("3"));
+    }
+    DocumentHeaderInput in;
+    in.date = QDate(2025, 2, 1);
+    in.handlerCode = QStringLiteral("RY01");
+    in.warehouse = QStringLiteral("一号仓");
+    in.typeText = QStringLiteral("采购入库");
+    in.typeItems = {in.typeText};
+    in.partnerCode = QStringLiteral("DW01");
+    in.contactText = QStringLiteral("王五【1】");
+    in.contactItems = {in.contactText};
+    in.remark = QStringLiteral("备注");
+    DocumentSaveService save(db, t);
+    CheckedHeader checked;
+    const SaveCheck c = save.check(in, lines, &checked);
+    if (!c.ok || lines.size() != count) {
+        std::printf("# docs-save %s: %d lines, check: %s\n", qPrintable(engine), lines.size(), qPrintable(c.message));
+        return false;
+    }
+
+    // The hand-written save writes the very values the service writes, under numbers of its own.
+    const auto header = save.headerColumns(in, checked, lines, QDateTime::currentDateTime());
+    QList<QList<QPair<QString, QVariant>>> lineValues;
+    for (int i = 0; i < lines.size(); ++i)
+        lineValues << save.lineColumns(lines, i, QString());
+    auto columnsOf = [](const QList<QPair<QString, QVariant>> &pairs) {
+        QStringList names;
+        for (const auto &p : pairs)
+            names << p.first;
+        return names;
+    };
+    auto insertSql = [](const QString &table, const QStringList &columns) {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    };
+    const QStringList headerNames = columnsOf(header), lineNames = columnsOf(lineValues.first());
+    const int djbhAt = lineNames.indexOf(QStringLiteral("djbh"));
+    int handNumber = 0;
+    auto handSave = [&] {
+        const QString djbh = QStringLiteral("HS%1").arg(++handNumber, 10, 10, QLatin1Char('0'));
+        Transaction tx(db);
+        QSqlQuery h(db.handle());
+        h.prepare(insertSql(t.headerTable(), headerNames));
+        for (int i = 0; i < header.size(); ++i)
+            h.bindValue(i, i == 0 ? QVariant(djbh) : db.dialect().toDb(header[i].second));
+        if (!h.exec())
+            throw DbError(h.lastError().text());
+        QSqlQuery l(db.handle());
+        l.prepare(insertSql(t.lineTable(), lineNames));
+        for (const auto &line : lineValues) {
+            for (int i = 0; i < line.size(); ++i)
+                l.bindValue(i, i == djbhAt ? QVariant(djbh) : db.dialect().toDb(line[i].second));
+            if (!l.exec())
+                throw DbError(l.lastError().text());
+        }
+        tx.commit();
+    };
+    double ours = 1e18, sql = 1e18;
+    QString failed;
+    QStringList saved;
+    for (int run = 0; run < 3; ++run) {
+        sql = qMin(sql, timed(1, handSave));
+        ours = qMin(ours, timed(1, [&] {
+            const auto r = save.saveNew(in, checked, lines);
+            if (!r.ok)
+                failed = r.message;
+            saved << r.number;
+        }));
+    }
+    report("docs-save-1000", engine, ours, sql);
+    int stored = 0;
+    for (const QString &djbh : saved)
+        stored += db.scalar(QStringLiteral("SELECT count(*) FROM sp_sprkjlb WHERE djbh = ?"), {djbh}).toInt();
+    if (!failed.isEmpty() || stored != saved.size() * count) {
+        std::printf("# docs-save %s: %s, %d lines stored instead of %d\n", qPrintable(engine), qPrintable(failed), stored,
+                    int(saved.size()) * count);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -157,16 +217,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int documents = args.contains(QStringLiteral("--small")) ? 20000 : 200000;
-    QString engine = QStringLiteral("all");
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    if (at > 0 && at + 1 < args.size())
-        engine = args[at + 1];
-    bool ok = true;
-    if (engine == QLatin1String("all") || engine == QLatin1String("sqlite"))
-        ok &= run(QStringLiteral("sqlite"), documents);
-    if (engine == QLatin1String("all") || engine == QLatin1String("pg"))
-        ok &= run(QStringLiteral("pg"), documents);
-    return ok ? 0 : 1;
+    const BenchOptions options = benchOptions(app.arguments());
+    const int documents = options.small ? 20000 : 200000;
+    return runOnEngines(options, [&](const QString &engine, Database &db) {
+        fill(db, documents, 1000);
+        return listScenarios(engine, db) && saveScenario(engine, db, 1000);
+    });
 }

@@ -32,8 +32,11 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^export")), 3.0},
         {QRegularExpression(QStringLiteral("^(backup|restore)")), 2.0},
         {QRegularExpression(QStringLiteral("^staff-import")), 3.0},
+        {QRegularExpression(QStringLiteral("^(goods|partner)-import")), 3.0},
+        {QRegularExpression(QStringLiteral("^docs-save")), 2.0},
         {QRegularExpression(QStringLiteral("^(posting|view)-")), 1.5},
         {QRegularExpression(QStringLiteral("^(report|stockreport)")), 1.5},
+        {QRegularExpression(QStringLiteral("^tradereport-")), 1.5},
     };
     for (const auto &a : aims)
         if (a.first.match(scenario).hasMatch())

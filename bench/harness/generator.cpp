@@ -1,4 +1,5 @@
 #include "generator.h"
+#include "benchsupport.h"
 
 #include "schema/schema.h"
 #include "stock/family/documentnumber.h"
@@ -27,78 +28,6 @@ GenerateSize GenerateSize::scaled(double f)
 }
 
 namespace {
-
-// Multi-row INSERTs of one table through statements prepared once per batch size. Only the wanted
-// columns that the table really has are written.
-class Inserter {
-public:
-    Inserter(Database &db, const QString &table, const QStringList &wanted) : m_db(db), m_table(table)
-    {
-        const schema::Table *t = schema::table(table);
-        if (!t)
-            throw DbError(QStringLiteral("no table ") + table);
-        for (int i = 0; i < wanted.size(); ++i)
-            if (t->column(wanted[i])) {
-                m_keep << i;
-                m_columns << wanted[i];
-            }
-        // Qt binds values in time that grows with the statement's size, so ~700 values per statement is
-        // the sweet spot; still far fewer round trips than one row at a time.
-        m_batch = qBound(1, 700 / int(m_columns.size()), 64);
-    }
-    ~Inserter() = default;
-
-    bool has(const QString &column) const { return m_columns.contains(column); }
-
-    // Values in the order of `wanted`.
-    void add(const QVariantList &row)
-    {
-        for (int i : m_keep)
-            m_pending << m_db.dialect().toDb(row[i]);
-        if (++m_rows == m_batch)
-            flush();
-    }
-
-    void flush()
-    {
-        if (m_rows == 0)
-            return;
-        QSqlQuery &q = statement(m_rows);
-        for (int i = 0; i < m_pending.size(); ++i)
-            q.bindValue(i, m_pending[i]);
-        if (!q.exec())
-            throw DbError(QStringLiteral("%1: %2").arg(m_table, q.lastError().text()));
-        m_written += m_rows;
-        m_rows = 0;
-        m_pending.clear();
-    }
-    qint64 written() const { return m_written; }
-
-private:
-    QSqlQuery &statement(int rows)
-    {
-        auto &slot = m_statements[rows];
-        if (!slot) {
-            const QString one = QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-            QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, m_columns.join(QLatin1Char(',')));
-            sql += QStringList(rows, one).join(QLatin1Char(','));
-            slot = std::make_unique<QSqlQuery>(m_db.handle());
-            if (!slot->prepare(sql))
-                throw DbError(QStringLiteral("%1: %2").arg(m_table, slot->lastError().text()));
-        }
-        return *slot;
-    }
-
-    Database &m_db;
-    QString m_table;
-    QList<int> m_keep;
-    QStringList m_columns;
-    int m_batch = 1;
-    int m_rows = 0;
-    qint64 m_written = 0;
-    QVariantList m_pending;
-    QHash<int, std::shared_ptr<QSqlQuery>> m_statements;
-};
 
 QString num(const char *prefix, qint64 i, int width)
 {

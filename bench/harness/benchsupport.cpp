@@ -1,0 +1,165 @@
+#include "benchsupport.h"
+
+#include "platform/dialogs.h"
+#include "schema/schema.h"
+#include "shell/session.h"
+#include "testdb.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cstdio>
+
+using namespace kv;
+
+namespace kvbench {
+
+BenchOptions benchOptions(const QStringList &args)
+{
+    BenchOptions o;
+    o.small = args.contains(QStringLiteral("--small"));
+    o.plans = args.contains(QStringLiteral("--plans"));
+    const int at = args.indexOf(QStringLiteral("--engine"));
+    o.engine = at > 0 && at + 1 < args.size() ? args[at + 1] : QStringLiteral("all");
+    return o;
+}
+
+int runOnEngines(const BenchOptions &options, const std::function<bool(const QString &engine, Database &db)> &body)
+{
+    bool ok = true;
+    for (const QString &engine : {QStringLiteral("sqlite"), QStringLiteral("pg")}) {
+        if (options.engine != QLatin1String("all") && options.engine != engine)
+            continue;
+        qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
+            std::printf("# %s skipped: no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n", qPrintable(engine));
+            continue;
+        }
+        kvtest::FreshAccountSet a;
+        if (!a.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(a.error()));
+            ok = false;
+            continue;
+        }
+        ScriptedDialogs dialogs;  // nothing may ask; a message would show here
+        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        try {
+            ok &= body(engine, a.db());
+        } catch (const DbError &e) {
+            std::printf("# %s failed: %s\n", qPrintable(engine), qPrintable(e.message()));
+            ok = false;
+        }
+        if (!dialogs.shown.isEmpty()) {
+            std::printf("# %s showed: %s\n", qPrintable(engine), qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+void report(const char *scenario, const QString &engine, double ours, double sql)
+{
+    std::printf("BENCH %s %s %.2f %.2f %.2f\n", scenario, qPrintable(engine), ours, sql, sql > 0 ? ours / sql : 0.0);
+    std::fflush(stdout);
+}
+
+namespace {
+
+QString withConstants(QString sql, const QVariantList &params)
+{
+    for (const QVariant &p : params) {
+        const QString v = p.metaType().id() == QMetaType::QDateTime ? p.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : p.toString();
+        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v + QLatin1Char('\''));
+    }
+    return sql;
+}
+
+} // namespace
+
+QString plan(Database &db, QString sql, QVariantList params)
+{
+    if (db.engine() == Engine::Postgres) {
+        sql = withConstants(sql, params);
+        params.clear();
+    }
+    QSqlQuery q = db.exec((db.engine() == Engine::Sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql, params);
+    QStringList lines;
+    while (q.next())
+        lines << q.value(db.engine() == Engine::Sqlite ? 3 : 0).toString().trimmed();
+    return lines.join(QStringLiteral(" | "));
+}
+
+void printPlan(Database &db, const char *scenario, const QString &sql, const QVariantList &params)
+{
+    if (db.engine() != Engine::Postgres)
+        return;
+    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ANALYZE ") + withConstants(sql, params));
+    std::printf("# plan %s:\n", scenario);
+    while (q.next())
+        std::printf("#   %s\n", qPrintable(q.value(0).toString()));
+}
+
+int readAll(Database &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
+    int n = 0;
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            n += q.value(c).isNull() ? 0 : 1;
+    return n;
+}
+
+Inserter::Inserter(Database &db, const QString &table, const QStringList &wanted) : m_db(db), m_table(table)
+{
+    const schema::Table *t = schema::table(table);
+    if (!t)
+        throw DbError(QStringLiteral("no table ") + table);
+    for (int i = 0; i < wanted.size(); ++i)
+        if (t->column(wanted[i])) {
+            m_keep << i;
+            m_columns << wanted[i];
+        }
+    // Qt binds values in time that grows with the statement's size, so ~700 values per statement is
+    // the sweet spot; still far fewer round trips than one row at a time.
+    m_batch = qBound(1, 700 / int(m_columns.size()), 64);
+}
+
+Inserter::~Inserter() = default;
+
+void Inserter::add(const QVariantList &row)
+{
+    for (int i : m_keep)
+        m_pending << m_db.dialect().toDb(row[i]);
+    if (++m_rows == m_batch)
+        flush();
+}
+
+void Inserter::flush()
+{
+    if (m_rows == 0)
+        return;
+    QSqlQuery &q = statement(m_rows);
+    for (int i = 0; i < m_pending.size(); ++i)
+        q.bindValue(i, m_pending[i]);
+    if (!q.exec())
+        throw DbError(QStringLiteral("%1: %2").arg(m_table, q.lastError().text()));
+    m_written += m_rows;
+    m_rows = 0;
+    m_pending.clear();
+}
+
+QSqlQuery &Inserter::statement(int rows)
+{
+    auto &slot = m_statements[rows];
+    if (!slot) {
+        const QString one = QLatin1Char('(') + QStringList(m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, m_columns.join(QLatin1Char(',')));
+        sql += QStringList(rows, one).join(QLatin1Char(','));
+        slot = std::make_shared<QSqlQuery>(m_db.handle());
+        if (!slot->prepare(sql))
+            throw DbError(QStringLiteral("%1: %2").arg(m_table, slot->lastError().text()));
+    }
+    return *slot;
+}
+
+} // namespace kvbench

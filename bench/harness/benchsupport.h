@@ -1,0 +1,78 @@
+#pragma once
+// What every area's benchmark program shares: its command line, a fresh account set per engine,
+// timing, the BENCH line, the server's plan of a statement and reading every value of a result.
+//   korvane-bench-<area> [--small] [--engine sqlite|pg|all] [--plans]
+// Each prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
+
+#include "platform/db.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace kvbench {
+
+struct BenchOptions {
+    bool small = false;
+    bool plans = false;    // --plans: print the server's plans (EXPLAIN ANALYZE on PostgreSQL)
+    QString engine;        // sqlite, pg or all
+};
+BenchOptions benchOptions(const QStringList &args);
+
+// Runs `body` on each engine the options name, each time on a fresh account set with the
+// administrator as the current user; an engine without a configured server is skipped. The
+// program's exit code: 0 when every body returned true.
+int runOnEngines(const BenchOptions &options, const std::function<bool(const QString &engine, kv::Database &db)> &body);
+
+// Milliseconds per run of `f`, averaged over `repeats`.
+template <typename F> double timed(int repeats, F f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < repeats; ++i)
+        f();
+    return t.nsecsElapsed() / 1e6 / repeats;
+}
+
+void report(const char *scenario, const QString &engine, double ours, double sql);
+
+// The plan of a statement in one line (EXPLAIN QUERY PLAN / EXPLAIN). PostgreSQL cannot prepare an
+// EXPLAIN, so the bench's own constants go into the text there.
+QString plan(kv::Database &db, QString sql, QVariantList params = {});
+// With `analyze` on PostgreSQL: EXPLAIN ANALYZE, printed line by line under "# plan <scenario>:".
+void printPlan(kv::Database &db, const char *scenario, const QString &sql, const QVariantList &params);
+
+// Reads every value of every row, as a grid's load would; the number of non-null values.
+int readAll(kv::Database &db, const QString &sql, const QVariantList &params = {});
+
+// Multi-row INSERTs of one table through statements prepared once per batch size. Only the wanted
+// columns that the table really has are written. The caller flushes before it commits.
+class Inserter {
+public:
+    Inserter(kv::Database &db, const QString &table, const QStringList &wanted);
+    ~Inserter();
+    bool has(const QString &column) const { return m_columns.contains(column); }
+    // Values in the order of `wanted`.
+    void add(const QVariantList &row);
+    void flush();
+    qint64 written() const { return m_written; }
+
+private:
+    QSqlQuery &statement(int rows);
+    kv::Database &m_db;
+    QString m_table;
+    QList<int> m_keep;
+    QStringList m_columns;
+    int m_batch = 1;
+    int m_rows = 0;
+    qint64 m_written = 0;
+    QVariantList m_pending;
+    QHash<int, std::shared_ptr<QSqlQuery>> m_statements;
+};
+
+} // namespace kvbench
