@@ -1,5 +1,7 @@
 #include "checktree.h"
 
+#include <QAbstractButton>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <functional>
@@ -193,6 +195,23 @@ void CheckTreeView::keyPressEvent(QKeyEvent *e)
         return;
     }
     QTreeWidget::keyPressEvent(e);
+}
+
+void bindTreeButtons(CheckTreeView *tree, QAbstractButton *all, QAbstractButton *none, QAbstractButton *expand,
+                     QAbstractButton *collapse)
+{
+    QObject::connect(all, &QAbstractButton::clicked, tree, [tree] { tree->model().setAll(On); tree->sync(); });
+    QObject::connect(none, &QAbstractButton::clicked, tree, [tree] { tree->model().setAll(Off); tree->sync(); });
+    QObject::connect(expand, &QAbstractButton::clicked, tree, [=] {
+        tree->expandAll();
+        expand->setEnabled(false);
+        collapse->setEnabled(true);
+    });
+    QObject::connect(collapse, &QAbstractButton::clicked, tree, [=] {
+        tree->collapseAll();
+        collapse->setEnabled(false);
+        expand->setEnabled(true);
+    });
 }
 
 } // namespace kv::admin

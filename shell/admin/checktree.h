@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTreeWidget>
 
+class QAbstractButton;
+
 namespace kv::admin {
 
 enum CheckState { Off = 1, On = 2, Partly = 3 };
@@ -75,5 +77,10 @@ private:
     bool m_editable = false;
     bool m_syncing = false;
 };
+
+// 全选, 全空 (every node on or off, without propagation) and 展开/收缩 (the whole tree, each
+// enabling the other) of a rights or clearing tree.
+void bindTreeButtons(CheckTreeView *tree, QAbstractButton *all, QAbstractButton *none, QAbstractButton *expand,
+                     QAbstractButton *collapse);
 
 } // namespace kv::admin

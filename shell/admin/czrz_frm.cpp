@@ -25,16 +25,13 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     setObjectName(QStringLiteral("sp_czrz_frm"));
     resize(980, 560);
     auto *top = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    allButton = makeButton(QStringLiteral("全部&A"), this);
-    findButton = makeButton(QStringLiteral("查询&F"), this);
-    columnsButton = makeButton(QStringLiteral("网格列&T"), this);
-    exportButton = makeButton(QStringLiteral("导出&C"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    for (QPushButton *b : {allButton, findButton, columnsButton, exportButton, quitButton})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
+    const auto buttons = addButtonRow(top, this, {QStringLiteral("全部&A"), QStringLiteral("查询&F"), QStringLiteral("网格列&T"),
+                                                  QStringLiteral("导出&C"), QStringLiteral("退出&Q")});
+    allButton = buttons[0];
+    findButton = buttons[1];
+    columnsButton = buttons[2];
+    exportButton = buttons[3];
+    quitButton = buttons[4];
     grid = new ListGrid(this);
     top->addWidget(grid, 1);
     grid->setColumns({{QStringLiteral("id"), QStringLiteral("自动编号"), 70, ColumnKind::Integer},
@@ -47,7 +44,7 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     // Layout file "czrz" (read now, written on close), 导出 and 网格列.
     m_kit = new ListKit(this, grid, QStringLiteral("czrz"), QStringLiteral("操作日志"), 2);
 
-    m_gating.add(QStringLiteral("09a8f1z"), {allButton, findButton}).add(QStringLiteral("09a8f2z"), {exportButton});
+    gating().add(QStringLiteral("09a8f1z"), {allButton, findButton}).add(QStringLiteral("09a8f2z"), {exportButton});
     grid->load(m_db, logOpeningSql());
 
     connect(allButton, &QPushButton::clicked, this, &Tsp_czrz_frm::reloadAll);
@@ -55,20 +52,7 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     connect(exportButton, &QPushButton::clicked, m_kit, &ListKit::exportRows);
     connect(columnsButton, &QPushButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-}
-
-void Tsp_czrz_frm::applyRights()
-{
-    m_gating.apply();
-}
-
-void Tsp_czrz_frm::showEvent(QShowEvent *e)
-{
-    applyRights();
-    AdminMdiForm::showEvent(e);
+    closeOnEscape(grid, this);
 }
 
 void Tsp_czrz_frm::reloadAll()

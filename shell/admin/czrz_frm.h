@@ -31,16 +31,11 @@ public:
 
     void reloadAll();
     void find();
-    void applyRights();
     // Runs a query of the dialog on the list; false (after the message) when it failed.
     bool runQuery(const LogCriteria &c);
 
-protected:
-    void showEvent(QShowEvent *e) override;
-
 private:
     Database &m_db;
-    RightsGating m_gating;
     ListKit *m_kit;
 };
 

@@ -1,6 +1,8 @@
 #include "formkit.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QShortcut>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -16,6 +18,26 @@ QPushButton *makeButton(const QString &caption, QWidget *parent)
     return b;
 }
 
+QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStringList &captions)
+{
+    auto *row = new QHBoxLayout;
+    QList<QPushButton *> out;
+    for (const QString &c : captions) {
+        out << makeButton(c, parent);
+        row->addWidget(out.last());
+    }
+    row->addStretch();
+    into->addLayout(row);
+    return out;
+}
+
+void closeOnEscape(QWidget *area, QWidget *form, Qt::ShortcutContext context)
+{
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), area);
+    esc->setContext(context);
+    QObject::connect(esc, &QShortcut::activated, form, &QWidget::close);
+}
+
 QLabel *makeCaption(const QString &text, bool required, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -26,6 +48,12 @@ QLabel *makeCaption(const QString &text, bool required, QWidget *parent)
 AdminMdiForm::AdminMdiForm(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void AdminMdiForm::showEvent(QShowEvent *e)
+{
+    m_gating.apply();
+    QWidget::showEvent(e);
 }
 
 void AdminMdiForm::changeEvent(QEvent *e)

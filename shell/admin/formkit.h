@@ -1,27 +1,40 @@
 #pragma once
 // Small pieces the administration forms share.
 
+#include "shell/rights.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QString>
+#include <QBoxLayout>
 #include <QWidget>
 #include <functional>
 
 namespace kv::admin {
 
 QPushButton *makeButton(const QString &caption, QWidget *parent);
+// A row of buttons with these captions, left-aligned, added to `into`; the buttons in caption order.
+QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStringList &captions);
+// Esc within `area` (and its children) closes `form`.
+void closeOnEscape(QWidget *area, QWidget *form, Qt::ShortcutContext context = Qt::WidgetWithChildrenShortcut);
 // A field caption: red for required fields, blue for optional ones.
 QLabel *makeCaption(const QString &text, bool required, QWidget *parent);
 
-// An MDI list form: maximizes its sub-window whenever it is activated and frees itself on close.
+// An MDI list form: maximizes its sub-window whenever it is activated, frees itself on close, and
+// runs its rights gating for the logged-in operator on every show.
 class AdminMdiForm : public QWidget {
     Q_OBJECT
 public:
     explicit AdminMdiForm(QWidget *parent = nullptr);
+    void applyRights() { m_gating.apply(); }
 protected:
+    RightsGating &gating() { return m_gating; }
     void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+private:
+    RightsGating m_gating;
 };
 
 // The suggestion list under a name edit: F1 fills it with up to five names, Enter/Up/Down go into

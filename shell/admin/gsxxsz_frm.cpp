@@ -20,17 +20,14 @@ Tsp_gsxxsz_frm::Tsp_gsxxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(par
     setObjectName(QStringLiteral("sp_gsxxsz_frm"));
     resize(980, 560);
     auto *top = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    allButton = makeButton(QStringLiteral("全部&A"), this);
-    addButton = makeButton(QStringLiteral("添加&N"), this);
-    modifyButton = makeButton(QStringLiteral("修改&E"), this);
-    deleteButton = makeButton(QStringLiteral("删除&D"), this);
-    findButton = makeButton(QStringLiteral("查询&F"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    for (QPushButton *b : {allButton, addButton, modifyButton, deleteButton, findButton, quitButton})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
+    const auto buttons = addButtonRow(top, this, {QStringLiteral("全部&A"), QStringLiteral("添加&N"), QStringLiteral("修改&E"),
+                                                  QStringLiteral("删除&D"), QStringLiteral("查询&F"), QStringLiteral("退出&Q")});
+    allButton = buttons[0];
+    addButton = buttons[1];
+    modifyButton = buttons[2];
+    deleteButton = buttons[3];
+    findButton = buttons[4];
+    quitButton = buttons[5];
     grid = new ListGrid(this);
     top->addWidget(grid, 1);
     // Columns in the table's order.
@@ -42,7 +39,7 @@ Tsp_gsxxsz_frm::Tsp_gsxxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(par
         cols.append({f, companyLabels()[companyFields().indexOf(f)], f == QLatin1String("bz") ? 200 : 120});
     grid->setColumns(cols);
 
-    m_gating.add(QStringLiteral("09a2f1z"), {addButton})
+    gating().add(QStringLiteral("09a2f1z"), {addButton})
         .add(QStringLiteral("09a2f2z"), {modifyButton})
         .add(QStringLiteral("09a2f3z"), {deleteButton})
         .add(QStringLiteral("09a2f4z"), {allButton, findButton});
@@ -59,20 +56,7 @@ Tsp_gsxxsz_frm::Tsp_gsxxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(par
         if (modifyButton->isEnabled())
             modifyCompany();
     });
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-}
-
-void Tsp_gsxxsz_frm::applyRights()
-{
-    m_gating.apply();
-}
-
-void Tsp_gsxxsz_frm::showEvent(QShowEvent *e)
-{
-    applyRights();
-    AdminMdiForm::showEvent(e);
+    closeOnEscape(grid, this);
 }
 
 void Tsp_gsxxsz_frm::reloadAll()

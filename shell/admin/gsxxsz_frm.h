@@ -30,16 +30,10 @@ public:
     void modifyCompany();
     void deleteCompany();
     void findCompanies();
-    // Runs the gating for the logged-in operator (done on every show).
-    void applyRights();
-
-protected:
-    void showEvent(QShowEvent *e) override;
 
 private:
     Database &m_db;
     CompanyStore m_store;
-    RightsGating m_gating;
 };
 
 // The three dialogs share one layout: nine fields in the dialogs' order.

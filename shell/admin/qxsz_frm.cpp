@@ -59,22 +59,22 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     // Operators page.
     auto *p1 = new QWidget(pages);
     auto *l1 = new QVBoxLayout(p1);
-    auto *bar1 = new QHBoxLayout;
-    opAdd = makeButton(QStringLiteral("添加&N"), p1);
-    opModify = makeButton(QStringLiteral("修改&E"), p1);
-    opDelete = makeButton(QStringLiteral("删除&D"), p1);
-    opSave = makeButton(QStringLiteral("保存&S"), p1);
-    opCancel = makeButton(QStringLiteral("取消&C"), p1);
-    opAll = makeButton(QStringLiteral("全选&T"), p1);
-    opNone = makeButton(QStringLiteral("全空&W"), p1);
-    opExpand = makeButton(QStringLiteral("展开&R"), p1);
-    opCollapse = makeButton(QStringLiteral("收缩&M"), p1);
-    opPassword = makeButton(QStringLiteral("修改密码&T"), p1);
-    opQuit = makeButton(QStringLiteral("退出&Q"), p1);
-    for (QPushButton *b : {opAdd, opModify, opDelete, opSave, opCancel, opAll, opNone, opExpand, opCollapse, opPassword, opQuit})
-        bar1->addWidget(b);
-    bar1->addStretch();
-    l1->addLayout(bar1);
+    // The bar both pages share; the operators page adds 修改密码 before 退出.
+    const QStringList editing{QStringLiteral("添加&N"), QStringLiteral("修改&E"), QStringLiteral("删除&D"), QStringLiteral("保存&S"),
+                              QStringLiteral("取消&C"), QStringLiteral("全选&T"), QStringLiteral("全空&W"), QStringLiteral("展开&R"),
+                              QStringLiteral("收缩&M")};
+    const auto b1 = addButtonRow(l1, p1, editing + QStringList{QStringLiteral("修改密码&T"), QStringLiteral("退出&Q")});
+    opAdd = b1[0];
+    opModify = b1[1];
+    opDelete = b1[2];
+    opSave = b1[3];
+    opCancel = b1[4];
+    opAll = b1[5];
+    opNone = b1[6];
+    opExpand = b1[7];
+    opCollapse = b1[8];
+    opPassword = b1[9];
+    opQuit = b1[10];
     auto *row1 = new QHBoxLayout;
     opList = makeList(p1);
     opTree = new CheckTreeView(p1);
@@ -100,21 +100,17 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     // Roles page.
     auto *p2 = new QWidget(pages);
     auto *l2 = new QVBoxLayout(p2);
-    auto *bar2 = new QHBoxLayout;
-    roleAdd = makeButton(QStringLiteral("添加&N"), p2);
-    roleModify = makeButton(QStringLiteral("修改&E"), p2);
-    roleDelete = makeButton(QStringLiteral("删除&D"), p2);
-    roleSave = makeButton(QStringLiteral("保存&S"), p2);
-    roleCancel = makeButton(QStringLiteral("取消&C"), p2);
-    roleAll = makeButton(QStringLiteral("全选&T"), p2);
-    roleNone = makeButton(QStringLiteral("全空&W"), p2);
-    roleExpand = makeButton(QStringLiteral("展开&R"), p2);
-    roleCollapse = makeButton(QStringLiteral("收缩&M"), p2);
-    roleQuit = makeButton(QStringLiteral("退出&Q"), p2);
-    for (QPushButton *b : {roleAdd, roleModify, roleDelete, roleSave, roleCancel, roleAll, roleNone, roleExpand, roleCollapse, roleQuit})
-        bar2->addWidget(b);
-    bar2->addStretch();
-    l2->addLayout(bar2);
+    const auto b2 = addButtonRow(l2, p2, editing + QStringList{QStringLiteral("退出&Q")});
+    roleAdd = b2[0];
+    roleModify = b2[1];
+    roleDelete = b2[2];
+    roleSave = b2[3];
+    roleCancel = b2[4];
+    roleAll = b2[5];
+    roleNone = b2[6];
+    roleExpand = b2[7];
+    roleCollapse = b2[8];
+    roleQuit = b2[9];
     auto *row2 = new QHBoxLayout;
     roleList = makeList(p2);
     roleTree = new CheckTreeView(p2);
@@ -170,32 +166,18 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     connect(opCancel, &QPushButton::clicked, this, &Tsp_qxsz_frm::cancelOperator);
     connect(opAssign, &QPushButton::clicked, this, &Tsp_qxsz_frm::assignRole);
     connect(opPassword, &QPushButton::clicked, this, &Tsp_qxsz_frm::changePassword);
-    connect(opAll, &QPushButton::clicked, this, [this] { opTree->model().setAll(On); opTree->sync(); });
-    connect(opNone, &QPushButton::clicked, this, [this] { opTree->model().setAll(Off); opTree->sync(); });
     connect(roleAdd, &QPushButton::clicked, this, &Tsp_qxsz_frm::addRole);
     connect(roleModify, &QPushButton::clicked, this, &Tsp_qxsz_frm::modifyRole);
     connect(roleDelete, &QPushButton::clicked, this, &Tsp_qxsz_frm::deleteRole);
     connect(roleSave, &QPushButton::clicked, this, &Tsp_qxsz_frm::saveRole);
     connect(roleCancel, &QPushButton::clicked, this, &Tsp_qxsz_frm::cancelRole);
-    connect(roleAll, &QPushButton::clicked, this, [this] { roleTree->model().setAll(On); roleTree->sync(); });
-    connect(roleNone, &QPushButton::clicked, this, [this] { roleTree->model().setAll(Off); roleTree->sync(); });
-    auto expander = [](CheckTreeView *tree, QPushButton *expand, QPushButton *collapse) {
-        QObject::connect(expand, &QPushButton::clicked, tree, [=] {
-            tree->expandAll(); expand->setEnabled(false); collapse->setEnabled(true);
-        });
-        QObject::connect(collapse, &QPushButton::clicked, tree, [=] {
-            tree->collapseAll(); collapse->setEnabled(false); expand->setEnabled(true);
-        });
-    };
-    expander(opTree, opExpand, opCollapse);
-    expander(roleTree, roleExpand, roleCollapse);
+    bindTreeButtons(opTree, opAll, opNone, opExpand, opCollapse);
+    bindTreeButtons(roleTree, roleAll, roleNone, roleExpand, roleCollapse);
     connect(opQuit, &QPushButton::clicked, this, &QWidget::close);
     connect(roleQuit, &QPushButton::clicked, this, &QWidget::close);
     for (CheckTreeView *t : {opTree, opRoleTree, roleTree})
         connect(t, &CheckTreeView::escapePressed, this, &QWidget::close);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    closeOnEscape(this, this);
 }
 
 Tsp_qxsz_frm::~Tsp_qxsz_frm()
@@ -450,18 +432,16 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     setObjectName(QStringLiteral("sp_ryselect02_frm"));
     resize(860, 520);
     auto *top = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    allButton = makeButton(QStringLiteral("全部&A"), this);
-    addButton = makeButton(QStringLiteral("添加&N"), this);
-    modifyButton = makeButton(QStringLiteral("修改&E"), this);
-    deleteButton = makeButton(QStringLiteral("删除&D"), this);
-    chooseButton = makeButton(QStringLiteral("选中&S"), this);
-    findButton = makeButton(QStringLiteral("查询&F"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    for (QPushButton *b : {allButton, addButton, modifyButton, deleteButton, chooseButton, findButton, quitButton})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
+    const auto buttons = addButtonRow(top, this, {QStringLiteral("全部&A"), QStringLiteral("添加&N"), QStringLiteral("修改&E"),
+                                                  QStringLiteral("删除&D"), QStringLiteral("选中&S"), QStringLiteral("查询&F"),
+                                                  QStringLiteral("退出&Q")});
+    allButton = buttons[0];
+    addButton = buttons[1];
+    modifyButton = buttons[2];
+    deleteButton = buttons[3];
+    chooseButton = buttons[4];
+    findButton = buttons[5];
+    quitButton = buttons[6];
     auto *split = new QSplitter(this);
     auto *left = new QWidget(split);
     auto *ll = new QVBoxLayout(left);

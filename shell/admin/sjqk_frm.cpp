@@ -22,17 +22,14 @@ Tsp_sjqk_frm::Tsp_sjqk_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
     resize(760, 560);
     auto *top = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    clearButton = makeButton(QStringLiteral("清空&A"), this);
-    allButton = makeButton(QStringLiteral("全选&T"), this);
-    noneButton = makeButton(QStringLiteral("全空&W"), this);
-    expandButton = makeButton(QStringLiteral("展开&R"), this);
-    collapseButton = makeButton(QStringLiteral("收缩&M"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    for (QPushButton *b : {clearButton, allButton, noneButton, expandButton, collapseButton, quitButton})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
+    const auto buttons = addButtonRow(top, this, {QStringLiteral("清空&A"), QStringLiteral("全选&T"), QStringLiteral("全空&W"),
+                                                  QStringLiteral("展开&R"), QStringLiteral("收缩&M"), QStringLiteral("退出&Q")});
+    clearButton = buttons[0];
+    allButton = buttons[1];
+    noneButton = buttons[2];
+    expandButton = buttons[3];
+    collapseButton = buttons[4];
+    quitButton = buttons[5];
     auto *row = new QHBoxLayout;
     auto *noteBox = new QGroupBox(QStringLiteral("注意事项:"), this);
     auto *nl = new QVBoxLayout(noteBox);
@@ -58,19 +55,10 @@ Tsp_sjqk_frm::Tsp_sjqk_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     collapseButton->setEnabled(false);
 
     connect(clearButton, &QPushButton::clicked, this, &Tsp_sjqk_frm::clearChosen);
-    connect(allButton, &QPushButton::clicked, this, [this] { tree->model().setAll(On); tree->sync(); });
-    connect(noneButton, &QPushButton::clicked, this, [this] { tree->model().setAll(Off); tree->sync(); });
-    connect(expandButton, &QPushButton::clicked, this, [this] {
-        tree->expandAll(); expandButton->setEnabled(false); collapseButton->setEnabled(true);
-    });
-    connect(collapseButton, &QPushButton::clicked, this, [this] {
-        tree->collapseAll(); collapseButton->setEnabled(false); expandButton->setEnabled(true);
-    });
+    bindTreeButtons(tree, allButton, noneButton, expandButton, collapseButton);
     connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(tree, &CheckTreeView::escapePressed, this, &QWidget::close);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), notes);
-    esc->setContext(Qt::WidgetShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    closeOnEscape(notes, this, Qt::WidgetShortcut);
 }
 
 void Tsp_sjqk_frm::clearChosen()
