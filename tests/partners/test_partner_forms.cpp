@@ -6,6 +6,7 @@
 #include "masterdata/partners/wldw_frm.h"
 #include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/partners/wldwselect_frm.h"
+#include "masterlist/listtest.h"
 #include "partnerfixture.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
@@ -34,31 +35,16 @@ using namespace partnertest;
 
 namespace {
 
-void shot(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
+using listtest::shot;
 
 QStringList shown(const ListGrid *g)
 {
-    QStringList out;
-    for (int r : g->displayOrder())
-        out << g->value(r, QStringLiteral("wldwbh")).toString();
+    QStringList out = listtest::shownCodes(g, QStringLiteral("wldwbh"));
     out.sort();
     return out;
 }
 
-bool selectRow(ListGrid *g, const QString &code)
-{
-    for (int r = 0; r < g->rowCount(); ++r)
-        if (g->value(r, QStringLiteral("wldwbh")).toString() == code) {
-            g->setCurrentRow(r);
-            return g->currentRow() == r;
-        }
-    return false;
-}
+bool selectRow(ListGrid *g, const QString &code) { return listtest::selectRow(g, QStringLiteral("wldwbh"), code); }
 
 QColor textColour(ListGrid *g, const QString &code)
 {

@@ -6,6 +6,7 @@
 #include "masterdata/partners/partnerrules.h"
 #include "masterdata/partners/wldwdr_frm.h"
 #include "package/export.h"
+#include "masterlist/listtest.h"
 #include "partnerfixture.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
@@ -46,40 +47,14 @@ QStringList row(const QString &code, const QString &name, const QMap<int, QStrin
 
 QString writeBook(const QTemporaryDir &dir, const QString &name, const Rows &rows, const QStringList &header = kHeader)
 {
-    pelmaro::ExportTable t;
-    for (const QString &h : header)
-        t.columns << pelmaro::ExportColumn{h, false, 90};
-    t.rows = rows;
-    const QString path = dir.filePath(name);
-    pelmaro::writeXls(path, t);
-    return path;
+    return listtest::writeBook(dir, name, rows, header);
 }
 
-struct Run {
-    ImportOutcome out;
-    QStringList asked;
-    int started = -1;
-    int steps = 0;
-};
+using Run = listtest::ImportRun<ImportOutcome>;
 
 Run importFile(Database &db, const QString &path, ImportOptions o = {}, QList<bool> answers = {})
 {
-    Run run;
-    PartnerSheet sheet;
-    QString error;
-    if (!sheet.open(path, &error)) {
-        run.out.message = error;
-        return run;
-    }
-    PartnerImporter imp(db, o);
-    imp.ask = [&](const QString &q) {
-        run.asked << q;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    };
-    imp.started = [&](int m) { run.started = m; };
-    imp.step = [&] { ++run.steps; };
-    run.out = imp.run(sheet);
-    return run;
+    return listtest::importFile<PartnerImporter>(db, path, o, answers);
 }
 
 QStringList codes(Database &db)

@@ -9,6 +9,7 @@
 #include "platform/grid/listgrid.h"
 #include "platform/report/report.h"
 #include "shell/gridkit/gridprint.h"
+#include "masterlist/listtest.h"
 #include "stafffixture.h"
 #include "testdb.h"
 
@@ -34,20 +35,9 @@ using namespace stafftest;
 
 namespace {
 
-void shot(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
+using listtest::shot;
 
-QStringList shown(const ListGrid *g)
-{
-    QStringList out;
-    for (int r : g->displayOrder())
-        out << g->value(r, QStringLiteral("rybh")).toString();
-    return out;
-}
+QStringList shown(const ListGrid *g) { return listtest::shownCodes(g, QStringLiteral("rybh")); }
 
 QStringList sorted(QStringList l)
 {
@@ -55,15 +45,7 @@ QStringList sorted(QStringList l)
     return l;
 }
 
-bool selectRow(ListGrid *g, const QString &rybh)
-{
-    for (int r = 0; r < g->rowCount(); ++r)
-        if (g->value(r, QStringLiteral("rybh")).toString() == rybh) {
-            g->setCurrentRow(r);
-            return g->currentRow() == r;
-        }
-    return false;
-}
+bool selectRow(ListGrid *g, const QString &rybh) { return listtest::selectRow(g, QStringLiteral("rybh"), rybh); }
 
 void doubleClickNode(StaffPane *pane, const QString &code)
 {

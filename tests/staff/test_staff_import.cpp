@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/jd_frm.h"
+#include "masterlist/listtest.h"
 #include "stafffixture.h"
 #include "testdb.h"
 
@@ -33,40 +34,14 @@ const QStringList kHeader{QStringLiteral("人员编号"), QStringLiteral("人员
 
 QString writeBook(const QTemporaryDir &dir, const QString &name, const Rows &rows, const QStringList &header = kHeader)
 {
-    pelmaro::ExportTable t;
-    for (const QString &h : header)
-        t.columns << pelmaro::ExportColumn{h, false, 90};
-    t.rows = rows;
-    const QString path = dir.filePath(name);
-    pelmaro::writeXls(path, t);
-    return path;
+    return listtest::writeBook(dir, name, rows, header);
 }
 
-struct Run {
-    ImportOutcome out;
-    QStringList asked;
-    int started = -1;
-    int steps = 0;
-};
+using Run = listtest::ImportRun<ImportOutcome>;
 
 Run importFile(Database &db, const QString &path, ImportOptions o = {}, QList<bool> answers = {})
 {
-    Run run;
-    StaffSheet sheet;
-    QString error;
-    if (!sheet.open(path, &error)) {
-        run.out.message = error;
-        return run;
-    }
-    StaffImporter imp(db, o);
-    imp.ask = [&](const QString &q) {
-        run.asked << q;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    };
-    imp.started = [&](int max) { run.started = max; };
-    imp.step = [&] { ++run.steps; };
-    run.out = imp.run(sheet);
-    return run;
+    return listtest::importFile<StaffImporter>(db, path, o, answers);
 }
 
 QStringList names(Database &db)
