@@ -1,147 +1,163 @@
 // Goods list speed on a large account set: opening the list (first 100 goods in use, stock and
-// link panes) and the quick search by exact code, each against the same rows read by hand-written
-// SQL in the same run. Also prints the plans of both statements, which must use the code index.
+// link panes), the quick search by exact code, and the import of goods from a workbook, each
+// against the same rows read or written by hand-written SQL in the same run. Also prints the plans
+// of the list's statements, which must use the code index.
 //   korvane-bench-goods [--small] [--engine sqlite|pg|all]
-// Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
+#include "benchsupport.h"
+#include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/goods/master/goodsrules.h"
 #include "masterdata/goods/master/sp_frm.h"
-#include "platform/dialogs.h"
+#include "package/export.h"
 #include "platform/grid/listgrid.h"
-#include "shell/session.h"
-#include "testdb.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace kv;
+using namespace kvbench;
 
 namespace {
+
+QString goodsCode(int i) { return QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')); }
 
 void fill(Database &db, int goods)
 {
     Transaction t(db);
-    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
+    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("个")});
     for (int c = 1; c <= 5; ++c)
         db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"),
                 {QStringLiteral("CK%1").arg(c, 2, 10, QLatin1Char('0')), QStringLiteral("仓库%1").arg(c)});
-    const int perStatement = 200;
-    for (int start = 0; start < goods; start += perStatement) {
-        const int n = qMin(perStatement, goods - start);
-        QStringList rows;
-        QVariantList params;
-        for (int i = start; i < start + n; ++i) {
-            rows << QStringLiteral("(?, ?, ?, '', '个', '', '', 0, 0, 1, 1, 1, '', ?)");
-            params << QStringLiteral("SP%1").arg(i + 1, 6, 10, QLatin1Char('0')) << QStringLiteral("商品%1").arg(i)
-                   << QStringLiteral("69%1").arg(i, 8, 10, QLatin1Char('0')) << (i % 10 == 0 ? QStringLiteral("Y") : QStringLiteral("N"));
-        }
-        db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, "
-                               "spsj, spbz, spty) values ")
-                    + rows.join(QStringLiteral(", ")),
-                params);
-        QStringList stock;
-        QVariantList sp;
-        for (int i = start; i < start + n; i += 3) {
-            stock << QStringLiteral("(?, 'CK01', 5, 0)");
-            sp << QStringLiteral("SP%1").arg(i + 1, 6, 10, QLatin1Char('0'));
-        }
-        if (!stock.isEmpty())
-            db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ") + stock.join(QStringLiteral(", ")), sp);
+    Inserter g(db, QStringLiteral("sp_spb"), {QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
+                                              QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("spkcxx"),
+                                              QStringLiteral("spkcsx"), QStringLiteral("spcbj"), QStringLiteral("spjj"), QStringLiteral("spsj"),
+                                              QStringLiteral("spbz"), QStringLiteral("spty")});
+    Inserter s(db, QStringLiteral("sp_spkcb"), {QStringLiteral("spbh"), QStringLiteral("ckbh"), QStringLiteral("kcsl"), QStringLiteral("qcsl")});
+    for (int i = 0; i < goods; ++i) {
+        g.add({goodsCode(i + 1), QStringLiteral("商品%1").arg(i), QStringLiteral("69%1").arg(i, 8, 10, QLatin1Char('0')), QString(),
+               QStringLiteral("个"), QString(), QString(), 0, 0, 1, 1, 1, QString(), i % 10 == 0 ? QStringLiteral("Y") : QStringLiteral("N")});
+        if (i % 3 == 0)
+            s.add({goodsCode(i + 1), QStringLiteral("CK01"), 5, 0});
     }
+    g.flush();
+    s.flush();
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));  // planner statistics, as a used account set has them
 }
 
-QString plan(Database &db, QString sql, QVariantList params)
+bool listScenarios(const QString &engine, Database &db, int goods)
 {
-    if (db.engine() == Engine::Postgres) {
-        // PostgreSQL cannot prepare an EXPLAIN: the bench's own constant goes into the text.
-        for (const QVariant &p : params)
-            sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + p.toString() + QLatin1Char('\''));
-        params.clear();
-    }
-    QSqlQuery q = db.exec((db.engine() == Engine::Sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql, params);
-    QStringList lines;
-    while (q.next())
-        lines << q.value(db.engine() == Engine::Sqlite ? 3 : 0).toString();
-    return lines.join(QStringLiteral(" | "));
-}
-
-int readAll(Database &db, const QString &sql, const QVariantList &params = {})
-{
-    QSqlQuery q = db.exec(sql, params);
-    int n = 0;
-    while (q.next())
-        for (int c = 0; c < 14; ++c)
-            n += q.value(c).isValid() ? 0 : 1;
-    return n;
-}
-
-template <typename F> double timed(int repeats, F f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / repeats;
-}
-
-void report(const char *scenario, const QString &engine, double ours, double sql)
-{
-    std::printf("BENCH %s %s %.2f %.2f %.2f\n", scenario, qPrintable(engine), ours, sql, sql > 0 ? ours / sql : 0.0);
-    std::fflush(stdout);
-}
-
-bool run(const QString &engine, int goods)
-{
-    qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
-    if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
-        std::printf("# %s skipped: no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n", qPrintable(engine));
-        return true;
-    }
-    kvtest::FreshAccountSet a;
-    if (!a.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(a.error()));
-        return false;
-    }
-    Database &db = a.db();
-    fill(db, goods);
-    ScriptedDialogs dialogs;  // nothing may ask; a message would show here
-    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-
+    // A code in the middle of the list, typed in lower case as an operator might.
+    const QString code = goodsCode(goods / 2 + 321).toLower();
     const goods::SqlText open = goods::openingQuery();
     const QString openPlan = plan(db, open.sql, open.params);
-    const goods::SqlText byCode = goods::quickSearchQuery(db.dialect(), QStringLiteral("sp054321"), QString(), QString());
+    const goods::SqlText byCode = goods::quickSearchQuery(db.dialect(), code, QString(), QString());
     const QString codePlan = plan(db, byCode.sql, byCode.params);
     const bool openIndexed = openPlan.contains(QStringLiteral("ux_sp_spb_spbh"));
     const bool codeIndexed = codePlan.contains(QStringLiteral("ux_sp_spb_spbh"));
     std::printf("# plan goods-open %s: %s%s\n", qPrintable(engine), qPrintable(openPlan), openIndexed ? "" : "  <-- NO INDEX");
     std::printf("# plan goods-code-search %s: %s%s\n", qPrintable(engine), qPrintable(codePlan), codeIndexed ? "" : "  <-- NO INDEX");
+    bool ok = openIndexed && codeIndexed;
 
     const int repeats = 20;
     goods::Tsp_sp_frm list(db);
     // The list's opening statement into its grid, with the stock and link panes of the first goods.
     const double oursOpen = timed(repeats, [&] { list.target().replaceList(open.sql, open.params); });
-    const double sqlOpen = timed(repeats, [&] {
-        readAll(db, QStringLiteral("select * from sp_spb where spty <> 'Y' limit 100"));
-    });
+    const double sqlOpen = timed(repeats, [&] { readAll(db, QStringLiteral("select * from sp_spb where spty <> 'Y' limit 100")); });
     report("goods-open", engine, oursOpen, sqlOpen);
-    if (list.goodsGrid->rowCount() != 100)
+    if (list.goodsGrid->rowCount() != 100) {
         std::printf("# goods-open %s showed %d rows instead of 100\n", qPrintable(engine), list.goodsGrid->rowCount());
+        ok = false;
+    }
     // The whole form: widgets, category tree, first 100 goods and their panes.
     const double oursForm = timed(5, [&] { goods::Tsp_sp_frm another(db); });
     report("goods-open-form", engine, oursForm, sqlOpen);
 
-    list.codeSearch->setText(QStringLiteral("sp054321"));
+    // By hand: the same case-insensitive match, through the code index.
+    list.codeSearch->setText(code);
     const double oursCode = timed(repeats * 5, [&] { list.quickSearch(); });
+    int found = 0;
     const double sqlCode = timed(repeats * 5, [&] {
-        readAll(db, QStringLiteral("select * from sp_spb where spbh = ?"), {QStringLiteral("SP054321")});
+        found = readAll(db, QStringLiteral("select * from sp_spb where lower(spbh) = lower(?)"), {code}) > 0 ? 1 : 0;
     });
     report("goods-code-search", engine, oursCode, sqlCode);
-    if (list.goodsGrid->rowCount() != 1)
-        std::printf("# goods-code-search %s found %d rows instead of 1\n", qPrintable(engine), list.goodsGrid->rowCount());
-    return openIndexed && codeIndexed && dialogs.shown.isEmpty();
+    if (list.goodsGrid->rowCount() != 1 || found != 1) {
+        std::printf("# goods-code-search %s found %d rows (by hand %d) instead of 1\n", qPrintable(engine), list.goodsGrid->rowCount(), found);
+        ok = false;
+    }
+    return ok;
+}
+
+const QStringList kImportHeader{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("分类名称"),
+                                QStringLiteral("库存单位"), QStringLiteral("库存下限"), QStringLiteral("库存上限"), QStringLiteral("成本价"),
+                                QStringLiteral("进价"), QStringLiteral("售价"), QStringLiteral("条形码"), QStringLiteral("备注")};
+
+// The import of `rows` new goods from a workbook through the goods import (workbook read, checks,
+// codes drawn from the counter, one transaction), against the same goods inserted by hand-written
+// SQL through one prepared statement in one transaction. Best of three runs each.
+bool importScenario(const QString &engine, Database &db, int rows)
+{
+    QTemporaryDir dir;
+    pelmaro::ExportTable t;
+    for (const QString &h : kImportHeader)
+        t.columns << pelmaro::ExportColumn{h, h.endsWith(QStringLiteral("限")) || h.endsWith(QStringLiteral("价")), 90};
+    for (int i = 0; i < rows; ++i)
+        t.rows << QStringList{QString(), QStringLiteral("导入商品%1").arg(i), QStringLiteral("规格%1").arg(i % 7), QStringLiteral("五金"),
+                              QStringLiteral("个"), QString::number(i % 5), QString::number(10 + i % 5), QStringLiteral("2.5"),
+                              QStringLiteral("2.4"), QStringLiteral("3"), QStringLiteral("69%1").arg(i, 10, 10, QLatin1Char('0')),
+                              QStringLiteral("备注%1").arg(i)};
+    const QString book = dir.filePath(QStringLiteral("goods.xls"));
+    pelmaro::writeXls(book, t);
+    db.exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("00000001"), QStringLiteral("五金")});
+    // The counter stands where numbering the fixture's goods would have left it.
+    const int before = db.scalar(QStringLiteral("select count(*) from sp_spb")).toInt();
+    db.exec(QStringLiteral("delete from sp_lsh where dh = ?"), {QStringLiteral("SPBH")});
+    db.exec(QStringLiteral("insert into sp_lsh (dh, lsh, mc, zhdh) values (?, ?, ?, ?)"),
+            {QStringLiteral("SPBH"), QString::number(before), QStringLiteral("商品编号"), goodsCode(before)});
+    auto clear = [&] {
+        db.exec(QStringLiteral("delete from sp_spb where spmc like ?"), {QStringLiteral("导入商品%")});
+        db.exec(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"), {QString::number(before), goodsCode(before), QStringLiteral("SPBH")});
+    };
+    double ours = 1e18, sql = 1e18;
+    bool ok = true;
+    for (int run = 0; run < 3; ++run) {
+        clear();
+        sql = qMin(sql, timed(1, [&] {
+            Transaction tx(db);
+            QSqlQuery q(db.handle());
+            q.prepare(QStringLiteral("insert into sp_spb (spbh, spmc, spgg, spflbh, spflmc, spdwmc, spkcxx, spkcsx, spcbj, spjj, spsj, sptxm, spbz, spty) "
+                                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"));
+            for (int i = 0; i < rows; ++i) {
+                const QStringList &r = t.rows[i];
+                const QVariantList v{QStringLiteral("IM%1").arg(i + 1, 6, 10, QLatin1Char('0')), r[1], r[2], QStringLiteral("00000001"), r[3], r[4],
+                                     r[5].toDouble(), r[6].toDouble(), r[7].toDouble(), r[8].toDouble(), r[9].toDouble(), r[10], r[11]};
+                for (int k = 0; k < v.size(); ++k)
+                    q.bindValue(k, db.dialect().toDb(v[k]));
+                if (!q.exec())
+                    throw DbError(QStringLiteral("goods-import by hand failed"));
+            }
+            tx.commit();
+        }));
+        clear();
+        goods::ImportOutcome out;
+        ours = qMin(ours, timed(1, [&] {
+            goods::XlsSheet sheet;
+            QString error;
+            if (!sheet.open(book, &error))
+                throw DbError(error);
+            goods::GoodsImporter importer(db, goods::ImportOptions{});
+            importer.ask = [](const QString &) { return false; };
+            out = importer.run(sheet);
+        }));
+        const int stored = db.scalar(QStringLiteral("select count(*) from sp_spb")).toInt() - before;
+        if (!out.committed || stored != rows) {
+            std::printf("# goods-import %s: %s, %d goods stored instead of %d\n", qPrintable(engine), qPrintable(out.message), stored, rows);
+            ok = false;
+        }
+    }
+    report("goods-import", engine, ours, sql);
+    return ok;
 }
 
 } // namespace
@@ -150,16 +166,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int goods = args.contains(QStringLiteral("--small")) ? 10000 : 100000;
-    QString engine = QStringLiteral("all");
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    if (at > 0 && at + 1 < args.size())
-        engine = args[at + 1];
-    bool ok = true;
-    if (engine == QLatin1String("all") || engine == QLatin1String("sqlite"))
-        ok &= run(QStringLiteral("sqlite"), goods);
-    if (engine == QLatin1String("all") || engine == QLatin1String("pg"))
-        ok &= run(QStringLiteral("pg"), goods);
-    return ok ? 0 : 1;
+    const BenchOptions options = benchOptions(app.arguments());
+    const int goods = options.small ? 10000 : 100000;
+    return runOnEngines(options, [&](const QString &engine, Database &db) {
+        fill(db, goods);
+        bool ok = listScenarios(engine, db, goods);
+        return importScenario(engine, db, options.small ? 2000 : 10000) && ok;
+    });
 }

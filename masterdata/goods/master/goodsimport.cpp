@@ -6,6 +6,9 @@
 #include "shell/helpers.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 #include <freexl.h>
 
@@ -15,6 +18,40 @@ namespace {
 // A refused row: its message, the run is undone.
 struct Refused {
     QString message;
+};
+
+// A text as the engine's lower() folds it. ASCII and characters without case (Chinese) fold the
+// same on both engines and are folded here; a text with any other cased letter is folded by the
+// engine itself.
+QString engineLower(Database &db, const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+        else if (c.toLower() != c || c.toUpper() != c)
+            return db.scalar(QStringLiteral("select lower(?)"), {text}).toString();
+    }
+    return out;
+}
+
+// A look-up by name that asks the database once per distinct name of the sheet.
+class NameLookup {
+public:
+    NameLookup(Database &db, const QString &sql) : m_db(db), m_sql(sql) {}
+    QVariant value(const QString &name)
+    {
+        const auto it = m_known.constFind(name);
+        if (it != m_known.constEnd())
+            return *it;
+        const QVariant v = m_db.scalar(m_sql, {name});
+        m_known.insert(name, v);
+        return v;
+    }
+private:
+    Database &m_db;
+    QString m_sql;
+    QHash<QString, QVariant> m_known;
 };
 }
 
@@ -32,6 +69,24 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
     QList<QVariantMap> stored;
     try {
         Transaction t(db);
+        // The goods names as the duplicate check compares them, read once instead of a scan of the
+        // goods table per row (no index serves lower(spmc)); each stored row's name joins them.
+        QSet<QString> names;
+        if (m_options.askDuplicateName) {
+            QSqlQuery q = db.exec(QStringLiteral("select lower(spmc) from sp_spb"));
+            while (q.next())
+                names.insert(q.value(0).toString());
+        }
+        NameLookup categories(db, QStringLiteral("select flbh from sp_flb where ") + d.ciEquals(QStringLiteral("flmc"))
+                                      + QStringLiteral(" order by flbh limit 1"));
+        NameLookup units(db, QStringLiteral("select 1 from sp_dwb where ") + d.ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" limit 1"));
+        QSqlQuery insert(db.handle());
+        {
+            const QStringList marks(goodsColumns().size(), QStringLiteral("?"));
+            if (!insert.prepare(QStringLiteral("insert into sp_spb (%1) values (%2)")
+                                    .arg(goodsColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+                throw DbError(insert.lastError().text());
+        }
         for (int r = 2; r <= last; ++r) {
             QString code = sheet.cell(r, 1);
             const QString name = sheet.cell(r, 2);
@@ -48,9 +103,8 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
             }
             if (name.isEmpty())
                 throw Refused{QStringLiteral("商品编号为:") + code + QStringLiteral("的商品名称不能为空!")};
-            if (m_options.askDuplicateName
-                && db.scalar(QStringLiteral("select 1 from sp_spb where ") + d.ciEquals(QStringLiteral("spmc")) + QStringLiteral(" limit 1"),
-                             {name}).isValid()) {
+            const QString folded = m_options.askDuplicateName ? engineLower(db, name) : QString();
+            if (m_options.askDuplicateName && names.contains(folded)) {
                 const QString q = QStringLiteral("系统已经存在一个商品名称为:") + name
                                 + QStringLiteral("的信息了,系统将省略这条商品信息,确定吗?");
                 if (ask && ask(q))
@@ -65,18 +119,15 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
             }
             QString categoryCode;
             if (!category.isEmpty()) {
-                QSqlQuery q = db.exec(QStringLiteral("select flbh from sp_flb where ") + d.ciEquals(QStringLiteral("flmc"))
-                                          + QStringLiteral(" order by flbh limit 1"),
-                                      {category});
-                if (!q.next())
+                const QVariant found = categories.value(category);
+                if (!found.isValid())
                     throw Refused{prefix + name + QStringLiteral("的分类名称:") + category
                                   + QStringLiteral("不存在,请先将此分类名称加到商品分类信息界面中去!")};
-                categoryCode = q.value(0).toString();
+                categoryCode = found.toString();
             }
             if (unit.isEmpty())
                 throw Refused{prefix + name + QStringLiteral("的库存单位不能为空!")};
-            if (!db.scalar(QStringLiteral("select 1 from sp_dwb where ") + d.ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" limit 1"),
-                           {unit}).isValid())
+            if (!units.value(unit).isValid())
                 throw Refused{prefix + name + QStringLiteral("的库存单位:") + unit
                               + QStringLiteral("不存在,请先将此库存单位加到商品单位信息界面中去!")};
             auto number = [&](int column, const QString &caption) {
@@ -119,15 +170,14 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
             } catch (const schema::TextTooLong &e) {
                 throw Refused{prefix + name.left(20) + QStringLiteral("的") + e.message()};
             }
-            QStringList marks;
-            QVariantList params;
-            for (const QString &c : goodsColumns()) {
-                marks << QStringLiteral("?");
-                params << row.value(c);
-            }
-            db.exec(QStringLiteral("insert into sp_spb (%1) values (%2)")
-                        .arg(goodsColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    params);
+            // One statement prepared for every row: a prepare per row costs PostgreSQL a PREPARE and a
+            // DEALLOCATE round trip each.
+            for (int i = 0; i < goodsColumns().size(); ++i)
+                insert.bindValue(i, d.toDb(row.value(goodsColumns().at(i))));
+            if (!insert.exec())
+                throw DbError(insert.lastError().text());
+            if (m_options.askDuplicateName)
+                names.insert(folded);
             stored << row;
             if (step)
                 step();
