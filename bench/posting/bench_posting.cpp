@@ -2,21 +2,19 @@
 // of 10,000 lines against 100,000 stock rows, and opening the stock views over that table, each
 // against hand-written SQL doing the same reads and writes in the same run.
 //   korvane-bench-posting [--small] [--engine sqlite|pg|all] [--plans]
-// Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
-#include "platform/dialogs.h"
+#include "benchsupport.h"
 #include "platform/grid/listgrid.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/posting/stockposting.h"
 #include "stock/views/stockviews.h"
-#include "testdb.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <cstdio>
 
 using namespace kv;
+using namespace kvbench;
 
 namespace {
 
@@ -33,55 +31,32 @@ void fill(Database &db, const Size &s)
     Transaction t(db);
     for (int w = 1; w <= s.warehouses; ++w)
         db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"), {QStringLiteral("CK%1").arg(w), QStringLiteral("仓库%1").arg(w)});
-    const int per = 200;
-    for (int start = 0; start < s.goods; start += per) {
-        const int n = qMin(per, s.goods - start);
-        QStringList goods, stock;
-        QVariantList gp, sp;
-        for (int i = start; i < start + n; ++i) {
-            goods << QStringLiteral("(?, ?, '', '', '个', '01', '分类', ?, ?, 2, 2, 3, '', 'N')");
-            gp << code(i) << QStringLiteral("商品%1").arg(i) << double(i % 7) << double(i % 5 == 0 ? 0 : 40);
-            for (int w = 1; w <= s.warehouses; ++w) {
-                stock << QStringLiteral("(?, ?, ?, ?)");
-                sp << code(i) << QStringLiteral("CK%1").arg(w) << double((i * w) % 11) << double(w);
-            }
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, "
-                               "spbz, spty) VALUES ") + goods.join(QStringLiteral(", ")), gp);
-        db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ") + stock.join(QStringLiteral(", ")), sp);
+    Inserter goods(db, QStringLiteral("sp_spb"), {QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
+                                                  QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("spkcxx"),
+                                                  QStringLiteral("spkcsx"), QStringLiteral("spcbj"), QStringLiteral("spjj"), QStringLiteral("spsj"),
+                                                  QStringLiteral("spbz"), QStringLiteral("spty")});
+    Inserter stock(db, QStringLiteral("sp_spkcb"), {QStringLiteral("spbh"), QStringLiteral("ckbh"), QStringLiteral("kcsl"), QStringLiteral("qcsl")});
+    for (int i = 0; i < s.goods; ++i) {
+        goods.add({code(i), QStringLiteral("商品%1").arg(i), QString(), QString(), QStringLiteral("个"), QStringLiteral("01"), QStringLiteral("分类"),
+                   double(i % 7), double(i % 5 == 0 ? 0 : 40), 2, 2, 3, QString(), QStringLiteral("N")});
+        for (int w = 1; w <= s.warehouses; ++w)
+            stock.add({code(i), QStringLiteral("CK%1").arg(w), double((i * w) % 11), double(w)});
     }
+    goods.flush();
+    stock.flush();
     // One stock-in of s.lines lines into CK1 (every other goods, so half the lines meet rows of
     // other documents' goods), and a second one for the hand-written run.
+    Inserter lines(db, QStringLiteral("sp_sprkjlb"), {QStringLiteral("djbh"), QStringLiteral("spbh"), QStringLiteral("sl"), QStringLiteral("dj"),
+                                                      QStringLiteral("je"), QStringLiteral("kcdw"), QStringLiteral("kcsl")});
     for (const QString &djbh : {QStringLiteral("KJ0001"), QStringLiteral("KJ0002")}) {
         db.exec(QStringLiteral("INSERT INTO sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, ze) VALUES (?, ?, ?, 'N', 'N', 'CK1', '仓库1', 0)"),
                 {djbh, QDateTime::currentDateTime(), QDateTime::currentDateTime()});
-        for (int start = 0; start < s.lines; start += per) {
-            QStringList rows;
-            QVariantList p;
-            for (int i = start; i < qMin(s.lines, start + per); ++i) {
-                rows << QStringLiteral("(?, ?, 1, 1, 1, '个', ?)");
-                p << djbh << code((i * 2) % s.goods) << 1.25;
-            }
-            db.exec(QStringLiteral("INSERT INTO sp_sprkjlb (djbh, spbh, sl, dj, je, kcdw, kcsl) VALUES ") + rows.join(QStringLiteral(", ")), p);
-        }
+        for (int i = 0; i < s.lines; ++i)
+            lines.add({djbh, code((i * 2) % s.goods), 1, 1, 1, QStringLiteral("个"), 1.25});
     }
+    lines.flush();
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));
-}
-
-template <typename F> double timed(int repeats, F f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / repeats;
-}
-
-void report(const char *scenario, const QString &engine, double ours, double sql)
-{
-    std::printf("BENCH %s %s %.2f %.2f %.2f\n", scenario, qPrintable(engine), ours, sql, sql > 0 ? ours / sql : 0.0);
-    std::fflush(stdout);
 }
 
 // The posting as one would write it by hand: lock the header, check the stock-take, read the lines,
@@ -119,47 +94,16 @@ void handPosting(Database &db, const QString &djbh, bool audit)
 
 bool gPlans = false;
 
-// With --plans: the server's plan of a statement, run once (PostgreSQL takes no parameters here).
-void plan(Database &db, const char *scenario, QString sql, const QVariantList &params)
+// With --plans: the server's plan of a statement, run once.
+void plan(Database &db, const char *scenario, const QString &sql, const QVariantList &params)
 {
-    if (!gPlans || db.engine() != Engine::Postgres)
-        return;
-    for (const QVariant &p : params)
-        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + p.toString() + QLatin1Char('\''));
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ANALYZE ") + sql);
-    std::printf("# plan %s:\n", scenario);
-    while (q.next())
-        std::printf("#   %s\n", qPrintable(q.value(0).toString()));
+    if (gPlans)
+        printPlan(db, scenario, sql, params);
 }
 
-// Reads every value of a statement, as a grid's load would.
-int readAll(Database &db, const QString &sql, const QVariantList &params = {})
+bool run(const QString &engine, Database &db, const Size &size)
 {
-    QSqlQuery q = db.exec(sql, params);
-    const int columns = q.record().count();
-    int n = 0;
-    while (q.next())
-        for (int c = 0; c < columns; ++c)
-            n += q.value(c).isValid() ? 1 : 0;
-    return n;
-}
-
-bool run(const QString &engine, const Size &size)
-{
-    qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
-    if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
-        std::printf("# %s skipped: no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n", qPrintable(engine));
-        return true;
-    }
-    kvtest::FreshAccountSet a;
-    if (!a.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(a.error()));
-        return false;
-    }
-    Database &db = a.db();
     fill(db, size);
-    ScriptedDialogs dialogs;  // nothing may ask; a message would show here
-    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
     SystemSettings.sn = QStringLiteral("0.##");
     bool ok = true;
 
@@ -184,7 +128,7 @@ bool run(const QString &engine, const Size &size)
     }
 
     // Views: the forms' statements into their grids, against the same rows read by hand-written SQL.
-    const int repeats = engine == QLatin1String("pg") ? 3 : 3;
+    const int repeats = 3;
     stockviews::Tsp_spkc_frm spkc(db);
     const double oursWholeOpen = timed(repeats, [&] { spkc.whole->run(db, stockviews::wholeStockQuery(db.dialect(), 100), &spkc); });
     const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, sum(a.kcsl) AS sumkcsl "
@@ -255,10 +199,6 @@ bool run(const QString &engine, const Size &size)
         std::printf("# view-kcjcd-period %s showed %d rows instead of %d\n", qPrintable(engine), kcjcd.sheet->grid->rowCount(), size.goods);
         ok = false;
     }
-    if (!dialogs.shown.isEmpty()) {
-        std::printf("# %s showed: %s\n", qPrintable(engine), qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
-        ok = false;
-    }
     return ok;
 }
 
@@ -268,18 +208,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool small = args.contains(QStringLiteral("--small"));
-    gPlans = args.contains(QStringLiteral("--plans"));
-    const Size size = small ? Size{2000, 5, 1000} : Size{20000, 5, 10000};
-    QString engine = QStringLiteral("all");
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    if (at > 0 && at + 1 < args.size())
-        engine = args[at + 1];
-    bool ok = true;
-    if (engine == QLatin1String("all") || engine == QLatin1String("sqlite"))
-        ok &= run(QStringLiteral("sqlite"), size);
-    if (engine == QLatin1String("all") || engine == QLatin1String("pg"))
-        ok &= run(QStringLiteral("pg"), size);
-    return ok ? 0 : 1;
+    const BenchOptions options = benchOptions(app.arguments());
+    gPlans = options.plans;
+    const Size size = options.small ? Size{2000, 5, 1000} : Size{20000, 5, 10000};
+    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, size); });
 }
