@@ -50,6 +50,19 @@ void insertRow(Database &db, const QString &table, const QList<QPair<QString, QV
             values);
 }
 
+// Sets every column but the first (the key, djbh or id) on the rows that `where` finds; the
+// number of rows changed.
+int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
+{
+    QStringList sets;
+    QVariantList values;
+    for (int k = 1; k < cols.size(); ++k) {
+        sets << cols.at(k).first + QStringLiteral(" = ?");
+        values << cols.at(k).second;
+    }
+    return db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values + whereValues);
+}
+
 } // namespace
 
 bool splitContact(const QString &item, QString *name, qint64 *id)
@@ -282,17 +295,9 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             for (int row : lines.changedRows()) {
-                const auto cols = lineColumns(lines, row, djbh);
-                QStringList sets;
-                QVariantList values;
-                for (int k = 1; k < cols.size(); ++k) {
-                    sets << cols.at(k).first + QStringLiteral(" = ?");
-                    values << cols.at(k).second;
-                }
-                values << lines.line(row).id << djbh;
-                if (m_db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND djbh = ?").arg(m_type.lineTable(), sets.join(QStringLiteral(", "))),
-                                      values) != 1)
-                    throw DbError(QStringLiteral("line %1 is gone").arg(lines.line(row).id));
+                const qint64 id = lines.line(row).id;
+                if (updateRow(m_db, m_type.lineTable(), lineColumns(lines, row, djbh), QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
+                    throw DbError(QStringLiteral("line %1 is gone").arg(id));
             }
             for (int row : lines.addedRows())
                 insertRow(m_db, m_type.lineTable(), lineColumns(lines, row, djbh));
@@ -301,18 +306,8 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             return r;
         }
         // The header, only while the stored row is still unaudited and not voided.
-        auto cols = headerColumns(in, checked, lines, now());
-        QStringList sets;
-        QVariantList values;
-        for (int k = 1; k < cols.size(); ++k) {
-            sets << cols.at(k).first + QStringLiteral(" = ?");
-            values << cols.at(k).second;
-        }
-        values << djbh;
-        const int n = m_db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'")
-                                            .arg(m_type.headerTable(), sets.join(QStringLiteral(", "))),
-                                        values);
-        if (n != 1)
+        if (updateRow(m_db, m_type.headerTable(), headerColumns(in, checked, lines, now()),
+                      QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
             return r;
         tx.commit();
         r.ok = true;
