@@ -247,10 +247,29 @@ void DepartmentBlock::readFields(DocumentHeaderInput &in) const
 }
 
 // ---------------------------------------------------------------------------------------------
-void registerTradeExtensions(const QString &code)
+QList<DocumentMemo> tradeMemoMap(const DocumentType &type)
+{
+    using S = DocumentMemo;
+    const auto memo = [](const char *name, S::Source s, const char *field = "", const char *control = "") {
+        return DocumentMemo{QString::fromLatin1(name), s, QString::fromLatin1(field), QString::fromLatin1(control)};
+    };
+    QList<DocumentMemo> m{memo("Memo100", S::Company), memo("Memo18", S::Operator, "czyxm"), memo("Memo22", S::Field, "djbh", "Edit6"),
+                          memo("Memo15", S::ShortDate, "kdrq", "DateTimePicker1"), memo("Memo23", S::Field, "jbrxm", "Edit2")};
+    if (!type.departmentLabel.isEmpty())
+        m << memo("Memo29", S::Field, "bmmc", "Edit25");
+    m << memo("Memo24", S::Field, "wldwbh", "Edit3") << memo("Memo25", S::Field, "wldwmc", "Edit4")
+      << memo("Memo14", S::Field, "dh", "Edit51") << memo("Memo17", S::Field, "cz", "Edit52") << memo("Memo43", S::Field, "dz", "Edit50")
+      << memo("Memo33", S::Contact, "lxr_xm", "ComboBox51") << memo("Memo36", S::Field, "lxr_bm", "Edit56")
+      << memo("Memo42", S::Field, "lxr_lxdh", "Edit58") << memo("Memo26", S::Field, "bz", "Edit10") << memo("Memo88", S::Capitals);
+    return m;
+}
+
+void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &firstMemos)
 {
     const DocumentType &t = DocumentTypes::get(code);
+    DocumentMemoMaps::registerFor(code, firstMemos + tradeMemoMap(t));
     DocumentExtensions e;
+    e.sourceButtons = true;
     e.lineRules = [](const DocumentType &) -> std::unique_ptr<LineRules> { return std::make_unique<TradeLineRules>(); };
     if (!t.termLabel.isEmpty()) {
         e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new TermBlock(type); };

@@ -1,12 +1,14 @@
 #pragma once
 // What the purchasing and sales documents add to the shared document design, and nothing else:
 // the trade line-rule strategy, the payment or collection term and the requesting department as
-// header blocks with their list columns and query fields. registerTradeExtensions() hands them to
-// the shared forms for one type; the descriptor says which blocks the type has.
+// header blocks with their list columns and query fields, the print memos, and one source button
+// on the line bar. registerTradeExtensions() hands them to the shared forms for one type; the
+// descriptor says which blocks the type has.
 
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlines.h"
 #include "stock/docs/documentsave.h"
+#include "stock/reports/documentprint.h"
 
 #include <QDate>
 
@@ -67,7 +69,14 @@ private:
     QLineEdit *m_name = nullptr;
 };
 
-// Registers the blocks, columns, query fields and line rules of one purchasing or sales type.
-void registerTradeExtensions(const QString &code);
+// The print memos of a purchasing or sales document, from its list row or its entry form: the
+// partner and the contact under other memo names than stock-in's, the date as the day only, the
+// requesting department in Memo29 after the staff; the term is not printed.
+QList<DocumentMemo> tradeMemoMap(const DocumentType &type);
+
+// Registers the blocks, columns, query fields, line rules, print memos and source button of one
+// purchasing or sales type; `firstMemos` are filled before the document's own (the shipment's
+// company telephone and fax).
+void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &firstMemos = {});
 
 } // namespace kv

@@ -7,8 +7,10 @@ namespace kv::sales {
 
 void registerSalesForms()
 {
-    for (const char *code : {"xsdd", "xsch"})
-        registerTradeExtensions(QString::fromLatin1(code));
+    registerTradeExtensions(QStringLiteral("xsdd"));
+    // The shipment prints the company's telephone and fax before the document.
+    registerTradeExtensions(QStringLiteral("xsch"), {DocumentMemo{QStringLiteral("Memo38"), DocumentMemo::CompanyPhone, {}, {}},
+                                                     DocumentMemo{QStringLiteral("Memo29"), DocumentMemo::CompanyFax, {}, {}}});
     registerDocumentForms<Tsp_xsddgl_frm, Tsp_xsddgladd_frm, Tsp_xsddglupdate_frm, Tsp_xsddglfind_frm, Tsp_xsddglsz_frm>(QStringLiteral("xsdd"));
     registerDocumentForms<Tsp_xschgl_frm, Tsp_xschgladd_frm, Tsp_xschglupdate_frm, Tsp_xschglfind_frm, Tsp_xschglsz_frm>(QStringLiteral("xsch"));
     purchase::wireSharedPickers();

@@ -189,6 +189,10 @@ DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Databa
     m_block.reset(DocumentExtensions::createHeaderBlock(type));
     build();
     loadLists();
+    // The add form's file state: the header, the line bar, 保存 and 打印 stay disabled until
+    // 开新单, which showing the form runs.
+    if (mode == Mode::Add)
+        setEditing(false);
     m_lines->changed = [this] {
         m_model->reset();
         const int cur = m_lines->currentLine();
@@ -400,26 +404,37 @@ void DocumentEntryForm::build()
         linePicker(QStringLiteral("库存报警&B"), QStringLiteral("SpeedButton9"), &DocumentLinePickers::lowStock);
     if (!m_type.partnerGoodsKind.isEmpty())
         linePicker(m_type.partnerNoun + QStringLiteral("--商品关联&C"), QStringLiteral("SpeedButton88"), &DocumentLinePickers::partnerGoods);
-    gl->addSpacing(12);
-    const QList<SourcePickers::Menu> menus = SourcePickers::menus(m_type);
-    const QStringList openerNames{QStringLiteral("SpeedButton77"), QStringLiteral("SpeedButton78"), QStringLiteral("SpeedButton79")};
-    for (int i = 0; i < menus.size(); ++i) {
-        auto *b = toolButton(goods, menus.at(i).caption, openerNames.at(i));
-        auto *menu = new QMenu(b);
-        menu->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 1));
-        for (const SourcePickers::Item &item : menus.at(i).items) {
-            QAction *a = menu->addAction(item.caption);
-            const QString code = item.sourceCode;
-            connect(a, &QAction::triggered, this, [this, code] { openSource(code); });
-        }
-        connect(b, &QToolButton::clicked, this, [b, menu] {
-            if (!menu->isEmpty())
-                menu->popup(b->mapToGlobal(QPoint(0, b->height())));
-        });
-        b->setProperty("hasItems", !menu->isEmpty());
-        m_controls.insert(b->objectName(), b);
-        m_controls.insert(menu->objectName(), menu);
+    // The sources: a button each where the type says so, else the three opener menus; enabled
+    // while the document is edited, a menu only while it holds an item.
+    auto opener = [&](const QString &caption, const QString &name, bool hasItems) {
+        auto *b = toolButton(goods, caption, name);
+        b->setProperty("hasItems", hasItems);
+        m_controls.insert(name, b);
+        m_openers << b;
         gl->addWidget(b);
+        return b;
+    };
+    if (DocumentExtensions::forType(m_type).sourceButtons) {
+        int n = 89;
+        for (const SourcePickers::Item &item : SourcePickers::sources(m_type)) {
+            QToolButton *b = opener(item.caption + QStringLiteral("&E"), QStringLiteral("SpeedButton%1").arg(n++), true);
+            connect(b, &QToolButton::clicked, this, [this, code = item.sourceCode] { openSource(code); });
+        }
+    } else {
+        gl->addSpacing(12);
+        const QList<SourcePickers::Menu> menus = SourcePickers::menus(m_type);
+        for (int i = 0; i < menus.size(); ++i) {
+            QToolButton *b = opener(menus.at(i).caption, QStringLiteral("SpeedButton%1").arg(77 + i), !menus.at(i).items.isEmpty());
+            auto *menu = new QMenu(b);
+            menu->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 1));
+            for (const SourcePickers::Item &item : menus.at(i).items)
+                connect(menu->addAction(item.caption), &QAction::triggered, this, [this, code = item.sourceCode] { openSource(code); });
+            connect(b, &QToolButton::clicked, this, [b, menu] {
+                if (!menu->isEmpty())
+                    menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+            });
+            m_controls.insert(menu->objectName(), menu);
+        }
     }
     gl->addStretch(1);
     lay->addWidget(goods);
@@ -582,9 +597,8 @@ void DocumentEntryForm::setEditing(bool editing)
     for (const QString &n : names)
         if (QWidget *w = control(n))
             w->setEnabled(editing);
-    for (const QString &n : {QStringLiteral("SpeedButton77"), QStringLiteral("SpeedButton78"), QStringLiteral("SpeedButton79")})
-        if (QWidget *w = control(n))
-            w->setEnabled(editing && w->property("hasItems").toBool());
+    for (QToolButton *b : m_openers)
+        b->setEnabled(editing && b->property("hasItems").toBool());
     if (m_block)
         for (QWidget *w : m_header->findChildren<QWidget *>(QStringLiteral("extra"), Qt::FindDirectChildrenOnly))
             w->setEnabled(editing);
@@ -796,16 +810,18 @@ void DocumentEntryForm::contactChanged()
     }
 }
 
+QString DocumentEntryForm::boxText(const QString &name) const
+{
+    if (auto *e = qobject_cast<QLineEdit *>(control(name)))
+        return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(control(name)))
+        return c->currentText();
+    return {};
+}
+
 DocumentHeaderInput DocumentEntryForm::headerInput() const
 {
     DocumentHeaderInput in;
-    auto text = [this](const QString &name) {
-        if (auto *e = qobject_cast<QLineEdit *>(control(name)))
-            return e->text();
-        if (auto *c = qobject_cast<QComboBox *>(control(name)))
-            return c->currentText();
-        return QString();
-    };
     auto items = [this](const QString &name) {
         QStringList out;
         if (auto *c = qobject_cast<QComboBox *>(control(name)))
@@ -814,21 +830,21 @@ DocumentHeaderInput DocumentEntryForm::headerInput() const
         return out;
     };
     in.date = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->date();
-    in.handlerCode = text(QStringLiteral("Edit1"));
-    in.handlerName = text(QStringLiteral("Edit2"));
-    in.warehouse = text(QStringLiteral("ComboBox1"));
-    in.typeText = text(QStringLiteral("ComboBox2"));
+    in.handlerCode = boxText(QStringLiteral("Edit1"));
+    in.handlerName = boxText(QStringLiteral("Edit2"));
+    in.warehouse = boxText(QStringLiteral("ComboBox1"));
+    in.typeText = boxText(QStringLiteral("ComboBox2"));
     in.typeItems = items(QStringLiteral("ComboBox2"));
-    in.partnerCode = text(QStringLiteral("Edit3"));
-    in.partnerName = text(QStringLiteral("Edit4"));
-    in.address = text(QStringLiteral("Edit50"));
-    in.phone = text(QStringLiteral("Edit51"));
-    in.fax = text(QStringLiteral("Edit52"));
-    in.contactText = text(QStringLiteral("ComboBox51"));
+    in.partnerCode = boxText(QStringLiteral("Edit3"));
+    in.partnerName = boxText(QStringLiteral("Edit4"));
+    in.address = boxText(QStringLiteral("Edit50"));
+    in.phone = boxText(QStringLiteral("Edit51"));
+    in.fax = boxText(QStringLiteral("Edit52"));
+    in.contactText = boxText(QStringLiteral("ComboBox51"));
     in.contactItems = items(QStringLiteral("ComboBox51"));
-    in.contactDepartment = text(QStringLiteral("Edit56"));
-    in.contactPhone = text(QStringLiteral("Edit58"));
-    in.remark = text(QStringLiteral("Edit10"));
+    in.contactDepartment = boxText(QStringLiteral("Edit56"));
+    in.contactPhone = boxText(QStringLiteral("Edit58"));
+    in.remark = boxText(QStringLiteral("Edit10"));
     in.required = m_required;
     if (m_block)
         m_block->readFields(in);

@@ -1,6 +1,6 @@
 #pragma once
 // The add and modify forms of every document type (Tsp_<doc>gladd_frm, Tsp_<doc>glupdate_frm):
-// tool bar, header block built from the type's descriptor, goods bar with the opener menus, and the
+// tool bar, header block built from the type's descriptor, goods bar with the source openers, and the
 // editable line grid over DocumentLines. Saving goes through DocumentSaveService; the list is told
 // only after a commit, so a failed save leaves no row in the list and every edit in the form.
 
@@ -72,6 +72,8 @@ public:
     // Controls by the names of the original form (Edit1, ComboBox51, SpeedButton2, Label6, ...).
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     QLabel *label(const QString &name) const;
+    // The text of a named line edit or combo box; empty for any other control.
+    QString boxText(const QString &name) const;
     bool isRequired(const QString &word) const { return m_required.contains(word); }
     bool isSaved() const { return m_saved; }
     QString documentNumber() const;
@@ -131,6 +133,7 @@ private:
     QWidget *m_header = nullptr;
     QLabel *m_footer = nullptr;
     QHash<QString, QWidget *> m_controls;
+    QList<QToolButton *> m_openers;  // the source buttons or the opener menus' buttons
     QSet<QString> m_required;
     QStringList m_units;
     bool m_saved = false;

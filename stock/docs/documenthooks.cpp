@@ -55,17 +55,25 @@ void SourcePickers::openStockPicker(const SourcePickerCall &call)
         stockPicker()(call);
 }
 
-QList<SourcePickers::Menu> SourcePickers::allMenus(const DocumentType &target)
+QList<SourcePickers::Item> SourcePickers::sources(const DocumentType &target)
 {
-    QList<Menu> menus{{QStringLiteral("采购管理&C"), {}}, {QStringLiteral("销售管理&E"), {}}, {QStringLiteral("库存管理&F"), {}}};
+    QList<Item> out;
     for (const QString &code : menuOrder()) {
         const DocumentType *source = DocumentTypes::find(code);
         if (!source)
             continue;
         for (const SourceTarget &t : source->copiedInto)
             if (t.target == target.code)
-                menus[menuOf(code)].items << Item{code, source->caption};
+                out << Item{code, source->caption};
     }
+    return out;
+}
+
+QList<SourcePickers::Menu> SourcePickers::allMenus(const DocumentType &target)
+{
+    QList<Menu> menus{{QStringLiteral("采购管理&C"), {}}, {QStringLiteral("销售管理&E"), {}}, {QStringLiteral("库存管理&F"), {}}};
+    for (const Item &item : sources(target))
+        menus[menuOf(item.sourceCode)].items << item;
     if (target.stockPickerAdd > 0)
         menus[2].items << Item{QString(), QStringLiteral("商品库存信息")};
     return menus;

@@ -51,6 +51,8 @@ public:
         QString caption;  // "采购管理&C", "销售管理&E", "库存管理&F"
         QList<Item> items;
     };
+    // The source types that copy into the target, registered or not, in menu order (no stock picker).
+    static QList<Item> sources(const DocumentType &target);
     // Every source that copies into the type, registered or not.
     static QList<Menu> allMenus(const DocumentType &target);
     // Only the items whose pickers exist.
@@ -91,13 +93,17 @@ public:
 };
 
 // What a member adds to the shared design where it really differs, registered by type code: its
-// header block, its line-rule strategy, its list query fields and its extra list columns (placed
-// after 总额). A type without an entry uses the shared behaviour.
+// header block, its line-rule strategy, its list query fields, its extra list columns (placed
+// after 总额) and how its entry forms open their sources. A type without an entry uses the shared
+// behaviour.
 struct DocumentExtensions {
     std::function<HeaderBlock *(const DocumentType &)> headerBlock;
     std::function<std::unique_ptr<LineRules>(const DocumentType &)> lineRules;
     std::function<QueryExtension *(const DocumentType &)> query;
     std::function<QList<GridColumn>(const DocumentType &)> headerColumns;
+    // Each source is opened by a button of its own at the end of the line bar (SpeedButton89,
+    // captioned with the source: "采购申请&E"), instead of the 采购管理/销售管理/库存管理 menus.
+    bool sourceButtons = false;
 
     static void registerFor(const QString &code, DocumentExtensions e);
     static DocumentExtensions forType(const DocumentType &type);

@@ -7,11 +7,9 @@
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
 
-#include <QAbstractSpinBox>
-#include <QComboBox>
 #include <QDateEdit>
 #include <QHash>
-#include <QLineEdit>
+#include <functional>
 
 namespace kv {
 
@@ -40,15 +38,6 @@ const LineField kLineFields[] = {
 QString maskOf(ColumnKind k)
 {
     return k == ColumnKind::Quantity ? SystemSettings.sn : k == ColumnKind::Price ? SystemSettings.dj : SystemSettings.ze;
-}
-
-QString textOf(QWidget *w)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(w))
-        return c->currentText();
-    return {};
 }
 
 // The form's own template and print menu, made on first use and kept with the form.
@@ -109,42 +98,60 @@ QString documentAmountCapitals(double sum)
     return AmountInCapitals(RoundWithMask(sum, SystemSettings.ze));
 }
 
-QMap<QString, QString> listDocumentMemos(const DocumentType &type, const QVariantMap &header, double amountSum)
+namespace {
+
+QString dayText(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+// The memos of the type's map, each in its own guard: one whose value cannot be had is left out,
+// so the template prints its own text there and every other memo is still filled.
+QMap<QString, QString> memosOf(const DocumentType &type, double amountSum, const std::function<QString(const DocumentMemo &)> &fromDocument)
 {
     QMap<QString, QString> out;
     for (const DocumentMemo &m : DocumentMemoMaps::forType(type)) {
-        switch (m.source) {
-        case DocumentMemo::Company: out.insert(m.memo, CurrentCompany.gsmc); break;
-        case DocumentMemo::Operator:
-        case DocumentMemo::Field:
-        case DocumentMemo::Contact: out.insert(m.memo, header.value(m.headerField).toString()); break;
-        case DocumentMemo::Date: out.insert(m.memo, documentDateText(dateTimeOf(header.value(m.headerField)))); break;
-        case DocumentMemo::Capitals: out.insert(m.memo, documentAmountCapitals(amountSum)); break;
+        try {
+            switch (m.source) {
+            case DocumentMemo::Company: out.insert(m.memo, CurrentCompany.gsmc); break;
+            case DocumentMemo::CompanyPhone: out.insert(m.memo, CurrentCompany.lxdh); break;
+            case DocumentMemo::CompanyFax: out.insert(m.memo, CurrentCompany.gscz); break;
+            case DocumentMemo::Capitals: out.insert(m.memo, documentAmountCapitals(amountSum)); break;
+            default: out.insert(m.memo, fromDocument(m)); break;
+            }
+        } catch (...) {
         }
     }
     return out;
 }
 
+} // namespace
+
+QMap<QString, QString> listDocumentMemos(const DocumentType &type, const QVariantMap &header, double amountSum)
+{
+    return memosOf(type, amountSum, [&header](const DocumentMemo &m) {
+        const QVariant v = header.value(m.headerField);
+        switch (m.source) {
+        case DocumentMemo::Date: return documentDateText(dateTimeOf(v));
+        case DocumentMemo::ShortDate: return dayText(dateTimeOf(v).date());
+        default: return v.toString();  // Operator (czyxm), Field, Contact (lxr_xm)
+        }
+    });
+}
+
 QMap<QString, QString> entryDocumentMemos(const DocumentType &type, const EntryPrintValues &v)
 {
-    QMap<QString, QString> out;
-    for (const DocumentMemo &m : DocumentMemoMaps::forType(type)) {
+    return memosOf(type, v.amountSum, [&v](const DocumentMemo &m) {
         switch (m.source) {
-        case DocumentMemo::Company: out.insert(m.memo, CurrentCompany.gsmc); break;
-        case DocumentMemo::Operator: out.insert(m.memo, CurrentUser.czyxm); break;
-        case DocumentMemo::Field: out.insert(m.memo, v.controls.value(m.control)); break;
-        case DocumentMemo::Date: out.insert(m.memo, v.date.isValid() ? v.date.toString(QStringLiteral("yyyy-MM-dd")) : QString()); break;
-        case DocumentMemo::Capitals: out.insert(m.memo, documentAmountCapitals(v.amountSum)); break;
+        case DocumentMemo::Operator: return CurrentUser.czyxm;
+        case DocumentMemo::Date:
+        case DocumentMemo::ShortDate: return dayText(v.date);
         case DocumentMemo::Contact: {
             // The name before "【"; a text without one prints nothing.
             const QString t = v.controls.value(m.control);
             const int at = t.indexOf(QStringLiteral("【"));
-            out.insert(m.memo, at >= 0 ? t.left(at) : QString());
-            break;
+            return at >= 0 ? t.left(at) : QString();
         }
+        default: return v.controls.value(m.control);  // Field
         }
-    }
-    return out;
+    });
 }
 
 report::Data documentLinesData(const DocumentType &type, const QList<QVariantMap> &lines)
@@ -185,7 +192,7 @@ EntryPrintValues entryPrintValues(DocumentEntryForm &form)
     EntryPrintValues v;
     for (const DocumentMemo &m : DocumentMemoMaps::forType(form.type()))
         if (!m.control.isEmpty())
-            v.controls.insert(m.control, textOf(form.control(m.control)));
+            v.controls.insert(m.control, form.boxText(m.control));
     if (auto *date = qobject_cast<QDateEdit *>(form.control(QStringLiteral("DateTimePicker1"))))
         v.date = date->date();
     v.amountSum = form.lines().amountSum();

@@ -20,12 +20,15 @@ class DocumentListForm;
 
 struct DocumentMemo {
     enum Source {
-        Company,   // CurrentCompany's name
-        Operator,  // list: the header's last saver (czyxm); entry form: the operator who prints
-        Field,     // list: a header column; entry form: a control's text
-        Date,      // kdrq / the date box
-        Capitals,  // the je sum of the lines in Chinese capitals
-        Contact    // list: lxr_xm; entry form: the contact box up to its first "【"
+        Company,       // CurrentCompany's name (gsmc)
+        CompanyPhone,  // CurrentCompany's telephone (lxdh)
+        CompanyFax,    // CurrentCompany's fax (gscz)
+        Operator,      // list: the header's last saver (czyxm); entry form: the operator who prints
+        Field,         // list: a header column; entry form: a control's text
+        Date,          // list: kdrq, its time too when not midnight; entry form: the date box's day
+        ShortDate,     // kdrq / the date box: the day only
+        Capitals,      // the je sum of the lines in Chinese capitals
+        Contact        // list: lxr_xm; entry form: the contact box up to its first "【"
     };
     QString memo;
     Source source = Field;

@@ -1,8 +1,10 @@
 #pragma once
 // Small account-set fixtures of the document tests: goods with units, a warehouse, types, staff,
-// partners with contacts, and a trigger that makes the database refuse one goods code.
+// partners with contacts, a trigger that makes the database refuse one goods code, and a capture
+// of what a print action would preview.
 
 #include "platform/db.h"
+#include "platform/report/report.h"
 #include "shell/session.h"
 
 #include <QDateTime>
@@ -49,6 +51,22 @@ inline void asAdministrator()
     kv::SystemSettings = kv::Tsp_sz();
     kv::CallerCode = kv::Tsp_spbs();
 }
+
+// What a print action would preview, while it lives.
+struct PreviewCapture {
+    int calls = 0;
+    kv::report::Template tpl;
+    kv::report::Data data;
+    PreviewCapture()
+    {
+        kv::report::ReportUi::instance().preview = [this](const kv::report::Template &t, const kv::report::Data &d) {
+            ++calls;
+            tpl = t;
+            data = d;
+        };
+    }
+    ~PreviewCapture() { kv::report::ReportUi::instance().preview = nullptr; }
+};
 
 inline int count(kv::Database &db, const QString &sql, const QVariantList &params = {})
 {

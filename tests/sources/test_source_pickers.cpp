@@ -72,10 +72,15 @@ QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
     return out.join('|');
 }
 
-// Chooses a source from the form's opener menus; the picker is shown without blocking.
+// Chooses a source through the form's source button or its opener menus; the picker is shown
+// without blocking.
 SourcePicker *openSource(DocumentEntryForm &form, const char *source)
 {
     const DocumentType &s = type(source);
+    if (auto *b = qobject_cast<QToolButton *>(form.control("SpeedButton89")); b && b->text() == s.caption + "&E") {
+        b->click();
+        return SourcePickerForms::pickerOf(&form, s);
+    }
     for (const char *menu : {"PopupMenu1", "PopupMenu2", "PopupMenu3"})
         if (auto *m = qobject_cast<QMenu *>(form.control(menu)))
             for (QAction *a : m->actions())

@@ -1,8 +1,9 @@
 // The purchase request, order and receipt and the sales order and shipment on the shared document
 // design: their member values, the save's check order with the partner named by role, the term and
 // the requesting department as stored, status changes without stock against a stale list, modify
-// after a concurrent void, the trade line rules beside the stock ones, the query's own fields, and
-// screenshots (KV_TRADE_SHOTS=<dir>).
+// after a concurrent void, the trade line rules beside the stock ones, the query's own fields,
+// the print memos from the list and the entry forms with the shipped templates, the source button
+// of the line bar, and screenshots (KV_TRADE_SHOTS=<dir>).
 #include "docfixture.h"
 #include "masterdata/lists/codetree_frm.h"
 #include "platform/dialogs.h"
@@ -10,16 +11,21 @@
 #include "purchase/tradedocs.h"
 #include "sales/salesforms.h"
 #include "shell/formregistry.h"
+#include "shell/helpers.h"
+#include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlist.h"
 #include "stock/family/entrysettings.h"
 #include "stock/posting/statusadapter.h"
+#include "stock/reports/documentprint.h"
 #include "testdb.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -51,6 +57,26 @@ QString insertDocument(Database &db, const DocumentType &t)
     return djbh;
 }
 
+// The document of insertDocument() with every printed header field, a second line (the amounts
+// sum to 11), the request's department or the term (which is not printed); the company, and the
+// operator who prints.
+QString printFixture(Database &db, const DocumentType &t)
+{
+    const QString djbh = insertDocument(db, t);
+    db.exec(QStringLiteral("UPDATE %1 SET kdrq = ?, jbrbh = 'RY01', jbrxm = '张三', dz = '北京路1号', dh = '010-1', cz = '010-2', "
+                           "lxr_bh = '1', lxr_xm = '王五', lxr_bm = '采购部', lxr_lxdh = '139', czyxm = '王保存', ze = 11 WHERE djbh = ?")
+                .arg(t.headerTable()),
+            {QDateTime(QDate(2025, 3, 1), QTime(14, 30)), djbh});
+    if (!t.departmentLabel.isEmpty())
+        db.exec(QStringLiteral("UPDATE %1 SET bmbh = '000000010001', bmmc = '采购一组'").arg(t.headerTable()));
+    else
+        db.exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
+    db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, sl, dj, je) VALUES (?, 'SP02', '螺母', '个', 3, 2, 6)").arg(t.lineTable()), {djbh});
+    CurrentCompany = Tsp_gsxx{QStringLiteral("科文商贸有限公司"), QStringLiteral("杭州路8号"), QStringLiteral("0571-1"), QStringLiteral("0571-2")};
+    CurrentUser.czyxm = QStringLiteral("李打印");
+    return djbh;
+}
+
 QVariantMap row(Database &db, const QString &sql, const QVariantList &params)
 {
     QVariantMap m;
@@ -68,6 +94,14 @@ void shot(QWidget *w, const QString &name)
         return;
     QDir().mkpath(dir);
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The printed report as a PDF beside the screenshots.
+void pdfShot(const report::Template &t, const report::Data &d, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KV_TRADE_SHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        report::Renderer(t, d).writePdf(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
 }
 
 QLineEdit *edit(QWidget *f, const char *name) { return f->findChild<QLineEdit *>(QString::fromLatin1(name)); }
@@ -102,6 +136,12 @@ private slots:
         purchase::registerPurchaseForms();
         sales::registerSalesForms();
         registerStockPosting();
+        installDocumentPrinting();
+        // The source pickers stand in by what they were opened with.
+        for (const char *source : {"cgsq", "cgdd", "xsdd"})
+            SourcePickers::registerPicker(QString::fromLatin1(source), [this, source](const SourcePickerCall &call) {
+                m_opened << Opened{QString::fromLatin1(source), call.callerMode, CallerCode.CallerCode[1], call.form};
+            });
     }
     void init() { docfx::asAdministrator(); }
 
@@ -571,11 +611,163 @@ private slots:
         SessionDb().close();
     }
 
+    // ---------------------------------------------------------------------------------------
+    // The memos of each type from its list's current row and from its modify form's boxes, into
+    // the shipped template; a template without Memo88 and Memo38 still prints the rest.
+    void printMemos_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("extra");  // memo=text beside the memos every type fills
+        QTest::newRow("purchase request") << "cgsq" << QStringList{"Memo29=采购一组"};
+        QTest::newRow("purchase order") << "cgdd" << QStringList{};
+        QTest::newRow("purchase receipt") << "cgzh" << QStringList{};
+        QTest::newRow("sales order") << "xsdd" << QStringList{};
+        QTest::newRow("sales shipment") << "xsch" << QStringList{"Memo38=0571-1", "Memo29=0571-2"};
+    }
+
+    void printMemos()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, extra);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        const QString djbh = printFixture(a.db(), t);
+        // The date without its time, the term nowhere.
+        QMap<QString, QString> expected{{"Memo100", "科文商贸有限公司"}, {"Memo18", "王保存"}, {"Memo22", djbh}, {"Memo15", "2025-03-01"},
+                                        {"Memo23", "张三"}, {"Memo24", "DW01"}, {"Memo25", "甲公司"}, {"Memo14", "010-1"},
+                                        {"Memo17", "010-2"}, {"Memo43", "北京路1号"}, {"Memo33", "王五"}, {"Memo36", "采购部"},
+                                        {"Memo42", "139"}, {"Memo26", "原备注"}, {"Memo88", AmountInCapitals(11)}};
+        for (const QString &e : extra)
+            expected.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+        docfx::PreviewCapture preview;
+
+        // The list: its current row, the lines as the band.
+        auto list = openList(a.db(), code);
+        list->show();
+        QCOMPARE(list->printAction()->text(), t.caption + QStringLiteral("打印"));
+        list->printAction()->trigger();
+        QCOMPARE(preview.calls, 1);  // the template ships
+        QCOMPARE(preview.data.memos, expected);
+        QCOMPARE(preview.data.rows.size(), 2);
+        QCOMPARE(preview.data.sums.value("je"), QStringLiteral("11"));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(preview.tpl.memo(it.key()), qPrintable(t.printTemplate() + QStringLiteral(" lacks ") + it.key()));
+        QCOMPARE(report::Renderer(preview.tpl, preview.data).pageCount(), 1);
+        pdfShot(preview.tpl, preview.data, t.printTemplate());
+
+        // The modify form: its boxes, the contact before "【", the operator who prints.
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Modify, a.db(), list.get());
+        form.show();
+        QCOMPARE(qobject_cast<QComboBox *>(form.control(QStringLiteral("ComboBox51")))->currentText(), QStringLiteral("王五【1】"));
+        edit(&form, "Edit10")->setText(QStringLiteral("改过的备注"));
+        QVERIFY2(form.save(), qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
+        qobject_cast<QToolButton *>(form.control(QStringLiteral("SpeedButton3")))->click();
+        QCOMPARE(preview.calls, 2);
+        expected.insert(QStringLiteral("Memo18"), QStringLiteral("李打印"));
+        expected.insert(QStringLiteral("Memo26"), QStringLiteral("改过的备注"));
+        QCOMPARE(preview.data.memos, expected);
+        QCOMPARE(preview.data.rows.size(), 2);
+
+        // Without Memo88 and Memo38 in the template, every other memo prints.
+        report::Template bare = preview.tpl;
+        bare.memos.removeIf([](const report::Memo &m) { return m.name == QLatin1String("Memo88") || m.name == QLatin1String("Memo38"); });
+        const report::Renderer r(bare, preview.data);
+        QCOMPARE(r.pageCount(), 1);
+        for (const report::Memo &m : bare.memos)
+            if (expected.contains(m.name))
+                QCOMPARE(r.memoText(m, 1, 1), expected.value(m.name));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The source button of the line bar: which one each type has, its caption, its state through
+    // 开新单 and save on the add form and save on the modify form, and the picker it opens.
+    void sourceButton_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("caption");  // empty: no source button
+        QTest::addColumn<QString>("source");
+        QTest::newRow("purchase request") << "cgsq" << "" << "";
+        QTest::newRow("purchase order") << "cgdd" << "采购申请&E" << "cgsq";
+        QTest::newRow("purchase receipt") << "cgzh" << "采购订单&E" << "cgdd";
+        QTest::newRow("sales order") << "xsdd" << "" << "";
+        QTest::newRow("sales shipment") << "xsch" << "销售订单&E" << "xsdd";
+    }
+
+    void sourceButton()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, caption);
+        QFETCH(QString, source);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        auto list = openList(a.db(), code);
+        ScriptedDialogs dialogs;
+        DocumentEntryForm add(t, DocumentEntryForm::Mode::Add, a.db(), list.get());
+        add.setServerClock(serverClock());
+        add.resize(1100, 560);
+        // No opener menus on these forms.
+        for (const char *name : {"SpeedButton77", "SpeedButton78", "SpeedButton79", "PopupMenu1", "SpeedButton90"})
+            QVERIFY2(!add.control(QString::fromLatin1(name)), name);
+        auto *button = qobject_cast<QToolButton *>(add.control(QStringLiteral("SpeedButton89")));
+        if (caption.isEmpty()) {
+            QVERIFY(!button);
+            DocumentEntryForm modify(t, DocumentEntryForm::Mode::Modify, a.db(), list.get());
+            QVERIFY(!modify.control(QStringLiteral("SpeedButton89")));
+            return;
+        }
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+        // Right after the partner-goods button.
+        QLayout *bar = button->parentWidget()->layout();
+        QCOMPARE(bar->indexOf(button), bar->indexOf(add.control(QStringLiteral("SpeedButton88"))) + 1);
+
+        // Disabled until 开新单, which showing runs; opens the source's picker with CallerCode 1.
+        QVERIFY(!button->isEnabled());
+        add.show();
+        QVERIFY(button->isEnabled());
+        m_opened.clear();
+        button->click();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().source, source);
+        QCOMPARE(m_opened.first().mode, 1);
+        QCOMPARE(m_opened.first().callerCode, 1);
+        QCOMPARE(m_opened.first().form, &add);
+        shot(&add, code + QStringLiteral("gladd_source"));
+
+        // A save disables it with the line bar; 开新单 enables it again.
+        typeLine(add, QStringLiteral("SP01"), QStringLiteral("2"));
+        QVERIFY(add.save());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!add.control(QStringLiteral("SpeedButton7"))->isEnabled());
+        qobject_cast<QToolButton *>(add.control(QStringLiteral("SpeedButton1")))->click();
+        QVERIFY(button->isEnabled());
+
+        // The modify form: enabled while editing, CallerCode 2, disabled by its save.
+        DocumentEntryForm modify(t, DocumentEntryForm::Mode::Modify, a.db(), list.get());
+        modify.setServerClock(serverClock());
+        modify.show();
+        auto *modifyButton = qobject_cast<QToolButton *>(modify.control(QStringLiteral("SpeedButton89")));
+        QVERIFY(modifyButton && modifyButton->isEnabled());
+        QCOMPARE(modifyButton->text(), caption);
+        m_opened.clear();
+        modifyButton->click();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().source, source);
+        QCOMPARE(m_opened.first().mode, 2);
+        QCOMPARE(m_opened.first().callerCode, 2);
+        QCOMPARE(m_opened.first().form, &modify);
+        QVERIFY(modify.save());
+        QVERIFY(!modifyButton->isEnabled());
+    }
+
     void listScreens()
     {
         KV_FRESH_ACCOUNT_SET(a);
         seed(a.db());
-        for (const QString code : {QStringLiteral("cgdd"), QStringLiteral("xsch")}) {
+        for (const QString &code : {QStringLiteral("cgdd"), QStringLiteral("xsch")}) {
             const DocumentType &t = DocumentTypes::get(code);
             insertDocument(a.db(), t);
             a.db().exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
@@ -587,6 +779,15 @@ private slots:
             shot(list.get(), code + QStringLiteral("gl"));
         }
     }
+
+private:
+    struct Opened {
+        QString source;
+        int mode = 0;        // the call's CallerCode[1]
+        int callerCode = 0;  // CallerCode[1] as the picker found it
+        DocumentEntryForm *form = nullptr;
+    };
+    QList<Opened> m_opened;
 };
 
 QTEST_MAIN(TestTradeDocuments)
