@@ -192,6 +192,11 @@ void MasterEditDialog::addTreeField(int id, const QString &codeColumn, const QSt
     m_slots << Slot{id, codeColumn, nameColumn, field->edit, field};
 }
 
+void MasterEditDialog::addFocusOnly(int id, QWidget *control)
+{
+    m_slots << Slot{id, QString(), QString(), control, nullptr, true};
+}
+
 const MasterEditDialog::Slot *MasterEditDialog::slot(int id) const
 {
     for (const Slot &s : m_slots)
@@ -225,7 +230,7 @@ void MasterEditDialog::finish(int codeId, QLabel *codeLabel, int nameId,
     connect(m_suggester, &NameSuggester::enterPressed, this, [this] { save(); });
     connect(m_suggester, &NameSuggester::escapePressed, this, &QDialog::reject);
     for (const Slot &s : m_slots)
-        if (s.control != nameEdit)
+        if (s.control != nameEdit && !s.focusOnly)
             watch(s.control, this);
 
     if (m_mode == Mode::Add) {
@@ -245,6 +250,8 @@ QVariantMap MasterEditDialog::values() const
 {
     QVariantMap out;
     for (const Slot &s : m_slots) {
+        if (s.focusOnly)
+            continue;
         if (s.tree) {
             out.insert(s.column, s.tree->name().isEmpty() ? QString() : s.tree->code());
             out.insert(s.nameColumn, s.tree->name());
@@ -265,6 +272,8 @@ void MasterEditDialog::load(const QVariantMap &row)
 {
     for (const Slot &s : m_slots) {
         const QString v = row.value(s.column).toString();
+        if (s.focusOnly)
+            continue;
         if (s.tree)
             s.tree->set(v, row.value(s.nameColumn).toString());
         else if (auto *e = qobject_cast<QLineEdit *>(s.control))
@@ -281,6 +290,8 @@ void MasterEditDialog::load(const QVariantMap &row)
 void MasterEditDialog::clearFields()
 {
     for (const Slot &s : m_slots) {
+        if (s.focusOnly)
+            continue;
         if (s.tree) {
             s.tree->set(QString(), QString());
         } else if (auto *e = qobject_cast<QLineEdit *>(s.control)) {

@@ -102,6 +102,8 @@ protected:
     // QPlainTextEdit or QCheckBox: "Y" checked, "N" not). A tree field stands for two columns.
     void addField(int id, const QString &column, QWidget *control);
     void addTreeField(int id, const QString &codeColumn, const QString &nameColumn, TreeField *field);
+    // A control a refusal may focus that holds no column (a partner's contact grid).
+    void addFocusOnly(int id, QWidget *control);
     // Once every field is in the table: the code and name fields (numbering, focus, suggestions),
     // the keys, and in modify the current row shown.
     void finish(int codeId, QLabel *codeLabel, int nameId, std::function<QList<QPair<QString, QString>>(const QString &)> suggestions);
@@ -129,6 +131,7 @@ private:
         QString column, nameColumn;
         QWidget *control;
         TreeField *tree = nullptr;
+        bool focusOnly = false;
     };
     const Slot *slot(int id) const;
     QWidget *control(int id) const;
