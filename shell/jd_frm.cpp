@@ -39,7 +39,11 @@ void Tsp_jd_frm::setMaximum(int rows)
 void Tsp_jd_frm::step()
 {
     m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
+    // Painting on every row cost a third of an import's time; the eye needs far fewer frames.
+    if (m_sincePaint.isValid() && m_sincePaint.elapsed() < 40 && m_bar->value() < m_bar->maximum())
+        return;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sincePaint.start();
 }
 
 int Tsp_jd_frm::position() const { return m_bar->value(); }

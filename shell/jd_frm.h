@@ -2,6 +2,7 @@
 // The progress window of the imports: caption 进度, no close button.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QProgressBar;
 class QLabel;
@@ -25,6 +26,7 @@ private:
     QProgressBar *m_busy;
     QProgressBar *m_bar;
     bool m_closable = false;
+    QElapsedTimer m_sincePaint;  // events are processed a few times a second, not once a row
     friend void closeProgress(Tsp_jd_frm *&);
 };
 
