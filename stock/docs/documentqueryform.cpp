@@ -7,140 +7,61 @@
 #include "stock/docs/documentlistform.h"
 #include "stock/family/glsz_frm.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
 namespace kv {
 
-DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, DocumentListForm *list, QWidget *parent)
-    : QDialog(parent), m_type(type), m_db(db), m_list(list)
+QWidget *DocumentQueryDialog::withButton(QWidget *box, QToolButton *button)
 {
-    setObjectName(QStringLiteral("sp_") + type.code + QStringLiteral("glfind_frm"));
-    setWindowTitle(QStringLiteral("查询"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *g = new QGridLayout(this);
-    int row = 0;
-    auto upper = [](QLineEdit *e) {
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            const int pos = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(pos);
-        });
-    };
-    auto addRow = [&](const QString &caption, QWidget *w, QWidget *button = nullptr) {
-        g->addWidget(new QLabel(caption, this), row, 0, Qt::AlignRight);
-        if (button) {
-            auto *box = new QWidget(this);
-            auto *h = new QHBoxLayout(box);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            h->addWidget(w, 1);
-            h->addWidget(button);
-            g->addWidget(box, row, 1);
-        } else {
-            g->addWidget(w, row, 1);
-        }
-        ++row;
-    };
-    auto edit = [&](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->installEventFilter(this);
-        m_controls.insert(name, e);
-        return e;
-    };
-    auto combo = [&](const QString &name, const QStringList &items) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->addItems(items);
-        c->setCurrentIndex(-1);
-        upper(c->lineEdit());
-        c->installEventFilter(this);
-        c->lineEdit()->installEventFilter(this);
-        m_controls.insert(name, c);
-        return c;
-    };
-    auto button = [&](const QString &name, const QString &text) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(text);
-        m_controls.insert(name, b);
-        return b;
-    };
-    auto *number = edit(QStringLiteral("Edit1"));
-    upper(number);
-    addRow(QStringLiteral("单据编号"), number);
-    addRow(QStringLiteral("备注%"), edit(QStringLiteral("Edit2")));
-    if (!type.partnerNoun.isEmpty()) {
-        addRow(type.partnerNoun + QStringLiteral("编号"), edit(QStringLiteral("Edit3")), button(QStringLiteral("SpeedButton3"), QStringLiteral("▼")));
-        addRow(type.partnerNoun + QStringLiteral("名称%"), edit(QStringLiteral("Edit4")));
-    }
-    addRow(QStringLiteral("经办人编号"), edit(QStringLiteral("Edit5")), button(QStringLiteral("SpeedButton4"), QStringLiteral("▼")));
-    addRow(QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit6")));
-    addRow(QStringLiteral("审核"), combo(QStringLiteral("ComboBox1"), {QStringLiteral("Y"), QStringLiteral("N")}));
-    addRow(QStringLiteral("作废"), combo(QStringLiteral("ComboBox2"), {QStringLiteral("Y"), QStringLiteral("N")}));
-    if (!type.warehouseLabel.isEmpty())
-        addRow(type.warehouseLabel, combo(QStringLiteral("ComboBox3"), {}), button(QStringLiteral("SpeedButton81"), QStringLiteral("多仓库")));
-    if (!type.typeColumn.isEmpty())
-        addRow(type.typeLabel, combo(QStringLiteral("ComboBox4"), {}), button(QStringLiteral("SpeedButton82"), QStringLiteral("多类别")));
-    for (int i = 1; i <= 2; ++i) {
-        auto *box = new QWidget(this);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto *tick = new QCheckBox(box);
-        tick->setObjectName(QStringLiteral("CheckBox%1").arg(i));
-        auto *date = new QDateEdit(box);
-        date->setObjectName(QStringLiteral("DateTimePicker%1").arg(i));
-        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-        date->setCalendarPopup(true);
-        date->installEventFilter(this);
-        h->addWidget(tick);
-        h->addWidget(date, 1);
-        m_controls.insert(tick->objectName(), tick);
-        m_controls.insert(date->objectName(), date);
-        addRow(i == 1 ? type.dateLabel : QStringLiteral("到"), box);
-    }
-    m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
-    if (m_extension)
-        m_extension->build(this, [&](const QString &caption, QWidget *field) {
-            QList<QWidget *> named = field->findChildren<QWidget *>();
-            named << field;
-            for (QWidget *w : named)
-                if (!w->objectName().isEmpty()) {
-                    m_controls.insert(w->objectName(), w);
-                    w->installEventFilter(this);
-                }
-            addRow(caption, field);
-        });
-    auto *buttons = new QWidget(this);
-    auto *bh = new QHBoxLayout(buttons);
-    bh->addStretch(1);
-    auto *ok = button(QStringLiteral("SpeedButton1"), QStringLiteral("确定&Y"));
-    auto *quit = button(QStringLiteral("SpeedButton2"), QStringLiteral("退出&Q"));
-    bh->addWidget(ok);
-    bh->addWidget(quit);
-    g->addWidget(buttons, row, 0, 1, 2);
-    g->setColumnMinimumWidth(1, 260);
+    return boxWithButtonWidget(this, box, button, m_look == Look::List ? 2 : 0);
+}
 
-    connect(ok, &QToolButton::clicked, this, [this] { confirm(); });
-    connect(quit, &QToolButton::clicked, this, &QDialog::reject);
-    if (QWidget *b = control(QStringLiteral("SpeedButton3")))
-        connect(qobject_cast<QToolButton *>(b), &QToolButton::clicked, this, [this] {
+void DocumentQueryDialog::addCommonRows(CaptionRows &rows, const DocumentType &type)
+{
+    const bool list = m_look == Look::List;
+    auto coded = [&](const QString &edit, const QString &button) {
+        // On the list's form the ▼ comes before its box in the tab order.
+        QToolButton *b = list ? addDropButton(button, 0, false) : nullptr;
+        QLineEdit *e = addEdit(edit);
+        if (!b)
+            b = addDropButton(button, 0);
+        return withButton(e, b);
+    };
+    QLineEdit *number = addEdit(QStringLiteral("Edit1"));
+    upperCaseInput(number, list);
+    rows.add(QStringLiteral("单据编号"), number);
+    rows.add(QStringLiteral("备注%"), addEdit(QStringLiteral("Edit2")));
+    if (!type.partnerNoun.isEmpty()) {
+        rows.add(type.partnerNoun + QStringLiteral("编号"), coded(QStringLiteral("Edit3"), QStringLiteral("SpeedButton3")));
+        rows.add(type.partnerNoun + QStringLiteral("名称%"), addEdit(QStringLiteral("Edit4")));
+    }
+    rows.add(QStringLiteral("经办人编号"), coded(QStringLiteral("Edit5"), QStringLiteral("SpeedButton4")));
+    rows.add(QStringLiteral("经办人姓名"), addEdit(QStringLiteral("Edit6")));
+    rows.add(QStringLiteral("审核"), addYesNo(QStringLiteral("ComboBox1"), list));
+    rows.add(QStringLiteral("作废"), addYesNo(QStringLiteral("ComboBox2"), list));
+}
+
+void DocumentQueryDialog::addPeriodRows(CaptionRows &rows, const QString &caption, int first)
+{
+    const int year = QDate::currentDate().year();
+    rows.add(caption, addTickedDate(first, QDate(year, 1, 1)));
+    rows.add(QStringLiteral("到"), addTickedDate(first + 1, QDate(year, 12, 31)));
+}
+
+void DocumentQueryDialog::connectPickers()
+{
+    if (auto *b = qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton3"))))
+        connect(b, &QToolButton::clicked, this, [this] {
             try {
                 if (!EntrySettingsForm::partnerPicker()) return;
                 EntrySettingsForm::partnerPicker()(this);
                 if (pickAccepted(PickedPartner))
-                    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")))->setText(PickedPartner.wldwbh());
+                    lineEdit(QStringLiteral("Edit3"))->setText(PickedPartner.wldwbh());
             } catch (...) {}
         });
     connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton4"))), &QToolButton::clicked, this, [this] {
@@ -148,9 +69,76 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
             if (!EntrySettingsForm::personPicker()) return;
             EntrySettingsForm::personPicker()(this);
             if (pickAccepted(PickedPerson))
-                qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")))->setText(PickedPerson.rybh);
+                lineEdit(QStringLiteral("Edit5"))->setText(PickedPerson.rybh);
         } catch (...) {}
     });
+}
+
+ReportPeriod DocumentQueryDialog::period(int first) const
+{
+    auto ticked = [this](int i) { return qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox%1").arg(i)))->isChecked(); };
+    auto date = [this](int i) { return qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker%1").arg(i)))->date(); };
+    ReportPeriod p;
+    p.hasFrom = ticked(first);
+    p.hasTo = ticked(first + 1);
+    p.from = date(first);
+    p.to = date(first + 1);
+    return p;
+}
+
+DocumentCriteria DocumentQueryDialog::commonCriteria() const
+{
+    DocumentCriteria c;
+    c.number = text(QStringLiteral("Edit1"));
+    c.remark = text(QStringLiteral("Edit2"));
+    c.partnerCode = text(QStringLiteral("Edit3"));
+    c.partnerName = text(QStringLiteral("Edit4"));
+    c.handlerCode = text(QStringLiteral("Edit5"));
+    c.handlerName = text(QStringLiteral("Edit6"));
+    c.audited = text(QStringLiteral("ComboBox1"));
+    c.voided = text(QStringLiteral("ComboBox2"));
+    c.period = period(1);
+    return c;
+}
+
+DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, DocumentListForm *list, QWidget *parent)
+    : DocumentQueryDialog(Look::List, parent), m_type(type), m_db(db), m_list(list)
+{
+    setObjectName(QStringLiteral("sp_") + type.code + QStringLiteral("glfind_frm"));
+    setWindowTitle(QStringLiteral("查询"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto *g = new QGridLayout(this);
+    CaptionRows rows = captionRows(g);
+    addCommonRows(rows, type);
+    // The warehouse and type lists with their multi-value buttons (before them in the tab order).
+    auto multiList = [&](const QString &caption, const QString &box, const QString &button, const QString &text) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(button);
+        b->setText(text);
+        addControl(b);
+        rows.add(caption, withButton(addUpperList(box, {}), b));
+    };
+    if (!type.warehouseLabel.isEmpty())
+        multiList(type.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"));
+    if (!type.typeColumn.isEmpty())
+        multiList(type.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"));
+    addPeriodRows(rows, type.dateLabel, 1);
+    m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
+    if (m_extension)
+        m_extension->build(this, [&](const QString &caption, QWidget *field) {
+            QList<QWidget *> named = field->findChildren<QWidget *>();
+            named << field;
+            for (QWidget *w : named)
+                if (!w->objectName().isEmpty()) {
+                    addControl(w);
+                    w->installEventFilter(this);
+                }
+            rows.add(caption, field);
+        });
+    g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
+    g->setColumnMinimumWidth(1, 260);
+
+    connectPickers();
     auto multi = [this](const QString &buttonName, const QString &boxName, MultiPick kind) {
         if (auto *b = qobject_cast<QToolButton *>(control(buttonName)))
             connect(b, &QToolButton::clicked, this, [this, boxName, kind] {
@@ -189,11 +177,6 @@ void DocumentQueryForm::fillLists()
     fill(QStringLiteral("ComboBox3"), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
     if (!m_type.typeColumn.isEmpty())
         fill(QStringLiteral("ComboBox4"), QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue));
-    const int year = QDate::currentDate().year();
-    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->setDate(QDate(year, 1, 1));
-    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker2")))->setDate(QDate(year, 12, 31));
-    qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox1")))->setChecked(false);
-    qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox2")))->setChecked(false);
     if (m_extension)
         m_extension->reset();
 }
@@ -206,28 +189,9 @@ void DocumentQueryForm::showEvent(QShowEvent *e)
 
 DocumentCriteria DocumentQueryForm::criteria() const
 {
-    auto text = [this](const QString &name) {
-        if (auto *e = qobject_cast<QLineEdit *>(control(name)))
-            return e->text();
-        if (auto *c = qobject_cast<QComboBox *>(control(name)))
-            return c->currentText();
-        return QString();
-    };
-    DocumentCriteria c;
-    c.number = text(QStringLiteral("Edit1"));
-    c.remark = text(QStringLiteral("Edit2"));
-    c.partnerCode = text(QStringLiteral("Edit3"));
-    c.partnerName = text(QStringLiteral("Edit4"));
-    c.handlerCode = text(QStringLiteral("Edit5"));
-    c.handlerName = text(QStringLiteral("Edit6"));
-    c.audited = text(QStringLiteral("ComboBox1"));
-    c.voided = text(QStringLiteral("ComboBox2"));
+    DocumentCriteria c = commonCriteria();
     c.warehouse = text(QStringLiteral("ComboBox3"));
     c.type = text(QStringLiteral("ComboBox4"));
-    c.period.hasFrom = qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox1")))->isChecked();
-    c.period.hasTo = qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox2")))->isChecked();
-    c.period.from = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->date();
-    c.period.to = qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker2")))->date();
     if (m_extension)
         m_extension->apply(c);
     return c;
@@ -246,13 +210,6 @@ bool DocumentQueryForm::confirm()
     if (!m_list)
         return false;
     return m_list->runQuery(q.sql, q.params);
-}
-
-bool DocumentQueryForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (dialogConfirmKey(watched, event, this, [this] { confirm(); }))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

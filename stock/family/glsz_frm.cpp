@@ -4,14 +4,12 @@
 #include "schema/schema.h"
 #include "shell/session.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -68,10 +66,10 @@ void setComboText(QWidget *w, const QString &text)
 } // namespace
 
 EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWidget *parent)
-    : QDialog(parent), m_db(db), m_type(type), m_settings(db, type)
+    : ConfirmDialog(parent), m_db(db), m_type(type), m_settings(db, type)
 {
     setWindowTitle(QStringLiteral("设置"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kFixedDialogFlags);
     setObjectName(type.formClass(QStringLiteral("glsz")));
     setFixedSize(389, 274);
 
@@ -93,7 +91,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
         auto *cb = new QCheckBox(m_type.settingsCaption(word), requiredBox);
         cb->setObjectName(QString::fromLatin1(t.name));
         m_ticks.insert(word, cb);
-        m_controls.insert(cb->objectName(), cb);
+        addControl(cb);
         reqLayout->addWidget(cb);
     }
     reqLayout->addStretch();
@@ -111,26 +109,18 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
                        QLineEdit **nameEdit) {
         auto *code = new QLineEdit(defaultsBox);
         code->setObjectName(editName);
-        auto *button = new QToolButton(defaultsBox);
-        button->setText(QStringLiteral("▼"));
-        button->setToolTip(QStringLiteral("选择"));
-        button->setObjectName(buttonName);
+        QToolButton *button = addDropButton(buttonName, 0, true, defaultsBox);
         auto *name = new QLineEdit(defaultsBox);
         name->setObjectName(nameEditName);
         name->setReadOnly(true);
-        auto *codeBox = new QHBoxLayout;
-        codeBox->setSpacing(0);
-        codeBox->addWidget(code);
-        codeBox->addWidget(button);
         grid->addWidget(label(codeLabel, defaultsBox), row, 0);
-        grid->addLayout(codeBox, row, 1);
+        grid->addLayout(boxWithButton(code, button), row, 1);
         grid->addWidget(label(nameLabel, defaultsBox), row, 2);
         grid->addWidget(name, row, 3);
         ++row;
         m_defaults.insert(word, code);
-        m_controls.insert(editName, code);
-        m_controls.insert(nameEditName, name);
-        m_controls.insert(buttonName, button);
+        addControl(code);
+        addControl(name);
         *nameEdit = name;
         return std::make_pair(code, button);
     };
@@ -158,7 +148,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
             grid->addWidget(c, row, col + 1);
             col += 2;
             m_defaults.insert(word, c);
-            m_controls.insert(name, c);
+            addControl(c);
         }
         ++row;
     }
@@ -169,7 +159,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
         grid->addWidget(dept, row, 1);
         ++row;
         m_defaults.insert(QStringLiteral("sqbm"), dept);
-        m_controls.insert(dept->objectName(), dept);
+        addControl(dept);
     }
     if (m_type.hasSettingsWord(QStringLiteral("wldw"))) {
         auto [code, button] = codeRow(QStringLiteral("wldw"), m_type.partnerNoun + QStringLiteral("编号"),
@@ -185,7 +175,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
         auto *rb = new QRadioButton(priceCaptions[i], defaultsBox);
         rb->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
         m_prices << rb;
-        m_controls.insert(rb->objectName(), rb);
+        addControl(rb);
         priceRow->addWidget(rb);
     }
     priceRow->addStretch();
@@ -195,26 +185,9 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
     grid->setColumnStretch(3, 1);
     root->addWidget(defaultsBox, 1);
 
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QToolButton(this);
-    ok->setText(QStringLiteral("确定&Y"));
-    ok->setObjectName(QStringLiteral("SpeedButton1"));
-    auto *quit = new QToolButton(this);
-    quit->setText(QStringLiteral("退出&Q"));
-    quit->setObjectName(QStringLiteral("SpeedButton2"));
-    for (QToolButton *b : {ok, quit}) {
-        b->setMinimumWidth(75);
-        m_controls.insert(b->objectName(), b);
-    }
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(quit);
-    buttons->addStretch();
-    root->addLayout(buttons);
-    connect(ok, &QToolButton::clicked, this, &EntrySettingsForm::confirm);
-    connect(quit, &QToolButton::clicked, this, &QDialog::reject);
+    root->addLayout(addConfirmRow());
 
-    for (QWidget *w : m_controls)
+    for (QWidget *w : controls())
         if (!qobject_cast<QToolButton *>(w))
             w->installEventFilter(this);
 
@@ -361,25 +334,13 @@ void EntrySettingsForm::confirm()
     accept();
 }
 
-bool EntrySettingsForm::eventFilter(QObject *watched, QEvent *event)
+void EntrySettingsForm::confirmed(QObject *from)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // In a list, Enter only closes an open drop-down.
-            if (auto *c = qobject_cast<QComboBox *>(watched); c && c->view()->isVisible())
-                return false;
-            if (qobject_cast<QLineEdit *>(watched) == m_defaults.value(QStringLiteral("jbr"))) lookUpStaff();
-            if (qobject_cast<QLineEdit *>(watched) == m_defaults.value(QStringLiteral("wldw"))) lookUpPartner();
-            confirm();
-            return true;
-        }
+    if (from) {
+        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("jbr"))) lookUpStaff();
+        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("wldw"))) lookUpPartner();
     }
-    return QDialog::eventFilter(watched, event);
+    confirm();
 }
 
 Tsp_sprkglsz_frm::Tsp_sprkglsz_frm(Database &db, QWidget *parent)

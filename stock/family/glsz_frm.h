@@ -2,10 +2,10 @@
 // The entry-settings dialog "设置" of a document type (Tsp_<doc>glsz_frm), built from the type's
 // settings words: required ticks, default values and the price source.
 
+#include "shell/gridkit/confirmdialog.h"
 #include "stock/family/documenttype.h"
 #include "stock/family/entrysettings.h"
 
-#include <QDialog>
 #include <QHash>
 #include <functional>
 
@@ -17,7 +17,7 @@ class QToolButton;
 
 namespace kv {
 
-class EntrySettingsForm : public QDialog {
+class EntrySettingsForm : public ConfirmDialog {
     Q_OBJECT
 public:
     EntrySettingsForm(const DocumentType &type, Database &db, QWidget *parent = nullptr);
@@ -28,8 +28,7 @@ public:
     static std::function<void(QWidget *parent)> &partnerPicker();
 
     const DocumentType &type() const { return m_type; }
-    // Controls by the names of the original dialog (CheckBox1, Edit1, ComboBox1, RadioButton2, ...).
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    // control(): by the names of the original dialog (CheckBox1, Edit1, ComboBox1, RadioButton2, ...).
     EntrySettingsValues values() const;
 
 public slots:
@@ -37,7 +36,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Enter in the staff or partner code box looks its name up first.
+    void confirmed(QObject *from) override;
 
 private:
     void fillLists();
@@ -52,7 +52,6 @@ private:
     const DocumentType &m_type;
     EntrySettings m_settings;
     bool m_loaded = false;
-    QHash<QString, QWidget *> m_controls;
     QHash<QString, QCheckBox *> m_ticks;     // word -> required tick
     QHash<QString, QWidget *> m_defaults;    // word -> QLineEdit or QComboBox
     QLineEdit *m_staffName = nullptr;

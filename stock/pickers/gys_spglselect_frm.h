@@ -4,23 +4,15 @@
 // stock per warehouse, the goods picker to browse and a query dialog. 选中 appends the goods with
 // the link's unit and agreed price. One design; the customer picker differs in its link table.
 
+#include "masterdata/goods/picker/goodslistwindow.h"
 #include "platform/db.h"
 #include "stock/pickers/linepick.h"
 #include "stock/pickers/linepickerqueries.h"
-
-#include <QDialog>
-#include <QHash>
-
-class QButtonGroup;
-class QCheckBox;
-class QLineEdit;
-class QTreeWidget;
+#include "stock/pickers/pickerui.h"
 
 namespace kv {
 
-class ListGrid;
-
-class PartnerGoodsPicker : public QDialog {
+class PartnerGoodsPicker : public GoodsListWindow {
     Q_OBJECT
 public:
     PartnerGoodsPicker(LinePickerKind kind, Database &db, QWidget *parent = nullptr);
@@ -31,12 +23,9 @@ public:
     LinePick &pick() { return m_pick; }
     Database &database() { return m_db; }
     // Texts of the customer or supplier side.
-    QString partText() const;  // 供应商料号 / 客户料号
+    QString partText() const { return partText(kind()); }  // 供应商料号 / 客户料号
+    static QString partText(LinePickerKind kind);
 
-    ListGrid *goodsGrid() const { return m_goods; }
-    ListGrid *stockGrid() const { return m_stock; }
-    QTreeWidget *tree() const { return m_tree; }
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
     QString listSql() const { return m_sql.sql; }
 
     // The creation list: the first 100 linked goods of the partner in PartnerGoodsCall.
@@ -50,25 +39,16 @@ public slots:
     void choose();        // 选中
     void showAll();       // 全部
     void filterByTree();  // radio click, tree double-click
-    void quickSearch();   // 查询&Y
+    void quickSearch() override;  // 查询&Y
     void browseGoods();   // 商品信息
     void queryDialog();   // 查询&F
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void treeFilterRequested() override;
+    void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const override;
 
 private:
-    void loadStock();
-
-    Database &m_db;
     LinePick m_pick;
-    ListGrid *m_goods = nullptr;
-    ListGrid *m_stock = nullptr;
-    QTreeWidget *m_tree = nullptr;
-    QButtonGroup *m_status = nullptr;
-    QCheckBox *m_continuous = nullptr;
-    QList<QLineEdit *> m_search;
-    QHash<QString, QWidget *> m_controls;
     PickerSql m_sql;
 };
 
@@ -85,23 +65,17 @@ public:
 };
 
 // "查询": the partner pickers' query dialog. Each 确定 replaces the picker's list; it stays open.
-class PartnerGoodsFindForm : public QDialog {
+class PartnerGoodsFindForm : public GoodsFindDialog {
     Q_OBJECT
 public:
     explicit PartnerGoodsFindForm(PartnerGoodsPicker &picker, QWidget *parent = nullptr);
-    ~PartnerGoodsFindForm() override;
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
     PartnerGoodsFilter filter() const;
 public slots:
     void runQuery();  // 确定
-    void pickCategory();
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void confirmed(QObject *) override { runQuery(); }
 private:
     PartnerGoodsPicker &m_picker;
-    QHash<QString, QWidget *> m_controls;
-    QString m_categoryCode;
 };
 
 class Tsp_gys_spglselectfind_frm : public PartnerGoodsFindForm {

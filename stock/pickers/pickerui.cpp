@@ -1,59 +1,109 @@
 #include "stock/pickers/pickerui.h"
 
+#include "masterdata/lists/codetree.h"
+#include "masterdata/lists/codetree_frm.h"
+#include "shell/session.h"
+
 #include <QCheckBox>
-#include <QTableView>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
-namespace kv::pickerui {
+namespace kv {
 
-QToolButton *barButton(const QString &text, const QString &name, QWidget *parent, int width)
+using namespace pickerui;
+
+bool pickCurrent(LinePick &pick, int mode, const ListGrid *grid, const QCheckBox *continuous)
 {
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(name);
-    b->setFixedSize(width, 40);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    GoodsRow row;
+    row.values = rowValues(grid, grid->currentRow());
+    return pick.pick(mode, grid->rowCount() > 0, row, continuous->isVisible(), continuous->isChecked()).close;
+}
+
+GoodsGridPicker::GoodsGridPicker(LinePickerKind kind, Database &db, const QString &objectName, const QString &title, QWidget *parent)
+    : PickerWindow(objectName, title, parent), m_db(db), m_pick(kind)
+{
+}
+
+GoodsGridPicker::~GoodsGridPicker() = default;
+
+void GoodsGridPicker::build(QWidget *host, QVBoxLayout *layout, const Names &names, QList<GridColumn> columns)
+{
+    PickerBar bar(host, controls(), 8);
+    bar.addButtons({{"全部&A", "SpeedButton1"}, {"选中&S", names.choose}, {"查询&F", names.query}, {"退出&Q", names.quit}});
+    bar.layout()->addStretch();
+    m_continuous = bar.addContinuous();
+    layout->addWidget(bar.widget());
+
+    m_grid = new ListGrid(host);
+    m_grid->setObjectName(QString::fromLatin1(names.grid));
+    countFooters(columns[0]);
+    m_grid->setColumns(columns);
+    m_grid->setFrozenColumns(2);
+    colourStopped(m_grid);
+    styleGrid(m_grid);
+    layout->addWidget(m_grid, 1);
+
+    connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &GoodsGridPicker::showAll);
+    connect(button(QString::fromLatin1(names.choose)), &QToolButton::clicked, this, &GoodsGridPicker::choose);
+    connect(button(QString::fromLatin1(names.query)), &QToolButton::clicked, this, &GoodsGridPicker::queryDialog);
+    connect(button(QString::fromLatin1(names.quit)), &QToolButton::clicked, this, &QDialog::reject);
+    connect(m_grid, &ListGrid::activated, this, &GoodsGridPicker::choose);
+}
+
+void GoodsGridPicker::setList(const PickerSql &sql)
+{
+    try {
+        m_grid->load(m_db, sql.sql, sql.params);
+    } catch (const DbError &) {
+        m_grid->setRows(RowSet());
+        throw;
+    }
+}
+
+void GoodsGridPicker::choose()
+{
+    if (pickCurrent(m_pick, CallerCode.CallerCode[1], m_grid, m_continuous))
+        reject();
+}
+
+GoodsFindDialog::~GoodsFindDialog()
+{
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+void GoodsFindDialog::setCategoryBox(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setStyleSheet(QStringLiteral("background: aqua;"));
+    m_categoryBox = box;
+}
+
+QToolButton *GoodsFindDialog::addCategoryButton(const QString &name)
+{
+    QToolButton *b = addDropButton(name);
+    connect(b, &QToolButton::clicked, this, &GoodsFindDialog::pickCategory);
     return b;
 }
 
-GridColumn column(const char *field, const char *title, int width, ColumnKind kind)
+bool GoodsFindDialog::categoryChosen() const
 {
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.kind = kind;
-    return c;
+    return m_categoryBox && !m_categoryBox->text().isEmpty();
 }
 
-void countFooters(GridColumn &c)
+void GoodsFindDialog::showEvent(QShowEvent *e)
 {
-    c.footer = FooterKind::Text;
-    c.footerText = QStringLiteral("记录数");
-    c.moreFooters << GridFooter{FooterKind::Count, QString()};
+    ConfirmDialog::showEvent(e);
+    m_categoryCode.clear();
 }
 
-void colourStopped(ListGrid *grid)
+void GoodsFindDialog::pickCategory()
 {
-    grid->setRowColorizer([](const RowSet &rows, int row) {
-        return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
-    });
+    if (PickFromCodeTree(CodeTree::Category, this)) {
+        m_categoryCode = PickedCategory.code;
+        m_categoryBox->setText(PickedCategory.name);
+    }
 }
 
-void styleGrid(ListGrid *grid)
-{
-    grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // On the grid, so the frozen columns' header takes it too.
-    grid->setStyleSheet(QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
-}
-
-QCheckBox *continuousBox(QWidget *parent)
-{
-    auto *c = new QCheckBox(QStringLiteral("连续选择"), parent);
-    c->setObjectName(QStringLiteral("CheckBox1"));
-    c->setChecked(true);
-    return c;
-}
-
-} // namespace kv::pickerui
+} // namespace kv

@@ -1,16 +1,10 @@
 #include "stock/pickers/stockfind_frm.h"
 
-#include "masterdata/lists/codetree.h"
-#include "masterdata/lists/codetree_frm.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,10 +29,10 @@ QStringList listOf(Database &db, const QString &sql)
 } // namespace
 
 StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget *parent)
-    : QDialog(parent), m_db(db), m_warehouse(withWarehouse), m_run(std::move(run))
+    : GoodsFindDialog(parent), m_db(db), m_warehouse(withWarehouse), m_run(std::move(run))
 {
     setWindowTitle(QStringLiteral("查询"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kFixedDialogFlags);
     auto *root = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
@@ -57,7 +51,6 @@ StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget 
     for (const F &f : fields) {
         const int row = i / 2, col = (i % 2) * 2;
         ++i;
-        grid->addWidget(new QLabel(QString::fromUtf8(f.caption), this), row, col, Qt::AlignRight);
         QWidget *w = nullptr;
         const QString name = QString::fromLatin1(f.name);
         if (f.kind == 3) {
@@ -75,86 +68,42 @@ StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget 
             w = c;
         } else {
             auto *e = new QLineEdit(this);
-            if (f.kind == 2) {
-                e->setReadOnly(true);
-                e->setStyleSheet(QStringLiteral("background: aqua;"));
-            }
+            if (f.kind == 2)
+                setCategoryBox(e);
             w = e;
         }
         w->setObjectName(name);
-        w->setFixedWidth(120);
+        w->setFixedWidth(f.button ? 100 : 120);
         w->installEventFilter(this);
-        m_controls.insert(name, w);
-        if (f.button) {
-            w->setFixedWidth(100);
-            auto *box = new QHBoxLayout;
-            box->setSpacing(0);
-            box->addWidget(w);
-            auto *b = new QToolButton(this);
-            b->setObjectName(QString::fromLatin1(f.button));
-            b->setText(QStringLiteral("▼"));
-            b->setToolTip(QStringLiteral("选择"));
-            b->setFixedWidth(20);
-            box->addWidget(b);
-            grid->addLayout(box, row, col + 1);
-            m_controls.insert(b->objectName(), b);
-            if (f.kind == 1)
-                connect(b, &QToolButton::clicked, this, &StockFindForm::pickGoods);
-            else
-                connect(b, &QToolButton::clicked, this, &StockFindForm::pickCategory);
-        } else {
-            grid->addWidget(w, row, col + 1);
+        addControl(w);
+        QToolButton *pick = nullptr;
+        if (f.kind == 1) {
+            pick = addDropButton(QString::fromLatin1(f.button));
+            connect(pick, &QToolButton::clicked, this, &StockFindForm::pickGoods);
+        } else if (f.kind == 2) {
+            pick = addCategoryButton(QString::fromLatin1(f.button));
         }
+        addCaptioned(grid, row, col, QString::fromUtf8(f.caption), w, pick);
     }
     root->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QToolButton(this);
-    ok->setObjectName(QStringLiteral("SpeedButton1"));
-    ok->setText(QStringLiteral("确定&Y"));
-    auto *quit = new QToolButton(this);
-    quit->setObjectName(QStringLiteral("SpeedButton2"));
-    quit->setText(QStringLiteral("退出&Q"));
-    for (QToolButton *b : {ok, quit}) {
-        b->setMinimumWidth(75);
-        m_controls.insert(b->objectName(), b);
-    }
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(quit);
-    buttons->addStretch();
-    root->addLayout(buttons);
-    connect(ok, &QToolButton::clicked, this, &StockFindForm::runQuery);
-    connect(quit, &QToolButton::clicked, this, &QDialog::reject);
+    root->addLayout(addConfirmRow());
 }
 
 StockFindForm::~StockFindForm()
 {
-    // The pickers this dialog opened go with it.
-    FreeCodeTreePicker(CodeTree::Category);
+    // The pickers this dialog opened go with it (the category picker with GoodsFindDialog).
     m_goodsPicker.free();
-}
-
-void StockFindForm::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    m_categoryCode.clear();
 }
 
 StockPickerCriteria StockFindForm::criteria() const
 {
-    auto text = [this](const char *n) -> QString {
-        QWidget *w = m_controls.value(QString::fromLatin1(n));
-        if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
-        if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
-        return QString();
-    };
     StockPickerCriteria c;
     c.spbh = text("Edit21");
     c.spmc = text("Edit22");
     c.sptxm = text("Edit23");
     c.spgg = text("Edit24");
-    c.category = !text("Edit25").isEmpty();
-    c.categoryCode = m_categoryCode;
+    c.category = categoryChosen();
+    c.categoryCode = categoryCode();
     c.spdwmc = text("ComboBox1");
     if (m_warehouse) {
         c.ckmc = text("ComboBox2");
@@ -181,24 +130,9 @@ void StockFindForm::pickGoods()
         CallerCode.CallerCode[0] = 5;
         m_goodsPicker.get(m_db, this).exec();
         if (pickAccepted(PickedGoods))
-            static_cast<QLineEdit *>(m_controls.value(QStringLiteral("Edit21")))->setText(PickedGoods.spbh);
+            lineEdit(QStringLiteral("Edit21"))->setText(PickedGoods.spbh);
     } catch (...) {
     }
-}
-
-void StockFindForm::pickCategory()
-{
-    if (PickFromCodeTree(CodeTree::Category, this)) {
-        m_categoryCode = PickedCategory.code;
-        static_cast<QLineEdit *>(m_controls.value(QStringLiteral("Edit25")))->setText(PickedCategory.name);
-    }
-}
-
-bool StockFindForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (dialogConfirmKey(watched, event, this, [this] { runQuery(); }))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -6,34 +6,28 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/db.h"
 #include "stock/pickers/linepickerqueries.h"
+#include "stock/pickers/pickerui.h"
 
-#include <QDialog>
-#include <QHash>
 #include <functional>
 
 namespace kv {
 
-class StockFindForm : public QDialog {
+class StockFindForm : public GoodsFindDialog {
     Q_OBJECT
 public:
     using Run = std::function<void(const StockPickerCriteria &)>;  // throws DbError
     StockFindForm(Database &db, bool withWarehouse, Run run, QWidget *parent = nullptr);
     ~StockFindForm() override;
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
     StockPickerCriteria criteria() const;
 public slots:
     void runQuery();  // 确定
     void pickGoods();
-    void pickCategory();
 protected:
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void confirmed(QObject *) override { runQuery(); }
 private:
     Database &m_db;
     bool m_warehouse;
     Run m_run;
-    QHash<QString, QWidget *> m_controls;
-    QString m_categoryCode;
     GoodsPickerSlot m_goodsPicker;
 };
 

@@ -178,25 +178,39 @@ bool SourcePickerCopy::append(const SourceRoute &route, SourceCopyTarget &target
     return false;
 }
 
+SourceCopyTarget *SourcePickerCopy::admit(int mode, bool hasHeader, const QVariantMap &header, int lineCount, SourceRoute *r) const
+{
+    if (const QString refused = refusal(hasHeader, header, lineCount); !refused.isEmpty()) {
+        showInfo(refused, m_targets.value(mode) ? m_targets.value(mode)->window() : nullptr);
+        return nullptr;
+    }
+    *r = route(m_source, mode);
+    SourceCopyTarget *target = m_targets.value(mode);
+    return r->valid() ? target : nullptr;
+}
+
+bool SourcePickerCopy::headerCopied(const SourceRoute &r, SourceCopyTarget &target, const QVariantMap &header)
+{
+    try {
+        copyHeader(r, target, header);
+        return true;
+    } catch (const DbError &e) {
+        showInfo(e.message(), target.window());
+        return false;
+    }
+}
+
 SourcePickerCopy::Result SourcePickerCopy::copyLine(int mode, bool hasHeader, const QVariantMap &header, const QList<QVariantMap> &lines,
                                                     int current, bool continuousVisible, bool continuousChecked)
 {
     const bool hasLine = current >= 0 && current < lines.size();
-    if (const QString refused = refusal(hasHeader, header, hasLine ? static_cast<int>(lines.size()) : 0); !refused.isEmpty()) {
-        showInfo(refused, m_targets.value(mode) ? m_targets.value(mode)->window() : nullptr);
-        return {};
-    }
-    const SourceRoute r = route(m_source, mode);
-    SourceCopyTarget *target = m_targets.value(mode);
-    if (!r.valid() || !target)
+    SourceRoute r;
+    SourceCopyTarget *target = admit(mode, hasHeader, header, hasLine ? static_cast<int>(lines.size()) : 0, &r);
+    if (!target)
         return {};
     const QVariantMap &line = lines.at(current);
-    try {
-        copyHeader(r, *target, header);
-    } catch (const DbError &e) {
-        showInfo(e.message(), target->window());
+    if (!headerCopied(r, *target, header))
         return {};
-    }
     const int found = target->lineSet().locateGoods(text(line, "spbh"));
     if (found >= 0) {
         target->lineSet().setCurrentLine(found);
@@ -210,24 +224,14 @@ SourcePickerCopy::Result SourcePickerCopy::copyLine(int mode, bool hasHeader, co
 
 SourcePickerCopy::Result SourcePickerCopy::copyAll(int mode, bool hasHeader, const QVariantMap &header, const QList<QVariantMap> &lines)
 {
-    if (const QString refused = refusal(hasHeader, header, static_cast<int>(lines.size())); !refused.isEmpty()) {
-        showInfo(refused, m_targets.value(mode) ? m_targets.value(mode)->window() : nullptr);
-        return {};
-    }
-    const SourceRoute r = route(m_source, mode);
-    SourceCopyTarget *target = m_targets.value(mode);
-    if (!r.valid() || !target)
+    SourceRoute r;
+    SourceCopyTarget *target = admit(mode, hasHeader, header, static_cast<int>(lines.size()), &r);
+    if (!target)
         return {};
     Result res;
     for (const QVariantMap &line : lines) {
         // The header test runs for every line, so only the first can fill an empty target.
-        try {
-            copyHeader(r, *target, header);
-        } catch (const DbError &e) {
-            showInfo(e.message(), target->window());
-            return res;
-        }
-        if (!append(r, *target, line))
+        if (!headerCopied(r, *target, header) || !append(r, *target, line))
             return res;
         ++res.copied;
     }

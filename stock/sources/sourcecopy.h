@@ -98,6 +98,11 @@ public:
     QString stockUnitOf(const QString &spbh) const;
 
 private:
+    // The route and target of a copy in `mode`; null (after showing the refusal, if any) when nothing
+    // is copied.
+    SourceCopyTarget *admit(int mode, bool hasHeader, const QVariantMap &header, int lineCount, SourceRoute *route) const;
+    // copyHeader, its failure shown; false then.
+    bool headerCopied(const SourceRoute &route, SourceCopyTarget &target, const QVariantMap &header);
     void copyHeader(const SourceRoute &route, SourceCopyTarget &target, const QVariantMap &header);
     bool append(const SourceRoute &route, SourceCopyTarget &target, const QVariantMap &line);
     Database &m_db;

@@ -10,45 +10,12 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kv {
 
-namespace {
-
-GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(name);
-    b->setFixedSize(62, 40);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: blue; }"));
-    return b;
-}
-
-void styleGrid(ListGrid *grid)
-{
-    grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->view()->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
-}
-
-} // namespace
+using namespace pickerui;
 
 QString SourcePicker::formName(const DocumentType &source) { return source.formClass(QStringLiteral("glselect")); }
 
@@ -86,16 +53,11 @@ QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source)
 
 QList<GridColumn> SourcePicker::lineColumns()
 {
-    QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 85), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
-                        column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
-                        column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 50),
-                        column(QStringLiteral("sl"), QStringLiteral("数量"), 65, ColumnKind::Quantity),
-                        column(QStringLiteral("dj"), QStringLiteral("单价"), 65, ColumnKind::Price),
-                        column(QStringLiteral("je"), QStringLiteral("金额"), 75, ColumnKind::Amount),
-                        column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 95), column(QStringLiteral("bz"), QStringLiteral("备注"), 150)};
-    c[0].footer = FooterKind::Text;
-    c[0].footerText = QStringLiteral("记录数");
-    c[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    QList<GridColumn> c{column("spbh", "商品编号", 85), column("spmc", "商品名称", 120), column("spgg", "商品规格", 70),
+                        column("spflmc", "分类名称", 70), column("spdwmc", "单位", 50), column("sl", "数量", 65, ColumnKind::Quantity),
+                        column("dj", "单价", 65, ColumnKind::Price), column("je", "金额", 75, ColumnKind::Amount),
+                        column("sptxm", "条形码", 95), column("bz", "备注", 150)};
+    countFooters(c[0]);
     c[7].footer = FooterKind::Text;
     c[7].footerText = QStringLiteral("总额");
     c[7].moreFooters << GridFooter{FooterKind::Sum, QString()};
@@ -103,36 +65,18 @@ QList<GridColumn> SourcePicker::lineColumns()
 }
 
 SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *parent)
-    : QDialog(parent), m_source(source), m_db(db), m_copy(db, source)
+    : PickerWindow(formName(source), source.listCaption(), parent), m_source(source), m_db(db), m_copy(db, source)
 {
-    setObjectName(formName(source));
-    setWindowTitle(source.listCaption());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(755, 453);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("Panel1"));
-    bar->setFixedHeight(45);
-    auto *bl = new QHBoxLayout(bar);
-    bl->setContentsMargins(0, 2, 8, 2);
-    bl->setSpacing(0);
-    struct B { const char *text; const char *name; };
-    for (const B &b : {B{"全部&A", "SpeedButton1"}, B{"选中&S", "SpeedButton55"}, B{"选中全部&C", "SpeedButton2"}, B{"审核&D", "SpeedButton6"},
-                       B{"查询&F", "SpeedButton5"}, B{"退出&Q", "SpeedButton13"}}) {
-        QToolButton *tb = barButton(QString::fromUtf8(b.text), QString::fromLatin1(b.name), bar);
-        m_controls.insert(tb->objectName(), tb);
-        bl->addWidget(tb);
-    }
-    bl->addStretch();
-    m_continuous = new QCheckBox(QStringLiteral("连续选择"), bar);
-    m_continuous->setObjectName(QStringLiteral("CheckBox1"));
-    m_continuous->setChecked(true);
-    m_controls.insert(m_continuous->objectName(), m_continuous);
-    bl->addWidget(m_continuous);
-    root->addWidget(bar);
+    PickerBar bar(this, controls(), 8, 62, QStringLiteral("QToolButton { color: blue; }"));
+    bar.addButtons({{"全部&A", "SpeedButton1"}, {"选中&S", "SpeedButton55"}, {"选中全部&C", "SpeedButton2"}, {"审核&D", "SpeedButton6"},
+                    {"查询&F", "SpeedButton5"}, {"退出&Q", "SpeedButton13"}});
+    bar.layout()->addStretch();
+    m_continuous = bar.addContinuous();
+    root->addWidget(bar.widget());
 
     m_headers = new ListGrid(this);
     m_headers->setObjectName(QStringLiteral("DBGridEh1"));
@@ -146,7 +90,7 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
             return QColor(Qt::blue);
         return QColor();
     });
-    styleGrid(m_headers);
+    styleGrid(m_headers, HeaderLook::ScrollingHeader);
     root->addWidget(m_headers, 1);
 
     m_lines = new ListGrid(this);
@@ -154,21 +98,20 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
     m_lines->setColumns(lineColumns());
     m_lines->setFrozenColumns(2);
     m_lines->setFixedHeight(213);
-    styleGrid(m_lines);
+    styleGrid(m_lines, HeaderLook::ScrollingHeader);
     root->addWidget(m_lines);
 
-    auto button = [this](const char *n) { return static_cast<QToolButton *>(m_controls.value(QString::fromLatin1(n))); };
-    connect(button("SpeedButton1"), &QToolButton::clicked, this, &SourcePicker::showAll);
-    connect(button("SpeedButton55"), &QToolButton::clicked, this, &SourcePicker::choose);
-    connect(button("SpeedButton2"), &QToolButton::clicked, this, &SourcePicker::chooseAll);
-    connect(button("SpeedButton6"), &QToolButton::clicked, this, &SourcePicker::audit);
-    connect(button("SpeedButton5"), &QToolButton::clicked, this, &SourcePicker::queryDialog);
-    connect(button("SpeedButton13"), &QToolButton::clicked, this, &SourcePicker::reject);
+    connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &SourcePicker::showAll);
+    connect(button(QStringLiteral("SpeedButton55")), &QToolButton::clicked, this, &SourcePicker::choose);
+    connect(button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, &SourcePicker::chooseAll);
+    connect(button(QStringLiteral("SpeedButton6")), &QToolButton::clicked, this, &SourcePicker::audit);
+    connect(button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, &SourcePicker::queryDialog);
+    connect(button(QStringLiteral("SpeedButton13")), &QToolButton::clicked, this, &SourcePicker::reject);
     connect(m_lines, &ListGrid::activated, this, &SourcePicker::choose);
     connect(m_headers, &ListGrid::currentRowChanged, this, &SourcePicker::reloadLines);
 
     m_gating = std::make_unique<RightsGating>();
-    m_gating->add(auditRight(source), {button("SpeedButton6")});
+    m_gating->add(auditRight(source), {button(QStringLiteral("SpeedButton6"))});
 }
 
 SourcePicker::~SourcePicker() = default;
@@ -212,26 +155,14 @@ void SourcePicker::reloadLines()
 
 QVariantMap SourcePicker::currentHeader() const
 {
-    QVariantMap m;
-    const int r = m_headers->currentRow();
-    if (r < 0)
-        return m;
-    const RowSet &rows = m_headers->rows();
-    for (const QString &f : rows.fields)
-        m.insert(f.toLower(), rows.value(r, f));
-    return m;
+    return rowValues(m_headers, m_headers->currentRow());
 }
 
 QList<QVariantMap> SourcePicker::shownLines() const
 {
     QList<QVariantMap> out;
-    const RowSet &rows = m_lines->rows();
-    for (int r : m_lines->displayOrder()) {
-        QVariantMap m;
-        for (const QString &f : rows.fields)
-            m.insert(f.toLower(), rows.value(r, f));
-        out << m;
-    }
+    for (int r : m_lines->displayOrder())
+        out << rowValues(m_lines, r);
     return out;
 }
 

@@ -6,21 +6,19 @@
 
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "shell/gridkit/pickerwindow.h"
 #include "stock/family/documenttype.h"
 #include "stock/sources/sourcecopy.h"
 
-#include <QDialog>
-#include <QHash>
 #include <memory>
 
 class QCheckBox;
-class QToolButton;
 
 namespace kv {
 
 class RightsGating;
 
-class SourcePicker : public QDialog {
+class SourcePicker : public PickerWindow {
     Q_OBJECT
 public:
     SourcePicker(const DocumentType &source, Database &db, QWidget *parent = nullptr);
@@ -38,7 +36,6 @@ public:
     SourcePickerCopy &copy() { return m_copy; }
     ListGrid *headerGrid() const { return m_headers; }
     ListGrid *lineGrid() const { return m_lines; }
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
     // The header rows of a query (the query form and the tests).
     void setHeaders(const RowSet &rows);
 
@@ -65,7 +62,6 @@ private:
     ListGrid *m_headers = nullptr;
     ListGrid *m_lines = nullptr;
     QCheckBox *m_continuous = nullptr;
-    QHash<QString, QWidget *> m_controls;
     std::unique_ptr<RightsGating> m_gating;
     bool m_loaded = false;
 };

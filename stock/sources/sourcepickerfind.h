@@ -6,22 +6,20 @@
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 #include "stock/docs/documentquery.h"
+#include "stock/docs/documentqueryform.h"
 #include "stock/family/documenttype.h"
 
-#include <QDialog>
-#include <QHash>
 #include <functional>
 
 namespace kv {
 
-class SourcePickerFind : public QDialog {
+class SourcePickerFind : public DocumentQueryDialog {
     Q_OBJECT
 public:
     using Apply = std::function<void(const RowSet &rows)>;
     SourcePickerFind(const DocumentType &source, Database &db, Apply apply, QWidget *parent = nullptr);
 
     static QString formName(const DocumentType &source) { return source.formClass(QStringLiteral("glselectfind")); }
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
     // The statement of the boxes as they stand.
     DocumentQueryText query() const;
     // The held department code (set by the department picker).
@@ -31,13 +29,12 @@ public slots:
     bool confirm();  // 确定
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void confirmed(QObject *) override { confirm(); }
 
 private:
     const DocumentType &m_source;
     Database &m_db;
     Apply m_apply;
-    QHash<QString, QWidget *> m_controls;
     QString m_department;
     bool m_hasTerm = false, m_hasDepartment = false;
 };

@@ -1,7 +1,7 @@
 // What 选中 of the line pickers writes into the target that the mode selects: the modes of each
 // picker, the columns and prices per layout, the partner pickers' link unit and price, stopped
 // goods, duplicates, refusals by the target's line rules and 连续选择. Targets are fakes.
-#include "fakes.h"
+#include "entryfakes.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 

@@ -3,7 +3,7 @@
 // low-stock picker tests the lower limit before it takes its first rows; and the stock picker on
 // the stock-in and stock-out entry forms through their 库存管理 menu. KV_PICKER_SHOTS=<dir> saves
 // screenshots of each picker and dialog.
-#include "fakes.h"
+#include "entryfakes.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"

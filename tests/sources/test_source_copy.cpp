@@ -2,9 +2,9 @@
 // line fields (stock units for stock targets, the number of modify targets), the partner only into
 // an empty box, the duplicate question of 选中 and none in 选中全部, 连续选择, and the sales order's
 // header copy into a shipment.
+#include "entryfakes.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
-#include "sourcefakes.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -217,8 +217,8 @@ private slots:
         QVERIFY(r.close);
         QCOMPARE(modify.partner, QStringLiteral("DW09"));
         QCOMPARE(modify.partnerExits, 0);
-        QCOMPARE(modify.lines.value(0, "djbh").toString(), QStringLiteral("KJ0009"));
-        QCOMPARE(modify.lines.value(1, "djbh").toString(), QStringLiteral("KJ0009"));
+        QCOMPARE(modify.lines.value(0, "djbh"), QStringLiteral("KJ0009"));
+        QCOMPARE(modify.lines.value(1, "djbh"), QStringLiteral("KJ0009"));
         QVERIFY(dialogs.shown.isEmpty());
         // A mode outside the table copies nothing and leaves the picker open.
         r = copy.copyLine(1, true, header(), lines, 0, true, false);

@@ -8,18 +8,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QSqlRecord>
-#include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace kv {
 
@@ -27,22 +20,16 @@ namespace {
 
 const char *const kRootCode = "0000";
 
+using pickerui::column;
+
 QList<GridColumn> goodsColumns()
 {
-    auto col = [](const char *f, const char *t, int w, ColumnKind k = ColumnKind::Text) {
-        GridColumn c;
-        c.field = QString::fromLatin1(f);
-        c.title = QString::fromUtf8(t);
-        c.width = w;
-        c.kind = k;
-        return c;
-    };
-    QList<GridColumn> c{col("spbh", "商品编号", 90), col("spmc", "商品名称", 120), col("spgg", "商品规格", 80),
-                        col("spflmc", "分类名称", 80), col("spdwmc", "库存单位", 60),
-                        col("spcbj", "成本价", 70, ColumnKind::Price), col("spjj", "进价", 70, ColumnKind::Price),
-                        col("spsj", "售价", 70, ColumnKind::Price), col("spkcxx", "库存下限", 70, ColumnKind::Quantity),
-                        col("spkcsx", "库存上限", 70, ColumnKind::Quantity), col("sptxm", "条形码", 100),
-                        col("spbz", "备注", 120), col("spty", "停用", 40)};
+    QList<GridColumn> c{column("spbh", "商品编号", 90), column("spmc", "商品名称", 120), column("spgg", "商品规格", 80),
+                        column("spflmc", "分类名称", 80), column("spdwmc", "库存单位", 60),
+                        column("spcbj", "成本价", 70, ColumnKind::Price), column("spjj", "进价", 70, ColumnKind::Price),
+                        column("spsj", "售价", 70, ColumnKind::Price), column("spkcxx", "库存下限", 70, ColumnKind::Quantity),
+                        column("spkcsx", "库存上限", 70, ColumnKind::Quantity), column("sptxm", "条形码", 100),
+                        column("spbz", "备注", 120), column("spty", "停用", 40)};
     c[0].footer = FooterKind::Count;
     c[0].footerText = QStringLiteral("记录数");
     // The picker never shows cost or purchase price.
@@ -51,159 +38,40 @@ QList<GridColumn> goodsColumns()
     return c;
 }
 
-QList<GridColumn> stockColumns()
+GoodsListWindow::Layout goodsLayout()
 {
-    GridColumn a;
-    a.field = QStringLiteral("ckmc");
-    a.title = QStringLiteral("仓库名称");
-    a.width = 95;
-    a.footer = FooterKind::Text;
-    a.footerText = QStringLiteral("总计");
-    GridColumn b;
-    b.field = QStringLiteral("kcsl");
-    b.title = QStringLiteral("库存数量");
-    b.width = 70;
-    b.kind = ColumnKind::Quantity;
-    b.footer = FooterKind::Sum;
-    return {a, b};
-}
-
-QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(name);
-    b->setFixedSize(50, 40);
-    b->setAutoRaise(true);
-    return b;
+    GoodsListWindow::Layout l;
+    l.buttons = {{"全部&A", "SpeedButton1"}, {"添加&N", "SpeedButton2"}, {"修改&E", "SpeedButton3"}, {"删除&D", "SpeedButton4"},
+                 {"选中&S", "SpeedButton55"}, {"查询&F", "SpeedButton5"}, {"退出&Q", "SpeedButton7"}};
+    l.continuousGap = 6;
+    l.searches = {{QStringLiteral("商品编号"), 80}, {QStringLiteral("商品名称%"), 90}, {QStringLiteral("条形码%"), 90}};
+    l.stockNameWidth = 95;
+    l.stockQuantityWidth = 70;
+    l.treeStretch = 3;
+    l.stockStretch = 2;
+    l.columns = goodsColumns();
+    return l;
 }
 
 } // namespace
 
-Tsp_spselect_frm::Tsp_spselect_frm(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+Tsp_spselect_frm::Tsp_spselect_frm(Database &db, QWidget *parent)
+    : GoodsListWindow(db, QStringLiteral("Tsp_spselect_frm"), QStringLiteral("商品信息"), goodsLayout(), parent)
 {
-    setObjectName(QStringLiteral("Tsp_spselect_frm"));
-    setWindowTitle(QStringLiteral("商品信息"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(755, 453);
-
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    // Top bar.
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("Panel1"));
-    bar->setFixedHeight(45);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 2, 4, 2);
-    barLayout->setSpacing(0);
-    struct B { const char *text; const char *name; };
-    const QList<B> buttons{{"全部&A", "SpeedButton1"}, {"添加&N", "SpeedButton2"}, {"修改&E", "SpeedButton3"},
-                           {"删除&D", "SpeedButton4"}, {"选中&S", "SpeedButton55"}, {"查询&F", "SpeedButton5"},
-                           {"退出&Q", "SpeedButton7"}};
-    for (const B &b : buttons) {
-        QToolButton *tb = barButton(QString::fromUtf8(b.text), QString::fromLatin1(b.name), bar);
-        m_controls.insert(tb->objectName(), tb);
-        barLayout->addWidget(tb);
-    }
-    m_choose = static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton55")));
-    m_continuous = new QCheckBox(QStringLiteral("连续选择"), bar);
-    m_continuous->setObjectName(QStringLiteral("CheckBox1"));
-    m_continuous->setChecked(true);
+    m_choose = button(QStringLiteral("SpeedButton55"));
     m_continuous->setVisible(false);
-    m_controls.insert(m_continuous->objectName(), m_continuous);
-    barLayout->addSpacing(6);
-    barLayout->addWidget(m_continuous);
-    barLayout->addStretch();
-    auto searchBox = [&](const QString &caption, const QString &name, int width) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(1);
-        auto *l = new QLabel(caption, bar);
-        auto *e = new QLineEdit(bar);
-        e->setObjectName(name);
-        e->setFixedWidth(width);
-        e->installEventFilter(this);
-        box->addWidget(l);
-        box->addWidget(e);
-        barLayout->addLayout(box);
-        barLayout->addSpacing(3);
-        m_controls.insert(name, e);
-        return e;
-    };
-    m_code = searchBox(QStringLiteral("商品编号"), QStringLiteral("Edit1"), 80);
-    m_name = searchBox(QStringLiteral("商品名称%"), QStringLiteral("Edit2"), 90);
-    m_barcode = searchBox(QStringLiteral("条形码%"), QStringLiteral("Edit3"), 90);
-    QToolButton *search = barButton(QStringLiteral("查询&Y"), QStringLiteral("SpeedButton20"), bar);
-    m_controls.insert(search->objectName(), search);
-    barLayout->addWidget(search);
-    root->addWidget(bar);
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(2);
-
-    // Left column: status radio, category tree, stock per warehouse.
-    auto *left = new QWidget(this);
-    left->setFixedWidth(185);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
-    auto *radioBox = new QGroupBox(left);
-    radioBox->setObjectName(QStringLiteral("RadioGroup1"));
-    auto *radioLayout = new QHBoxLayout(radioBox);
-    radioLayout->setContentsMargins(4, 2, 4, 2);
-    m_status = new QButtonGroup(this);
-    const QStringList statusItems{QStringLiteral("正常"), QStringLiteral("停用"), QStringLiteral("全部")};
-    for (int i = 0; i < statusItems.size(); ++i) {
-        auto *rb = new QRadioButton(statusItems[i], radioBox);
-        m_status->addButton(rb, i);
-        radioLayout->addWidget(rb);
-    }
-    m_status->button(0)->setChecked(true);
-    m_controls.insert(radioBox->objectName(), radioBox);
-    leftLayout->addWidget(radioBox);
-    m_tree = new QTreeWidget(left);
-    m_tree->setObjectName(QStringLiteral("TreeView1"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->installEventFilter(this);
-    leftLayout->addWidget(m_tree, 3);
-    auto *pages = new QTabWidget(left);
-    pages->setObjectName(QStringLiteral("PageControl1"));
-    m_stock = new ListGrid(pages);
-    m_stock->setObjectName(QStringLiteral("DBGridEh4"));
-    m_stock->setColumns(stockColumns());
-    pages->addTab(m_stock, QStringLiteral("库存信息"));
-    leftLayout->addWidget(pages, 2);
-    body->addWidget(left);
-
-    m_goods = new ListGrid(this);
-    m_goods->setObjectName(QStringLiteral("DBGridEh1"));
-    m_goods->setColumns(goodsColumns());
-    m_goods->setFrozenColumns(2);
-    m_goods->setRowColorizer([](const RowSet &rows, int row) {
-        return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
-    });
-    m_goods->view()->installEventFilter(this);
-    body->addWidget(m_goods, 1);
-    root->addLayout(body, 1);
-
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton1"))), &QToolButton::clicked, this, &Tsp_spselect_frm::showAll);
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton2"))), &QToolButton::clicked, this, &Tsp_spselect_frm::addGoods);
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton3"))), &QToolButton::clicked, this, &Tsp_spselect_frm::modifyGoods);
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton4"))), &QToolButton::clicked, this, &Tsp_spselect_frm::deleteGoods);
+    connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &Tsp_spselect_frm::showAll);
+    connect(button(QStringLiteral("SpeedButton2")), &QToolButton::clicked, this, &Tsp_spselect_frm::addGoods);
+    connect(button(QStringLiteral("SpeedButton3")), &QToolButton::clicked, this, &Tsp_spselect_frm::modifyGoods);
+    connect(button(QStringLiteral("SpeedButton4")), &QToolButton::clicked, this, &Tsp_spselect_frm::deleteGoods);
     connect(m_choose, &QToolButton::clicked, this, &Tsp_spselect_frm::choose);
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &Tsp_spselect_frm::queryGoods);
-    connect(static_cast<QToolButton *>(m_controls.value(QStringLiteral("SpeedButton7"))), &QToolButton::clicked, this, &QDialog::reject);
-    connect(search, &QToolButton::clicked, this, &Tsp_spselect_frm::quickSearch);
-    connect(m_status, &QButtonGroup::idClicked, this, &Tsp_spselect_frm::filterByTree);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &Tsp_spselect_frm::filterByTree);
-    connect(m_goods, &ListGrid::currentRowChanged, this, &Tsp_spselect_frm::loadStock);
+    connect(button(QStringLiteral("SpeedButton5")), &QToolButton::clicked, this, &Tsp_spselect_frm::queryGoods);
+    connect(button(QStringLiteral("SpeedButton7")), &QToolButton::clicked, this, &QDialog::reject);
     connect(m_goods, &ListGrid::activated, this, [this] {
         if (m_choose->isVisible())
             choose();
-        else if (m_controls.value(QStringLiteral("SpeedButton3"))->isEnabled())
+        else if (control(QStringLiteral("SpeedButton3"))->isEnabled())
             modifyGoods();
     });
 
@@ -249,22 +117,12 @@ void Tsp_spselect_frm::loadTree()
     m_tree->expandAll();
 }
 
-void Tsp_spselect_frm::loadStock()
+void Tsp_spselect_frm::stockStatement(const QString &spbh, QString *sql, QVariantList *params) const
 {
-    const int row = m_goods->currentRow();
-    if (row < 0) {
-        m_stock->setRows(RowSet());
-        return;
-    }
-    try {
-        m_stock->load(m_db,
-                      QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE ")
-                          + m_db.dialect().ciEquals(QStringLiteral("spbh"))
-                          + QStringLiteral(") b ON a.ckbh = b.ckbh ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC"),
-                      {m_goods->value(row, QStringLiteral("spbh"))});
-    } catch (const DbError &) {
-        m_stock->setRows(RowSet());
-    }
+    *sql = QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE ")
+           + m_db.dialect().ciEquals(QStringLiteral("spbh"))
+           + QStringLiteral(") b ON a.ckbh = b.ckbh ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC");
+    *params = {spbh};
 }
 
 void Tsp_spselect_frm::showEvent(QShowEvent *e)
@@ -272,11 +130,11 @@ void Tsp_spselect_frm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     const int mode = CallerCode.CallerCode[0];
     RightsGating gating;
-    gating.add(QStringLiteral("03b6f1z"), {m_controls.value(QStringLiteral("SpeedButton2"))})
-          .add(QStringLiteral("03b6f2z"), {m_controls.value(QStringLiteral("SpeedButton3"))})
-          .add(QStringLiteral("03b6f3z"), {m_controls.value(QStringLiteral("SpeedButton4"))});
+    gating.add(QStringLiteral("03b6f1z"), {control(QStringLiteral("SpeedButton2"))})
+          .add(QStringLiteral("03b6f2z"), {control(QStringLiteral("SpeedButton3"))})
+          .add(QStringLiteral("03b6f3z"), {control(QStringLiteral("SpeedButton4"))});
     gating.apply();
-    m_name->setFocus();
+    m_search[1]->setFocus();
     pickShown(PickedGoods);
     const int visible = GoodsPick::continuousVisibleFor(mode);
     if (visible >= 0)
@@ -304,14 +162,7 @@ GoodsRow Tsp_spselect_frm::currentRow() const
 
 QVariantMap Tsp_spselect_frm::currentGoods() const
 {
-    QVariantMap m;
-    const int row = m_goods->currentRow();
-    if (row < 0)
-        return m;
-    const RowSet &rows = m_goods->rows();
-    for (const QString &f : rows.fields)
-        m.insert(f.toLower(), rows.value(row, f));
-    return m;
+    return pickerui::rowValues(m_goods, m_goods->currentRow());
 }
 
 void Tsp_spselect_frm::choose()
@@ -339,17 +190,18 @@ void Tsp_spselect_frm::quickSearch()
     QStringList conditions;
     QVariantList params;
     const SqlDialect &d = m_db.dialect();
-    if (!m_code->text().isEmpty()) {
+    const QString code = m_search[0]->text(), name = m_search[1]->text(), barcode = m_search[2]->text();
+    if (!code.isEmpty()) {
         conditions << d.ciEquals(QStringLiteral("spbh"));
-        params << m_code->text();
+        params << code;
     }
-    if (!m_name->text().isEmpty()) {
+    if (!name.isEmpty()) {
         conditions << d.ciLike(QStringLiteral("spmc"));
-        params << QStringLiteral("%") + m_name->text() + QStringLiteral("%");
+        params << QStringLiteral("%") + name + QStringLiteral("%");
     }
-    if (!m_barcode->text().isEmpty()) {
+    if (!barcode.isEmpty()) {
         conditions << d.ciLike(QStringLiteral("sptxm"));
-        params << QStringLiteral("%") + m_barcode->text() + QStringLiteral("%");
+        params << QStringLiteral("%") + barcode + QStringLiteral("%");
     }
     QString sql = QStringLiteral("SELECT * FROM sp_spb");
     if (!conditions.isEmpty())
@@ -491,23 +343,6 @@ void Tsp_spselect_frm::queryGoods()
 {
     Tsp_spselectfind_frm find(*this, this);
     find.exec();
-}
-
-bool Tsp_spselect_frm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        const bool edit = watched == m_code || watched == m_name || watched == m_barcode;
-        if (edit && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
-            quickSearch();
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape && (edit || watched == m_tree || watched == m_goods->view())) {
-            reject();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 GoodsPickerSlot::~GoodsPickerSlot() = default;

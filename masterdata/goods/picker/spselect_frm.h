@@ -6,24 +6,16 @@
 
 #include "masterdata/goods/picker/goodsforms.h"
 #include "masterdata/goods/picker/goodslinetarget.h"
+#include "masterdata/goods/picker/goodslistwindow.h"
 #include "platform/db.h"
 
-#include <QDialog>
-#include <QHash>
 #include <memory>
 
-class QButtonGroup;
-class QCheckBox;
-class QLineEdit;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QToolButton;
 
 namespace kv {
 
-class ListGrid;
-
-class Tsp_spselect_frm : public QDialog, public GoodsListTarget {
+class Tsp_spselect_frm : public GoodsListWindow, public GoodsListTarget {
     Q_OBJECT
 public:
     explicit Tsp_spselect_frm(Database &db, QWidget *parent = nullptr);
@@ -41,15 +33,10 @@ public:
     QVariantMap currentGoods() const override;
     void goodsSaved(const QString &spbh) override;
 
-    ListGrid *goodsGrid() const { return m_goods; }
-    ListGrid *stockGrid() const { return m_stock; }
-    QTreeWidget *tree() const { return m_tree; }
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
-
 public slots:
     void choose();         // 选中
     void showAll();        // 全部
-    void quickSearch();    // 查询&Y
+    void quickSearch() override;  // 查询&Y
     void filterByTree();   // radio click, tree double-click
     void addGoods();
     void modifyGoods();
@@ -59,24 +46,16 @@ public slots:
 protected:
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void treeFilterRequested() override { filterByTree(); }
+    void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const override;
 
 private:
     void loadTree();
-    void loadStock();
     void setList(const QString &sql, const QVariantList &params = {});
     GoodsRow currentRow() const;
 
-    Database &m_db;
     GoodsPick m_pick;
-    ListGrid *m_goods = nullptr;
-    ListGrid *m_stock = nullptr;
-    QTreeWidget *m_tree = nullptr;
-    QButtonGroup *m_status = nullptr;
-    QLineEdit *m_code = nullptr, *m_name = nullptr, *m_barcode = nullptr;
-    QCheckBox *m_continuous = nullptr;
     QToolButton *m_choose = nullptr;
-    QHash<QString, QWidget *> m_controls;
 };
 
 // An opener's picker: created on first use, kept between uses, freed with the opener.

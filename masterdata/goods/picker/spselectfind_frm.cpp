@@ -3,11 +3,8 @@
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -67,11 +64,11 @@ bool GoodsQuery::build(const GoodsCriteria &c, const SqlDialect &d, QString *sql
     return true;
 }
 
-Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *parent) : QDialog(parent), m_target(target)
+Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *parent) : ConfirmDialog(parent), m_target(target)
 {
     setObjectName(QStringLiteral("Tsp_spselectfind_frm"));
     setWindowTitle(QStringLiteral("查询商品信息"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(kFixedDialogFlags);
 
     auto *root = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
@@ -114,19 +111,12 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
                 w = e;
             }
             w->setObjectName(field);
-            w->setFixedWidth(110);
+            w->setFixedWidth(f.kind >= 2 ? 90 : 110);
             w->installEventFilter(this);
-            m_fields.insert(field, w);
+            addControl(w);
             if (f.kind >= 2) {
-                auto *box = new QHBoxLayout;
-                box->setSpacing(0);
-                w->setFixedWidth(90);
-                box->addWidget(w);
-                auto *b = new QToolButton(this);
-                b->setText(QStringLiteral("▼"));
-                b->setFixedWidth(20);
-                box->addWidget(b);
-                grid->addLayout(box, r, col + 1);
+                QToolButton *b = addDropButton(QString(), 20, false);
+                grid->addLayout(boxWithButton(w, b), r, col + 1);
                 if (f.kind == 2)
                     connect(b, &QToolButton::clicked, this, &Tsp_spselectfind_frm::pickCategory);
                 else
@@ -139,33 +129,11 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
         ++r;
     }
     root->addLayout(grid);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QToolButton(this);
-    ok->setText(QStringLiteral("确定&Y"));
-    ok->setObjectName(QStringLiteral("SpeedButton1"));
-    auto *quit = new QToolButton(this);
-    quit->setText(QStringLiteral("退出&Q"));
-    quit->setObjectName(QStringLiteral("SpeedButton2"));
-    for (QToolButton *b : {ok, quit}) b->setMinimumWidth(75);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(quit);
-    buttons->addStretch();
-    root->addLayout(buttons);
-    connect(ok, &QToolButton::clicked, this, &Tsp_spselectfind_frm::runQuery);
-    connect(quit, &QToolButton::clicked, this, &QDialog::reject);
-    m_fields.insert(QStringLiteral("SpeedButton1"), ok);
-    m_fields.insert(QStringLiteral("SpeedButton2"), quit);
+    root->addLayout(addConfirmRow());
 }
 
 GoodsCriteria Tsp_spselectfind_frm::criteria() const
 {
-    auto text = [this](const char *f) -> QString {
-        QWidget *w = m_fields.value(QString::fromLatin1(f));
-        if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
-        if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
-        return QString();
-    };
     GoodsCriteria c;
     c.spbh = text("spbh"); c.spmc = text("spmc"); c.sptxm = text("sptxm"); c.spgg = text("spgg");
     c.spkcxx = text("spkcxx"); c.spkcsx = text("spkcsx"); c.spdwmc = text("spdwmc");
@@ -182,7 +150,7 @@ void Tsp_spselectfind_frm::runQuery()
     QVariantList params;
     if (!GoodsQuery::build(criteria(), m_target.database().dialect(), &sql, &params, &message, &field)) {
         showInfo(message, this);
-        if (QWidget *w = m_fields.value(field)) w->setFocus();
+        if (QWidget *w = control(field)) w->setFocus();
         return;
     }
     try {
@@ -199,7 +167,7 @@ void Tsp_spselectfind_frm::pickCategory()
         GoodsForms::categoryPicker()(this);
         if (pickAccepted(PickedCategory)) {
             m_categoryCode = PickedCategory.code;
-            static_cast<QLineEdit *>(m_fields.value(QStringLiteral("spflmc")))->setText(PickedCategory.name);
+            lineEdit(QStringLiteral("spflmc"))->setText(PickedCategory.name);
         }
     } catch (...) {}
 }
@@ -210,26 +178,8 @@ void Tsp_spselectfind_frm::pickPartner(const QString &field)
     try {
         GoodsForms::partnerPicker()(this);
         if (pickAccepted(PickedPartner))
-            static_cast<QLineEdit *>(m_fields.value(field))->setText(PickedPartner.wldwbh());
+            lineEdit(field)->setText(PickedPartner.wldwbh());
     } catch (...) {}
-}
-
-bool Tsp_spselectfind_frm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (auto *c = qobject_cast<QComboBox *>(watched); c && c->view()->isVisible())
-                return false;
-            runQuery();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

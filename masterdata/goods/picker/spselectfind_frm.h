@@ -5,14 +5,10 @@
 
 #include "masterdata/goods/picker/goodsforms.h"
 #include "platform/db.h"
+#include "shell/gridkit/confirmdialog.h"
 
-#include <QDialog>
-#include <QHash>
 #include <QString>
 #include <QVariantList>
-
-class QLineEdit;
-class QComboBox;
 
 namespace kv {
 
@@ -30,21 +26,20 @@ public:
                       QString *message, QString *field);
 };
 
-class Tsp_spselectfind_frm : public QDialog {
+// Its boxes are named by their fields (spbh, spmc, ...).
+class Tsp_spselectfind_frm : public ConfirmDialog {
     Q_OBJECT
 public:
     Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *parent = nullptr);
-    QWidget *control(const QString &field) const { return m_fields.value(field); }
     GoodsCriteria criteria() const;
 public slots:
     void runQuery();  // 确定
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void confirmed(QObject *) override { runQuery(); }
 private:
     void pickCategory();
     void pickPartner(const QString &field);
     GoodsListTarget &m_target;
-    QHash<QString, QWidget *> m_fields;
     QString m_categoryCode;
 };
 

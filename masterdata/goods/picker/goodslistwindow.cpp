@@ -1,0 +1,131 @@
+#include "masterdata/goods/picker/goodslistwindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+
+using namespace pickerui;
+
+GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
+    : PickerWindow(objectName, title, parent), m_db(db)
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    PickerBar bar(this, controls(), 4);
+    bar.addButtons(layout.buttons);
+    bar.layout()->addSpacing(layout.continuousGap);
+    m_continuous = bar.addContinuous();
+    bar.layout()->addStretch();
+    for (int i = 0; i < layout.searches.size(); ++i)
+        m_search << bar.addSearch(layout.searches[i].caption, QStringLiteral("Edit%1").arg(i + 1), layout.searches[i].width, this);
+    QToolButton *search = bar.addButton({"查询&Y", "SpeedButton20"});
+    root->addWidget(bar.widget());
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+
+    // Left column: status radio, category tree, stock per warehouse.
+    auto *left = new QWidget(this);
+    left->setFixedWidth(185);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    auto *radioBox = new QGroupBox(left);
+    radioBox->setObjectName(QStringLiteral("RadioGroup1"));
+    auto *radioLayout = new QHBoxLayout(radioBox);
+    radioLayout->setContentsMargins(4, 2, 4, 2);
+    m_status = new QButtonGroup(this);
+    const QStringList statusItems{QStringLiteral("正常"), QStringLiteral("停用"), QStringLiteral("全部")};
+    for (int i = 0; i < statusItems.size(); ++i) {
+        auto *rb = new QRadioButton(statusItems[i], radioBox);
+        m_status->addButton(rb, i);
+        radioLayout->addWidget(rb);
+    }
+    m_status->button(0)->setChecked(true);
+    addControl(radioBox);
+    leftLayout->addWidget(radioBox);
+    m_tree = new QTreeWidget(left);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->installEventFilter(this);
+    leftLayout->addWidget(m_tree, layout.treeStretch);
+    auto *pages = new QTabWidget(left);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    if (layout.stockHeight > 0)
+        pages->setFixedHeight(layout.stockHeight);
+    m_stock = new ListGrid(pages);
+    m_stock->setObjectName(QStringLiteral("DBGridEh4"));
+    m_stock->setColumns(stockColumns(layout.stockNameWidth, layout.stockQuantityWidth));
+    if (layout.skyBlue)
+        styleGrid(m_stock);
+    pages->addTab(m_stock, QStringLiteral("库存信息"));
+    leftLayout->addWidget(pages, layout.stockStretch);
+    body->addWidget(left);
+
+    m_goods = new ListGrid(this);
+    m_goods->setObjectName(QStringLiteral("DBGridEh1"));
+    m_goods->setColumns(layout.columns);
+    m_goods->setFrozenColumns(2);
+    colourStopped(m_goods);
+    if (layout.skyBlue)
+        styleGrid(m_goods);
+    m_goods->view()->installEventFilter(this);
+    body->addWidget(m_goods, 1);
+    root->addLayout(body, 1);
+
+    connect(search, &QToolButton::clicked, this, [this] { quickSearch(); });
+    connect(m_status, &QButtonGroup::idClicked, this, [this] { treeFilterRequested(); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { treeFilterRequested(); });
+    connect(m_goods, &ListGrid::currentRowChanged, this, &GoodsListWindow::loadStock);
+}
+
+void GoodsListWindow::loadStock()
+{
+    const int row = m_goods->currentRow();
+    if (row < 0) {
+        m_stock->setRows(RowSet());
+        return;
+    }
+    try {
+        QString sql;
+        QVariantList params;
+        stockStatement(m_goods->value(row, QStringLiteral("spbh")).toString(), &sql, &params);
+        m_stock->load(m_db, sql, params);
+    } catch (const DbError &) {
+        m_stock->setRows(RowSet());
+    }
+}
+
+bool GoodsListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool edit = m_search.contains(qobject_cast<QLineEdit *>(watched));
+        if (edit && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            quickSearch();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape && (edit || watched == m_tree || watched == m_goods->view())) {
+            reject();
+            return true;
+        }
+    }
+    return PickerWindow::eventFilter(watched, event);
+}
+
+} // namespace kv

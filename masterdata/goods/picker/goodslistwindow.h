@@ -1,0 +1,70 @@
+#pragma once
+// The window the goods picker and the supplier- and customer-goods pickers share: the tool bar with
+// the picker's buttons, 连续选择, the quick-search boxes and 查询&Y; at the left the status radio
+// (正常, 停用, 全部), the category tree and the stock per warehouse of the current goods; the goods
+// grid. Each picker gives its buttons, boxes, columns and statements, and wires its buttons.
+
+#include "platform/db.h"
+#include "shell/gridkit/pickerwindow.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+
+namespace kv {
+
+class GoodsListWindow : public PickerWindow {
+    Q_OBJECT
+public:
+    // What a picker configures.
+    struct Search {
+        QString caption;
+        int width;
+    };
+    struct Layout {
+        QList<PickerBar::Button> buttons;
+        int continuousGap = 0;      // between the last button and 连续选择
+        QList<Search> searches;     // Edit1, Edit2, ...
+        int stockNameWidth = 0, stockQuantityWidth = 0;
+        int treeStretch = 1;        // the tree's share of the left column's height
+        int stockStretch = 0;       // the stock page's share; 0 with a fixed stockHeight
+        int stockHeight = 0;
+        bool skyBlue = false;       // the line pickers' grid look
+        QList<GridColumn> columns;  // of the goods grid
+    };
+
+    ListGrid *goodsGrid() const { return m_goods; }
+    ListGrid *stockGrid() const { return m_stock; }
+    QTreeWidget *tree() const { return m_tree; }
+
+public slots:
+    // 查询&Y and Enter in a search box.
+    virtual void quickSearch() = 0;
+
+protected:
+    GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent);
+
+    // A status radio click or a double-click in the tree.
+    virtual void treeFilterRequested() = 0;
+    // The statement of the stock per warehouse of one goods.
+    virtual void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const = 0;
+    // The stock of the current goods (none for no goods, or when the statement fails).
+    void loadStock();
+    // Enter in a search box searches; Escape closes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    Database &m_db;
+    ListGrid *m_goods = nullptr;
+    ListGrid *m_stock = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QButtonGroup *m_status = nullptr;
+    QCheckBox *m_continuous = nullptr;
+    QList<QLineEdit *> m_search;
+};
+
+} // namespace kv
