@@ -45,6 +45,8 @@ void watch(QWidget *w, QObject *filter)
         c->lineEdit()->installEventFilter(filter);
 }
 
+} // namespace
+
 QHBoxLayout *okQuitRow(QWidget *parent, QPushButton **ok, QPushButton **quit)
 {
     auto *row = new QHBoxLayout;
@@ -59,8 +61,6 @@ QHBoxLayout *okQuitRow(QWidget *parent, QPushButton **ok, QPushButton **quit)
     row->addWidget(*quit);
     return row;
 }
-
-} // namespace
 
 QLabel *caption(const QString &text, const QString &colour, QWidget *parent)
 {

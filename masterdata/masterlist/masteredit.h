@@ -33,6 +33,8 @@ QLabel *caption(const QString &text, const QString &colour, QWidget *parent);
 QLineEdit *readOnlyAqua(QLineEdit *e);
 // An editable combo box offering the items, shown empty.
 QComboBox *combo(const QStringList &items, QWidget *parent);
+// 确定&Y and 退出&Q at the right of a row, neither of them taking Enter.
+QHBoxLayout *okQuitRow(QWidget *parent, QPushButton **ok, QPushButton **quit);
 
 // Captions and fields in a grid, `pairs` caption-and-field pairs per row, in the order added.
 class FieldGrid {

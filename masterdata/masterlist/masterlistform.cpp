@@ -9,8 +9,7 @@
 
 namespace kv::masterlist {
 
-namespace {
-QToolButton *toolButton(QToolBar *bar, const QString &text)
+QToolButton *listBarButton(QToolBar *bar, const QString &text)
 {
     auto *b = new QToolButton(bar);
     b->setText(text);
@@ -19,7 +18,20 @@ QToolButton *toolButton(QToolBar *bar, const QString &text)
     bar->addWidget(b);
     return b;
 }
-} // namespace
+
+ListButtons::ListButtons(QToolBar *bar)
+    : all(listBarButton(bar, QStringLiteral("全部&A"))), import(listBarButton(bar, QStringLiteral("导入&R"))),
+      add(listBarButton(bar, QStringLiteral("添加&N"))), modify(listBarButton(bar, QStringLiteral("修改&E"))),
+      remove(listBarButton(bar, QStringLiteral("删除&D"))), query(listBarButton(bar, QStringLiteral("查询&F"))),
+      print(listBarButton(bar, QStringLiteral("打印&P"))), exportList(listBarButton(bar, QStringLiteral("导出&C"))),
+      columns(listBarButton(bar, QStringLiteral("网格列&T"))), quit(listBarButton(bar, QStringLiteral("退出&Q")))
+{
+}
+
+void ListButtons::gate(RightsGating &gating, const std::function<QString(int)> &right) const
+{
+    gating.add(right(4), {all, query}).add(right(1), {import, add}).add(right(2), {modify}).add(right(3), {remove}).add(right(7), {exportList});
+}
 
 MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *parent)
     : QWidget(parent), m_pane(pane), m_actions(std::move(actions))
@@ -31,16 +43,17 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
     m_bar = new QToolBar(this);
-    allButton = toolButton(m_bar, QStringLiteral("全部&A"));
-    importButton = toolButton(m_bar, QStringLiteral("导入&R"));
-    addButton = toolButton(m_bar, QStringLiteral("添加&N"));
-    modifyButton = toolButton(m_bar, QStringLiteral("修改&E"));
-    deleteButton = toolButton(m_bar, QStringLiteral("删除&D"));
-    queryButton = toolButton(m_bar, QStringLiteral("查询&F"));
-    printButton = toolButton(m_bar, QStringLiteral("打印&P"));
-    exportButton = toolButton(m_bar, QStringLiteral("导出&C"));
-    columnsButton = toolButton(m_bar, QStringLiteral("网格列&T"));
-    quitButton = toolButton(m_bar, QStringLiteral("退出&Q"));
+    const ListButtons buttons(m_bar);
+    allButton = buttons.all;
+    importButton = buttons.import;
+    addButton = buttons.add;
+    modifyButton = buttons.modify;
+    deleteButton = buttons.remove;
+    queryButton = buttons.query;
+    printButton = buttons.print;
+    exportButton = buttons.exportList;
+    columnsButton = buttons.columns;
+    quitButton = buttons.quit;
     lay->addWidget(m_bar);
     pane->setParent(this);
     lay->addWidget(pane, 1);
@@ -65,11 +78,7 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
 
     // The print and design items are the member's; it gates them with right(5) and right(6).
     m_gating = std::make_unique<RightsGating>();
-    m_gating->add(spec.right(4), {allButton, queryButton})
-        .add(spec.right(1), {importButton, addButton})
-        .add(spec.right(2), {modifyButton})
-        .add(spec.right(3), {deleteButton})
-        .add(spec.right(7), {exportButton});
+    buttons.gate(*m_gating, [&spec](int n) { return spec.right(n); });
 
     pane->openList();
 }

@@ -8,6 +8,7 @@
 #include "masterdata/masterlist/masterpane.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QToolBar;
@@ -19,6 +20,17 @@ class RightsGating;
 }
 
 namespace kv::masterlist {
+
+// The button bar of a master list and of the goods list: 全部 导入 添加 修改 删除 查询 打印 导出
+// 网格列 退出, and their rights by number (right(4) 全部 and 查询, 1 导入 and 添加, 2 修改, 3 删除,
+// 7 导出; the print and design items are the member's, 5 and 6).
+struct ListButtons {
+    explicit ListButtons(QToolBar *bar);
+    void gate(RightsGating &gating, const std::function<QString(int)> &right) const;
+    QToolButton *all, *import, *add, *modify, *remove, *query, *print, *exportList, *columns, *quit;
+};
+// A text-only, flat button at the end of the bar.
+QToolButton *listBarButton(QToolBar *bar, const QString &text);
 
 class MasterListForm : public QWidget {
     Q_OBJECT

@@ -12,6 +12,60 @@
 
 namespace kv::masterlist {
 
+StatusChoice::StatusChoice(QWidget *parent) : box(new QGroupBox(parent))
+{
+    auto *sl = new QHBoxLayout(box);
+    sl->setContentsMargins(6, 2, 6, 2);
+    inUse = new QRadioButton(QStringLiteral("正常"), box);
+    stopped = new QRadioButton(QStringLiteral("停用"), box);
+    all = new QRadioButton(QStringLiteral("全部"), box);
+    inUse->setChecked(true);
+    for (QRadioButton *r : radios())
+        sl->addWidget(r);
+}
+
+Status StatusChoice::status() const
+{
+    return stopped->isChecked() ? Status::Stopped : all->isChecked() ? Status::All : Status::InUse;
+}
+
+void StatusChoice::setStatus(Status s)
+{
+    (s == Status::Stopped ? stopped : s == Status::All ? all : inUse)->setChecked(true);
+}
+
+QString selectedTreeNode(const QTreeWidget *tree)
+{
+    QTreeWidgetItem *item = tree->currentItem();
+    return item ? treeItemCode(item) : QString();
+}
+
+bool selectTreeNode(QTreeWidget *tree, const QString &code)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (treeItemCode(*it) == code) {
+            tree->setCurrentItem(*it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void selectTreeRoot(QTreeWidget *tree)
+{
+    if (tree->topLevelItemCount() > 0)
+        tree->setCurrentItem(tree->topLevelItem(0));
+}
+
+bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which)
+{
+    if (!LoadCodeTree(tree, db, codeTreeSpec(which)))
+        return false;
+    selectTreeRoot(tree);
+    tree->expandAll();
+    return true;
+}
+
 MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent) : QWidget(parent), m_spec(spec), m_db(db)
 {
     auto *lay = new QHBoxLayout(this);
@@ -21,16 +75,11 @@ MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent
     auto *left = new QWidget(split);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
-    auto *statusBox = new QGroupBox(left);
-    auto *sl = new QHBoxLayout(statusBox);
-    sl->setContentsMargins(6, 2, 6, 2);
-    inUseRadio = new QRadioButton(QStringLiteral("正常"), statusBox);
-    stoppedRadio = new QRadioButton(QStringLiteral("停用"), statusBox);
-    allRadio = new QRadioButton(QStringLiteral("全部"), statusBox);
-    inUseRadio->setChecked(true);
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
-        sl->addWidget(r);
-    ll->addWidget(statusBox);
+    m_choice = std::make_unique<StatusChoice>(left);
+    inUseRadio = m_choice->inUse;
+    stoppedRadio = m_choice->stopped;
+    allRadio = m_choice->all;
+    ll->addWidget(m_choice->box);
     tree = new QTreeWidget(left);
     tree->setHeaderHidden(true);
     ll->addWidget(tree, 1);
@@ -47,7 +96,7 @@ MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent
     split->setSizes({190, 760});
     m_rows = std::make_unique<GridDataset>(grid, m_db, spec.table.fields);
 
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
+    for (QRadioButton *r : m_choice->radios())
         connect(r, &QRadioButton::clicked, this, &MasterPane::applyFilter);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyFilter(); });
     tree->installEventFilter(this);
@@ -67,11 +116,7 @@ void MasterPane::openList()
         m_rows->open(m_spec.table.openingQuery());
     } catch (const DbError &) {
     }
-    if (LoadCodeTree(tree, m_db, codeTreeSpec(m_spec.tree))) {
-        if (tree->topLevelItemCount() > 0)
-            tree->setCurrentItem(tree->topLevelItem(0));
-        tree->expandAll();
-    }
+    openCodeTree(tree, m_db, m_spec.tree);
 }
 
 void MasterPane::showAll()
@@ -80,8 +125,7 @@ void MasterPane::showAll()
         m_rows->open(m_spec.table.allQuery());
     } catch (const DbError &) {
     }
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
+    selectTreeRoot(tree);
 }
 
 void MasterPane::applyFilter()
@@ -96,36 +140,11 @@ void MasterPane::applyFilter()
     }
 }
 
-Status MasterPane::status() const
-{
-    if (stoppedRadio->isChecked())
-        return Status::Stopped;
-    if (allRadio->isChecked())
-        return Status::All;
-    return Status::InUse;
-}
+Status MasterPane::status() const { return m_choice->status(); }
+void MasterPane::setStatus(Status s) { m_choice->setStatus(s); }
 
-void MasterPane::setStatus(Status s)
-{
-    (s == Status::Stopped ? stoppedRadio : s == Status::All ? allRadio : inUseRadio)->setChecked(true);
-}
-
-QString MasterPane::selectedNode() const
-{
-    QTreeWidgetItem *item = tree->currentItem();
-    return item ? treeItemCode(item) : QString();
-}
-
-bool MasterPane::selectNode(const QString &code)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (treeItemCode(*it) == code) {
-            tree->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
-}
+QString MasterPane::selectedNode() const { return selectedTreeNode(tree); }
+bool MasterPane::selectNode(const QString &code) { return selectTreeNode(tree, code); }
 
 bool MasterPane::eventFilter(QObject *o, QEvent *e)
 {

@@ -7,11 +7,30 @@
 #include <QWidget>
 #include <memory>
 
+class QGroupBox;
 class QRadioButton;
 class QSplitter;
 class QTreeWidget;
 
 namespace kv::masterlist {
+
+// The status choice (正常 checked, 停用, 全部) that stands above the code tree of a master list, its
+// picker and the goods list.
+struct StatusChoice {
+    explicit StatusChoice(QWidget *parent);
+    QList<QRadioButton *> radios() const { return {inUse, stopped, all}; }
+    Status status() const;
+    void setStatus(Status s);
+    QGroupBox *box;
+    QRadioButton *inUse, *stopped, *all;
+};
+
+// The code tree of such a list: the current node's code (the root's is kRootCode; empty when none
+// is current), selecting a node by code, and the opening read (root selected, expanded).
+QString selectedTreeNode(const QTreeWidget *tree);
+bool selectTreeNode(QTreeWidget *tree, const QString &code);
+void selectTreeRoot(QTreeWidget *tree);
+bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which);
 
 class MasterPane : public QWidget {
     Q_OBJECT
@@ -51,6 +70,7 @@ private:
     const MasterListSpec &m_spec;
     Database &m_db;
     QSplitter *m_right;
+    std::unique_ptr<StatusChoice> m_choice;
     std::unique_ptr<GridDataset> m_rows;
 };
 

@@ -128,6 +128,17 @@ void colourStopped(ListGrid *grid)
     });
 }
 
+void colourDocumentStatus(ListGrid *grid)
+{
+    grid->setRowColorizer([](const RowSet &rows, int row) {
+        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
+            return QColor(Qt::red);
+        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
+            return QColor(Qt::blue);
+        return QColor();
+    });
+}
+
 void styleGrid(ListGrid *grid, HeaderLook look)
 {
     grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -78,6 +78,8 @@ void countFooters(GridColumn &c);
 QList<GridColumn> stockColumns(int nameWidth, int quantityWidth);
 // Stopped goods (spty "Y") in red.
 void colourStopped(ListGrid *grid);
+// Document headers by their state: voided (sfzf "Y", audited too) red, audited (sfsh "Y") blue.
+void colourDocumentStatus(ListGrid *grid);
 // The flat, sky-blue headers of the pickers' grids: on the whole grid (the frozen columns' header
 // too), or on the scrolling header only.
 enum class HeaderLook { WholeGrid, ScrollingHeader };

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/gridkit/gridkit.h"
+#include "shell/gridkit/pickerwindow.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
@@ -24,10 +25,7 @@ namespace kv {
 
 namespace {
 
-GridColumn col(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    return documentColumn(field, title, width, kind);
-}
+using pickerui::column;
 
 QHash<QString, DocumentFormFactories> &factories()
 {
@@ -47,41 +45,31 @@ QVariantMap rowMap(const RowSet &rows, int row)
 
 } // namespace
 
-GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
 QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 {
     const bool partner = !type.partnerNoun.isEmpty();
-    QList<GridColumn> c{col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110),
-                        col(QStringLiteral("kdrq"), type.dateLabel, 85, ColumnKind::Date)};
+    QList<GridColumn> c{column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110),
+                        column(QStringLiteral("kdrq"), type.dateLabel, 85, ColumnKind::Date)};
     if (!type.warehouseLabel.isEmpty())
-        c << col(QStringLiteral("ckmc"), type.warehouseLabel, 80);
+        c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
-        c << col(type.typeColumn, type.typeLabel, 80);
+        c << column(type.typeColumn, type.typeLabel, 80);
     if (partner)
-        c << col(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
-          << col(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
-    c << col(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
+        c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
+          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
+    c << column(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
     if (const DocumentExtensions e = DocumentExtensions::forType(type); e.headerColumns)
         c << e.headerColumns(type);
     if (partner)
-        c << col(QStringLiteral("dz"), QStringLiteral("地址"), 120) << col(QStringLiteral("dh"), QStringLiteral("电话"), 100)
-          << col(QStringLiteral("cz"), QStringLiteral("传真"), 100) << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)
-          << col(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60) << col(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
-    c << col(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << col(QStringLiteral("shrxm"), QStringLiteral("审核人"), 50)
-      << col(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << col(QStringLiteral("zfrxm"), QStringLiteral("作废人"), 50)
-      << col(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 50) << col(QStringLiteral("czyxm"), QStringLiteral("操作员"), 50)
-      << col(QStringLiteral("shrq"), QStringLiteral("审核日期"), 110, ColumnKind::DateTime)
-      << col(QStringLiteral("zfrq"), QStringLiteral("作废日期"), 110, ColumnKind::DateTime)
-      << col(QStringLiteral("czrq"), QStringLiteral("操作日期"), 110, ColumnKind::DateTime) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        c << column(QStringLiteral("dz"), QStringLiteral("地址"), 120) << column(QStringLiteral("dh"), QStringLiteral("电话"), 100)
+          << column(QStringLiteral("cz"), QStringLiteral("传真"), 100) << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)
+          << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60) << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+    c << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << column(QStringLiteral("shrxm"), QStringLiteral("审核人"), 50)
+      << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("zfrxm"), QStringLiteral("作废人"), 50)
+      << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 50) << column(QStringLiteral("czyxm"), QStringLiteral("操作员"), 50)
+      << column(QStringLiteral("shrq"), QStringLiteral("审核日期"), 110, ColumnKind::DateTime)
+      << column(QStringLiteral("zfrq"), QStringLiteral("作废日期"), 110, ColumnKind::DateTime)
+      << column(QStringLiteral("czrq"), QStringLiteral("操作日期"), 110, ColumnKind::DateTime) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
     c[0].footer = FooterKind::Text;
     c[0].footerText = QStringLiteral("记录数");
     c[1].footer = FooterKind::Count;
@@ -90,17 +78,15 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 
 QList<GridColumn> documentLineColumns(const DocumentType &type)
 {
-    QList<GridColumn> c{col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
-                        col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
-                        col(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60), col(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity),
-                        col(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price),
-                        col(QStringLiteral("je"), QStringLiteral("金额"), 60, ColumnKind::Amount)};
+    QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+                        column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
+                        column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60), column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity),
+                        column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price),
+                        column(QStringLiteral("je"), QStringLiteral("金额"), 60, ColumnKind::Amount)};
     if (type.lineLayout == LineLayout::Stock)
-        c << col(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60) << col(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity);
-    c << col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 90) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
-    c[0].footer = FooterKind::Text;
-    c[0].footerText = QStringLiteral("记录数");
-    c[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+        c << column(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60) << column(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity);
+    c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 90) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+    pickerui::countFooters(c[0]);
     c[7].footer = FooterKind::Text;
     c[7].footerText = QStringLiteral("总额");
     c[7].moreFooters << GridFooter{FooterKind::Sum, QString()};
@@ -159,14 +145,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
     m_headers = new ListGrid(split);
     m_headers->setObjectName(QStringLiteral("DBGridEh1"));
     m_headers->setColumns(documentHeaderColumns(type));
-    m_headers->setRowColorizer([](const RowSet &rows, int row) {
-        // A voided row is also audited and is drawn red.
-        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
-            return QColor(Qt::red);
-        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
-            return QColor(Qt::blue);
-        return QColor();
-    });
+    pickerui::colourDocumentStatus(m_headers);
     m_lines = new ListGrid(split);
     m_lines->setObjectName(QStringLiteral("DBGridEh2"));
     m_lines->setColumns(documentLineColumns(type));

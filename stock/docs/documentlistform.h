@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "shell/gridkit/pickerwindow.h"
 #include "stock/docs/documentlist.h"
 #include "stock/docs/documentstatus.h"
 #include "stock/family/documenttype.h"
@@ -99,8 +100,11 @@ private:
     bool m_gated = false;
 };
 
-// One column of a document grid.
-GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text);
+// One column of a document grid (a member's extra header columns): the grid kit's column.
+inline GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
+{
+    return pickerui::column(field, title, width, kind);
+}
 // The header and line columns of a type's list grids.
 QList<GridColumn> documentHeaderColumns(const DocumentType &type);
 QList<GridColumn> documentLineColumns(const DocumentType &type);

@@ -18,19 +18,18 @@ namespace kv {
 
 QWidget *DocumentQueryDialog::withButton(QWidget *box, QToolButton *button)
 {
-    return boxWithButtonWidget(this, box, button, m_look == Look::List ? 2 : 0);
+    QWidget *pair = boxWithButtonWidget(this, box, button, m_look == Look::List ? 2 : 0);
+    // Moving the two into their row reorders the focus chain; Tab goes from the box to its button.
+    setTabOrder(box, button);
+    return pair;
 }
 
 void DocumentQueryDialog::addCommonRows(CaptionRows &rows, const DocumentType &type)
 {
     const bool list = m_look == Look::List;
     auto coded = [&](const QString &edit, const QString &button) {
-        // On the list's form the ▼ comes before its box in the tab order.
-        QToolButton *b = list ? addDropButton(button, 0, false) : nullptr;
         QLineEdit *e = addEdit(edit);
-        if (!b)
-            b = addDropButton(button, 0);
-        return withButton(e, b);
+        return withButton(e, addDropButton(button, 0, !list));
     };
     QLineEdit *number = addEdit(QStringLiteral("Edit1"));
     upperCaseInput(number, list);
@@ -110,13 +109,14 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
     auto *g = new QGridLayout(this);
     CaptionRows rows = captionRows(g);
     addCommonRows(rows, type);
-    // The warehouse and type lists with their multi-value buttons (before them in the tab order).
+    // The warehouse and type lists with their multi-value buttons.
     auto multiList = [&](const QString &caption, const QString &box, const QString &button, const QString &text) {
+        QComboBox *c = addUpperList(box, {});
         auto *b = new QToolButton(this);
         b->setObjectName(button);
         b->setText(text);
         addControl(b);
-        rows.add(caption, withButton(addUpperList(box, {}), b));
+        rows.add(caption, withButton(c, b));
     };
     if (!type.warehouseLabel.isEmpty())
         multiList(type.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"));

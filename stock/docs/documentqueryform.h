@@ -17,15 +17,16 @@ class DocumentListForm;
 class QueryExtension;
 
 // The frame of a document query: 单据编号 (upper case), 备注%, the partner's code (▼) and name%,
-// the handler's code (▼) and name, 审核 and 作废 (Y/N), and ticked date ranges, as captioned rows.
+// the handler's code (▼) and name, 审核 and 作废 (Y/N), and ticked date ranges, as captioned rows;
+// Tab goes from each box to its ▼.
 class DocumentQueryDialog : public ConfirmDialog {
     Q_OBJECT
 protected:
     // The list's query and the source picker's query differ in small ways of their boxes.
     enum class Look {
-        List,   // the cursor stays where the typing was; ▼ 2 apart from its box, before it in the tab order,
-                // no tip; the grid places the captions
-        Source  // the cursor goes to the end; ▼ beside its box, after it, tipped 选择; captions fill their cells
+        List,   // the cursor stays where the typing was; ▼ 2 apart from its box, no tip; the grid places
+                // the captions
+        Source  // the cursor goes to the end; ▼ beside its box, tipped 选择; captions fill their cells
     };
     DocumentQueryDialog(Look look, QWidget *parent) : ConfirmDialog(parent), m_look(look) {}
     // The captioned rows of this look on the grid.

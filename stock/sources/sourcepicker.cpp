@@ -82,14 +82,7 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
     m_headers->setObjectName(QStringLiteral("DBGridEh1"));
     m_headers->setColumns(headerColumns(source));
     m_headers->setFrozenColumns(2);
-    m_headers->setRowColorizer([](const RowSet &rows, int row) {
-        // A voided document is also audited; red wins.
-        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
-            return QColor(Qt::red);
-        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
-            return QColor(Qt::blue);
-        return QColor();
-    });
+    colourDocumentStatus(m_headers);
     styleGrid(m_headers, HeaderLook::ScrollingHeader);
     root->addWidget(m_headers, 1);
 

@@ -311,6 +311,37 @@ private slots:
         QCOMPARE(list.lineGrid()->rowCount(), 0);
     }
 
+    // Tab goes from a box to the button that fills it, as on the source picker's find form.
+    void queryFormTabsFromBoxToItsButton_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("partner code, ▼") << "Edit3" << "SpeedButton3";
+        QTest::newRow("handler code, ▼") << "Edit5" << "SpeedButton4";
+        QTest::newRow("warehouses, 多仓库") << "ComboBox3" << "SpeedButton81";
+        QTest::newRow("types, 多类别") << "ComboBox4" << "SpeedButton82";
+    }
+
+    void queryFormTabsFromBoxToItsButton()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, button);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Tsp_sprkgl_frm list(a.db());
+        Tsp_sprkglfind_frm form(a.db(), &list);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.control(box)->setFocus();
+        QWidget *from = QApplication::focusWidget();
+        QVERIFY(from);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.control(button));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), from);
+    }
+
     void openerMenusFollowRegisteredPickers()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -5,6 +5,7 @@
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/goods/master/goodslinktabs.h"
 #include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "testdb.h"
@@ -67,6 +68,45 @@ private slots:
         list.openModify();
         list.deleteCurrent();
         QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("没有要修改的数据!"), QStringLiteral("没有要删除的数据!")}));
+    }
+
+    // Codes are keys letter case aside: stock kept under "ck03" and "s1" is the stock of warehouse
+    // CK03 and goods S1, in the goods list and in the goods picker alike.
+    void stockPerWarehouseMatchesCodesInAnyCase_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("goods list") << false;
+        QTest::newRow("goods picker") << true;
+    }
+
+    void stockPerWarehouseMatchesCodesInAnyCase()
+    {
+        QFETCH(bool, picker);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        goodstest::seed(db);
+        goodstest::insertGoods(db, QStringLiteral("S1"), QStringLiteral("库存"));
+        db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('s1', 'ck03', 7.5, 0), ('S1', 'Ck01', 2, 0)"));
+        std::unique_ptr<QWidget> window;
+        ListGrid *goods = nullptr, *stock = nullptr;
+        if (picker) {
+            auto *f = new Tsp_spselect_frm(db);
+            window.reset(f);
+            goods = f->goodsGrid();
+            stock = f->stockGrid();
+        } else {
+            auto *f = new Tsp_sp_frm(db);
+            window.reset(f);
+            goods = f->goodsGrid;
+            stock = f->stockGrid;
+        }
+        QCOMPARE(goods->rowCount(), 1);
+        goods->setCurrentRow(0);
+        QCOMPARE(stock->rowCount(), 3);
+        QCOMPARE(stock->value(0, QStringLiteral("ckmc")).toString(), QStringLiteral("仓库CK03"));
+        QCOMPARE(stock->value(0, QStringLiteral("kcsl")).toDouble(), 7.5);
+        QCOMPARE(stock->value(1, QStringLiteral("ckmc")).toString(), QStringLiteral("仓库CK01"));
+        QCOMPARE(stock->footerText(QStringLiteral("kcsl")), QStringLiteral("9.5"));
     }
 
     void addThroughTheDialogShowsTheGoodsInTheList()

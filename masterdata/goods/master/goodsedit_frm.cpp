@@ -3,6 +3,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -218,15 +219,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     tabs = new GoodsLinkTabs(m_db, this);
     lay->addWidget(tabs, 1);
 
-    auto *buttons = new QHBoxLayout;
-    okButton = new QPushButton(QStringLiteral("确定&Y"), this);
-    quitButton = new QPushButton(QStringLiteral("退出&Q"), this);
-    okButton->setAutoDefault(false);
-    quitButton->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(quitButton);
-    lay->addLayout(buttons);
+    lay->addLayout(masterlist::okQuitRow(this, &okButton, &quitButton));
     resize(720, 560);
 
     nameLookup = new GoodsLookup(GoodsLookup::Name, nameEdit, m_db, this);

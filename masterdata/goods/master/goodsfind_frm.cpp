@@ -3,6 +3,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
 
 #include <QAbstractItemView>
@@ -75,15 +76,7 @@ Tsp_spfind_frm::Tsp_spfind_frm(GoodsListTarget &target, QWidget *parent) : QDial
                 g->addLayout(cell.l, r, c * 2 + 1);
         }
     }
-    auto *buttons = new QHBoxLayout;
-    okButton = new QPushButton(QStringLiteral("确定&Y"), this);
-    quitButton = new QPushButton(QStringLiteral("退出&Q"), this);
-    okButton->setAutoDefault(false);
-    quitButton->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(okButton);
-    buttons->addWidget(quitButton);
-    lay->addLayout(buttons);
+    lay->addLayout(masterlist::okQuitRow(this, &okButton, &quitButton));
     connect(okButton, &QPushButton::clicked, this, [this] { runQuery(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(categoryButton, &QToolButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "shell/gridkit/pickerwindow.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 
@@ -28,27 +29,18 @@ static QLabel *caption(const QString &text, bool required, QWidget *parent)
     return l;
 }
 
-static QList<GridColumn> gridColumns(LinkKind kind)
+QList<GridColumn> linkGridColumns(LinkKind kind, int unitNumberWidth, int unitNameWidth)
 {
-    auto col = [](const QString &f, const QString &t, int w, ColumnKind k = ColumnKind::Text) {
-        GridColumn c;
-        c.field = f;
-        c.title = t;
-        c.width = w;
-        c.kind = k;
-        return c;
-    };
+    using pickerui::column;
     QList<GridColumn> cols;
     if (kind == LinkKind::Unit) {
-        cols << col(QStringLiteral("snone"), QStringLiteral("数量1"), 80) << col(QStringLiteral("dwmc"), QStringLiteral("单位"), 100)
-             << col(QStringLiteral("sntwo"), QStringLiteral("数量2"), 80);
+        cols << column("snone", "数量1", unitNumberWidth) << column("dwmc", "单位", unitNameWidth) << column("sntwo", "数量2", unitNumberWidth);
     } else {
-        const bool c = kind == LinkKind::Customer;
         const LinkKindInfo &info = linkKindInfo(kind);
-        const QString who = c ? QStringLiteral("客户") : QStringLiteral("供应商");
-        cols << col(info.partner, who + QStringLiteral("编号"), 90) << col(info.partnerName, who + QStringLiteral("名称"), 160)
-             << col(QStringLiteral("jydw"), QStringLiteral("单位"), 60) << col(QStringLiteral("spdj"), QStringLiteral("单价"), 70, ColumnKind::Price)
-             << col(info.partNo, who + QStringLiteral("料号"), 90) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        const QString who = kind == LinkKind::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
+        cols << column(info.partner, who + QStringLiteral("编号"), 90) << column(info.partnerName, who + QStringLiteral("名称"), 160)
+             << column("jydw", "单位", 60) << column("spdj", "单价", 70, ColumnKind::Price)
+             << column(info.partNo, who + QStringLiteral("料号"), 90) << column("bz", "备注", 150);
     }
     cols[0].footer = FooterKind::Text;
     cols[0].footerText = QStringLiteral("记录数");
@@ -62,7 +54,7 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     grid = new ListGrid(this);
-    grid->setColumns(gridColumns(kind));
+    grid->setColumns(linkGridColumns(kind));
     grid->setFrozenColumns(kind == LinkKind::Unit ? 0 : 2);
     lay->addWidget(grid, 1);
 

@@ -21,6 +21,10 @@ class ListGrid;
 
 namespace kv::goods {
 
+// The columns of a link or unit grid (partner code and name, unit, price, part number, remark; or
+// 数量1, 单位, 数量2), with 记录数 and the count; the list's unit tab is narrower than the dialogs'.
+QList<GridColumn> linkGridColumns(LinkKind kind, int unitNumberWidth = 80, int unitNameWidth = 100);
+
 class LinkTabPage : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "masterdata/masterlist/mastertable.h"
 
 #include <QList>
 #include <QString>
@@ -153,7 +154,7 @@ void deleteGoods(Database &db, const QString &spbh);
 
 // ---- queries of the list ----
 
-enum class Status { InUse, Stopped, All };
+using masterlist::Status;  // 正常, 停用, 全部, as the other master lists choose
 
 SqlText openingQuery();
 SqlText allGoodsQuery();

@@ -3,12 +3,17 @@
 #include "goodsdr_frm.h"
 #include "goodsedit_frm.h"
 #include "goodsfind_frm.h"
+#include "goodslinktabs.h"
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/masterlist/masterlistform.h"
+#include "masterdata/masterlist/masterpane.h"
 #include "platform/grid/listgrid.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
+#include "masterdata/goods/picker/goodslistwindow.h"
+#include "shell/gridkit/pickerwindow.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 
@@ -34,65 +39,13 @@ namespace kv::goods {
 
 namespace {
 
-GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
+using namespace pickerui;
 
-QList<GridColumn> goodsGridColumns()
+QList<GridColumn> listColumns()
 {
-    QList<GridColumn> cols{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 90),
-                           column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 140),
-                           column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 80),
-                           column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 80),
-                           column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
-                           column(QStringLiteral("spcbj"), QStringLiteral("成本价"), 60, ColumnKind::Price),
-                           column(QStringLiteral("spjj"), QStringLiteral("进价"), 60, ColumnKind::Price),
-                           column(QStringLiteral("spsj"), QStringLiteral("售价"), 60, ColumnKind::Price),
-                           column(QStringLiteral("spkcxx"), QStringLiteral("库存下限"), 60, ColumnKind::Quantity),
-                           column(QStringLiteral("spkcsx"), QStringLiteral("库存上限"), 60, ColumnKind::Quantity),
-                           column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
-                           column(QStringLiteral("spbz"), QStringLiteral("备注"), 120),
-                           column(QStringLiteral("spty"), QStringLiteral("停用"), 40)};
-    cols[0].footer = FooterKind::Text;
-    cols[0].footerText = QStringLiteral("记录数");
-    cols[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+    QList<GridColumn> cols = goodsGridColumns(140, 60);
+    countFooters(cols[0]);
     return cols;
-}
-
-QList<GridColumn> linkGridColumns(LinkKind kind)
-{
-    QList<GridColumn> cols;
-    if (kind == LinkKind::Unit) {
-        cols << column(QStringLiteral("snone"), QStringLiteral("数量1"), 70) << column(QStringLiteral("dwmc"), QStringLiteral("单位"), 80)
-             << column(QStringLiteral("sntwo"), QStringLiteral("数量2"), 70);
-    } else {
-        const LinkKindInfo &info = linkKindInfo(kind);
-        const QString who = kind == LinkKind::Customer ? QStringLiteral("客户") : QStringLiteral("供应商");
-        cols << column(info.partner, who + QStringLiteral("编号"), 90) << column(info.partnerName, who + QStringLiteral("名称"), 160)
-             << column(QStringLiteral("jydw"), QStringLiteral("单位"), 60)
-             << column(QStringLiteral("spdj"), QStringLiteral("单价"), 70, ColumnKind::Price)
-             << column(info.partNo, who + QStringLiteral("料号"), 90) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
-    }
-    cols[0].footer = FooterKind::Text;
-    cols[0].footerText = QStringLiteral("记录数");
-    cols[1].footer = FooterKind::Count;
-    return cols;
-}
-
-QToolButton *toolButton(QToolBar *bar, const QString &text)
-{
-    auto *b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    bar->addWidget(b);
-    return b;
 }
 
 } // namespace
@@ -106,16 +59,17 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     lay->setSpacing(2);
 
     auto *bar = new QToolBar(this);
-    allButton = toolButton(bar, QStringLiteral("全部&A"));
-    importButton = toolButton(bar, QStringLiteral("导入&R"));
-    addButton = toolButton(bar, QStringLiteral("添加&N"));
-    modifyButton = toolButton(bar, QStringLiteral("修改&E"));
-    deleteButton = toolButton(bar, QStringLiteral("删除&D"));
-    queryButton = toolButton(bar, QStringLiteral("查询&F"));
-    printButton = toolButton(bar, QStringLiteral("打印&P"));
-    exportButton = toolButton(bar, QStringLiteral("导出&C"));
-    columnsButton = toolButton(bar, QStringLiteral("网格列&T"));
-    quitButton = toolButton(bar, QStringLiteral("退出&Q"));
+    const masterlist::ListButtons buttons(bar);
+    allButton = buttons.all;
+    importButton = buttons.import;
+    addButton = buttons.add;
+    modifyButton = buttons.modify;
+    deleteButton = buttons.remove;
+    queryButton = buttons.query;
+    printButton = buttons.print;
+    exportButton = buttons.exportList;
+    columnsButton = buttons.columns;
+    quitButton = buttons.quit;
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -129,7 +83,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     codeSearch = searchBox(QStringLiteral("商品编号"));
     nameSearch = searchBox(QStringLiteral(" 商品名称%"));
     barcodeSearch = searchBox(QStringLiteral(" 条形码%"));
-    searchButton = toolButton(bar, QStringLiteral("查询&Y"));
+    searchButton = masterlist::listBarButton(bar, QStringLiteral("查询&Y"));
     lay->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -138,28 +92,17 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     auto *left = new QWidget(split);
     auto *ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
-    auto *statusBox = new QGroupBox(left);
-    auto *sl = new QHBoxLayout(statusBox);
-    inUseRadio = new QRadioButton(QStringLiteral("正常"), statusBox);
-    stoppedRadio = new QRadioButton(QStringLiteral("停用"), statusBox);
-    allRadio = new QRadioButton(QStringLiteral("全部"), statusBox);
-    inUseRadio->setChecked(true);
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
-        sl->addWidget(r);
-    ll->addWidget(statusBox);
+    m_status = std::make_unique<masterlist::StatusChoice>(left);
+    inUseRadio = m_status->inUse;
+    stoppedRadio = m_status->stopped;
+    allRadio = m_status->all;
+    ll->addWidget(m_status->box);
     auto *leftSplit = new QSplitter(Qt::Vertical, left);
     tree = new QTreeWidget(leftSplit);
     tree->setHeaderHidden(true);
     stockTabs = new QTabWidget(leftSplit);
     stockGrid = new ListGrid(stockTabs);
-    {
-        QList<GridColumn> cols{column(QStringLiteral("ckmc"), QStringLiteral("仓库名称"), 100),
-                               column(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 80, ColumnKind::Quantity)};
-        cols[0].footer = FooterKind::Text;
-        cols[0].footerText = QStringLiteral("总计");
-        cols[1].footer = FooterKind::Sum;
-        stockGrid->setColumns(cols);
-    }
+    stockGrid->setColumns(stockColumns(100, 80));
     stockTabs->addTab(stockGrid, QStringLiteral("库存信息"));
     leftSplit->setStretchFactor(0, 3);
     leftSplit->setStretchFactor(1, 2);
@@ -167,11 +110,9 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
 
     auto *rightSplit = new QSplitter(Qt::Vertical, split);
     goodsGrid = new ListGrid(rightSplit);
-    goodsGrid->setColumns(goodsGridColumns());
+    goodsGrid->setColumns(listColumns());
     goodsGrid->setFrozenColumns(2);
-    goodsGrid->setRowColorizer([](const RowSet &rows, int row) {
-        return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
-    });
+    colourStopped(goodsGrid);
     // The saved column layout (table/spxx), written back when the form closes; 导出, 网格列, 打印.
     m_kit = new ListKit(this, goodsGrid, QStringLiteral("spxx"), QStringLiteral("商品信息"), 2);
     m_print = m_kit->addPrint(printButton, QStringLiteral("spxx"), QStringLiteral("商品"));
@@ -183,7 +124,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     unitGrid = new ListGrid(linkTabs);
     customerGrid->setColumns(linkGridColumns(LinkKind::Customer));
     supplierGrid->setColumns(linkGridColumns(LinkKind::Supplier));
-    unitGrid->setColumns(linkGridColumns(LinkKind::Unit));
+    unitGrid->setColumns(linkGridColumns(LinkKind::Unit, 70, 80));
     customerGrid->setFrozenColumns(2);
     supplierGrid->setFrozenColumns(2);
     linkTabs->addTab(customerGrid, QStringLiteral("客户--商品关联"));
@@ -208,7 +149,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     connect(columnsButton, &QToolButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QToolButton::clicked, this, &QWidget::close);
     connect(searchButton, &QToolButton::clicked, this, [this] { quickSearch(); });
-    for (QRadioButton *r : {inUseRadio, stoppedRadio, allRadio})
+    for (QRadioButton *r : m_status->radios())
         connect(r, &QRadioButton::clicked, this, &Tsp_sp_frm::applyFilter);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyFilter(); });
     connect(goodsGrid, &ListGrid::currentRowChanged, this, [this] { currentChanged(); });
@@ -221,13 +162,9 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
         w->installEventFilter(this);
 
     m_gating = std::make_unique<RightsGating>();
-    m_gating->add(QStringLiteral("03b6f1z"), {addButton, importButton})
-        .add(QStringLiteral("03b6f2z"), {modifyButton})
-        .add(QStringLiteral("03b6f3z"), {deleteButton})
-        .add(QStringLiteral("03b6f4z"), {allButton, queryButton})
-        .add(QStringLiteral("03b6f5z"), {printAction})
-        .add(QStringLiteral("03b6f6z"), {designAction})
-        .add(QStringLiteral("03b6f7z"), {exportButton});
+    const auto right = [](int n) { return QStringLiteral("03b6f%1z").arg(n); };
+    buttons.gate(*m_gating, right);
+    m_gating->add(right(5), {printAction}).add(right(6), {designAction});
 
     openList();
 }
@@ -242,11 +179,7 @@ void Tsp_sp_frm::openList()
         m_target->replaceList(q.sql, q.params);
     } catch (const DbError &) {
     }
-    if (LoadCodeTree(tree, m_db, codeTreeSpec(CodeTree::Category))) {
-        if (tree->topLevelItemCount() > 0)
-            tree->setCurrentItem(tree->topLevelItem(0));
-        tree->expandAll();
-    }
+    masterlist::openCodeTree(tree, m_db, CodeTree::Category);
 }
 
 void Tsp_sp_frm::showEvent(QShowEvent *e)
@@ -278,36 +211,10 @@ bool Tsp_sp_frm::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-Status Tsp_sp_frm::status() const
-{
-    if (stoppedRadio->isChecked())
-        return Status::Stopped;
-    if (allRadio->isChecked())
-        return Status::All;
-    return Status::InUse;
-}
-
-void Tsp_sp_frm::setStatus(Status s)
-{
-    (s == Status::Stopped ? stoppedRadio : s == Status::All ? allRadio : inUseRadio)->setChecked(true);
-}
-
-QString Tsp_sp_frm::selectedCategory() const
-{
-    QTreeWidgetItem *item = tree->currentItem();
-    return item ? treeItemCode(item) : QString();
-}
-
-bool Tsp_sp_frm::selectCategory(const QString &code)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (treeItemCode(*it) == code) {
-            tree->setCurrentItem(*it);
-            return true;
-        }
-    }
-    return false;
-}
+Status Tsp_sp_frm::status() const { return m_status->status(); }
+void Tsp_sp_frm::setStatus(Status s) { m_status->setStatus(s); }
+QString Tsp_sp_frm::selectedCategory() const { return masterlist::selectedTreeNode(tree); }
+bool Tsp_sp_frm::selectCategory(const QString &code) { return masterlist::selectTreeNode(tree, code); }
 
 void Tsp_sp_frm::showAll()
 {
@@ -316,8 +223,7 @@ void Tsp_sp_frm::showAll()
         m_target->replaceList(q.sql, q.params);
     } catch (const DbError &) {
     }
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
+    masterlist::selectTreeRoot(tree);
 }
 
 void Tsp_sp_frm::applyFilter()

@@ -24,6 +24,10 @@ class ListKit;
 class RightsGating;
 }
 
+namespace kv::masterlist {
+struct StatusChoice;
+}
+
 namespace kv::goods {
 
 class Tsp_sp_frm : public QWidget {
@@ -73,6 +77,7 @@ private:
     Database &m_db;
     std::unique_ptr<GridGoodsTarget> m_target;
     std::unique_ptr<RightsGating> m_gating;
+    std::unique_ptr<masterlist::StatusChoice> m_status;
     ListKit *m_kit;
     GridPrint *m_print;
     QString m_shownGoods;

@@ -17,6 +17,17 @@ namespace kv {
 
 using namespace pickerui;
 
+QList<GridColumn> goodsGridColumns(int nameWidth, int numberWidth)
+{
+    const int n = numberWidth;
+    return {column("spbh", "商品编号", 90),   column("spmc", "商品名称", nameWidth), column("spgg", "商品规格", 80),
+            column("spflmc", "分类名称", 80), column("spdwmc", "库存单位", 60),
+            column("spcbj", "成本价", n, ColumnKind::Price),   column("spjj", "进价", n, ColumnKind::Price),
+            column("spsj", "售价", n, ColumnKind::Price),      column("spkcxx", "库存下限", n, ColumnKind::Quantity),
+            column("spkcsx", "库存上限", n, ColumnKind::Quantity), column("sptxm", "条形码", 100),
+            column("spbz", "备注", 120),      column("spty", "停用", 40)};
+}
+
 GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
     : PickerWindow(objectName, title, parent), m_db(db)
 {
@@ -92,6 +103,14 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     connect(m_status, &QButtonGroup::idClicked, this, [this] { treeFilterRequested(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { treeFilterRequested(); });
     connect(m_goods, &ListGrid::currentRowChanged, this, &GoodsListWindow::loadStock);
+}
+
+void GoodsListWindow::stockStatement(const QString &spbh, QString *sql, QVariantList *params) const
+{
+    *sql = QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE %1) b "
+                          "ON lower(b.ckbh) = lower(a.ckbh) ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC")
+               .arg(m_db.dialect().ciEquals(QStringLiteral("spbh")));
+    *params = {spbh};
 }
 
 void GoodsListWindow::loadStock()

@@ -18,6 +18,10 @@ class QTreeWidget;
 
 namespace kv {
 
+// The thirteen columns of a goods grid (sp_spb), as the goods list and the goods picker show them;
+// they differ in the widths of the name and of the prices and limits.
+QList<GridColumn> goodsGridColumns(int nameWidth, int numberWidth);
+
 class GoodsListWindow : public PickerWindow {
     Q_OBJECT
 public:
@@ -51,8 +55,9 @@ protected:
 
     // A status radio click or a double-click in the tree.
     virtual void treeFilterRequested() = 0;
-    // The statement of the stock per warehouse of one goods.
-    virtual void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const = 0;
+    // The statement of the stock per warehouse of one goods: every warehouse, the largest quantity
+    // first, those without stock last; codes compared letter case aside.
+    virtual void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const;
     // The stock of the current goods (none for no goods, or when the statement fails).
     void loadStock();
     // Enter in a search box searches; Escape closes.

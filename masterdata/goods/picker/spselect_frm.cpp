@@ -20,16 +20,10 @@ namespace {
 
 const char *const kRootCode = "0000";
 
-using pickerui::column;
 
 QList<GridColumn> goodsColumns()
 {
-    QList<GridColumn> c{column("spbh", "商品编号", 90), column("spmc", "商品名称", 120), column("spgg", "商品规格", 80),
-                        column("spflmc", "分类名称", 80), column("spdwmc", "库存单位", 60),
-                        column("spcbj", "成本价", 70, ColumnKind::Price), column("spjj", "进价", 70, ColumnKind::Price),
-                        column("spsj", "售价", 70, ColumnKind::Price), column("spkcxx", "库存下限", 70, ColumnKind::Quantity),
-                        column("spkcsx", "库存上限", 70, ColumnKind::Quantity), column("sptxm", "条形码", 100),
-                        column("spbz", "备注", 120), column("spty", "停用", 40)};
+    QList<GridColumn> c = goodsGridColumns(120, 70);
     c[0].footer = FooterKind::Count;
     c[0].footerText = QStringLiteral("记录数");
     // The picker never shows cost or purchase price.
@@ -115,14 +109,6 @@ void Tsp_spselect_frm::loadTree()
     } catch (const DbError &) {}
     m_tree->setCurrentItem(root);
     m_tree->expandAll();
-}
-
-void Tsp_spselect_frm::stockStatement(const QString &spbh, QString *sql, QVariantList *params) const
-{
-    *sql = QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE ")
-           + m_db.dialect().ciEquals(QStringLiteral("spbh"))
-           + QStringLiteral(") b ON a.ckbh = b.ckbh ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC");
-    *params = {spbh};
 }
 
 void Tsp_spselect_frm::showEvent(QShowEvent *e)

@@ -47,7 +47,6 @@ protected:
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
     void treeFilterRequested() override { filterByTree(); }
-    void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const override;
 
 private:
     void loadTree();
