@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -139,14 +138,11 @@ void colourDocumentStatus(ListGrid *grid)
     });
 }
 
-void styleGrid(ListGrid *grid, HeaderLook look)
+void styleGrid(ListGrid *grid)
 {
     grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const QString sheet = QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }");
-    if (look == HeaderLook::WholeGrid)
-        grid->setStyleSheet(sheet);  // the frozen columns' header takes it too
-    else
-        grid->view()->horizontalHeader()->setStyleSheet(sheet);
+    // On the grid, not on its view's header, so that the frozen columns' header takes it too.
+    grid->setStyleSheet(QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
 }
 
 QCheckBox *continuousBox(QWidget *parent)

@@ -80,10 +80,8 @@ QList<GridColumn> stockColumns(int nameWidth, int quantityWidth);
 void colourStopped(ListGrid *grid);
 // Document headers by their state: voided (sfzf "Y", audited too) red, audited (sfsh "Y") blue.
 void colourDocumentStatus(ListGrid *grid);
-// The flat, sky-blue headers of the pickers' grids: on the whole grid (the frozen columns' header
-// too), or on the scrolling header only.
-enum class HeaderLook { WholeGrid, ScrollingHeader };
-void styleGrid(ListGrid *grid, HeaderLook look = HeaderLook::WholeGrid);
+// The flat, sky-blue headers of the pickers' grids, the frozen columns' header too.
+void styleGrid(ListGrid *grid);
 QCheckBox *continuousBox(QWidget *parent);
 // A row of a grid's rows by lower-case field names; empty for -1.
 QVariantMap rowValues(const ListGrid *grid, int row);
