@@ -19,18 +19,27 @@ QToolButton *listBarButton(QToolBar *bar, const QString &text)
     return b;
 }
 
-ListButtons::ListButtons(QToolBar *bar)
-    : all(listBarButton(bar, QStringLiteral("全部&A"))), import(listBarButton(bar, QStringLiteral("导入&R"))),
-      add(listBarButton(bar, QStringLiteral("添加&N"))), modify(listBarButton(bar, QStringLiteral("修改&E"))),
-      remove(listBarButton(bar, QStringLiteral("删除&D"))), query(listBarButton(bar, QStringLiteral("查询&F"))),
-      print(listBarButton(bar, QStringLiteral("打印&P"))), exportList(listBarButton(bar, QStringLiteral("导出&C"))),
-      columns(listBarButton(bar, QStringLiteral("网格列&T"))), quit(listBarButton(bar, QStringLiteral("退出&Q")))
+void ListButtons::addTo(QToolBar *bar)
 {
+    allButton = listBarButton(bar, QStringLiteral("全部&A"));
+    importButton = listBarButton(bar, QStringLiteral("导入&R"));
+    addButton = listBarButton(bar, QStringLiteral("添加&N"));
+    modifyButton = listBarButton(bar, QStringLiteral("修改&E"));
+    deleteButton = listBarButton(bar, QStringLiteral("删除&D"));
+    queryButton = listBarButton(bar, QStringLiteral("查询&F"));
+    printButton = listBarButton(bar, QStringLiteral("打印&P"));
+    exportButton = listBarButton(bar, QStringLiteral("导出&C"));
+    columnsButton = listBarButton(bar, QStringLiteral("网格列&T"));
+    quitButton = listBarButton(bar, QStringLiteral("退出&Q"));
 }
 
 void ListButtons::gate(RightsGating &gating, const std::function<QString(int)> &right) const
 {
-    gating.add(right(4), {all, query}).add(right(1), {import, add}).add(right(2), {modify}).add(right(3), {remove}).add(right(7), {exportList});
+    gating.add(right(4), {allButton, queryButton})
+        .add(right(1), {importButton, addButton})
+        .add(right(2), {modifyButton})
+        .add(right(3), {deleteButton})
+        .add(right(7), {exportButton});
 }
 
 MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *parent)
@@ -43,17 +52,7 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
     m_bar = new QToolBar(this);
-    const ListButtons buttons(m_bar);
-    allButton = buttons.all;
-    importButton = buttons.import;
-    addButton = buttons.add;
-    modifyButton = buttons.modify;
-    deleteButton = buttons.remove;
-    queryButton = buttons.query;
-    printButton = buttons.print;
-    exportButton = buttons.exportList;
-    columnsButton = buttons.columns;
-    quitButton = buttons.quit;
+    addTo(m_bar);
     lay->addWidget(m_bar);
     pane->setParent(this);
     lay->addWidget(pane, 1);
@@ -78,7 +77,7 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
 
     // The print and design items are the member's; it gates them with right(5) and right(6).
     m_gating = std::make_unique<RightsGating>();
-    buttons.gate(*m_gating, [&spec](int n) { return spec.right(n); });
+    gate(*m_gating, [&spec](int n) { return spec.right(n); });
 
     pane->openList();
 }

@@ -25,20 +25,20 @@ namespace kv::masterlist {
 // 网格列 退出, and their rights by number (right(4) 全部 and 查询, 1 导入 and 添加, 2 修改, 3 删除,
 // 7 导出; the print and design items are the member's, 5 and 6).
 struct ListButtons {
-    explicit ListButtons(QToolBar *bar);
+    void addTo(QToolBar *bar);
     void gate(RightsGating &gating, const std::function<QString(int)> &right) const;
-    QToolButton *all, *import, *add, *modify, *remove, *query, *print, *exportList, *columns, *quit;
+    QToolButton *allButton = nullptr, *importButton = nullptr, *addButton = nullptr, *modifyButton = nullptr,
+                *deleteButton = nullptr, *queryButton = nullptr, *printButton = nullptr, *exportButton = nullptr,
+                *columnsButton = nullptr, *quitButton = nullptr;
 };
 // A text-only, flat button at the end of the bar.
 QToolButton *listBarButton(QToolBar *bar, const QString &text);
 
-class MasterListForm : public QWidget {
+class MasterListForm : public QWidget, public ListButtons {
     Q_OBJECT
 public:
     ~MasterListForm() override;
 
-    QToolButton *allButton, *importButton, *addButton, *modifyButton, *deleteButton, *queryButton, *printButton,
-        *exportButton, *columnsButton, *quitButton;
     ListKit *kit() const { return m_kit; }
     GridDataset &rows() { return m_pane->rows(); }
 

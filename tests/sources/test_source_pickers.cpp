@@ -151,6 +151,19 @@ private slots:
         QCOMPARE(colour(0), QColor(Qt::red));
         QVERIFY(colour(1) != QColor(Qt::blue) && colour(1) != QColor(Qt::red));
         QCOMPARE(colour(2), QColor(Qt::blue));
+        // Both grids' headers are sky blue over the frozen columns as over the scrolling ones, as the
+        // line pickers' are.
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (ListGrid *g : {h, p->lineGrid()}) {
+            int headers = 0;
+            for (QHeaderView *header : g->findChildren<QHeaderView *>()) {
+                if (header->orientation() != Qt::Horizontal || !header->isVisible() || header->width() < 20)
+                    continue;
+                ++headers;
+                QCOMPARE(QColor(header->grab().toImage().pixel(4, 4)), QColor(0xA6, 0xCA, 0xF0));
+            }
+            QCOMPARE(headers, 2);  // the frozen columns' and the scrolling columns'
+        }
 
         // The voided one is refused; the unaudited one too, until the picker audits it.
         button(p, "SpeedButton55")->click();
@@ -222,40 +235,6 @@ private slots:
         shot(&find, "cgzhglselectfind");
         button(p, "SpeedButton1")->click();
         QCOMPARE(h->rowCount(), 3);
-    }
-
-    // Both grids' headers are sky blue over the frozen columns as over the scrolling ones, as the
-    // line pickers' are.
-    void frozenColumnsHeaderLooksLikeTheRest_data()
-    {
-        QTest::addColumn<bool>("lines");
-        QTest::newRow("documents") << false;
-        QTest::newRow("lines") << true;
-    }
-
-    void frozenColumnsHeaderLooksLikeTheRest()
-    {
-        QFETCH(bool, lines);
-        KV_FRESH_ACCOUNT_SET(a);
-        docfx::seed(a.db());
-        insertDocument(a.db(), type("cgzh"), "CJ2503010001", "Y", "N", {{"SP01", "箱", 2, 30}});
-        DocumentListForm list(type("sprk"), a.db());
-        ScriptedDialogs dialogs;
-        DocumentEntryForm form(type("sprk"), DocumentEntryForm::Mode::Add, a.db(), &list, &list);
-        form.show();
-        SourcePicker *p = openSource(form, "cgzh");
-        QVERIFY(p);
-        ListGrid *g = lines ? p->lineGrid() : p->headerGrid();
-        QVERIFY(QTest::qWaitForWindowExposed(p));
-        int headers = 0;
-        for (QHeaderView *header : g->findChildren<QHeaderView *>()) {
-            if (header->orientation() != Qt::Horizontal || !header->isVisible() || header->width() < 20)
-                continue;
-            ++headers;
-            const QImage image = header->grab().toImage();
-            QCOMPARE(QColor(image.pixel(4, 4)), QColor(0xA6, 0xCA, 0xF0));
-        }
-        QCOMPARE(headers, 2);  // the frozen columns' and the scrolling columns'
     }
 
     void auditRight_data()

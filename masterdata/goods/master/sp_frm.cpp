@@ -59,17 +59,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     lay->setSpacing(2);
 
     auto *bar = new QToolBar(this);
-    const masterlist::ListButtons buttons(bar);
-    allButton = buttons.all;
-    importButton = buttons.import;
-    addButton = buttons.add;
-    modifyButton = buttons.modify;
-    deleteButton = buttons.remove;
-    queryButton = buttons.query;
-    printButton = buttons.print;
-    exportButton = buttons.exportList;
-    columnsButton = buttons.columns;
-    quitButton = buttons.quit;
+    addTo(bar);
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -163,7 +153,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
 
     m_gating = std::make_unique<RightsGating>();
     const auto right = [](int n) { return QStringLiteral("03b6f%1z").arg(n); };
-    buttons.gate(*m_gating, right);
+    gate(*m_gating, right);
     m_gating->add(right(5), {printAction}).add(right(6), {designAction});
 
     openList();

@@ -4,6 +4,7 @@
 
 #include "goodsrules.h"
 #include "goodstarget.h"
+#include "masterdata/masterlist/masterlistform.h"
 #include "platform/dialogs.h"
 
 #include <QWidget>
@@ -30,7 +31,7 @@ struct StatusChoice;
 
 namespace kv::goods {
 
-class Tsp_sp_frm : public QWidget {
+class Tsp_sp_frm : public QWidget, public masterlist::ListButtons {
     Q_OBJECT
 public:
     explicit Tsp_sp_frm(Database &db, QWidget *parent = nullptr);
@@ -63,8 +64,7 @@ public:
     QTabWidget *linkTabs, *stockTabs;
     QRadioButton *inUseRadio, *stoppedRadio, *allRadio;
     QLineEdit *codeSearch, *nameSearch, *barcodeSearch;
-    QToolButton *allButton, *importButton, *addButton, *modifyButton, *deleteButton, *queryButton, *printButton,
-        *exportButton, *columnsButton, *quitButton, *searchButton;
+    QToolButton *searchButton;
     QAction *printAction, *designAction;
 
 protected:
