@@ -158,12 +158,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     nameEdit = new QLineEdit(this);
     barcodeEdit = new QLineEdit(this);
     specEdit = new QLineEdit(this);
-    unitCombo = new QComboBox(this);
-    unitCombo->setEditable(true);
-    unitCombo->setMaxVisibleItems(20);
-    unitCombo->setInsertPolicy(QComboBox::NoInsert);
-    unitCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    unitCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    unitCombo = unitComboBox(this);
     categoryEdit = new QLineEdit(this);
     categoryEdit->setReadOnly(true);
     categoryEdit->setStyleSheet(QStringLiteral("background: aqua;"));

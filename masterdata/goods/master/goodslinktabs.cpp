@@ -29,6 +29,17 @@ static QLabel *caption(const QString &text, bool required, QWidget *parent)
     return l;
 }
 
+QComboBox *unitComboBox(QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setMaxVisibleItems(20);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
 QList<GridColumn> linkGridColumns(LinkKind kind, int unitNumberWidth, int unitNameWidth)
 {
     using pickerui::column;
@@ -60,12 +71,7 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
 
     auto *panel = new QGridLayout;
     lay->addLayout(panel);
-    unitCombo = new QComboBox(this);
-    unitCombo->setEditable(true);
-    unitCombo->setMaxVisibleItems(20);
-    unitCombo->setInsertPolicy(QComboBox::NoInsert);
-    unitCombo->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    unitCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    unitCombo = unitComboBox(this);
     unitCombo->setMinimumWidth(100);
     unitCombo->installEventFilter(this);
     unitCombo->lineEdit()->installEventFilter(this);
@@ -235,6 +241,18 @@ void LinkTabPage::showRow(int row)
     remarkEdit->setPlainText(m_set.value(row, QStringLiteral("bz")).toString());
 }
 
+bool LinkTabPage::store(const QVariantMap &v)
+{
+    int row = m_editRow;
+    if (row < 0)
+        row = m_set.append(v);
+    else
+        m_set.update(row, v);
+    setEditing(false);
+    refreshGrid(row);
+    return true;
+}
+
 void LinkTabPage::refreshGrid(int current)
 {
     grid->setRows(m_set.toRowSet());
@@ -313,14 +331,7 @@ bool LinkTabPage::save()
             return false;
         }
         const QVariantMap v = unitValues(e);
-        int row = m_editRow;
-        if (row < 0)
-            row = m_set.append(v);
-        else
-            m_set.update(row, v);
-        setEditing(false);
-        refreshGrid(row);
-        return true;
+        return store(v);
     }
     LinkEntry e{partnerEdit->text(), partnerNameEdit->text(), unitCombo->currentText(), priceEdit->text(),
                 partNoEdit->text(), remarkEdit->toPlainText()};
@@ -342,14 +353,7 @@ bool LinkTabPage::save()
     if (duplicatePartner(m_set, e.partner, m_editRow) >= 0 && !askYesNo(duplicatePartnerQuestion(m_kind), this))
         return false;
     const QVariantMap v = linkValues(m_kind, e);
-    int row = m_editRow;
-    if (row < 0)
-        row = m_set.append(v);
-    else
-        m_set.update(row, v);
-    setEditing(false);
-    refreshGrid(row);
-    return true;
+    return store(v);
 }
 
 void LinkTabPage::cancel()
