@@ -163,6 +163,8 @@ Database::~Database()
     // registry may already be gone; the process end closes it then.
     if (QCoreApplication::instance())
         close();
+    else  // its prepared statements must not reach a driver that is already gone either
+        new QHash<QString, QSqlQuery>(std::move(m_statements));
 }
 
 QSqlDatabase Database::handle() const
@@ -262,6 +264,7 @@ bool Database::openFile(const QString &path, bool readOnly, QString *error)
 
 void Database::close()
 {
+    dropStatements();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -273,10 +276,68 @@ void Database::close()
     m_inTransaction = false;
 }
 
+namespace {
+// Only writes are kept prepared for exec(): a caller may still be reading an earlier select's rows
+// when the same text runs again, and an unfinished select would hold an SQLite read snapshot.
+bool isCachedWrite(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6).toLower();
+    if (head != QLatin1String("insert") && head != QLatin1String("update") && head != QLatin1String("delete"))
+        return false;
+    return !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+}
+constexpr int kMaxStatements = 64;
+} // namespace
+
+void Database::dropStatements()
+{
+    for (auto &q : m_statements)
+        q.finish();
+    m_statements.clear();
+    m_statementOrder.clear();
+}
+
+QSqlQuery &Database::prepared(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        if (m_statementOrder.constLast() != sql) {
+            m_statementOrder.removeOne(sql);
+            m_statementOrder.append(sql);
+        }
+        return *it;
+    }
+    if (m_statements.size() >= kMaxStatements)
+        m_statements.remove(m_statementOrder.takeFirst());
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text());
+    m_statementOrder.append(sql);
+    return *m_statements.insert(sql, std::move(q));
+}
+
+void Database::bindAndRun(QSqlQuery &q, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, m_dialect.toDb(params[i]));
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接没有打开!"));
+    if (!params.isEmpty() && isCachedWrite(sql)) {
+        QSqlQuery &q = prepared(sql);
+        bindAndRun(q, params);
+        // The caller's handle shares the prepared statement (for its affected rows), which stays here.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        return q;
+        QT_WARNING_POP
+    }
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
@@ -286,19 +347,23 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     }
     if (!q.prepare(sql))
         throw DbError(q.lastError().text());
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, m_dialect.toDb(params[i]));
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    bindAndRun(q, params);
     return q;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = exec(sql, params);
-    if (q.next())
-        return q.value(0);
-    return {};
+    if (params.isEmpty() || isCachedWrite(sql)) {
+        QSqlQuery q = exec(sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    QSqlQuery &q = prepared(sql);
+    bindAndRun(q, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();  // no read snapshot or open portal stays behind
+    return v;
 }
 
 int Database::execAffected(const QString &sql, const QVariantList &params)

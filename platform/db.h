@@ -3,6 +3,8 @@
 // shared server. Values always travel as bound parameters; errors are thrown as DbError.
 
 #include <QDateTime>
+#include <QHash>
+#include <QStringList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -98,9 +100,11 @@ public:
     // SQLite only: the file of the open database.
     QString filePath() const;
 
-    // Runs one statement with positional "?" values; throws DbError.
+    // Runs one statement with positional "?" values; throws DbError. Writes with values (insert,
+    // update, delete without RETURNING) reuse the connection's prepared statement for the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {});
-    // First column of the first row, or an invalid QVariant.
+    // First column of the first row, or an invalid QVariant; statements with values are prepared
+    // once per connection.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Rows affected by a write.
     int execAffected(const QString &sql, const QVariantList &params = {});
@@ -123,6 +127,14 @@ private:
     ServerAddress m_server;
     SqlDialect m_dialect{Engine::Sqlite};
     bool m_inTransaction = false;
+
+    // Prepared statements by text, most recently used last. A prepare costs PostgreSQL two more
+    // round trips (PREPARE, DEALLOCATE) than running an already prepared statement.
+    QSqlQuery &prepared(const QString &sql);
+    void bindAndRun(QSqlQuery &q, const QVariantList &params);
+    void dropStatements();
+    QHash<QString, QSqlQuery> m_statements;
+    QStringList m_statementOrder;
 };
 
 // Rolls back unless committed: every multi-row save goes through one.

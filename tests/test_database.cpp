@@ -85,6 +85,47 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_sprkb")).toInt(), 0);
     }
 
+    // Writes and single values run prepared statements kept per connection: each run must see its
+    // own values and counts, survive a failed run and a rollback, and never hold back other
+    // connections' commits.
+    void preparedStatementsAreReusedSafely()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QString ins = QStringLiteral("insert into sp_dwb (dwmc) values (?)");
+        const QString upd = QStringLiteral("update sp_dwb set dwmc = ? where dwmc like ?");
+        const QString count = QStringLiteral("select count(*) from sp_dwb where dwmc like ?");
+        for (const QString &n : {QStringLiteral("箱"), QStringLiteral("盒"), QStringLiteral("包")})
+            QCOMPARE(db.execAffected(ins, {n}), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(ins, {QStringLiteral("箱")}));  // a duplicate key
+        QCOMPARE(db.execAffected(ins, {QStringLiteral("袋")}), 1);                 // the statement still runs
+        QCOMPARE(db.execAffected(upd, {QStringLiteral("X"), QStringLiteral("无")}), 0);
+        QCOMPARE(db.execAffected(upd, {QStringLiteral("大箱"), QStringLiteral("箱")}), 1);
+        QCOMPARE(db.scalar(count, {QStringLiteral("%箱")}).toInt(), 1);
+        QCOMPARE(db.scalar(count, {QStringLiteral("%")}).toInt(), 4);
+        {
+            Transaction tx(db);
+            db.exec(ins, {QStringLiteral("桶")});
+        }  // rolled back
+        QCOMPARE(db.scalar(count, {QStringLiteral("%")}).toInt(), 4);
+
+        // Another connection's commit is seen by the next single-value read of the same text.
+        auto other = a.openAnother();
+        QVERIFY(other);
+        other->exec(ins, {QStringLiteral("罐")});
+        QCOMPARE(db.scalar(count, {QStringLiteral("%")}).toInt(), 5);
+        {
+            Transaction tx(db);  // and this connection can still take the write lock
+            QCOMPARE(db.execAffected(ins, {QStringLiteral("瓶")}), 1);
+            tx.commit();
+        }
+        QCOMPARE(other->scalar(count, {QStringLiteral("%")}).toInt(), 6);
+
+        // Closing drops the statements; a reopened connection prepares afresh.
+        db.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(ins, {QStringLiteral("壶")}));
+    }
+
     void concurrentStockChangesAreNotLost()
     {
         KV_FRESH_ACCOUNT_SET(a);
