@@ -23,22 +23,23 @@ namespace {
 QString drawOnce(Database &db, const MasterCodeSpec &s)
 {
     try {
+        // scalar(): the counter is drawn once per imported row, so its statements stay prepared.
         auto readRow = [&] {
-            return db.exec(QStringLiteral("select lsh from sp_lsh where dh = ?") + db.dialect().forUpdate(),
-                           {s.counterKey});
+            return db.scalar(QStringLiteral("select lsh from sp_lsh where dh = ?") + db.dialect().forUpdate(),
+                             {s.counterKey});
         };
-        QSqlQuery q = readRow();
-        if (!q.next()) {
+        QVariant lsh = readRow();
+        if (!lsh.isValid()) {
             // A station creating the row at the same moment makes this insert wait and then do
             // nothing; the second read finds its row.
             db.exec(QStringLiteral("insert into sp_lsh (dh, lsh, mc, zhdh) values (?, '0', ?, '') on conflict do nothing"),
                     {s.counterKey, s.caption});
-            q = readRow();
-            if (!q.next())
+            lsh = readRow();
+            if (!lsh.isValid())
                 throw DbError(QStringLiteral("counter row missing"));
         }
         bool ok = false;
-        const QString text = q.value(0).toString().trimmed();
+        const QString text = lsh.toString().trimmed();
         const qlonglong last = text.toLongLong(&ok);
         if (!ok || last < 0 || text.startsWith(QLatin1Char('+')))
             throw DbError(QStringLiteral("counter is not a whole number"));
@@ -62,10 +63,10 @@ QString NextMasterCode(Database &db, MasterCode member)
         throw MasterCodeError(s.failureMessage);
     for (;;) {
         const QString code = drawOnce(db, s);
-        QSqlQuery used = db.exec(QStringLiteral("select 1 from %1 where %2 limit 1")
-                                     .arg(s.table, db.dialect().ciEquals(s.column)),
-                                 {code});
-        if (!used.next())
+        const QVariant used = db.scalar(QStringLiteral("select 1 from %1 where %2 limit 1")
+                                            .arg(s.table, db.dialect().ciEquals(s.column)),
+                                        {code});
+        if (!used.isValid())
             return code;
     }
 }
