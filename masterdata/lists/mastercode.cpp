@@ -71,4 +71,37 @@ QString NextMasterCode(Database &db, MasterCode member)
     }
 }
 
+MasterCodeRun::MasterCodeRun(Database &db, MasterCode member) : m_db(db), m_member(member), m_spec(masterCodeSpec(member)) {}
+
+QString MasterCodeRun::next(const QSet<QString> &inUse)
+{
+    if (m_last < 0) {
+        const QString code = NextMasterCode(m_db, m_member);
+        bool ok = false;
+        m_last = m_db.scalar(QStringLiteral("select lsh from sp_lsh where dh = ?"), {m_spec.counterKey}).toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw MasterCodeError(m_spec.failureMessage);
+        return code;
+    }
+    for (;;) {
+        ++m_last;
+        m_code = m_spec.prefix + QStringLiteral("%1").arg(m_last, 6, 10, QLatin1Char('0'));
+        if (!inUse.contains(m_code.toLower()))
+            return m_code;
+    }
+}
+
+void MasterCodeRun::finish()
+{
+    if (m_code.isEmpty())
+        return;
+    try {
+        if (m_db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
+                              {QString::number(m_last), m_code, m_spec.counterKey}) != 1)
+            throw DbError(QStringLiteral("counter row not written"));
+    } catch (const DbError &) {
+        throw MasterCodeError(m_spec.failureMessage);
+    }
+}
+
 } // namespace kv

@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 
+#include <QSet>
 #include <QString>
 
 namespace kv {
@@ -31,5 +32,26 @@ public:
 // locked until it commits, and a rollback leaves the counter as it was. Throws MasterCodeError for a
 // failed draw and DbError when the look-up of codes in use fails; either way the caller rolls back.
 QString NextMasterCode(Database &db, MasterCode member);
+
+// The codes of one import run. The first is drawn by NextMasterCode, which creates the counter row
+// when it is missing, checks it and holds it locked until the import ends; the rest continue from
+// it, skipping codes in use, and finish() writes the counter row once, ending on the last code
+// issued exactly as a draw per row would. (Rewriting one counter row per imported row makes
+// PostgreSQL walk a growing chain of row versions inside the one transaction.)
+class MasterCodeRun {
+public:
+    MasterCodeRun(Database &db, MasterCode member);
+    // inUse: the codes on file and of the run, lower-cased.
+    QString next(const QSet<QString> &inUse);
+    // Writes the counter row when codes were issued after the first draw; throws MasterCodeError.
+    void finish();
+
+private:
+    Database &m_db;
+    MasterCode m_member;
+    const MasterCodeSpec &m_spec;
+    qlonglong m_last = -1;
+    QString m_code;  // the last code issued after the first draw
+};
 
 } // namespace kv

@@ -73,54 +73,6 @@ private:
     QList<QVariantMap> m_pending;
 };
 
-// The run's codes. The first is drawn by NextMasterCode, which creates the counter row when it is
-// missing, checks it and holds it locked until the import ends; the rest continue from it, skipping
-// codes in use, and the counter row is written once at the end, ending on the last code issued
-// exactly as a draw per row would. (Rewriting one counter row per imported row makes PostgreSQL
-// walk a growing chain of row versions inside the one transaction.)
-class CodeDraw {
-public:
-    CodeDraw(Database &db, MasterCode member) : m_db(db), m_member(member), m_spec(masterCodeSpec(member)) {}
-    // inUse: the codes on file and of the run, folded.
-    QString next(const QSet<QString> &inUse)
-    {
-        if (m_last < 0) {
-            const QString code = NextMasterCode(m_db, m_member);
-            bool ok = false;
-            m_last = m_db.scalar(QStringLiteral("select lsh from sp_lsh where dh = ?"), {m_spec.counterKey}).toString().trimmed().toLongLong(&ok);
-            if (!ok)
-                throw MasterCodeError(m_spec.failureMessage);
-            return code;
-        }
-        for (;;) {
-            ++m_last;
-            m_code = m_spec.prefix + QStringLiteral("%1").arg(m_last, 6, 10, QLatin1Char('0'));
-            if (!inUse.contains(folded(m_code)))
-                return m_code;
-        }
-    }
-    // Writes the counter row when codes were issued after the first draw.
-    void finish()
-    {
-        if (m_code.isEmpty())
-            return;
-        try {
-            if (m_db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
-                                  {QString::number(m_last), m_code, m_spec.counterKey}) != 1)
-                throw DbError(QStringLiteral("counter row not written"));
-        } catch (const DbError &) {
-            throw MasterCodeError(m_spec.failureMessage);
-        }
-    }
-
-private:
-    Database &m_db;
-    MasterCode m_member;
-    const MasterCodeSpec &m_spec;
-    qlonglong m_last = -1;
-    QString m_code;  // the last code issued after the first draw
-};
-
 // One column of the table, folded, read once inside the transaction.
 QSet<QString> foldedColumn(Database &db, const MasterTable &t, const QString &column)
 {
@@ -172,7 +124,7 @@ ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
         if (m_options.askDuplicateName)
             names = foldedColumn(m_db, t, t.nameColumn);
         QSet<QString> codes = foldedColumn(m_db, t, t.codeColumn);
-        CodeDraw draw(m_db, m_spec.numbering);
+        MasterCodeRun draw(m_db, m_spec.numbering);
         ImportContext context(m_db);
         RowWriter rows(m_db, t.table, t.fields);
         RowWriter more(m_db, m_spec.extraTable, m_spec.extraFields);
