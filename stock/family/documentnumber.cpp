@@ -47,9 +47,10 @@ QString DocumentNumber::draw(const QString &prefix, const QString &counterCaptio
 
 bool DocumentNumber::headerHolds(const DocumentType &type, const QString &number)
 {
-    // The table name comes from the compiled-in registry, never from input.
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT 1 FROM %1 WHERE djbh = ? LIMIT 1").arg(type.headerTable()), {number});
-    return q.next();
+    // The table name comes from the compiled-in registry, never from input. Numbers are keys without
+    // case, and only the case-free comparison can use the unique index on them.
+    return m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(type.headerTable(), m_db.dialect().ciEquals(QStringLiteral("djbh"))),
+                       {number}).isValid();
 }
 
 QString DocumentNumber::issue(const DocumentType &type)
