@@ -36,7 +36,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^docs-save")), 2.0},
         {QRegularExpression(QStringLiteral("^(posting|view)-")), 1.5},
         {QRegularExpression(QStringLiteral("^(report|stockreport)")), 1.5},
-        {QRegularExpression(QStringLiteral("^tradereport-")), 1.5},
+        {QRegularExpression(QStringLiteral("^trade-")), 1.5},
     };
     for (const auto &a : aims)
         if (a.first.match(scenario).hasMatch())

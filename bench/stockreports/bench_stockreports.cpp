@@ -1,20 +1,24 @@
-// The stock-in reports on a year of documents: the monthly report and the detail and summary reports
-// over the whole year, each run through its report form into the grid, against the same statement
-// written by hand and its rows read in the same run.
+// The document reports on a year of documents, each run through its report form into the grid,
+// against the same statement written by hand with its rows read and kept through the plain
+// database layer, in turn in the same run (the median of each side's rounds):
+// - stock-in (report-*): the monthly report and the detail and summary reports over the whole year;
+// - purchase order and shipment (trade-*): the summaries over the year (the shipment's also
+//   with a ticked term range), the shipment's monthly report and the purchase order's detail. Their
+//   lines are in the entered unit, a quarter of them in cartons converted through the goods' units.
 //   korvane-bench-stockreports [--small] [--engine sqlite|pg|all] [--plans]
 // Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
-#include "platform/dialogs.h"
+#include "benchsupport.h"
 #include "platform/grid/listgrid.h"
-#include "shell/session.h"
 #include "stock/reports/reportforms.h"
-#include "testdb.h"
+#include "stock/reports/tradereports.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kv;
+using namespace kvbench;
 
 namespace {
 
@@ -31,91 +35,70 @@ void fill(Database &db, const Size &s)
     Transaction t(db);
     db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK1', '一号仓'), ('CK2', '二号仓'), ('CK3', '三号仓')"));
     db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES ('采购入库'), ('其他入库')"));
-    const int batch = 400;
-    for (int start = 0; start < s.goods; start += batch) {
-        QStringList rows;
-        QVariantList p;
-        for (int i = start; i < qMin(s.goods, start + batch); ++i) {
-            rows << QStringLiteral("(?, ?, ?, '', '个', '01', '五金', 1, 2, 3, '', 'N')");
-            p << goodsCode(i) << QStringLiteral("商品%1").arg(i) << QStringLiteral("69%1").arg(i);
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spjj, spsj, spbz, spty) VALUES ")
-                    + rows.join(QStringLiteral(", ")),
-                p);
-    }
+    Inserter goods(db, QStringLiteral("sp_spb"), {QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
+                                                  QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("spcbj"),
+                                                  QStringLiteral("spjj"), QStringLiteral("spsj"), QStringLiteral("spbz"), QStringLiteral("spty")});
+    for (int i = 0; i < s.goods; ++i)
+        goods.add({goodsCode(i), QStringLiteral("商品%1").arg(i), QStringLiteral("69%1").arg(i), QString(), QStringLiteral("个"), QStringLiteral("01"),
+                   QStringLiteral("五金"), 1, 2, 3, QString(), QStringLiteral("N")});
+    goods.flush();
     const int docs = s.lines / s.perDoc;
     const QDateTime year(QDate(2024, 1, 1), QTime(0, 0));
     const qint64 span = year.secsTo(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
     const QStringList warehouses{QStringLiteral("一号仓"), QStringLiteral("二号仓"), QStringLiteral("三号仓")};
     const QStringList kinds{QStringLiteral("采购入库"), QStringLiteral("其他入库")};
-    for (int start = 0; start < docs; start += batch) {
-        QStringList rows;
-        QVariantList p;
-        for (int d = start; d < qMin(docs, start + batch); ++d) {
-            rows << QStringLiteral("(?, ?, ?, ?, ?, 'CK1', ?, ?, 'RY01', '张三', 'DW01', '甲公司', 0)");
-            const QDateTime kdrq = year.addSecs(span * d / docs);
-            p << QStringLiteral("KJ%1").arg(d, 8, 10, QLatin1Char('0')) << kdrq << kdrq << QString(d % 3 ? "Y" : "N")
-              << QString(d % 50 == 0 ? "Y" : "N") << warehouses[d % 3] << kinds[d % 2];
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, rklb, jbrbh, jbrxm, wldwbh, wldwmc, ze) VALUES ")
-                    + rows.join(QStringLiteral(", ")),
-                p);
+    Inserter headers(db, QStringLiteral("sp_sprkb"), {QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("sfsh"),
+                                                      QStringLiteral("sfzf"), QStringLiteral("ckbh"), QStringLiteral("ckmc"), QStringLiteral("rklb"),
+                                                      QStringLiteral("jbrbh"), QStringLiteral("jbrxm"), QStringLiteral("wldwbh"), QStringLiteral("wldwmc"),
+                                                      QStringLiteral("ze")});
+    for (int d = 0; d < docs; ++d) {
+        const QDateTime kdrq = year.addSecs(span * d / docs);
+        headers.add({QStringLiteral("KJ%1").arg(d, 8, 10, QLatin1Char('0')), kdrq, kdrq, QString(d % 3 ? "Y" : "N"), QString(d % 50 == 0 ? "Y" : "N"),
+                     QStringLiteral("CK1"), warehouses[d % 3], kinds[d % 2], QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("DW01"),
+                     QStringLiteral("甲公司"), 0});
     }
-    const int lineBatch = 500;
-    for (int start = 0; start < s.lines; start += lineBatch) {
-        QStringList rows;
-        QVariantList p;
-        for (int i = start; i < qMin(s.lines, start + lineBatch); ++i) {
-            const int g = (i * 7919) % s.goods;
-            rows << QStringLiteral("(?, ?, ?, '', '', '个', '01', '五金', ?, 2, ?, '', '个', ?)");
-            const double q = 1 + i % 9;
-            p << QStringLiteral("KJ%1").arg(i / s.perDoc, 8, 10, QLatin1Char('0')) << goodsCode(g) << QStringLiteral("商品%1").arg(g) << q
-              << q * 2 << q;
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_sprkjlb (djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, sl, dj, je, bz, kcdw, kcsl) VALUES ")
-                    + rows.join(QStringLiteral(", ")),
-                p);
+    headers.flush();
+    Inserter lines(db, QStringLiteral("sp_sprkjlb"), {QStringLiteral("djbh"), QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"),
+                                                      QStringLiteral("spgg"), QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"),
+                                                      QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("bz"),
+                                                      QStringLiteral("kcdw"), QStringLiteral("kcsl")});
+    for (int i = 0; i < s.lines; ++i) {
+        const int g = (i * 7919) % s.goods;
+        const double q = 1 + i % 9;
+        lines.add({QStringLiteral("KJ%1").arg(i / s.perDoc, 8, 10, QLatin1Char('0')), goodsCode(g), QStringLiteral("商品%1").arg(g), QString(),
+                   QString(), QStringLiteral("个"), QStringLiteral("01"), QStringLiteral("五金"), q, 2, q * 2, QString(), QStringLiteral("个"), q});
+    }
+    lines.flush();
+    t.commit();
+    db.exec(QStringLiteral("ANALYZE"));
+}
+
+// The purchase order and the shipment get the stock-in documents' year again: the same headers with
+// a term (the document's own date) and the same lines, every fourth in cartons of twelve.
+void fillTrade(Database &db)
+{
+    Transaction t(db);
+    db.exec(QStringLiteral("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) SELECT spbh, '箱', 1, 12 FROM sp_spb"));
+    for (const char *code : {"cgdd", "xsch"}) {
+        const DocumentType &type = DocumentTypes::get(QString::fromLatin1(code));
+        db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, jbrbh, jbrxm, wldwbh, wldwmc, ze, fkqx) "
+                               "SELECT djbh, kdrq, czrq, sfsh, sfzf, jbrbh, jbrxm, wldwbh, wldwmc, ze, kdrq FROM sp_sprkb")
+                    .arg(type.headerTable()));
+        db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, sl, dj, je, bz) "
+                               "SELECT djbh, spbh, spmc, sptxm, spgg, CASE WHEN id % 4 = 0 THEN '箱' ELSE spdwmc END, spflbh, spflmc, "
+                               "sl, dj, je, bz FROM sp_sprkjlb ORDER BY id")
+                    .arg(type.lineTable()));
     }
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));
 }
 
-template <typename F> double timed(int repeats, F f)
-{
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return t.nsecsElapsed() / 1e6 / repeats;
-}
-
-void report(const char *scenario, const QString &engine, double ours, double sql)
-{
-    std::printf("BENCH %s %s %.2f %.2f %.2f\n", scenario, qPrintable(engine), ours, sql, sql > 0 ? ours / sql : 0.0);
-    std::fflush(stdout);
-}
-
 bool gPlans = false;
 
-void plan(Database &db, const char *scenario, QString sql, const QVariantList &params)
-{
-    if (!gPlans || db.engine() != Engine::Postgres)
-        return;
-    for (const QVariant &p : params) {
-        const QString v = p.metaType().id() == QMetaType::QDateTime ? p.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : p.toString();
-        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v + QLatin1Char('\''));
-    }
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ANALYZE ") + sql);
-    std::printf("# plan %s:\n", scenario);
-    while (q.next())
-        std::printf("#   %s\n", qPrintable(q.value(0).toString()));
-}
-
-// Reads every value of every row and keeps them, as a report grid must to show them.
-int readAll(Database &db, const QString &sql, const QVariantList &params)
+// Reads every value of every row and keeps them, as a program that shows a report must; the rows.
+int readRows(Database &db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = db.exec(sql, params);
-    q.setForwardOnly(true);
     const int columns = q.record().count();
     QList<QVariantList> rows;
     while (q.next()) {
@@ -128,84 +111,155 @@ int readAll(Database &db, const QString &sql, const QVariantList &params)
     return static_cast<int>(rows.size());
 }
 
-bool run(const QString &engine, const Size &size)
+double median(QList<double> v)
 {
-    qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
-    if (kvtest::wantsPostgres() && !kvtest::postgresAvailable()) {
-        std::printf("# %s skipped: no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n", qPrintable(engine));
-        return true;
-    }
-    kvtest::FreshAccountSet a;
-    if (!a.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(a.error()));
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One scenario in rounds: the statement written by hand, its rows read and kept through the plain
+// database layer, then the report form's run of its own statement into the (emptied) grid, in
+// turn, so that both meet the same load on the machine; each side's median round is reported. At
+// least three rounds, more while they take under 20 s in all, at most seven. The grid must show as
+// many rows as the hand-written statement returned.
+bool measure(Database &db, const char *scenario, const QString &engine, DocumentReportForm &form, const ReportSql &ours,
+             const QString &hand, const QVariantList &handParams)
+{
+    if (!ours.ok) {
+        std::printf("# %s %s: %s\n", scenario, qPrintable(engine), qPrintable(ours.message));
         return false;
     }
-    Database &db = a.db();
+    bool ok = true;
+    QList<double> sql, mine;
+    int expected = 0;
+    QElapsedTimer all;
+    all.start();
+    while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
+        sql << timed(1, [&] { expected = readRows(db, hand, handParams); });
+        form.grid->setRows(RowSet());
+        mine << timed(1, [&] { ok &= form.runQuery(ours, &form); });
+    }
+    report(scenario, engine, median(mine), median(sql));
+    if (gPlans)
+        printPlan(db, scenario, ours.sql, ours.params);
+    if (form.grid->rowCount() != expected) {
+        std::printf("# %s %s showed %d rows instead of %d\n", scenario, qPrintable(engine), form.grid->rowCount(), expected);
+        ok = false;
+    }
+    form.grid->setRows(RowSet());
+    return ok;
+}
+
+ReportPeriod period(const QDate &from, const QDate &to)
+{
+    ReportPeriod p;
+    p.from = from;
+    p.to = to;
+    p.hasFrom = p.hasTo = true;
+    return p;
+}
+
+// The per-goods statement of a type whose lines are converted through the goods' units, by hand.
+QString handTradePerGoods(const DocumentType &t, const QString &where)
+{
+    const QString q = QStringLiteral("b.sl*(CASE WHEN d.sntwo IS NULL THEN 1 ELSE d.sntwo END)/(CASE WHEN d.snone IS NULL THEN 1 ELSE d.snone END)");
+    return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, "
+                          "COALESCE(sum(%1), 0) AS sumsl, sum(b.je) / NULLIF(sum(%1), 0) AS avgwqsdj FROM %2 a LEFT JOIN %3 b ON a.djbh = b.djbh "
+                          "LEFT JOIN sp_spb c ON b.spbh = c.spbh LEFT JOIN sp_sp_dwb d ON b.spbh = d.spbh AND b.spdwmc = d.dwmc WHERE %4 "
+                          "GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST")
+        .arg(q, t.headerTable(), t.lineTable(), where);
+}
+
+// The purchase order and shipment reports over the year 2024 (already in the stock-in tables).
+bool runTrade(Database &db, const QString &engine)
+{
+    QElapsedTimer filling;
+    filling.start();
+    fillTrade(db);
+    std::printf("# %s: purchase order and shipment lines filled in %.1f s\n", qPrintable(engine), filling.elapsed() / 1000.0);
+    const DocumentType &cgdd = DocumentTypes::get(QStringLiteral("cgdd"));
+    const DocumentType &xsch = DocumentTypes::get(QStringLiteral("xsch"));
+    const QDateTime from(QDate(2024, 1, 1), QTime(0, 0)), to(QDate(2025, 1, 1), QTime(0, 0));
+    const QDateTime june(QDate(2024, 6, 1), QTime(0, 0)), july(QDate(2024, 7, 1), QTime(0, 0));
+    const QString year = QStringLiteral("lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ?");
+    const QVariantList yearParams{QStringLiteral("N"), from, to};
+    TradeCriteria c;  // the find form's defaults over the year
+    c.period = period(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    bool ok = true;
+
+    TradeReportForm orders(cgdd.code, ReportKind::Summary, db);
+    ok &= measure(db, "trade-cgdd-summary-year", engine, orders, TradeReportQueries::summary(cgdd, db.dialect(), c),
+                  handTradePerGoods(cgdd, year), yearParams);
+
+    TradeReportForm shipments(xsch.code, ReportKind::Summary, db);
+    ok &= measure(db, "trade-xsch-summary-year", engine, shipments, TradeReportQueries::summary(xsch, db.dialect(), c),
+                  handTradePerGoods(xsch, year), yearParams);
+    // The same with the term range ticked: the first half of the year.
+    TradeCriteria term = c;
+    term.term = period(QDate(2024, 1, 1), QDate(2024, 6, 30));
+    ok &= measure(db, "trade-xsch-summary-term", engine, shipments, TradeReportQueries::summary(xsch, db.dialect(), term),
+                  handTradePerGoods(xsch, year + QStringLiteral(" AND a.fkqx >= ? AND a.fkqx < ?")), yearParams + QVariantList{from, july});
+
+    TradeReportForm monthly(xsch.code, ReportKind::Monthly, db);
+    ok &= measure(db, "trade-xsch-monthly", engine, monthly,
+                  ReportQueries::monthly(xsch, db.dialect(), QDate(2024, 6, 15), QString(), QString()),
+                  handTradePerGoods(xsch, QStringLiteral("a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?")), {QStringLiteral("Y"), june, july});
+
+    TradeReportForm detail(cgdd.code, ReportKind::Detail, db);
+    const QString handDetail = QStringLiteral(
+        "SELECT a.djbh, a.kdrq, a.jbrxm, a.wldwbh, a.wldwmc, a.dz, a.dh, a.cz, a.lxr_xm, a.lxr_bm, a.lxr_lxdh, a.fkqx, a.sfsh, a.sfzf, "
+        "b.spbh, b.spmc, b.sptxm, b.spgg, b.spdwmc, b.spflmc, b.sl, b.dj, b.je, b.bz FROM sp_cgddb a LEFT JOIN sp_cgddjlb b "
+        "ON a.djbh = b.djbh WHERE %1 ORDER BY a.djbh, b.id").arg(year);
+    ok &= measure(db, "trade-cgdd-detail-year", engine, detail, TradeReportQueries::detail(cgdd, db.dialect(), c), handDetail,
+                  yearParams);
+    return ok;
+}
+
+bool run(const QString &engine, Database &db, const Size &size)
+{
     QElapsedTimer filling;
     filling.start();
     fill(db, size);
     std::printf("# %s: %d lines filled in %.1f s\n", qPrintable(engine), size.lines, filling.elapsed() / 1000.0);
-    ScriptedDialogs dialogs;
-    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
     bool ok = true;
-    const int repeats = size.lines > 100000 ? 1 : 3;
     const QDateTime june(QDate(2024, 6, 1), QTime(0, 0)), july(QDate(2024, 7, 1), QTime(0, 0));
     const QDateTime from(QDate(2024, 1, 1), QTime(0, 0)), to(QDate(2025, 1, 1), QTime(0, 0));
 
     // Monthly: June 2024, every warehouse and type.
     Tsp_sprkybb_frm monthly(db);
-    const ReportSql mq = ReportQueries::monthly(monthly.type(), db.dialect(), QDate(2024, 6, 15), QString(), QString());
     const QString handMonthly = QStringLiteral(
         "SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(b.kcsl), 0) AS sumsl, "
         "sum(b.je) / NULLIF(sum(b.kcsl), 0) AS avgwqsdj FROM sp_sprkb a LEFT JOIN sp_sprkjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh "
-        "WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh");
-    const double sqlMonthly = timed(repeats, [&] { readAll(db, handMonthly, {QStringLiteral("Y"), june, july}); });
-    const double oursMonthly = timed(repeats, [&] { ok &= monthly.runQuery(mq, &monthly); });
-    report("report-monthly", engine, oursMonthly, sqlMonthly);
-    plan(db, "report-monthly ours", mq.sql, mq.params);
-    const int monthlyRows = readAll(db, handMonthly, {QStringLiteral("Y"), june, july});
-    if (monthly.grid->rowCount() != monthlyRows) {
-        std::printf("# report-monthly %s showed %d rows instead of %d\n", qPrintable(engine), monthly.grid->rowCount(), monthlyRows);
-        ok = false;
-    }
+        "WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
+        "ORDER BY b.spbh NULLS FIRST");
+    ok &= measure(db, "report-monthly", engine, monthly,
+                  ReportQueries::monthly(monthly.type(), db.dialect(), QDate(2024, 6, 15), QString(), QString()), handMonthly,
+                  {QStringLiteral("Y"), june, july});
 
     // Detail over the year with the find form's defaults: unvoided documents, every line.
     Tsp_sprkmx_frm detail(db);
     ReportCriteria c;
-    c.period.from = QDate(2024, 1, 1);
-    c.period.to = QDate(2024, 12, 31);
-    c.period.hasFrom = c.period.hasTo = true;
-    const ReportSql dq = ReportQueries::detail(detail.type(), db.dialect(), c);
+    c.period = period(QDate(2024, 1, 1), QDate(2024, 12, 31));
     const QString handDetail = QStringLiteral(
         "SELECT a.djbh, a.kdrq, a.jbrxm, a.wldwbh, a.wldwmc, a.dz, a.dh, a.cz, a.lxr_xm, a.lxr_bm, a.lxr_lxdh, a.sfsh, a.sfzf, a.ckmc, a.rklb, "
         "b.spbh, b.spmc, b.sptxm, b.spgg, b.spdwmc, b.spflmc, b.sl, b.dj, b.je, b.bz, b.kcsl, b.kcdw FROM sp_sprkb a LEFT JOIN sp_sprkjlb b "
         "ON a.djbh = b.djbh WHERE lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ? ORDER BY a.djbh, b.id");
-    const double sqlDetail = timed(1, [&] { readAll(db, handDetail, {QStringLiteral("N"), from, to}); });
-    const double oursDetail = timed(1, [&] { ok &= detail.runQuery(dq, &detail); });
-    report("report-detail-year", engine, oursDetail, sqlDetail);
-    plan(db, "report-detail-year ours", dq.sql, dq.params);
-    const int expectedLines = db.scalar(QStringLiteral("SELECT count(*) FROM sp_sprkjlb b JOIN sp_sprkb a ON a.djbh = b.djbh WHERE a.sfzf = ?"), {QStringLiteral("N")}).toInt();
-    if (detail.grid->rowCount() != expectedLines) {
-        std::printf("# report-detail-year %s showed %d rows instead of %d\n", qPrintable(engine), detail.grid->rowCount(), expectedLines);
-        ok = false;
-    }
-    detail.grid->setRows(RowSet());
+    ok &= measure(db, "report-detail-year", engine, detail, ReportQueries::detail(detail.type(), db.dialect(), c), handDetail,
+                  {QStringLiteral("N"), from, to});
 
     // Summary over the year.
     Tsp_sprkhz_frm summary(db);
-    const ReportSql sq = ReportQueries::summary(summary.type(), db.dialect(), c);
     const QString handSummary = QStringLiteral(
         "SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(b.kcsl), 0) AS sumsl, "
         "sum(b.je) / NULLIF(sum(b.kcsl), 0) AS avgwqsdj FROM sp_sprkb a LEFT JOIN sp_sprkjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh "
-        "WHERE lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh");
-    const double sqlSummary = timed(repeats, [&] { readAll(db, handSummary, {QStringLiteral("N"), from, to}); });
-    const double oursSummary = timed(repeats, [&] { ok &= summary.runQuery(sq, &summary); });
-    report("report-summary-year", engine, oursSummary, sqlSummary);
+        "WHERE lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
+        "ORDER BY b.spbh NULLS FIRST");
+    ok &= measure(db, "report-summary-year", engine, summary, ReportQueries::summary(summary.type(), db.dialect(), c),
+                  handSummary, {QStringLiteral("N"), from, to});
 
-    if (!dialogs.shown.isEmpty()) {
-        std::printf("# %s showed: %s\n", qPrintable(engine), qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
-        ok = false;
-    }
+    ok &= runTrade(db, engine);
+
     return ok;
 }
 
@@ -215,18 +269,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const bool small = args.contains(QStringLiteral("--small"));
-    gPlans = args.contains(QStringLiteral("--plans"));
-    const Size size = small ? Size{20000, 10, 500} : Size{2000000, 10, 5000};
-    QString engine = QStringLiteral("all");
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    if (at > 0 && at + 1 < args.size())
-        engine = args[at + 1];
-    bool ok = true;
-    if (engine == QLatin1String("all") || engine == QLatin1String("sqlite"))
-        ok &= run(QStringLiteral("sqlite"), size);
-    if (engine == QLatin1String("all") || engine == QLatin1String("pg"))
-        ok &= run(QStringLiteral("pg"), size);
-    return ok ? 0 : 1;
+    const BenchOptions options = benchOptions(app.arguments());
+    gPlans = options.plans;
+    const Size size = options.small ? Size{20000, 10, 500} : Size{2000000, 10, 5000};
+    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, size); });
 }

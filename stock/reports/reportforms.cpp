@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -101,36 +102,50 @@ MultiPick typePick(const DocumentType &t)
     return t.typeColumn == QLatin1String("cklb") ? MultiPick::StockOutTypes : MultiPick::StockInTypes;
 }
 
-// A date being typed is taken before the query is built.
-void commitDate(QDateEdit *d)
-{
-    if (d && d->hasFocus()) {
-        d->setEnabled(false);
-        d->setEnabled(true);
-        d->interpretText();
-    }
-}
-
-// kdrq as the detail shows it: the day, with the time only when it is not midnight.
-void showDetailDates(ListGrid *grid)
-{
-    RowSet &rows = grid->rowsRef();
-    const int at = rows.fieldIndex(QStringLiteral("kdrq"));
-    if (at < 0)
-        return;
-    // A document's lines come together and share its date: convert each run once.
-    QVariant last;
-    QString text;
-    for (QVariantList &r : rows.rows) {
-        if (r[at].isNull())
-            continue;
-        if (r[at] != last) {
-            last = r[at];
-            text = documentDateText(dateTimeOf(last));
+// A date column as the detail shows it. A document's lines come together and share its dates, so
+// each run of one stored value is converted once.
+class DateRun {
+public:
+    explicit DateRun(bool withTime) : m_withTime(withTime) {}
+    QVariant shown(const QVariant &stored)
+    {
+        if (stored.isNull())
+            return stored;
+        if (stored != m_stored) {
+            m_stored = stored;
+            const QDateTime dt = dateTimeOf(stored);
+            m_text = m_withTime ? documentDateText(dt) : dt.date().toString(QStringLiteral("yyyy-MM-dd"));
         }
-        r[at] = text;
+        return m_text;
     }
-    grid->refreshRows();
+
+private:
+    bool m_withTime;
+    QVariant m_stored;
+    QString m_text;
+};
+
+// The detail's rows with their dates as it shows them: kdrq the day with the time only when it is
+// not midnight, the term (fkqx, where the type has one) the day only. Each value is converted as it
+// is read, while its row is at hand, instead of in a second pass over millions of rows.
+RowSet detailRows(QSqlQuery &q)
+{
+    RowSet rs;
+    const QSqlRecord rec = q.record();
+    const int columns = rec.count();
+    for (int i = 0; i < columns; ++i)
+        rs.fields << rec.fieldName(i);
+    const int at = rs.fieldIndex(QStringLiteral("kdrq"));
+    const int term = rs.fieldIndex(QStringLiteral("fkqx"));
+    DateRun kdrq(true), fkqx(false);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(i == at ? kdrq.shown(q.value(i)) : i == term ? fkqx.shown(q.value(i)) : q.value(i));
+        rs.rows.append(std::move(row));
+    }
+    return rs;
 }
 
 } // namespace
@@ -178,6 +193,8 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
           << col(QStringLiteral("dh"), QStringLiteral("电话"), 100) << col(QStringLiteral("cz"), QStringLiteral("传真"), 100)
           << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << col(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
           << col(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+    if (!type.termLabel.isEmpty())
+        c << col(QStringLiteral("fkqx"), type.termLabel, 80);
     if (!type.departmentLabel.isEmpty())
         c << col(QStringLiteral("bmmc"), type.departmentLabel, 80);
     c << col(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << col(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
@@ -261,9 +278,12 @@ bool DocumentReportForm::runQuery(const ReportSql &q, QWidget *messageParent)
         return false;
     }
     try {
-        grid->load(m_db, q.sql, q.params);
-        if (!m_spec.perGoods())
-            showDetailDates(grid);
+        RowSet rows;
+        {
+            QSqlQuery result = m_db.exec(q.sql, q.params);
+            rows = m_spec.perGoods() ? RowSet::fromQuery(result) : detailRows(result);
+        }
+        grid->setRows(rows);
         return true;
     } catch (const DbError &) {
         grid->setRows(RowSet());
@@ -290,14 +310,56 @@ void DocumentReportForm::find()
     }
 }
 
+// ---- the find forms' shared part ----
+
+ReportFindForm::ReportFindForm(DocumentReportForm *report, QWidget *parent) : QDialog(parent), m_report(report)
+{
+    setWindowTitle(QStringLiteral("查询"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+ReportFindForm::~ReportFindForm() = default;
+
+void ReportFindForm::addButtons(QVBoxLayout *top, bool centred)
+{
+    auto *bar = new QHBoxLayout;
+    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
+    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
+    bar->addStretch();
+    bar->addWidget(okButton);
+    bar->addWidget(quitButton);
+    if (centred)
+        bar->addStretch();
+    top->addLayout(bar);
+    connect(okButton, &QPushButton::clicked, this, &ReportFindForm::confirm);
+    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool ReportFindForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+bool ReportFindForm::confirm()
+{
+    // A date being typed is taken before the query is built.
+    for (QDateEdit *d : findChildren<QDateEdit *>())
+        if (d->hasFocus()) {
+            d->setEnabled(false);
+            d->setEnabled(true);
+            d->interpretText();
+        }
+    return m_report->runQuery(query(), this);
+}
+
 // ---- daily and monthly find form ----
 
-PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : QDialog(parent), m_report(report)
+PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : ReportFindForm(report, parent)
 {
     const DocumentType &t = report->type();
     const bool monthly = report->spec().kind == ReportKind::Monthly;
-    setWindowTitle(QStringLiteral("查询"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto *top = new QVBoxLayout(this);
     auto *g = new QGridLayout;
     int row = 0;
@@ -354,15 +416,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : QD
     ++row;
     g->setColumnMinimumWidth(1, 220);
     top->addLayout(g);
-    auto *bar = new QHBoxLayout;
-    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
-    connect(okButton, &QPushButton::clicked, this, &PeriodFindForm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    addButtons(top, false);
 }
 
 PeriodFindForm::~PeriodFindForm() = default;
@@ -372,13 +426,6 @@ void PeriodFindForm::showEvent(QShowEvent *e)
     const QDate today = QDate::currentDate();
     date->setDate(m_report->spec().kind == ReportKind::Monthly ? QDate(today.year(), today.month(), 1) : today);
     QDialog::showEvent(e);
-}
-
-bool PeriodFindForm::eventFilter(QObject *o, QEvent *e)
-{
-    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
-        return true;
-    return QDialog::eventFilter(o, e);
 }
 
 ReportSql PeriodFindForm::query() const
@@ -391,20 +438,12 @@ ReportSql PeriodFindForm::query() const
                                                         : ReportQueries::daily(t, d, date->date(), w, k);
 }
 
-bool PeriodFindForm::confirm()
-{
-    commitDate(date);
-    return m_report->runQuery(query(), this);
-}
-
 // ---- detail and summary find form ----
 
-CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) : QDialog(parent), m_report(report)
+CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) : ReportFindForm(report, parent)
 {
     const DocumentType &t = report->type();
     const bool summary = report->spec().kind == ReportKind::Summary;
-    setWindowTitle(QStringLiteral("查询"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto *top = new QVBoxLayout(this);
     auto *g = new QGridLayout;
     g->setHorizontalSpacing(6);
@@ -487,40 +526,15 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
         side = 0;
         ++row;
     }
-    auto dateBox = [&](const QString &name, QCheckBox **tick) {
-        auto *box = new QWidget(this);
-        auto *h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        *tick = new QCheckBox(box);
-        auto *d = new QDateEdit(box);
-        d->setObjectName(name);
-        d->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-        d->setCalendarPopup(true);
-        d->installEventFilter(this);
-        h->addWidget(*tick);
-        h->addWidget(d, 1);
-        return std::make_pair(box, d);
-    };
-    auto from = dateBox(QStringLiteral("DateTimePicker1"), &fromOn);
-    auto to = dateBox(QStringLiteral("DateTimePicker2"), &toOn);
-    fromDate = from.second;
-    toDate = to.second;
-    place(t.dateLabel, from.first);
-    place(QStringLiteral("到"), to.first);
+    QWidget *from = tickedDate(QStringLiteral("DateTimePicker1"), &fromOn, &fromDate);
+    QWidget *to = tickedDate(QStringLiteral("DateTimePicker2"), &toOn, &toDate);
+    place(t.dateLabel, from);
+    place(QStringLiteral("到"), to);
     g->setColumnMinimumWidth(1, 170);
     g->setColumnMinimumWidth(4, 170);
     top->addLayout(g);
-    auto *bar = new QHBoxLayout;
-    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    bar->addStretch();
-    top->addLayout(bar);
+    addButtons(top, true);
 
-    connect(okButton, &QPushButton::clicked, this, &CriteriaFindForm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(goodsB, &QPushButton::clicked, this, [this] {
         try {
             if (!m_goodsPicker)
@@ -587,6 +601,22 @@ CriteriaFindForm::~CriteriaFindForm()
     FreeCodeTreePicker(CodeTree::Category);
 }
 
+QWidget *CriteriaFindForm::tickedDate(const QString &name, QCheckBox **tick, QDateEdit **date)
+{
+    auto *box = new QWidget(this);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    *tick = new QCheckBox(box);
+    *date = new QDateEdit(box);
+    (*date)->setObjectName(name);
+    (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    (*date)->setCalendarPopup(true);
+    (*date)->installEventFilter(this);
+    h->addWidget(*tick);
+    h->addWidget(*date, 1);
+    return box;
+}
+
 QWidget *CriteriaFindForm::control(const QString &name) const { return findChild<QWidget *>(name); }
 QLineEdit *CriteriaFindForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
 QComboBox *CriteriaFindForm::combo(const QString &name) const { return findChild<QComboBox *>(name); }
@@ -615,13 +645,6 @@ void CriteriaFindForm::showEvent(QShowEvent *e)
     if (QComboBox *c = combo(QStringLiteral("ComboBox4")))
         fillCombo(c, db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
     QDialog::showEvent(e);
-}
-
-bool CriteriaFindForm::eventFilter(QObject *o, QEvent *e)
-{
-    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
-        return true;
-    return QDialog::eventFilter(o, e);
 }
 
 ReportCriteria CriteriaFindForm::criteria() const
@@ -665,13 +688,6 @@ ReportSql CriteriaFindForm::query() const
     const SqlDialect &d = m_report->db().dialect();
     return m_report->spec().kind == ReportKind::Summary ? ReportQueries::summary(t, d, criteria())
                                                         : ReportQueries::detail(t, d, criteria());
-}
-
-bool CriteriaFindForm::confirm()
-{
-    commitDate(fromDate);
-    commitDate(toDate);
-    return m_report->runQuery(query(), this);
 }
 
 // ---- registration ----

@@ -19,6 +19,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kv {
 
@@ -64,8 +65,28 @@ private:
     RightsGating m_gating;
 };
 
+// What the find forms share: caption 查询, Enter confirms (in a combo box only while its list is
+// closed) and Escape closes; 确定 takes a date still being typed and runs the form's statement into
+// the report, the form staying open for the next query.
+class ReportFindForm : public QDialog {
+    Q_OBJECT
+public:
+    ReportFindForm(DocumentReportForm *report, QWidget *parent = nullptr);
+    ~ReportFindForm() override;
+    // The statement of the boxes as they are.
+    virtual ReportSql query() const = 0;
+    QPushButton *okButton = nullptr, *quitButton = nullptr;
+public slots:
+    bool confirm();
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    // 确定 and 退出 under the boxes, on the right or centred.
+    void addButtons(QVBoxLayout *top, bool centred);
+    DocumentReportForm *m_report;
+};
+
 // Daily and monthly: warehouse, type and the day (or month).
-class PeriodFindForm : public QDialog {
+class PeriodFindForm : public ReportFindForm {
     Q_OBJECT
 public:
     PeriodFindForm(DocumentReportForm *report, QWidget *parent = nullptr);
@@ -73,25 +94,19 @@ public:
     QComboBox *warehouseCombo = nullptr, *typeCombo = nullptr;  // ComboBox3, ComboBox4
     QPushButton *warehousesButton = nullptr, *typesButton = nullptr;
     QDateEdit *date;  // DateTimePicker1
-    QPushButton *okButton, *quitButton;
-    ReportSql query() const;
-public slots:
-    bool confirm();
+    ReportSql query() const override;
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
     void showEvent(QShowEvent *e) override;
-private:
-    DocumentReportForm *m_report;
 };
 
 // Detail and summary: the seventeen filters.
-class CriteriaFindForm : public QDialog {
+class CriteriaFindForm : public ReportFindForm {
     Q_OBJECT
 public:
     CriteriaFindForm(DocumentReportForm *report, QWidget *parent = nullptr);
     ~CriteriaFindForm() override;
     ReportCriteria criteria() const;
-    ReportSql query() const;
+    ReportSql query() const override;
     void setCategory(const QString &code, const QString &name);
     // Controls by the original names (Edit50, ComboBox51, DateTimePicker1, SpeedButton6, ...).
     QWidget *control(const QString &name) const;
@@ -99,14 +114,11 @@ public:
     QComboBox *combo(const QString &name) const;
     QCheckBox *fromOn, *toOn;
     QDateEdit *fromDate, *toDate;
-    QPushButton *okButton, *quitButton;
-public slots:
-    bool confirm();
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // A date box with its tick box in front, Enter and Escape watched.
+    QWidget *tickedDate(const QString &name, QCheckBox **tick, QDateEdit **date);
 private:
-    DocumentReportForm *m_report;
     QString m_categoryCode;  // kept from the category picker until the next show
     std::unique_ptr<GoodsPickerSlot> m_goodsPicker;
 };

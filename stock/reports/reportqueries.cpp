@@ -65,6 +65,14 @@ QString stockQuantity(const DocumentType &type)
 
 } // namespace
 
+void ReportConditions::add(const QString &condition, const QVariantList &values)
+{
+    sql += QStringLiteral(" AND ") + condition;
+    params += values;
+}
+
+void ReportConditions::addPeriod(const QString &column, const ReportPeriod &period) { sql += period.clause(column, params); }
+
 QList<ReportKind> reportKinds(const DocumentType &type)
 {
     if (type.dailyMonthly)
@@ -97,6 +105,8 @@ QStringList ReportQueries::detailHeaderFields(const DocumentType &type)
     if (!type.partnerNoun.isEmpty())
         f << QStringLiteral("wldwbh") << QStringLiteral("wldwmc") << QStringLiteral("dz") << QStringLiteral("dh") << QStringLiteral("cz")
           << QStringLiteral("lxr_xm") << QStringLiteral("lxr_bm") << QStringLiteral("lxr_lxdh");
+    if (!type.termLabel.isEmpty())
+        f << QStringLiteral("fkqx");
     if (!type.departmentLabel.isEmpty())
         f << QStringLiteral("bmmc");
     f << QStringLiteral("sfsh") << QStringLiteral("sfzf");
@@ -188,10 +198,10 @@ ReportSql ReportQueries::monthly(const DocumentType &type, const SqlDialect &d, 
 
 namespace {
 
-// The filters shared by detail and summary; `g` is the alias the goods filters test (b: the line's
-// copy, c: the goods' current master data).
-bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c, bool summary, ReportSql &q,
-                   QString &where)
+// The filters shared by detail and summary, then the caller's; `g` is the alias the goods filters
+// test (b: the line's copy, c: the goods' current master data).
+bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c, const ReportConditions &extra,
+                   bool summary, ReportSql &q, QString &where)
 {
     auto equals = [&](const QString &column, const QString &value) {
         if (value.isEmpty())
@@ -229,6 +239,8 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
     if (!appendMultiValues(type, d, c.warehouse, c.type, q, where))
         return false;
     where += c.period.clause(QStringLiteral("a.kdrq"), q.params);
+    where += extra.sql;
+    q.params += extra.params;
     if (!where.isEmpty())
         where = QStringLiteral(" WHERE ") + where.mid(5);
     return true;
@@ -236,21 +248,23 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
 
 } // namespace
 
-ReportSql ReportQueries::detail(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c)
+ReportSql ReportQueries::detail(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c,
+                                const ReportConditions &extra)
 {
     ReportSql q;
     QString where;
-    if (!criteriaWhere(type, d, c, false, q, where))
+    if (!criteriaWhere(type, d, c, extra, false, q, where))
         return q;
     q.sql = detailSelect(type) + where + QStringLiteral(" ORDER BY a.djbh, b.id");
     return q;
 }
 
-ReportSql ReportQueries::summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c)
+ReportSql ReportQueries::summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c,
+                                 const ReportConditions &extra)
 {
     ReportSql q;
     QString where;
-    if (!criteriaWhere(type, d, c, true, q, where))
+    if (!criteriaWhere(type, d, c, extra, true, q, where))
         return q;
     q.sql = perGoodsSelect(type) + where + perGoodsTail();
     return q;

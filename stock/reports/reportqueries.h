@@ -57,6 +57,17 @@ struct ReportCriteria {
     ReportPeriod period;   // 入库日期 .. 到, each bound when ticked
 };
 
+// Conditions a caller adds to the shared filters of the detail and summary, each with its bound
+// values: ANDed after them, before the grouping and order, so no statement is edited as text.
+struct ReportConditions {
+    QString sql;          // " AND ..." for each condition
+    QVariantList params;  // their values, in order
+    // One condition ("a.bmbh LIKE ?") with the values of its marks.
+    void add(const QString &condition, const QVariantList &values);
+    // The ticked bounds of a period on a column (ReportPeriod::clause).
+    void addPeriod(const QString &column, const ReportPeriod &period);
+};
+
 struct ReportSql {
     bool ok = true;
     QString message;  // "入库仓库不规范!" and the like: nothing may run
@@ -73,13 +84,17 @@ public:
                              const QString &docType);
     // The period of the monthly report: the first of the month up to the first of the next.
     static ReportPeriod monthPeriod(const QDate &day);
-    static ReportSql detail(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c);
-    static ReportSql summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c);
+    // `extra`: the caller's own conditions after the shared filters.
+    static ReportSql detail(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c,
+                            const ReportConditions &extra = {});
+    static ReportSql summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c,
+                             const ReportConditions &extra = {});
     // The forms' empty start: the columns and no rows.
     static ReportSql emptyPerGoods(const DocumentType &type);
     static ReportSql emptyDetail(const DocumentType &type);
 
-    // The header columns the detail lists for a type (djbh, kdrq, ... by the type's blocks).
+    // The header columns the detail lists for a type (djbh, kdrq, ... by the type's blocks; the
+    // payment or collection term where the type has one).
     static QStringList detailHeaderFields(const DocumentType &type);
     static QStringList detailLineFields(const DocumentType &type);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The reports of the purchasing and sales types (request, order, receipt; sales order, shipment):
-// the document reports' one design with what these types add to it, the payment-term range (fkqx)
-// and the request's department prefix, and the term column of the detail.
+// the document reports' one design with what these types add to it: the payment-term range (fkqx)
+// and the request's department prefix, as bound conditions after the shared filters. The detail's
+// term column comes with the shared design (the type's termLabel).
 
 #include "stock/reports/reportforms.h"
 
@@ -17,11 +18,13 @@ class TradeReportQueries {
 public:
     // The five types this covers.
     static QStringList typeCodes();
+    // The shared statements with the trade conditions added through ReportConditions.
     static ReportSql detail(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c);
     static ReportSql summary(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c);
-    static ReportSql emptyDetail(const DocumentType &type);
-    // The detail's columns: the shared ones with the term after the contact's.
+    // The detail's columns: the shared ones, the term after the contact's.
     static QList<GridColumn> detailColumns(const DocumentType &type);
+    // The department prefix (request) and the ticked term bounds (the others) as bound conditions.
+    static ReportConditions conditions(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c);
 };
 
 // Detail and summary find form: the shared filters, the department row (request) and the term
@@ -31,18 +34,14 @@ class TradeFindForm : public CriteriaFindForm {
 public:
     TradeFindForm(DocumentReportForm *report, QWidget *parent = nullptr);
     TradeCriteria tradeCriteria() const;
-    ReportSql tradeQuery() const;
+    ReportSql query() const override;
     void setDepartment(const QString &code, const QString &name);
     QCheckBox *termFromOn = nullptr, *termToOn = nullptr;
     QDateEdit *termFrom = nullptr, *termTo = nullptr;  // DateTimePicker5, DateTimePicker6
     QLineEdit *department = nullptr;                    // Edit25
-public slots:
-    bool confirmTrade();
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
     void showEvent(QShowEvent *e) override;
 private:
-    DocumentReportForm *m_trade;
     QString m_departmentCode;
 };
 

@@ -1,7 +1,8 @@
 // The report statements on real data: daily and monthly periods (voided out, unaudited in, the
 // day's last minute in, the next midnight out, month ends), an empty average for a zero quantity,
 // each of the seventeen detail and summary filters alone, the detail's order, the summary's sums in
-// stock units, the stock-out twin and a type whose lines carry no stock quantity.
+// stock units, the stock-out twin, a type whose lines carry no stock quantity, and a caller's own
+// conditions with their bound values.
 #include "reportfixture.h"
 #include "testdb.h"
 
@@ -100,6 +101,7 @@ private slots:
     void summarySumsStockUnits();
     void stockOutTwin();
     void typeWithoutStockQuantityConverts();
+    void extraConditionsBoundAfterTheShared();
 };
 
 void TestReportQueries::specs_data()
@@ -457,6 +459,43 @@ void TestReportQueries::typeWithoutStockQuantityConverts()
     QCOMPARE(detail.size(), 2);
     QCOMPARE(detail.fieldIndex("kcsl"), -1);
     QCOMPARE(perGoods(rfx::rows(db, ReportQueries::summary(xsdd, db.dialect(), ReportCriteria()))), QStringList{"SP02 27 54"});
+}
+
+void TestReportQueries::extraConditionsBoundAfterTheShared()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    filterFixture(a.db());
+    const SqlDialect &d = a.db().dialect();
+    // Alone, a caller's condition makes the WHERE; a quote in its value is only a value.
+    ReportCriteria none;
+    none.voided.clear();
+    ReportConditions partner;
+    partner.add(d.ciEquals(QStringLiteral("a.wldwbh")), {QStringLiteral("dw01")});
+    ReportSql q = ReportQueries::detail(sprk(), d, none, partner);
+    QVERIFY(q.sql.contains(" WHERE ") && !q.sql.contains("dw01"));
+    QCOMPARE(rfx::column(rfx::rows(a.db(), q), "djbh"), QStringList{"KJ001"});
+    ReportConditions quoted;
+    quoted.add(d.ciEquals(QStringLiteral("a.wldwmc")), {QStringLiteral("甲'公司")});
+    QCOMPARE(rfx::rows(a.db(), ReportQueries::summary(sprk(), d, none, quoted)).size(), 0);
+    // After the shared filters (作废 "N", March), their values after the shared ones; a period on
+    // another column takes its ticked bounds only.
+    ReportCriteria march;
+    march.period.from = QDate(2024, 3, 1);
+    march.period.to = QDate(2024, 3, 31);
+    march.period.hasFrom = march.period.hasTo = true;
+    ReportConditions late;
+    ReportPeriod after;
+    after.from = QDate(2024, 3, 6);
+    after.hasFrom = true;
+    after.to = QDate(2000, 1, 1);  // not ticked: no bound
+    late.addPeriod(QStringLiteral("a.czrq"), after);
+    q = ReportQueries::summary(sprk(), d, march, late);
+    QCOMPARE(q.params.size(), 4);
+    QCOMPARE(q.params.last(), QVariant(QDateTime(QDate(2024, 3, 6), QTime(0, 0))));
+    QVERIFY(q.sql.indexOf("a.czrq") > q.sql.indexOf("a.kdrq") && q.sql.indexOf("a.czrq") < q.sql.indexOf(" GROUP BY "));
+    QCOMPARE(rfx::column(rfx::rows(a.db(), q), "spbh"), QStringList{"SP02"});
+    // Without conditions the statement is the shared one.
+    QCOMPARE(ReportQueries::detail(sprk(), d, march, ReportConditions()).sql, ReportQueries::detail(sprk(), d, march).sql);
 }
 
 QTEST_MAIN(TestReportQueries)
