@@ -69,7 +69,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
     form->addWidget(postEdit, row++, 1);
     form->addWidget(caption(QStringLiteral("性别"), QString(), this), row, 0);
     form->addWidget(sexCombo, row++, 1);
-    form->addWidget(caption(QStringLiteral("备注"), QString(), this), row, 0, Qt::AlignTop);
+    form->addWidget(caption(QStringLiteral("備注"), QString(), this), row, 0, Qt::AlignTop);
     form->addWidget(remarkEdit, row++, 1);
     left->addLayout(form);
     auto *buttons = new QHBoxLayout;

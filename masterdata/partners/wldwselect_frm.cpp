@@ -15,7 +15,8 @@ Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent)
     for (QPushButton *b : {allButton, addButton, modifyButton, deleteButton, chooseButton, queryButton, quitButton})
         b->setFixedWidth(64);
     buttonBar()->insertWidget(buttonBar()->count() - 1, pane->searchBar);  // before the closing stretch
-    setFixedSize(980, 600);
+    // Wide enough for the buttons and the quick search side by side, so none of them overlap.
+    setFixedSize(qMax(980, minimumSizeHint().width()), 600);
 }
 
 int &Tsp_wldwselect_frm::pickStatus() { return PickedPartner.PickStatus; }
