@@ -88,21 +88,6 @@ QToolButton *barButton(const QString &text, const QString &name, QWidget *parent
     return b;
 }
 
-GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-GridColumn column(const char *field, const char *title, int width, ColumnKind kind)
-{
-    return column(QString::fromLatin1(field), QString::fromUtf8(title), width, kind);
-}
-
 void countFooters(GridColumn &c)
 {
     c.footer = FooterKind::Text;
@@ -118,24 +103,6 @@ QList<GridColumn> stockColumns(int nameWidth, int quantityWidth)
     GridColumn quantity = column("kcsl", "库存数量", quantityWidth, ColumnKind::Quantity);
     quantity.footer = FooterKind::Sum;
     return {name, quantity};
-}
-
-void colourStopped(ListGrid *grid)
-{
-    grid->setRowColorizer([](const RowSet &rows, int row) {
-        return rows.value(row, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(Qt::red) : QColor();
-    });
-}
-
-void colourDocumentStatus(ListGrid *grid)
-{
-    grid->setRowColorizer([](const RowSet &rows, int row) {
-        if (rows.value(row, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
-            return QColor(Qt::red);
-        if (rows.value(row, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
-            return QColor(Qt::blue);
-        return QColor();
-    });
 }
 
 void styleGrid(ListGrid *grid)

@@ -6,6 +6,7 @@
 
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/confirmdialog.h"
+#include "shell/gridkit/listform.h"
 
 #include <QDialog>
 #include <QHash>
@@ -70,16 +71,13 @@ namespace pickerui {
 
 // A tool-bar button: text under its (absent) icon, flat, `width`×40.
 QToolButton *barButton(const QString &text, const QString &name, QWidget *parent, int width = 50);
-GridColumn column(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text);
-GridColumn column(const char *field, const char *title, int width, ColumnKind kind = ColumnKind::Text);
+using gridcol::column;
 // The first column's two footer rows: "记录数" and the row count.
 void countFooters(GridColumn &c);
 // The stock per warehouse of one goods: 仓库名称 with "总计", 库存数量 with its sum.
 QList<GridColumn> stockColumns(int nameWidth, int quantityWidth);
-// Stopped goods (spty "Y") in red.
-void colourStopped(ListGrid *grid);
-// Document headers by their state: voided (sfzf "Y", audited too) red, audited (sfsh "Y") blue.
-void colourDocumentStatus(ListGrid *grid);
+using gridcol::colourStopped;
+using gridcol::colourDocumentStatus;
 // The flat, sky-blue headers of the pickers' grids, the frozen columns' header too.
 void styleGrid(ListGrid *grid);
 QCheckBox *continuousBox(QWidget *parent);

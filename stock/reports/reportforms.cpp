@@ -32,33 +32,10 @@ namespace {
 
 const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
 
-QPushButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setStyleSheet(QStringLiteral("color: blue;"));
-    return b;
-}
+const QString kBlue = QStringLiteral("color: blue;");
 
-GridColumn col(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-GridColumn footed(GridColumn c, const QString &caption, FooterKind second)
-{
-    c.footer = FooterKind::Text;
-    c.footerText = caption;
-    c.moreFooters = {GridFooter{second, QString()}};
-    return c;
-}
+using gridcol::column;
+using gridcol::footed;
 
 QComboBox *editableCombo(QWidget *parent, const QString &name)
 {
@@ -154,100 +131,65 @@ RowSet detailRows(QSqlQuery &q)
 
 QList<GridColumn> DocumentReportForm::perGoodsColumns()
 {
-    return {footed(col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
-            col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
-            col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70),
-            col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
-            col(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
-            footed(col(QStringLiteral("sumsl"), QStringLiteral("数量"), 70, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
-            col(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 70, ColumnKind::Price),
-            footed(col(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 80, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
-            col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
-            col(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
+    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+            column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
+            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70),
+            column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
+            column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
+            footed(column(QStringLiteral("sumsl"), QStringLiteral("数量"), 70, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
+            column(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 70, ColumnKind::Price),
+            footed(column(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 80, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
+            column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
+            column(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
 }
 
 QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
-    QList<GridColumn> c{footed(col(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
-                        col(QStringLiteral("kdrq"), type.dateLabel, 150)};
+    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("kdrq"), type.dateLabel, 150)};
     if (type.twoWarehouses)
-        c << col(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << col(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
+        c << column(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
-        c << col(QStringLiteral("ckmc"), type.warehouseLabel, 80);
+        c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
-        c << col(type.typeColumn, type.typeLabel, 80);
-    c << col(QStringLiteral("spbh"), QStringLiteral("商品编号"), 70) << col(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
-      << col(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << col(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
-      << col(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
-      << footed(col(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
-      << col(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price)
-      << footed(col(QStringLiteral("je"), QStringLiteral("金额"), 70, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum);
+        c << column(type.typeColumn, type.typeLabel, 80);
+    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 70) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
+      << column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
+      << column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
+      << footed(column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
+      << column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price)
+      << footed(column(QStringLiteral("je"), QStringLiteral("金额"), 70, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum);
     if (type.lineLayout == LineLayout::Stock)
-        c << col(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60)
-          << footed(col(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum);
-    c << col(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100);
+        c << column(QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60)
+          << footed(column(QStringLiteral("kcsl"), QStringLiteral("库存数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum);
+    c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100);
     if (!type.partnerNoun.isEmpty())
-        c << col(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 80)
-          << col(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100) << col(QStringLiteral("dz"), QStringLiteral("地址"), 120)
-          << col(QStringLiteral("dh"), QStringLiteral("电话"), 100) << col(QStringLiteral("cz"), QStringLiteral("传真"), 100)
-          << col(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << col(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
-          << col(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+        c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 80)
+          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100) << column(QStringLiteral("dz"), QStringLiteral("地址"), 120)
+          << column(QStringLiteral("dh"), QStringLiteral("电话"), 100) << column(QStringLiteral("cz"), QStringLiteral("传真"), 100)
+          << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
+          << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
     if (!type.termLabel.isEmpty())
-        c << col(QStringLiteral("fkqx"), type.termLabel, 80);
+        c << column(QStringLiteral("fkqx"), type.termLabel, 80);
     if (!type.departmentLabel.isEmpty())
-        c << col(QStringLiteral("bmmc"), type.departmentLabel, 80);
-    c << col(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << col(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
-      << col(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << col(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        c << column(QStringLiteral("bmmc"), type.departmentLabel, 80);
+    c << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
+      << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
     return c;
 }
 
 DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind, Database &db, QWidget *parent)
-    : QWidget(parent), m_type(type), m_spec(reportSpec(type, kind)), m_db(db)
+    : MdiListForm(parent), m_type(type), m_spec(reportSpec(type, kind)), m_db(db)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(m_spec.instanceName);
     setWindowTitle(m_spec.caption);
-    resize(1000, 600);
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(2, 2, 2, 2);
-    auto *bar = new QHBoxLayout;
-    findButton = toolButton(QStringLiteral("查询&F"), QStringLiteral("SpeedButton1"), this);
-    printButton = toolButton(QStringLiteral("打印&P"), QStringLiteral("SpeedButton2"), this);
-    exportButton = toolButton(QStringLiteral("导出&C"), QStringLiteral("SpeedButton3"), this);
-    columnsButton = toolButton(QStringLiteral("网格列&T"), QStringLiteral("SpeedButton4"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton5"), this);
-    for (QPushButton *b : {findButton, printButton, exportButton, columnsButton, quitButton})
-        bar->addWidget(b);
-    bar->addStretch();
-    top->addLayout(bar);
-    grid = new ListGrid(this);
-    grid->setObjectName(QStringLiteral("DBGridEh1"));
-    grid->setColumns(m_spec.perGoods() ? perGoodsColumns() : detailColumns(type));
-    top->addWidget(grid, 1);
-    if (!m_spec.perGoods()) {
-        // Voided rows red (also when audited), audited rows blue.
-        grid->setRowColorizer([](const RowSet &rows, int r) {
-            if (rows.value(r, QStringLiteral("sfzf")).toString() == QLatin1String("Y"))
-                return QColor(255, 0, 0);
-            if (rows.value(r, QStringLiteral("sfsh")).toString() == QLatin1String("Y"))
-                return QColor(0, 0, 255);
-            return QColor();
-        });
-    }
-    kit = new ListKit(this, grid, m_spec.layoutKey, m_spec.caption, 2);
-    print = kit->addPrint(printButton, m_spec.templateName, m_spec.caption);
+    buildPane(this, this, {m_spec.layoutKey, m_spec.caption, m_spec.templateName, m_spec.caption, false, 1, kBlue, QStringLiteral("DBGridEh1")},
+              m_spec.perGoods() ? perGoodsColumns() : detailColumns(type));
+    if (!m_spec.perGoods())
+        gridcol::colourDocumentStatus(grid);  // voided rows red (also when audited), audited rows blue
     connect(findButton, &QPushButton::clicked, this, &DocumentReportForm::find);
-    connect(exportButton, &QPushButton::clicked, kit, &ListKit::exportRows);
-    connect(columnsButton, &QPushButton::clicked, kit, &ListKit::chooseColumns);
-    connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-    m_gating.add(m_spec.tokens.at(0), {findButton})
-        .add(m_spec.tokens.at(1), {print->printAction()})
-        .add(m_spec.tokens.at(2), {print->designAction()})
-        .add(m_spec.tokens.at(3), {exportButton});
+    gate(m_gating, m_spec.tokens);
     // Opens empty, with its columns; a failure is ignored.
     try {
         const ReportSql q = m_spec.perGoods() ? ReportQueries::emptyPerGoods(type) : ReportQueries::emptyDetail(type);
@@ -257,19 +199,6 @@ DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind
 }
 
 DocumentReportForm::~DocumentReportForm() = default;
-
-void DocumentReportForm::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
-        parentWidget()->showMaximized();  // the MDI sub-window
-    QWidget::changeEvent(e);
-}
-
-void DocumentReportForm::showEvent(QShowEvent *e)
-{
-    m_gating.apply();
-    QWidget::showEvent(e);
-}
 
 bool DocumentReportForm::runQuery(const ReportSql &q, QWidget *messageParent)
 {
@@ -322,17 +251,8 @@ ReportFindForm::~ReportFindForm() = default;
 
 void ReportFindForm::addButtons(QVBoxLayout *top, bool centred)
 {
-    auto *bar = new QHBoxLayout;
-    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    if (centred)
-        bar->addStretch();
-    top->addLayout(bar);
+    addFindButtons(this, top, centred, &okButton, &quitButton, kBlue);
     connect(okButton, &QPushButton::clicked, this, &ReportFindForm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool ReportFindForm::eventFilter(QObject *o, QEvent *e)

@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "shell/gridkit/listform.h"
 #include "shell/rights.h"
 #include "stock/reports/reportqueries.h"
 
@@ -27,7 +28,7 @@ class GridPrint;
 class GoodsPickerSlot;
 class ListKit;
 
-class DocumentReportForm : public QWidget {
+class DocumentReportForm : public MdiListForm, public ListPane {
     Q_OBJECT
 public:
     DocumentReportForm(const DocumentType &type, ReportKind kind, Database &db, QWidget *parent = nullptr);
@@ -36,11 +37,6 @@ public:
     const DocumentType &type() const { return m_type; }
     const ReportSpec &spec() const { return m_spec; }
     Database &db() { return m_db; }
-
-    QPushButton *findButton, *printButton, *exportButton, *columnsButton, *quitButton;
-    ListGrid *grid;
-    ListKit *kit;
-    GridPrint *print;
 
     // Runs a report statement into the grid. A refused filter shows its message and keeps the last
     // result; a failed query shows "查询过程中出现错误!" and leaves the grid empty. False for both.
@@ -54,15 +50,10 @@ public:
     static QList<GridColumn> perGoodsColumns();
     static QList<GridColumn> detailColumns(const DocumentType &type);
 
-protected:
-    void changeEvent(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
-
 private:
     const DocumentType &m_type;
     ReportSpec m_spec;
     Database &m_db;
-    RightsGating m_gating;
 };
 
 // What the find forms share: caption 查询, Enter confirms (in a combo box only while its list is

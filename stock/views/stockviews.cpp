@@ -35,41 +35,13 @@ namespace {
 const int kFirstRows = 100;  // the views open on their first 100 rows; 全部 shows them all
 const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
 
-QPushButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-GridColumn col(const char *field, const char *title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.kind = kind;
-    return c;
-}
-
-// "记录数" above the row count.
-GridColumn counted(GridColumn c)
-{
-    c.footer = FooterKind::Text;
-    c.footerText = QStringLiteral("记录数");
-    c.moreFooters = {GridFooter{FooterKind::Count, QString()}};
-    return c;
-}
+using gridcol::column;
+using gridcol::counted;
 
 // A caption above the column's sum, formatted with the column's mask.
 GridColumn summed(GridColumn c, const char *caption)
 {
-    c.footer = FooterKind::Text;
-    c.footerText = QString::fromUtf8(caption);
-    c.moreFooters = {GridFooter{FooterKind::Sum, QString()}};
-    return c;
+    return gridcol::footed(std::move(c), QString::fromUtf8(caption), FooterKind::Sum);
 }
 
 double number(const RowSet &rows, int row, const char *field)
@@ -119,44 +91,18 @@ void upperCaseTyping(QComboBox *c)
 
 ViewPage::ViewPage(const Spec &spec, const QList<GridColumn> &columns, QWidget *form) : QWidget(form)
 {
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(2, 2, 2, 2);
-    auto *bar = new QHBoxLayout;
-    if (spec.allButton) {
-        allButton = toolButton(QStringLiteral("全部&A"), QStringLiteral("SpeedButton1"), this);
-        bar->addWidget(allButton);
-    }
-    findButton = toolButton(QStringLiteral("查询&F"), QStringLiteral("SpeedButton2"), this);
-    printButton = toolButton(QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"), this);
-    exportButton = toolButton(QStringLiteral("导出&C"), QStringLiteral("SpeedButton4"), this);
-    columnsButton = toolButton(QStringLiteral("网格列&T"), QStringLiteral("SpeedButton5"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton6"), this);
-    for (QPushButton *b : {findButton, printButton, exportButton, columnsButton, quitButton})
-        bar->addWidget(b);
+    buildPane(this, form, {spec.layoutKey, spec.exportTitle, spec.templateName, spec.printNoun, spec.allButton, 2, {}, {}}, columns);
     if (spec.quantityFilter) {
-        bar->addSpacing(16);
-        bar->addWidget(new QLabel(QStringLiteral("库存数量"), this));
+        const int at = bar()->count() - 1;  // before the stretch
+        bar()->insertSpacing(at, 16);
+        bar()->insertWidget(at + 1, new QLabel(QStringLiteral("库存数量"), this));
         quantityFilter = new QComboBox(this);
         quantityFilter->addItems({QStringLiteral("  "), QStringLiteral(">0"), QStringLiteral(">=0"), QStringLiteral("=0"),
                                   QStringLiteral("<=0"), QStringLiteral("<0")});
         quantityFilter->setMinimumWidth(70);
-        bar->addWidget(quantityFilter);
+        bar()->insertWidget(at + 2, quantityFilter);
         connect(quantityFilter, &QComboBox::currentIndexChanged, this, &ViewPage::applyQuantityFilter);
     }
-    bar->addStretch();
-    top->addLayout(bar);
-    grid = new ListGrid(this);
-    grid->setColumns(columns);
-    top->addWidget(grid, 1);
-    // Current row white on RGB(64,0,128), layout file, 导出, 网格列, 打印/设计 popup.
-    kit = new ListKit(form, grid, spec.layoutKey, spec.exportTitle, 2);
-    print = kit->addPrint(printButton, spec.templateName, spec.printNoun);
-    connect(exportButton, &QPushButton::clicked, kit, &ListKit::exportRows);
-    connect(columnsButton, &QPushButton::clicked, kit, &ListKit::chooseColumns);
-    connect(quitButton, &QPushButton::clicked, form, &QWidget::close);
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, form, &QWidget::close);
 }
 
 bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
@@ -177,6 +123,18 @@ bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
         showInfo(kQueryFailed, messageParent);
         return false;
     }
+}
+
+bool ViewPage::runChecked(Database &db, const std::function<SqlText()> &make, QWidget *messageParent)
+{
+    SqlText q;
+    try {
+        q = make();
+    } catch (const FilterRefused &r) {
+        showInfo(r.text(), messageParent);
+        return false;
+    }
+    return run(db, q, messageParent);
 }
 
 void ViewPage::applyQuantityFilter()
@@ -259,16 +217,9 @@ GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(
     }
     remarkEdit = edit(QStringLiteral("备注%"));
     top->addLayout(g);
-    auto *bar = new QHBoxLayout;
-    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addFindButtons(this, top, false, &okButton, &quitButton);
     resize(380, 0);
     connect(okButton, &QPushButton::clicked, this, &GoodsFindForm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(goodsButton, &QPushButton::clicked, this, &GoodsFindForm::pickGoods);
     connect(categoryButton, &QPushButton::clicked, this, &GoodsFindForm::pickCategory);
 }
@@ -350,51 +301,48 @@ void GoodsFindForm::pickWarehouses()
 
 // ---- StockViewForm ----
 
-StockViewForm::StockViewForm(Database &db, QWidget *parent) : QWidget(parent), m_db(db)
+StockViewForm::StockViewForm(Database &db, QWidget *parent) : MdiListForm(parent), m_db(db) {}
+
+QVBoxLayout *StockViewForm::frame(const QString &caption, const QString &name, bool withTabs)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(1000, 600);
+    setWindowTitle(caption);
+    setObjectName(name);
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    if (withTabs) {
+        tabs = new QTabWidget(this);
+        tabs->setDocumentMode(true);
+        top->addWidget(tabs);
+    }
+    return top;
 }
 
-void StockViewForm::changeEvent(QEvent *e)
+void StockViewForm::addTab(ViewPage *page, const QString &caption)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
-        parentWidget()->showMaximized();  // the MDI sub-window
-    QWidget::changeEvent(e);
-}
-
-void StockViewForm::showEvent(QShowEvent *e)
-{
-    m_gating.apply();
-    QWidget::showEvent(e);
+    const QString pad = QStringLiteral("     ");
+    tabs->addTab(page, pad + caption + pad);
 }
 
 // ---- 商品库存信息 ----
 
 Tsp_spkc_frm::Tsp_spkc_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
 {
-    setWindowTitle(QStringLiteral("商品库存信息"));
-    setObjectName(QStringLiteral("sp_spkc_frm"));
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    tabs = new QTabWidget(this);
-    tabs->setDocumentMode(true);
-    top->addWidget(tabs);
-    const GridColumn quantity = summed(col("sumkcsl", "库存数量", 80, ColumnKind::Quantity), "总计");
+    frame(QStringLiteral("商品库存信息"), QStringLiteral("sp_spkc_frm"), true);
+    const GridColumn quantity = summed(column("sumkcsl", "库存数量", 80, ColumnKind::Quantity), "总计");
     whole = new ViewPage({QStringLiteral("spkc1"), QStringLiteral("总库存信息"), QStringLiteral("spkc1"), QStringLiteral("总仓库"), true, true},
-                         {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
-                          col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60), quantity,
-                          col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
-                          col("sptxm", "条形码", 110), col("spbz", "备注", 140)},
+                         {counted(column("spbh", "商品编号", 90)), column("spmc", "商品名称", 140), column("spgg", "商品规格", 90),
+                          column("spflmc", "分类名称", 90), column("spdwmc", "库存单位", 60), quantity,
+                          column("spkcxx", "库存下限", 70, ColumnKind::Quantity), column("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                          column("sptxm", "条形码", 110), column("spbz", "备注", 140)},
                          this);
     perWarehouse = new ViewPage({QStringLiteral("spkc2"), QStringLiteral("子库存信息"), QStringLiteral("spkc2"), QStringLiteral("子仓库"), true, true},
-                                {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
-                                 col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60), quantity, col("ckmc", "仓库名称", 100),
-                                 col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
-                                 col("sptxm", "条形码", 110), col("spbz", "备注", 140)},
+                                {counted(column("spbh", "商品编号", 90)), column("spmc", "商品名称", 140), column("spgg", "商品规格", 90),
+                                 column("spflmc", "分类名称", 90), column("spdwmc", "库存单位", 60), quantity, column("ckmc", "仓库名称", 100),
+                                 column("spkcxx", "库存下限", 70, ColumnKind::Quantity), column("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                                 column("sptxm", "条形码", 110), column("spbz", "备注", 140)},
                                 this);
-    tabs->addTab(whole, QStringLiteral("     总仓库     "));
-    tabs->addTab(perWarehouse, QStringLiteral("     子仓库     "));
+    addTab(whole, QStringLiteral("总仓库"));
+    addTab(perWarehouse, QStringLiteral("子仓库"));
     // Green below the lower limit, blue above an upper limit that is set.
     whole->grid->setRowColorizer([](const RowSet &rows, int r) {
         const double q = number(rows, r, "sumkcsl"), lower = number(rows, r, "spkcxx"), upper = number(rows, r, "spkcsx");
@@ -404,12 +352,8 @@ Tsp_spkc_frm::Tsp_spkc_frm(Database &db, QWidget *parent) : StockViewForm(db, pa
             return QColor(0, 128, 0);
         return QColor();
     });
-    for (ViewPage *p : {whole, perWarehouse}) {
-        m_gating.add(QStringLiteral("06b6f1z"), {p->allButton, p->findButton})
-            .add(QStringLiteral("06b6f2z"), {p->print->printAction()})
-            .add(QStringLiteral("06b6f3z"), {p->print->designAction()})
-            .add(QStringLiteral("06b6f4z"), {p->exportButton});
-    }
+    for (ViewPage *p : {whole, perWarehouse})
+        p->gate(m_gating, {QStringLiteral("06b6f1z"), QStringLiteral("06b6f2z"), QStringLiteral("06b6f3z"), QStringLiteral("06b6f4z")});
     connect(whole->allButton, &QPushButton::clicked, this, &Tsp_spkc_frm::showAllWhole);
     connect(perWarehouse->allButton, &QPushButton::clicked, this, &Tsp_spkc_frm::showAllPerWarehouse);
     connect(whole->findButton, &QPushButton::clicked, this, [this] {
@@ -445,46 +389,27 @@ bool Tsp_spkc_frm::searchWhole(const GoodsCriteria &c)
 
 bool Tsp_spkc_frm::searchPerWarehouse(const GoodsCriteria &c)
 {
-    SqlText q;
-    try {
-        q = warehouseStockQuery(m_db.dialect(), 0, c);
-    } catch (const FilterRefused &r) {
-        showInfo(r.text(), this);
-        return false;
-    }
-    return perWarehouse->run(m_db, q, this);
+    return perWarehouse->runChecked(m_db, [&] { return warehouseStockQuery(m_db.dialect(), 0, c); }, this);
 }
 
 // ---- 库存报警信息 ----
 
 Tsp_kcbj_frm::Tsp_kcbj_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
 {
-    setWindowTitle(QStringLiteral("库存报警信息"));
-    setObjectName(QStringLiteral("sp_kcbj_frm"));
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
-    tabs = new QTabWidget(this);
-    tabs->setDocumentMode(true);
-    top->addWidget(tabs);
-    const QList<GridColumn> columns = {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 140), col("spgg", "商品规格", 90),
-                                       col("spflmc", "分类名称", 90), col("spdwmc", "库存单位", 60),
-                                       col("sumkcsl", "库存数量", 80, ColumnKind::Quantity),
-                                       col("spkcxx", "库存下限", 70, ColumnKind::Quantity), col("spkcsx", "库存上限", 70, ColumnKind::Quantity),
-                                       col("sptxm", "条形码", 110), col("spbz", "备注", 140), col("spty", "停用", 40)};
+    frame(QStringLiteral("库存报警信息"), QStringLiteral("sp_kcbj_frm"), true);
+    const QList<GridColumn> columns = {counted(column("spbh", "商品编号", 90)), column("spmc", "商品名称", 140), column("spgg", "商品规格", 90),
+                                       column("spflmc", "分类名称", 90), column("spdwmc", "库存单位", 60),
+                                       column("sumkcsl", "库存数量", 80, ColumnKind::Quantity),
+                                       column("spkcxx", "库存下限", 70, ColumnKind::Quantity), column("spkcsx", "库存上限", 70, ColumnKind::Quantity),
+                                       column("sptxm", "条形码", 110), column("spbz", "备注", 140), column("spty", "停用", 40)};
     const QString lowTitle = QStringLiteral("库存数量小于库存下限"), highTitle = QStringLiteral("库存数量大于库存上限");
     low = new ViewPage({QStringLiteral("kcbj1"), lowTitle, QStringLiteral("kcbj1"), lowTitle, true, false}, columns, this);
     high = new ViewPage({QStringLiteral("kcbj2"), highTitle, QStringLiteral("kcbj2"), highTitle, true, false}, columns, this);
-    tabs->addTab(low, QStringLiteral("     库存数量小于库存下限     "));
-    tabs->addTab(high, QStringLiteral("     库存数量大于库存上限     "));
+    addTab(low, lowTitle);
+    addTab(high, highTitle);
     for (ViewPage *p : {low, high}) {
-        // Stopped goods in red.
-        p->grid->setRowColorizer([](const RowSet &rows, int r) {
-            return rows.value(r, QStringLiteral("spty")).toString() == QLatin1String("Y") ? QColor(255, 0, 0) : QColor();
-        });
-        m_gating.add(QStringLiteral("06b7f1z"), {p->allButton, p->findButton})
-            .add(QStringLiteral("06b7f2z"), {p->print->printAction()})
-            .add(QStringLiteral("06b7f3z"), {p->print->designAction()})
-            .add(QStringLiteral("06b7f4z"), {p->exportButton});
+        gridcol::colourStopped(p->grid);
+        p->gate(m_gating, {QStringLiteral("06b7f1z"), QStringLiteral("06b7f2z"), QStringLiteral("06b7f3z"), QStringLiteral("06b7f4z")});
     }
     connect(low->allButton, &QPushButton::clicked, this, &Tsp_kcbj_frm::showAllLow);
     connect(high->allButton, &QPushButton::clicked, this, &Tsp_kcbj_frm::showAllHigh);
@@ -512,30 +437,24 @@ bool Tsp_kcbj_frm::searchHigh(const GoodsCriteria &c) { return high->run(m_db, h
 
 Tsp_kcjcd_frm::Tsp_kcjcd_frm(Database &db, QWidget *parent) : StockViewForm(db, parent)
 {
-    setWindowTitle(QStringLiteral("库存结存单"));
-    setObjectName(QStringLiteral("sp_kcjcd_frm"));
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *top = frame(QStringLiteral("库存结存单"), QStringLiteral("sp_kcjcd_frm"), false);
     const char *total = "总计";
     const char *money = "总额";
     sheet = new ViewPage({QStringLiteral("kcjcd"), QStringLiteral("库存结存单"), QStringLiteral("kcjcd"), QStringLiteral("库存结存单"), false, false},
-                         {counted(col("spbh", "商品编号", 90)), col("spmc", "商品名称", 130), col("spgg", "商品规格", 80),
-                          col("spflmc", "分类名称", 80), col("spdwmc", "库存单位", 60),
-                          summed(col("sumqcsl", "期初数量", 75, ColumnKind::Quantity), total),
-                          summed(col("sumqcje", "期初金额", 85, ColumnKind::Amount), money),
-                          summed(col("sumrksl", "入库数量", 75, ColumnKind::Quantity), total),
-                          summed(col("sumrkje", "入库金额", 85, ColumnKind::Amount), money),
-                          summed(col("sumcksl", "出库数量", 75, ColumnKind::Quantity), total),
-                          summed(col("sumckje", "出库金额", 85, ColumnKind::Amount), money),
-                          summed(col("sumkcsl", "期末数量", 75, ColumnKind::Quantity), total),
-                          summed(col("sumkcje", "期末金额", 85, ColumnKind::Amount), money),
-                          col("sptxm", "条形码", 110), col("spbz", "备注", 120)},
+                         {counted(column("spbh", "商品编号", 90)), column("spmc", "商品名称", 130), column("spgg", "商品规格", 80),
+                          column("spflmc", "分类名称", 80), column("spdwmc", "库存单位", 60),
+                          summed(column("sumqcsl", "期初数量", 75, ColumnKind::Quantity), total),
+                          summed(column("sumqcje", "期初金额", 85, ColumnKind::Amount), money),
+                          summed(column("sumrksl", "入库数量", 75, ColumnKind::Quantity), total),
+                          summed(column("sumrkje", "入库金额", 85, ColumnKind::Amount), money),
+                          summed(column("sumcksl", "出库数量", 75, ColumnKind::Quantity), total),
+                          summed(column("sumckje", "出库金额", 85, ColumnKind::Amount), money),
+                          summed(column("sumkcsl", "期末数量", 75, ColumnKind::Quantity), total),
+                          summed(column("sumkcje", "期末金额", 85, ColumnKind::Amount), money),
+                          column("sptxm", "条形码", 110), column("spbz", "备注", 120)},
                          this);
     top->addWidget(sheet);
-    m_gating.add(QStringLiteral("06b8f1z"), {sheet->findButton})
-        .add(QStringLiteral("06b8f2z"), {sheet->print->printAction()})
-        .add(QStringLiteral("06b8f3z"), {sheet->print->designAction()})
-        .add(QStringLiteral("06b8f4z"), {sheet->exportButton});
+    sheet->gate(m_gating, {QStringLiteral("06b8f1z"), QStringLiteral("06b8f2z"), QStringLiteral("06b8f3z"), QStringLiteral("06b8f4z")});
     connect(sheet->findButton, &QPushButton::clicked, this, &Tsp_kcjcd_frm::find);
     // Opens empty, with its columns; errors are ignored.
     try {
@@ -556,20 +475,12 @@ void Tsp_kcjcd_frm::find()
 
 bool Tsp_kcjcd_frm::runQuery(const BalanceCriteria &c, QWidget *messageParent)
 {
-    SqlText q;
-    try {
-        q = balanceQuery(m_db.dialect(), c);
-    } catch (const FilterRefused &r) {
-        showInfo(r.text(), messageParent);
-        return false;
-    }
-    return sheet->run(m_db, q, messageParent);
+    return sheet->runChecked(m_db, [&] { return balanceQuery(m_db.dialect(), c); }, messageParent);
 }
 
 Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QDialog(parent), m_sheet(sheet)
 {
     setWindowTitle(QStringLiteral("查询"));
-    Database &db = sheet->db();
     auto *top = new QVBoxLayout(this);
     auto *g = new QGridLayout;
     int row = 0;
@@ -637,17 +548,9 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QD
     dateRow(QStringLiteral("统计日期"), &fromOn, &fromDate);
     dateRow(QStringLiteral("到"), &toOn, &toDate);
     top->addLayout(g);
-    auto *bar = new QHBoxLayout;
-    okButton = toolButton(QStringLiteral("确定&Y"), QStringLiteral("SpeedButton1"), this);
-    quitButton = toolButton(QStringLiteral("退出&Q"), QStringLiteral("SpeedButton2"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addFindButtons(this, top, false, &okButton, &quitButton);
     resize(400, 0);
-    Q_UNUSED(db);
     connect(okButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(goodsButton, &QPushButton::clicked, this, [this] {
         try {
             if (!m_goodsPicker)

@@ -4,6 +4,7 @@
 
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "shell/gridkit/listform.h"
 #include "shell/rights.h"
 #include "stock/views/stockviewqueries.h"
 
@@ -18,6 +19,7 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace kv {
 
@@ -28,7 +30,7 @@ class ListKit;
 namespace stockviews {
 
 // One tab (or the sheet): tool bar 全部 查询 打印 导出 网格列 退出, grid, layout, export and print.
-class ViewPage : public QWidget {
+class ViewPage : public QWidget, public ListPane {
     Q_OBJECT
 public:
     struct Spec {
@@ -38,15 +40,13 @@ public:
     };
     ViewPage(const Spec &spec, const QList<GridColumn> &columns, QWidget *form);
 
-    QPushButton *allButton = nullptr, *findButton, *printButton, *exportButton, *columnsButton, *quitButton;
     QComboBox *quantityFilter = nullptr;  // 库存数量: "  ", ">0", ">=0", "=0", "<=0", "<0"
-    ListGrid *grid;
-    ListKit *kit;
-    GridPrint *print;
 
     // Runs a statement into the grid, the quantity filter switched off; false after
     // "查询过程中出现错误!" (the grid is then empty).
     bool run(Database &db, const SqlText &q, QWidget *messageParent);
+    // The same for a statement still to be made: a refused filter shows its message and runs nothing.
+    bool runChecked(Database &db, const std::function<SqlText()> &make, QWidget *messageParent);
     bool opened() const { return m_opened; }
     // Keeps the fetched rows whose sumkcsl passes the chosen item ("  " shows them all).
     void applyQuantityFilter();
@@ -103,17 +103,18 @@ KV_GOODS_FIND_FORM(Tsp_kcbj1_find_frm)
 KV_GOODS_FIND_FORM(Tsp_kcbj2_find_frm)
 #undef KV_GOODS_FIND_FORM
 
-// A view form with tabs: one-instance MDI child, maximised when activated.
-class StockViewForm : public QWidget {
+// A view form: one-instance MDI child, maximised when activated.
+class StockViewForm : public MdiListForm {
     Q_OBJECT
 public:
     StockViewForm(Database &db, QWidget *parent);
     Database &db() { return m_db; }
     QTabWidget *tabs = nullptr;
 protected:
-    void changeEvent(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
-    RightsGating m_gating;
+    // Caption, object name and the layout the pages go in; with `withTabs` the tab widget in it.
+    QVBoxLayout *frame(const QString &caption, const QString &name, bool withTabs);
+    // A page as a tab, its caption padded as the original's.
+    void addTab(ViewPage *page, const QString &caption);
     Database &m_db;
 };
 
