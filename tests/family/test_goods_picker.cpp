@@ -98,6 +98,9 @@ void TestGoodsPicker::firstList()
         QCOMPARE(f.goodsGrid()->value(i, "spty").toString(), QStringLiteral("N"));
     QCOMPARE(f.windowTitle(), QStringLiteral("商品信息"));
     QCOMPARE(f.size(), QSize(755, 453));
+    // Two footer rows under the code column: the caption over the row count.
+    QCOMPARE(f.goodsGrid()->footerText("spbh", 0), QStringLiteral("记录数"));
+    QCOMPARE(f.goodsGrid()->footerText("spbh", 1), QStringLiteral("100"));
 }
 
 void TestGoodsPicker::quickSearch()

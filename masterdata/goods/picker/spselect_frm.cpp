@@ -24,8 +24,7 @@ const char *const kRootCode = "0000";
 QList<GridColumn> goodsColumns()
 {
     QList<GridColumn> c = goodsGridColumns(120, 70);
-    c[0].footer = FooterKind::Count;
-    c[0].footerText = QStringLiteral("记录数");
+    pickerui::countFooters(c[0]);  // "记录数" over the row count, as in the goods list
     // The picker never shows cost or purchase price.
     c[5].visible = false;
     c[6].visible = false;
