@@ -169,108 +169,94 @@ void Tsp_zjm_frm::addArrow(QWidget *page, int direction, int position, const QRe
 
 static QString cap(int n)
 {
+    if (n == 307)
+        return QStringLiteral("结账方式");  // the main page spells the settlement item so
     const MenuItemDef *d = MenuItemByNumber(n);
     return d ? d->caption : QString();
+}
+
+void Tsp_zjm_frm::addFlow(QWidget *page, const QColor &color, const QString &heading, const QList<Tile> &tiles,
+                          const QList<Arrow> &arrows)
+{
+    addHeading(page, heading, 24, 12);
+    for (const Tile &t : tiles)
+        addIconShortcut(page, t.number, cap(t.number), t.x, t.y, color, QString::fromUtf8(t.glyph));
+    for (const Arrow &a : arrows)
+        addArrow(page, a.direction, a.position, a.bounds);
+}
+
+void Tsp_zjm_frm::addTileRows(QWidget *page, const QColor &color, const QString &heading, const QList<Tile> &tiles, int perRow)
+{
+    QList<Tile> placed;
+    int i = 0;
+    for (Tile t : tiles) {
+        t.x = 60 + (i % perRow) * 150;
+        t.y = 56 + (i / perRow) * 110;
+        placed << t;
+        ++i;
+    }
+    addFlow(page, color, heading, placed, {});
+}
+
+void Tsp_zjm_frm::addCaptionColumn(QWidget *page, const QString &heading, int x, const QList<int> &numbers, int step,
+                                   int widerAfter)
+{
+    addHeading(page, heading, x, 12);
+    int y = 50;
+    for (int n : numbers) {
+        addCaption(page, n, cap(n), x, y, false);
+        y += n == widerAfter ? step * 3 / 2 : step;
+    }
 }
 
 void Tsp_zjm_frm::buildBasic()
 {
     const QColor c(46, 125, 190);
     QWidget *page = addPage(QStringLiteral("基础信息"), c, QStringLiteral("基"));
-    addHeading(page, QStringLiteral("基础信息"), 24, 12);
-    struct S { int n; const char *glyph; };
-    const S items[] = {{300, "部"}, {301, "人"}, {302, "仓"}, {303, "入"}, {304, "出"}, {307, "结"}, {308, "地"},
-                       {309, "行"}, {310, "类"}, {311, "往"}, {312, "分"}, {313, "单"}, {314, "商"}};
-    int i = 0;
-    for (const S &s : items) {
-        // The main page spells the settlement item 结账方式.
-        const QString text = s.n == 307 ? QStringLiteral("结账方式") : cap(s.n);
-        addIconShortcut(page, s.n, text, 60 + (i % 5) * 150, 56 + (i / 5) * 110, c, QString::fromUtf8(s.glyph));
-        ++i;
-    }
+    addTileRows(page, c, QStringLiteral("基础信息"),
+                {{300, "部"}, {301, "人"}, {302, "仓"}, {303, "入"}, {304, "出"}, {307, "结"}, {308, "地"},
+                 {309, "行"}, {310, "类"}, {311, "往"}, {312, "分"}, {313, "单"}, {314, "商"}},
+                5);
 }
 
 void Tsp_zjm_frm::buildPurchase()
 {
     const QColor c(38, 140, 90);
     QWidget *page = addPage(QStringLiteral("采购管理"), c, QStringLiteral("采"));
-    addHeading(page, QStringLiteral("采购业务流程"), 24, 12);
-    addIconShortcut(page, 400, cap(400), 74, 57, c, QStringLiteral("申"));
-    addIconShortcut(page, 403, cap(403), 206, 57, c, QStringLiteral("订"));
-    addIconShortcut(page, 406, cap(406), 206, 184, c, QStringLiteral("进"));
-    addIconShortcut(page, 409, cap(409), 120, 312, c, QStringLiteral("退"));
-    addIconShortcut(page, 412, cap(412), 290, 312, c, QStringLiteral("换"));
-    addArrow(page, adBottomToBottom, apRight, QRect(126, 64, 75, 35));
-    addArrow(page, adLeftToLeft, apRight, QRect(211, 120, 39, 62));
-    addArrow(page, adTopToBottom, apRight, QRect(251, 248, 39, 62));
-    addArrow(page, adBottomToTop, apLeft, QRect(168, 248, 39, 62));
-
-    addHeading(page, QStringLiteral("采购报表"), 440, 12);
-    int y = 50;
-    for (int n : {401, 402, 404, 405, 407, 408, 410, 411, 413, 414}) {
-        addCaption(page, n, cap(n), 440, y, false);
-        y += 30;
-    }
-    addHeading(page, QStringLiteral("采购分析"), 640, 12);
-    y = 50;
-    for (int n = 415; n <= 419; ++n) {
-        addCaption(page, n, cap(n), 640, y, false);
-        y += 30;
-    }
+    addFlow(page, c, QStringLiteral("采购业务流程"),
+            {{400, "申", 74, 57}, {403, "订", 206, 57}, {406, "进", 206, 184}, {409, "退", 120, 312}, {412, "换", 290, 312}},
+            {{adBottomToBottom, apRight, QRect(126, 64, 75, 35)},
+             {adLeftToLeft, apRight, QRect(211, 120, 39, 62)},
+             {adTopToBottom, apRight, QRect(251, 248, 39, 62)},
+             {adBottomToTop, apLeft, QRect(168, 248, 39, 62)}});
+    addCaptionColumn(page, QStringLiteral("采购报表"), 440, {401, 402, 404, 405, 407, 408, 410, 411, 413, 414}, 30);
+    addCaptionColumn(page, QStringLiteral("采购分析"), 640, {415, 416, 417, 418, 419}, 30);
 }
 
 void Tsp_zjm_frm::buildSales()
 {
     const QColor c(200, 110, 30);
     QWidget *page = addPage(QStringLiteral("销售管理"), c, QStringLiteral("销"));
-    addHeading(page, QStringLiteral("销售业务流程"), 24, 12);
-    addIconShortcut(page, 500, cap(500), 134, 57, c, QStringLiteral("订"));
-    addIconShortcut(page, 505, cap(505), 134, 184, c, QStringLiteral("出"));
-    addIconShortcut(page, 510, cap(510), 48, 312, c, QStringLiteral("退"));
-    addIconShortcut(page, 513, cap(513), 218, 312, c, QStringLiteral("换"));
-    addArrow(page, adLeftToLeft, apRight, QRect(139, 120, 39, 62));
-    addArrow(page, adBottomToTop, apLeft, QRect(96, 248, 39, 62));
-    addArrow(page, adTopToBottom, apRight, QRect(179, 248, 39, 62));
-
-    addHeading(page, QStringLiteral("销售报表"), 360, 12);
-    int y = 50;
-    for (int n : {501, 502, 503, 504, 506, 507, 508, 509, 511, 512, 514, 515}) {
-        addCaption(page, n, cap(n), 360, y, false);
-        y += 28;
-    }
-    addHeading(page, QStringLiteral("销售排行与明细"), 540, 12);
-    y = 50;
-    for (int n = 516; n <= 524; ++n) {
-        addCaption(page, n, cap(n), 540, y, false);
-        y += n == 520 ? 42 : 28;
-    }
-    addHeading(page, QStringLiteral("年份销售分析"), 740, 12);
-    y = 50;
-    for (int n = 525; n <= 531; ++n) {
-        addCaption(page, n, cap(n), 740, y, false);
-        y += 28;
-    }
+    addFlow(page, c, QStringLiteral("销售业务流程"),
+            {{500, "订", 134, 57}, {505, "出", 134, 184}, {510, "退", 48, 312}, {513, "换", 218, 312}},
+            {{adLeftToLeft, apRight, QRect(139, 120, 39, 62)},
+             {adBottomToTop, apLeft, QRect(96, 248, 39, 62)},
+             {adTopToBottom, apRight, QRect(179, 248, 39, 62)}});
+    addCaptionColumn(page, QStringLiteral("销售报表"), 360, {501, 502, 503, 504, 506, 507, 508, 509, 511, 512, 514, 515}, 28);
+    addCaptionColumn(page, QStringLiteral("销售排行与明细"), 540, {516, 517, 518, 519, 520, 521, 522, 523, 524}, 28, 520);
+    addCaptionColumn(page, QStringLiteral("年份销售分析"), 740, {525, 526, 527, 528, 529, 530, 531}, 28);
 }
 
 void Tsp_zjm_frm::buildStock()
 {
     const QColor c(140, 70, 160);
     QWidget *page = addPage(QStringLiteral("库存管理"), c, QStringLiteral("库"));
-    addHeading(page, QStringLiteral("库存业务流程"), 24, 12);
-    addIconShortcut(page, 633, cap(633), 126, 76, c, QStringLiteral("入"));
-    addIconShortcut(page, 646, cap(646), 126, 206, c, QStringLiteral("存"));
-    addIconShortcut(page, 638, cap(638), 126, 334, c, QStringLiteral("出"));
-    addIconShortcut(page, 643, cap(643), 262, 207, c, QStringLiteral("盘"));
-    addArrow(page, adLeftToLeft, apRight, QRect(131, 142, 39, 62));
-    addArrow(page, adLeftToLeft, apRight, QRect(131, 270, 39, 62));
-    addArrow(page, adBottomToBottom, apLeft, QRect(182, 214, 75, 35));
-
-    addHeading(page, QStringLiteral("库存报表"), 370, 12);
-    int y = 50;
-    for (int n : {634, 635, 636, 637, 639, 640, 641, 642, 644, 645, 647, 648}) {
-        addCaption(page, n, cap(n), 370, y, false);
-        y += 28;
-    }
+    addFlow(page, c, QStringLiteral("库存业务流程"),
+            {{633, "入", 126, 76}, {646, "存", 126, 206}, {638, "出", 126, 334}, {643, "盘", 262, 207}},
+            {{adLeftToLeft, apRight, QRect(131, 142, 39, 62)},
+             {adLeftToLeft, apRight, QRect(131, 270, 39, 62)},
+             {adBottomToBottom, apLeft, QRect(182, 214, 75, 35)}});
+    addCaptionColumn(page, QStringLiteral("库存报表"), 370, {634, 635, 636, 637, 639, 640, 641, 642, 644, 645, 647, 648}, 28);
     addHeading(page, QStringLiteral("其他库存单据"), 530, 12);
     for (int d = 0; d < 11; ++d) {
         const int first = 600 + d * 3;
@@ -283,24 +269,14 @@ void Tsp_zjm_frm::buildSystem()
 {
     const QColor c(90, 100, 120);
     QWidget *page = addPage(QStringLiteral("系统设置"), c, QStringLiteral("系"));
-    addHeading(page, QStringLiteral("系统设置"), 24, 12);
-    struct S { int n; const char *glyph; };
-    const S items[] = {{800, "清"}, {801, "司"}, {802, "初"}, {803, "权"}, {807, "志"}};
-    int i = 0;
-    for (const S &s : items)
-        addIconShortcut(page, s.n, cap(s.n), 60 + (i++) * 150, 56, c, QString::fromUtf8(s.glyph));
+    addTileRows(page, c, QStringLiteral("系统设置"), {{800, "清"}, {801, "司"}, {802, "初"}, {803, "权"}, {807, "志"}}, 6);
 }
 
 void Tsp_zjm_frm::buildAux()
 {
     const QColor c(30, 140, 150);
     QWidget *page = addPage(QStringLiteral("辅助设置"), c, QStringLiteral("辅"));
-    addHeading(page, QStringLiteral("辅助设置"), 24, 12);
-    struct S { int n; const char *glyph; };
-    const S items[] = {{900, "登"}, {901, "密"}, {903, "算"}, {904, "记"}, {905, "帮"}, {906, "关"}};
-    int i = 0;
-    for (const S &s : items)
-        addIconShortcut(page, s.n, cap(s.n), 60 + (i++) * 150, 56, c, QString::fromUtf8(s.glyph));
+    addTileRows(page, c, QStringLiteral("辅助设置"), {{900, "登"}, {901, "密"}, {903, "算"}, {904, "记"}, {905, "帮"}, {906, "关"}}, 6);
 }
 
 void Tsp_zjm_frm::applyRights()

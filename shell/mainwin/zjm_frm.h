@@ -3,6 +3,8 @@
 // menu items, and arrows that show how the documents flow.
 
 #include <QHash>
+#include <QList>
+#include <QRect>
 #include <QLabel>
 #include <QWidget>
 
@@ -42,12 +44,20 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    struct Tile { int number; const char *glyph; int x = 0, y = 0; };
+    struct Arrow { int direction, position; QRect bounds; };
     QWidget *addPage(const QString &title, const QColor &color, const QString &glyph);
     void addIconShortcut(QWidget *page, int number, const QString &text, int x, int y, const QColor &color,
                          const QString &glyph);
     void addCaption(QWidget *page, int number, const QString &text, int x, int y, bool bold);
     void addArrow(QWidget *page, int direction, int position, const QRect &bounds);
     void addHeading(QWidget *page, const QString &text, int x, int y);
+    // A heading over icon shortcuts and the arrows between them.
+    void addFlow(QWidget *page, const QColor &color, const QString &heading, const QList<Tile> &tiles, const QList<Arrow> &arrows);
+    // A heading over icon shortcuts in rows of `perRow`, 150 apart and 110 below each other.
+    void addTileRows(QWidget *page, const QColor &color, const QString &heading, const QList<Tile> &tiles, int perRow);
+    // A heading over a column of captions `step` apart, half a step more after `widerAfter`.
+    void addCaptionColumn(QWidget *page, const QString &heading, int x, const QList<int> &numbers, int step, int widerAfter = 0);
     void buildBasic();
     void buildPurchase();
     void buildSales();
