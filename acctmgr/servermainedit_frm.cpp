@@ -70,6 +70,31 @@ bool AccountSetDialog::accepted(const Refusal &r)
     return false;
 }
 
+bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &check,
+                             const std::function<void(const AccountSet &)> &write,
+                             const std::function<void(const AccountSet &)> &saved)
+{
+    const AccountSet set = values();
+    Refusal r;
+    try {
+        r = check(set);
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
+        return false;
+    }
+    if (!accepted(r))
+        return false;
+    try {
+        write(set);
+    } catch (const DbError &) {
+        showInfo(text::kSaveFailed, this);
+        return false;
+    }
+    if (saved)
+        saved(set);
+    return true;
+}
+
 Tsp_servermainadd_frm::Tsp_servermainadd_frm(Database &master, const QString &templatePath,
                                              std::function<void(const AccountSet &)> onCreated, QWidget *parent)
     : AccountSetDialog(master, QStringLiteral("创建账套"), parent), m_template(templatePath),
@@ -82,24 +107,9 @@ Tsp_servermainadd_frm::Tsp_servermainadd_frm(Database &master, const QString &te
 
 void Tsp_servermainadd_frm::save()
 {
-    const AccountSet set = values();
-    Refusal r;
-    try {
-        r = checkCreate(m_master, set);
-    } catch (const DbError &e) {
-        showInfo(e.message(), this);
+    if (!store([this](const AccountSet &set) { return checkCreate(m_master, set); },
+               [this](const AccountSet &set) { accountsets::create(m_master, set, m_template); }, m_onCreated))
         return;
-    }
-    if (!accepted(r))
-        return;
-    try {
-        accountsets::create(m_master, set, m_template);
-    } catch (const DbError &) {
-        showInfo(text::kSaveFailed, this);
-        return;
-    }
-    if (m_onCreated)
-        m_onCreated(set);
     if (askYesNo(text::kAddMore, this)) {
         m_name->clear();
         m_database->clear();
@@ -130,25 +140,9 @@ void Tsp_servermainupdate_frm::showEvent(QShowEvent *e)
 
 void Tsp_servermainupdate_frm::save()
 {
-    const AccountSet set = values();
-    Refusal r;
-    try {
-        r = checkModify(m_master, set);
-    } catch (const DbError &e) {
-        showInfo(e.message(), this);
-        return;
-    }
-    if (!accepted(r))
-        return;
-    try {
-        accountsets::modify(m_master, set);
-    } catch (const DbError &) {
-        showInfo(text::kSaveFailed, this);
-        return;
-    }
-    if (m_onSaved)
-        m_onSaved(set);
-    accept();
+    if (store([this](const AccountSet &set) { return checkModify(m_master, set); },
+              [this](const AccountSet &set) { accountsets::modify(m_master, set); }, m_onSaved))
+        accept();
 }
 
 } // namespace kv::acctmgr

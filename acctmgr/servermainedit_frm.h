@@ -27,6 +27,11 @@ protected:
     AccountSetDialog(Database &master, const QString &caption, QWidget *parent);
     // Shows the refusal and focuses its field; false when there was one.
     bool accepted(const Refusal &r);
+    // Checks the boxes' values and writes them, with the checks' and the save's messages; false when
+    // refused or failed. A success tells `saved`.
+    bool store(const std::function<Refusal(const accountsets::AccountSet &)> &check,
+               const std::function<void(const accountsets::AccountSet &)> &write,
+               const std::function<void(const accountsets::AccountSet &)> &saved);
     virtual void save() = 0;
     Database &m_master;
     QLineEdit *m_name;
