@@ -108,13 +108,6 @@ void PartnerGoodsPicker::loadFirst()
     }
 }
 
-void PartnerGoodsPicker::stockStatement(const QString &spbh, QString *sql, QVariantList *params) const
-{
-    const PickerSql s = LinePickerQueries::goodsStock(m_db.dialect(), spbh);
-    *sql = s.sql;
-    *params = s.params;
-}
-
 void PartnerGoodsPicker::showAll()
 {
     try {

@@ -45,7 +45,6 @@ public slots:
 
 protected:
     void treeFilterRequested() override;
-    void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const override;
 
 private:
     LinePick m_pick;
