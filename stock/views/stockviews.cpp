@@ -85,6 +85,20 @@ void upperCaseTyping(QComboBox *c)
 }
 
 
+// 商品编号's ▼: the goods picker (opened once per find form, mode 5) puts the picked code in `edit`.
+void pickGoodsCode(std::unique_ptr<GoodsPickerSlot> &slot, Database &db, QWidget *opener, QLineEdit *edit)
+{
+    try {
+        if (!slot)
+            slot = std::make_unique<GoodsPickerSlot>();
+        CallerCode.CallerCode[0] = 5;
+        slot->get(db, opener).exec();
+        if (pickAccepted(PickedGoods))
+            edit->setText(PickedGoods.spbh);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 // ---- ViewPage ----
@@ -276,15 +290,7 @@ bool GoodsFindForm::confirm()
 
 void GoodsFindForm::pickGoods()
 {
-    try {
-        if (!m_goodsPicker)
-            m_goodsPicker = std::make_unique<GoodsPickerSlot>();
-        CallerCode.CallerCode[0] = 5;
-        m_goodsPicker->get(m_db, this).exec();
-        if (pickAccepted(PickedGoods))
-            codeEdit->setText(PickedGoods.spbh);
-    } catch (...) {
-    }
+    pickGoodsCode(m_goodsPicker, m_db, this, codeEdit);
 }
 
 void GoodsFindForm::pickCategory()
@@ -551,17 +557,7 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QD
     addFindButtons(this, top, false, &okButton, &quitButton);
     resize(400, 0);
     connect(okButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::confirm);
-    connect(goodsButton, &QPushButton::clicked, this, [this] {
-        try {
-            if (!m_goodsPicker)
-                m_goodsPicker = std::make_unique<GoodsPickerSlot>();
-            CallerCode.CallerCode[0] = 5;
-            m_goodsPicker->get(m_sheet->db(), this).exec();
-            if (pickAccepted(PickedGoods))
-                codeEdit->setText(PickedGoods.spbh);
-        } catch (...) {
-        }
-    });
+    connect(goodsButton, &QPushButton::clicked, this, [this] { pickGoodsCode(m_goodsPicker, m_sheet->db(), this, codeEdit); });
     connect(categoryButton, &QPushButton::clicked, this, [this] {
         if (PickFromCodeTree(CodeTree::Category, this))
             setCategory(PickedCategory.code, PickedCategory.name);
