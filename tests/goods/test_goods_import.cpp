@@ -159,6 +159,30 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("sp_spb")), 2);
     }
 
+    // Names already on file are found without regard to case, among many other goods; a name
+    // that only resembles one on file is imported without a question.
+    void duplicateNameOnFileAsks()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        goodstest::seed(db);
+        for (int i = 0; i < 50; ++i)
+            db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')"),
+                    {QStringLiteral("OLD%1").arg(i), i == 37 ? QStringLiteral("Box箱") : QStringLiteral("旧%1").arg(i)});
+        const int before = count(db, QStringLiteral("sp_spb"));
+        QTemporaryDir dir;
+        const QString path = workbook(dir, QStringLiteral("onfile.xls"),
+                                      {row("", "box箱", "", "个", "", ""), row("", "BOX箱", "", "个", "", ""),
+                                       row("", "Box箱子", "", "个", "", ""), row("", "旧7", "", "个", "", "")});
+        QStringList asked;
+        const ImportOutcome out = importFile(db, path, true, &asked, {true, true, true});
+        QVERIFY(out.committed);
+        QCOMPARE(asked, (QStringList{QStringLiteral("系统已经存在一个商品名称为:box箱的信息了,系统将省略这条商品信息,确定吗?"),
+                                     QStringLiteral("系统已经存在一个商品名称为:BOX箱的信息了,系统将省略这条商品信息,确定吗?"),
+                                     QStringLiteral("系统已经存在一个商品名称为:旧7的信息了,系统将省略这条商品信息,确定吗?")}));
+        QCOMPARE(count(db, QStringLiteral("sp_spb")), before + 1);  // only Box箱子 is new
+    }
+
     void headerOnlyImportsNothing()
     {
         KV_FRESH_ACCOUNT_SET(a);

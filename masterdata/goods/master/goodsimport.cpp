@@ -69,13 +69,27 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
     QList<QVariantMap> stored;
     try {
         Transaction t(db);
-        // The goods names as the duplicate check compares them, read once instead of a scan of the
-        // goods table per row (no index serves lower(spmc)); each stored row's name joins them.
+        // The sheet's names that are already on file, as the duplicate check compares them: one scan
+        // of the goods table per few thousand names (no index serves lower(spmc)) instead of one per
+        // row, and only the matches are brought over. Each stored row's name joins them.
         QSet<QString> names;
         if (m_options.askDuplicateName) {
-            QSqlQuery q = db.exec(QStringLiteral("select lower(spmc) from sp_spb"));
-            while (q.next())
-                names.insert(q.value(0).toString());
+            QSet<QString> sheetNames;
+            for (int r = 2; r <= last; ++r) {
+                const QString name = sheet.cell(r, 2);
+                if (!name.isEmpty())
+                    sheetNames.insert(engineLower(db, name));
+            }
+            const QStringList all(sheetNames.cbegin(), sheetNames.cend());
+            constexpr int kChunk = 5000;  // well inside both engines' limit on bound values
+            for (int at = 0; at < all.size(); at += kChunk) {
+                const QStringList part = all.mid(at, kChunk);
+                const QStringList marks(part.size(), QStringLiteral("?"));
+                QSqlQuery q = db.exec(QStringLiteral("select lower(spmc) from sp_spb where lower(spmc) in (%1)").arg(marks.join(QLatin1Char(','))),
+                                      QVariantList(part.cbegin(), part.cend()));
+                while (q.next())
+                    names.insert(q.value(0).toString());
+            }
         }
         // Auto-numbering continues one counter for the whole run, skipping codes on file.
         QSet<QString> codesInUse;
