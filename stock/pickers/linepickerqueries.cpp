@@ -89,16 +89,6 @@ PickerSql LinePickerQueries::partnerGoods(const SqlDialect &d, const PartnerSide
     return s;
 }
 
-PickerSql LinePickerQueries::goodsStock(const SqlDialect &d, const QString &spbh)
-{
-    PickerSql s;
-    s.sql = QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE %1) b "
-                           "ON lower(b.ckbh) = lower(a.ckbh) ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC")
-                .arg(d.ciEquals(QStringLiteral("spbh")));
-    s.params = {spbh};
-    return s;
-}
-
 PickerSql LinePickerQueries::stockRows(const SqlDialect &d, const QString &warehouse, int limit)
 {
     Where w;

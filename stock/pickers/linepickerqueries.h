@@ -45,8 +45,6 @@ public:
     // The goods linked to a partner, one row per link row; limit 0 for all.
     static PickerSql partnerGoods(const SqlDialect &d, const PartnerSide &side, const QString &partnerCode,
                                   const PartnerGoodsFilter &f, int limit);
-    // Every warehouse with the stock of one goods, largest first, empty quantities last.
-    static PickerSql goodsStock(const SqlDialect &d, const QString &spbh);
     // Stock rows of a warehouse (empty name: every warehouse); limit 0 for all.
     static PickerSql stockRows(const SqlDialect &d, const QString &warehouse, int limit);
     // The stock picker's dialog: every warehouse unless 仓库名称 is given, no limit.
