@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -146,6 +147,17 @@ bool ConfirmDialog::eventFilter(QObject *watched, QEvent *event)
     if (dialogConfirmKey(watched, event, this, [this, watched] { confirmed(watched); }))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+QComboBox *completingListBox(QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setEditable(true);
+    c->setMaxVisibleItems(20);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
 }
 
 void upperCaseInput(QLineEdit *e, bool keepCursor)

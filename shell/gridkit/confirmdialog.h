@@ -65,6 +65,10 @@ private:
     QHash<QString, QWidget *> m_controls;
 };
 
+// An editable list that completes what is typed from its items, ignoring case, and never adds
+// the typed text as an item (unit and setting lists).
+QComboBox *completingListBox(QWidget *parent);
+
 // Typing in the box turns upper case; keepCursor leaves the cursor where the typing was.
 void upperCaseInput(QLineEdit *e, bool keepCursor = true);
 

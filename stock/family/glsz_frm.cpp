@@ -1,3 +1,4 @@
+#include "shell/gridkit/confirmdialog.h"
 #include "stock/family/glsz_frm.h"
 
 #include "platform/dialogs.h"
@@ -39,16 +40,6 @@ QLabel *label(const QString &text, QWidget *parent)
     return l;
 }
 
-QComboBox *listBox(QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setEditable(true);
-    c->setMaxVisibleItems(20);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-}
 
 QString comboText(QWidget *w)
 {
@@ -142,7 +133,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
     if (!lists.isEmpty()) {
         int col = 0;
         for (const auto &[word, name] : lists) {
-            QComboBox *c = listBox(defaultsBox);
+            QComboBox *c = completingListBox(defaultsBox);
             c->setObjectName(name);
             grid->addWidget(label(m_type.settingsCaption(word), defaultsBox), row, col);
             grid->addWidget(c, row, col + 1);

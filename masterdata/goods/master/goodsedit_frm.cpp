@@ -1,3 +1,4 @@
+#include "shell/gridkit/confirmdialog.h"
 #include "goodsedit_frm.h"
 #include "goodstarget.h"
 
@@ -158,7 +159,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     nameEdit = new QLineEdit(this);
     barcodeEdit = new QLineEdit(this);
     specEdit = new QLineEdit(this);
-    unitCombo = unitComboBox(this);
+    unitCombo = completingListBox(this);
     categoryEdit = new QLineEdit(this);
     categoryEdit->setReadOnly(true);
     categoryEdit->setStyleSheet(QStringLiteral("background: aqua;"));

@@ -1,3 +1,4 @@
+#include "shell/gridkit/confirmdialog.h"
 #include "goodslinktabs.h"
 #include "goodstarget.h"
 
@@ -29,16 +30,6 @@ static QLabel *caption(const QString &text, bool required, QWidget *parent)
     return l;
 }
 
-QComboBox *unitComboBox(QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setEditable(true);
-    c->setMaxVisibleItems(20);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    c->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-}
 
 QList<GridColumn> linkGridColumns(LinkKind kind, int unitNumberWidth, int unitNameWidth)
 {
@@ -71,7 +62,7 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
 
     auto *panel = new QGridLayout;
     lay->addLayout(panel);
-    unitCombo = unitComboBox(this);
+    unitCombo = completingListBox(this);
     unitCombo->setMinimumWidth(100);
     unitCombo->installEventFilter(this);
     unitCombo->lineEdit()->installEventFilter(this);
