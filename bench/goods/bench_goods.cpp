@@ -157,6 +157,14 @@ bool importScenario(const QString &engine, Database &db, int rows)
         }
     }
     report("goods-import", engine, ours, sql);
+    // How much of ours is reading the workbook (FreeXL in a child process), which the hand side skips.
+    const double read = timed(3, [&] {
+        goods::XlsSheet sheet;
+        QString error;
+        if (!sheet.open(book, &error))
+            throw DbError(error);
+    });
+    std::printf("# goods-import %s: reading the workbook takes %.2f ms of ours\n", qPrintable(engine), read);
     return ok;
 }
 
