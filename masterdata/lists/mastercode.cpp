@@ -73,7 +73,13 @@ QString NextMasterCode(Database &db, MasterCode member)
 
 MasterCodeRun::MasterCodeRun(Database &db, MasterCode member) : m_db(db), m_member(member), m_spec(masterCodeSpec(member)) {}
 
-QString MasterCodeRun::next(const QSet<QString> &inUse)
+QString MasterCodeRun::codeOf(qlonglong n) const
+{
+    return m_spec.prefix + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+}
+
+template <typename InUse>
+QString MasterCodeRun::nextWith(InUse inUse)
 {
     if (m_last < 0) {
         const QString code = NextMasterCode(m_db, m_member);
@@ -85,10 +91,43 @@ QString MasterCodeRun::next(const QSet<QString> &inUse)
     }
     for (;;) {
         ++m_last;
-        m_code = m_spec.prefix + QStringLiteral("%1").arg(m_last, 6, 10, QLatin1Char('0'));
-        if (!inUse.contains(m_code.toLower()))
+        m_code = codeOf(m_last);
+        if (!inUse(m_code))
             return m_code;
     }
+}
+
+QString MasterCodeRun::next(const QSet<QString> &inUse)
+{
+    return nextWith([&](const QString &code) { return inUse.contains(code.toLower()); });
+}
+
+QString MasterCodeRun::next()
+{
+    return nextWith([&](const QString &code) {
+        if (m_last > m_windowTo) {
+            // The next few hundred candidates in one statement through the code index.
+            constexpr int kWindow = 500;
+            QStringList marks;
+            QVariantList candidates;
+            for (int i = 0; i < kWindow; ++i) {
+                marks << QStringLiteral("lower(?)");
+                candidates << codeOf(m_last + i);
+            }
+            m_windowUsed.clear();
+            try {
+                QSqlQuery q = m_db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)")
+                                            .arg(m_spec.column, m_spec.table, marks.join(QLatin1Char(','))),
+                                        candidates);
+                while (q.next())
+                    m_windowUsed.insert(q.value(0).toString());
+            } catch (const DbError &) {
+                throw MasterCodeError(m_spec.failureMessage);
+            }
+            m_windowTo = m_last + kWindow - 1;
+        }
+        return m_windowUsed.contains(code.toLower());
+    });
 }
 
 void MasterCodeRun::finish()

@@ -43,6 +43,9 @@ public:
     MasterCodeRun(Database &db, MasterCode member);
     // inUse: the codes on file and of the run, lower-cased.
     QString next(const QSet<QString> &inUse);
+    // For a run that stores each row before drawing the next code: the codes on file are looked up
+    // a window of candidates at a time instead of being read in full (a large goods table).
+    QString next();
     // Writes the counter row when codes were issued after the first draw; throws MasterCodeError.
     void finish();
 
@@ -52,6 +55,10 @@ private:
     const MasterCodeSpec &m_spec;
     qlonglong m_last = -1;
     QString m_code;  // the last code issued after the first draw
+    qlonglong m_windowTo = -1;   // candidates up to this number have been looked up
+    QSet<QString> m_windowUsed;  // those of them on file, lower-cased
+    template <typename InUse> QString nextWith(InUse inUse);
+    QString codeOf(qlonglong n) const;
 };
 
 } // namespace kv

@@ -107,6 +107,30 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select lsh from sp_lsh where dh = 'SPBH'")).toString(), QStringLiteral("2"));
     }
 
+    // Codes on file are skipped wherever they fall, letter case aside, also past the first few
+    // hundred codes of the run; the counter ends on the last code issued.
+    void autoNumberingSkipsCodesOnFile()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        goodstest::seed(db);
+        const int before = count(db, QStringLiteral("sp_spb"));
+        for (const char *code : {"SP000003", "sp000510", "Sp000700"})
+            db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')"),
+                    {QString::fromUtf8(code), QStringLiteral("在册") + QString::fromUtf8(code)});
+        QList<QStringList> rows;
+        for (int i = 0; i < 700; ++i)
+            rows << row("", qPrintable(QStringLiteral("新货%1").arg(i)), "", "个", "", "");
+        QTemporaryDir dir;
+        const ImportOutcome out = importFile(db, workbook(dir, QStringLiteral("many.xls"), rows), true);
+        QCOMPARE(out.message, QStringLiteral("数据导入成功!"));
+        QCOMPARE(count(db, QStringLiteral("sp_spb")), before + 3 + 700);
+        QCOMPARE(out.rows.first().value(QStringLiteral("spbh")).toString(), QStringLiteral("SP000001"));
+        QCOMPARE(out.rows.at(2).value(QStringLiteral("spbh")).toString(), QStringLiteral("SP000004"));
+        QCOMPARE(out.rows.last().value(QStringLiteral("spbh")).toString(), QStringLiteral("SP000703"));
+        QCOMPARE(db.scalar(QStringLiteral("select lsh from sp_lsh where dh = 'SPBH'")).toString(), QStringLiteral("703"));
+    }
+
     void refusedRowUndoesTheRun_data()
     {
         QTest::addColumn<QStringList>("bad");

@@ -91,14 +91,9 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
                     names.insert(q.value(0).toString());
             }
         }
-        // Auto-numbering continues one counter for the whole run, skipping codes on file.
-        QSet<QString> codesInUse;
+        // Auto-numbering continues one counter for the whole run, skipping codes on file; each row is
+        // stored before the next draw.
         MasterCodeRun codeRun(db, MasterCode::Goods);
-        if (m_options.autoNumber) {
-            QSqlQuery q = db.exec(QStringLiteral("select spbh from sp_spb"));
-            while (q.next())
-                codesInUse.insert(q.value(0).toString().toLower());
-        }
         NameLookup categories(db, QStringLiteral("select flbh from sp_flb where ") + d.ciEquals(QStringLiteral("flmc"))
                                       + QStringLiteral(" order by flbh limit 1"));
         NameLookup units(db, QStringLiteral("select 1 from sp_dwb where ") + d.ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" limit 1"));
@@ -134,7 +129,7 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
             }
             if (m_options.autoNumber) {
                 try {
-                    code = codeRun.next(codesInUse);
+                    code = codeRun.next();
                 } catch (const MasterCodeError &) {
                     throw Refused{QStringLiteral("生成商品编号时出现错误!")};
                 }
