@@ -126,13 +126,7 @@ void StockFindForm::runQuery()
 
 void StockFindForm::pickGoods()
 {
-    try {
-        CallerCode.CallerCode[0] = 5;
-        m_goodsPicker.get(m_db, this).exec();
-        if (pickAccepted(PickedGoods))
-            lineEdit(QStringLiteral("Edit21"))->setText(PickedGoods.spbh);
-    } catch (...) {
-    }
+    m_goodsPicker.pickCodeInto(m_db, this, lineEdit(QStringLiteral("Edit21")));
 }
 
 } // namespace kv

@@ -455,17 +455,8 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
     top->addLayout(g);
     addButtons(top, true);
 
-    connect(goodsB, &QPushButton::clicked, this, [this] {
-        try {
-            if (!m_goodsPicker)
-                m_goodsPicker = std::make_unique<GoodsPickerSlot>();
-            CallerCode.CallerCode[0] = 5;
-            m_goodsPicker->get(m_report->db(), this).exec();
-            if (pickAccepted(PickedGoods))
-                edit(QStringLiteral("Edit50"))->setText(PickedGoods.spbh);
-        } catch (...) {
-        }
-    });
+    connect(goodsB, &QPushButton::clicked, this,
+            [this] { m_goodsPicker.pickCodeInto(m_report->db(), this, edit(QStringLiteral("Edit50"))); });
     connect(categoryB, &QPushButton::clicked, this, [this] {
         try {
             if (PickFromCodeTree(CodeTree::Category, this))
@@ -517,7 +508,7 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
 CriteriaFindForm::~CriteriaFindForm()
 {
     // The pickers this form opened go with it.
-    m_goodsPicker.reset();
+    m_goodsPicker.free();
     FreeCodeTreePicker(CodeTree::Category);
 }
 

@@ -4,6 +4,7 @@
 // (Tsp_<doc>mx_frm, Tsp_<doc>hz_frm) with their seventeen-filter find forms. The statements come
 // from ReportQueries; the forms only show what they return.
 
+#include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/listform.h"
@@ -25,7 +26,6 @@ class QVBoxLayout;
 namespace kv {
 
 class GridPrint;
-class GoodsPickerSlot;
 class ListKit;
 
 class DocumentReportForm : public MdiListForm, public ListPane {
@@ -111,7 +111,7 @@ protected:
     QWidget *tickedDate(const QString &name, QCheckBox **tick, QDateEdit **date);
 private:
     QString m_categoryCode;  // kept from the category picker until the next show
-    std::unique_ptr<GoodsPickerSlot> m_goodsPicker;
+    GoodsPickerSlot m_goodsPicker;
 };
 
 #define KV_REPORT_FORMS(prefix, code)                                                                      \

@@ -85,20 +85,6 @@ void upperCaseTyping(QComboBox *c)
 }
 
 
-// 商品编号's ▼: the goods picker (opened once per find form, mode 5) puts the picked code in `edit`.
-void pickGoodsCode(std::unique_ptr<GoodsPickerSlot> &slot, Database &db, QWidget *opener, QLineEdit *edit)
-{
-    try {
-        if (!slot)
-            slot = std::make_unique<GoodsPickerSlot>();
-        CallerCode.CallerCode[0] = 5;
-        slot->get(db, opener).exec();
-        if (pickAccepted(PickedGoods))
-            edit->setText(PickedGoods.spbh);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 // ---- ViewPage ----
@@ -173,10 +159,58 @@ void ViewPage::applyQuantityFilter()
         grid->setCurrentRow(grid->displayOrder().first());
 }
 
+// ---- ViewFindForm ----
+
+ViewFindForm::ViewFindForm(Database &db, QWidget *parent) : QDialog(parent), m_db(db) {}
+
+ViewFindForm::~ViewFindForm()
+{
+    // The pickers this form opened go with it.
+    m_goodsPicker.free();
+    FreeCodeTreePicker(CodeTree::Category);
+}
+
+void ViewFindForm::showEvent(QShowEvent *e)
+{
+    m_categoryCode.clear();
+    categoryEdit->clear();
+    prepareShow();
+    QDialog::showEvent(e);
+}
+
+bool ViewFindForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void ViewFindForm::setCategory(const QString &code, const QString &name)
+{
+    m_categoryCode = code;
+    categoryEdit->setText(name);
+}
+
+QString ViewFindForm::categoryCode() const
+{
+    return categoryEdit->text().isEmpty() ? QString() : m_categoryCode;
+}
+
+void ViewFindForm::pickGoods()
+{
+    m_goodsPicker.pickCodeInto(m_db, this, codeEdit);
+}
+
+void ViewFindForm::pickCategory()
+{
+    if (PickFromCodeTree(CodeTree::Category, this))
+        setCategory(PickedCategory.code, PickedCategory.name);
+}
+
 // ---- GoodsFindForm ----
 
 GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(const GoodsCriteria &)> run, QWidget *parent)
-    : QDialog(parent), m_db(db), m_run(std::move(run))
+    : ViewFindForm(db, parent), m_run(std::move(run))
 {
     setWindowTitle(QStringLiteral("查询"));
     auto *top = new QVBoxLayout(this);
@@ -238,33 +272,6 @@ GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(
     connect(categoryButton, &QPushButton::clicked, this, &GoodsFindForm::pickCategory);
 }
 
-GoodsFindForm::~GoodsFindForm()
-{
-    // The pickers this form opened go with it.
-    m_goodsPicker.reset();
-    FreeCodeTreePicker(CodeTree::Category);
-}
-
-void GoodsFindForm::showEvent(QShowEvent *e)
-{
-    m_categoryCode.clear();
-    categoryEdit->clear();
-    QDialog::showEvent(e);
-}
-
-bool GoodsFindForm::eventFilter(QObject *o, QEvent *e)
-{
-    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
-        return true;
-    return QDialog::eventFilter(o, e);
-}
-
-void GoodsFindForm::setCategory(const QString &code, const QString &name)
-{
-    m_categoryCode = code;
-    categoryEdit->setText(name);
-}
-
 GoodsCriteria GoodsFindForm::criteria() const
 {
     GoodsCriteria c;
@@ -272,8 +279,7 @@ GoodsCriteria GoodsFindForm::criteria() const
     c.spmc = nameEdit->text();
     c.sptxm = barcodeEdit->text();
     c.spgg = specEdit->text();
-    if (!categoryEdit->text().isEmpty())
-        c.categoryCode = m_categoryCode;
+    c.categoryCode = categoryCode();
     c.spdwmc = unitCombo->currentText();
     c.spbz = remarkEdit->text();
     if (stoppedCombo)
@@ -286,17 +292,6 @@ GoodsCriteria GoodsFindForm::criteria() const
 bool GoodsFindForm::confirm()
 {
     return m_run(criteria());
-}
-
-void GoodsFindForm::pickGoods()
-{
-    pickGoodsCode(m_goodsPicker, m_db, this, codeEdit);
-}
-
-void GoodsFindForm::pickCategory()
-{
-    if (PickFromCodeTree(CodeTree::Category, this))
-        setCategory(PickedCategory.code, PickedCategory.name);
 }
 
 void GoodsFindForm::pickWarehouses()
@@ -484,7 +479,8 @@ bool Tsp_kcjcd_frm::runQuery(const BalanceCriteria &c, QWidget *messageParent)
     return sheet->runChecked(m_db, [&] { return balanceQuery(m_db.dialect(), c); }, messageParent);
 }
 
-Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QDialog(parent), m_sheet(sheet)
+Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent)
+    : ViewFindForm(sheet->db(), parent), m_sheet(sheet)
 {
     setWindowTitle(QStringLiteral("查询"));
     auto *top = new QVBoxLayout(this);
@@ -557,11 +553,8 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QD
     addFindButtons(this, top, false, &okButton, &quitButton);
     resize(400, 0);
     connect(okButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::confirm);
-    connect(goodsButton, &QPushButton::clicked, this, [this] { pickGoodsCode(m_goodsPicker, m_sheet->db(), this, codeEdit); });
-    connect(categoryButton, &QPushButton::clicked, this, [this] {
-        if (PickFromCodeTree(CodeTree::Category, this))
-            setCategory(PickedCategory.code, PickedCategory.name);
-    });
+    connect(goodsButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::pickGoods);
+    connect(categoryButton, &QPushButton::clicked, this, &Tsp_kcjcdfind_frm::pickCategory);
     connect(stockInButton, &QPushButton::clicked, this, [this] {
         if (PickMultiValue(MultiPick::StockInTypes, this))
             stockInCombo->setCurrentText(PickedStockInType.text);
@@ -576,16 +569,8 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent) : QD
     });
 }
 
-Tsp_kcjcdfind_frm::~Tsp_kcjcdfind_frm()
+void Tsp_kcjcdfind_frm::prepareShow()
 {
-    m_goodsPicker.reset();
-    FreeCodeTreePicker(CodeTree::Category);
-}
-
-void Tsp_kcjcdfind_frm::showEvent(QShowEvent *e)
-{
-    m_categoryCode.clear();
-    categoryEdit->clear();
     // The current month of the computer's calendar, both bounds ticked.
     const QDate today = QDate::currentDate();
     fromDate->setDate(QDate(today.year(), today.month(), 1));
@@ -597,20 +582,6 @@ void Tsp_kcjcdfind_frm::showEvent(QShowEvent *e)
     fillCombo(stockInCombo, db, QStringLiteral("SELECT rklb FROM sp_rklbb ORDER BY rklb"));
     fillCombo(stockOutCombo, db, QStringLiteral("SELECT cklb FROM sp_cklbb ORDER BY cklb"));
     fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
-    QDialog::showEvent(e);
-}
-
-bool Tsp_kcjcdfind_frm::eventFilter(QObject *o, QEvent *e)
-{
-    if (dialogConfirmKey(o, e, this, [this] { confirm(); }))
-        return true;
-    return QDialog::eventFilter(o, e);
-}
-
-void Tsp_kcjcdfind_frm::setCategory(const QString &code, const QString &name)
-{
-    m_categoryCode = code;
-    categoryEdit->setText(name);
 }
 
 BalanceCriteria Tsp_kcjcdfind_frm::criteria() const
@@ -620,8 +591,7 @@ BalanceCriteria Tsp_kcjcdfind_frm::criteria() const
     c.goods.spmc = nameEdit->text();
     c.goods.sptxm = barcodeEdit->text();
     c.goods.spgg = specEdit->text();
-    if (!categoryEdit->text().isEmpty())
-        c.goods.categoryCode = m_categoryCode;
+    c.goods.categoryCode = categoryCode();
     c.goods.spdwmc = unitCombo->currentText();
     c.goods.spbz = remarkEdit->text();
     c.sfsh = auditCombo->currentText();

@@ -2,6 +2,7 @@
 // The three stock views: 商品库存信息 (Tsp_spkc_frm), 库存报警信息 (Tsp_kcbj_frm) and 库存结存单
 // (Tsp_kcjcd_frm), with their search forms. Read-only: the rows come from stockviewqueries.h.
 
+#include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/listform.h"
@@ -24,7 +25,6 @@ class QVBoxLayout;
 namespace kv {
 
 class GridPrint;
-class GoodsPickerSlot;
 class ListKit;
 
 namespace stockviews {
@@ -56,8 +56,38 @@ private:
     bool m_opened = false;
 };
 
+// What the views' search forms share: the 商品编号 and 分类名称 pickers, Enter as 确定 (for the
+// boxes that install the form as their event filter) and freeing the pickers with the form.
+class ViewFindForm : public QDialog {
+    Q_OBJECT
+public:
+    ~ViewFindForm() override;
+    void setCategory(const QString &code, const QString &name);
+
+    QLineEdit *codeEdit = nullptr, *categoryEdit = nullptr;
+
+public slots:
+    virtual bool confirm() = 0;
+    void pickGoods();
+    void pickCategory();
+
+protected:
+    ViewFindForm(Database &db, QWidget *parent);
+    bool eventFilter(QObject *o, QEvent *e) override;
+    // Each showing starts without a category; prepareShow adds the form's own resets.
+    void showEvent(QShowEvent *e) override;
+    virtual void prepareShow() {}
+    // The picked category's code while its name is still in the box.
+    QString categoryCode() const;
+
+private:
+    Database &m_db;
+    QString m_categoryCode;
+    GoodsPickerSlot m_goodsPicker;
+};
+
 // The goods fields of a search form; each view adds what its Part names.
-class GoodsFindForm : public QDialog {
+class GoodsFindForm : public ViewFindForm {
     Q_OBJECT
 public:
     struct Options {
@@ -66,29 +96,18 @@ public:
     };
     // run: the view's search; true when the view was queried again.
     GoodsFindForm(Database &db, const Options &o, std::function<bool(const GoodsCriteria &)> run, QWidget *parent = nullptr);
-    ~GoodsFindForm() override;
     GoodsCriteria criteria() const;
-    void setCategory(const QString &code, const QString &name);
 
-    QLineEdit *codeEdit, *nameEdit, *barcodeEdit, *specEdit, *categoryEdit, *remarkEdit;
+    QLineEdit *nameEdit, *barcodeEdit, *specEdit, *remarkEdit;
     QComboBox *unitCombo, *stoppedCombo = nullptr, *warehouseCombo = nullptr;
     QPushButton *goodsButton, *categoryButton, *warehousesButton = nullptr, *okButton, *quitButton;
 
 public slots:
-    bool confirm();
-    void pickGoods();
-    void pickCategory();
+    bool confirm() override;
     void pickWarehouses();
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
-
 private:
-    Database &m_db;
     std::function<bool(const GoodsCriteria &)> m_run;
-    QString m_categoryCode;
-    std::unique_ptr<GoodsPickerSlot> m_goodsPicker;
 };
 
 #define KV_GOODS_FIND_FORM(cls)                                                                           \
@@ -145,31 +164,26 @@ public:
 class Tsp_kcjcd_frm;
 
 // 库存结存单's query form.
-class Tsp_kcjcdfind_frm : public QDialog {
+class Tsp_kcjcdfind_frm : public ViewFindForm {
     Q_OBJECT
 public:
     Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent = nullptr);
-    ~Tsp_kcjcdfind_frm() override;
     BalanceCriteria criteria() const;
-    void setCategory(const QString &code, const QString &name);
 
-    QLineEdit *codeEdit, *nameEdit, *barcodeEdit, *specEdit, *categoryEdit, *remarkEdit;
+    QLineEdit *nameEdit, *barcodeEdit, *specEdit, *remarkEdit;
     QComboBox *unitCombo, *auditCombo, *stockInCombo, *stockOutCombo, *warehouseCombo;
     QCheckBox *fromOn, *toOn;
     QDateEdit *fromDate, *toDate;
     QPushButton *goodsButton, *categoryButton, *stockInButton, *stockOutButton, *warehousesButton, *okButton, *quitButton;
 
 public slots:
-    bool confirm();
+    bool confirm() override;
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
+    void prepareShow() override;
 
 private:
     Tsp_kcjcd_frm *m_sheet;
-    QString m_categoryCode;
-    std::unique_ptr<GoodsPickerSlot> m_goodsPicker;
 };
 
 // 库存结存单: opening, receipts, issues and closing per goods.

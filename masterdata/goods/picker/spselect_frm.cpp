@@ -344,4 +344,15 @@ void GoodsPickerSlot::free()
     m_picker.reset();
 }
 
+void GoodsPickerSlot::pickCodeInto(Database &db, QWidget *opener, QLineEdit *box)
+{
+    try {
+        CallerCode.CallerCode[0] = 5;
+        get(db, opener).exec();
+        if (pickAccepted(PickedGoods))
+            box->setText(PickedGoods.spbh);
+    } catch (...) {
+    }
+}
+
 } // namespace kv

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QToolButton;
 
 namespace kv {
@@ -68,6 +69,9 @@ public:
     bool exists() const { return m_picker != nullptr; }
     Tsp_spselect_frm *picker() const { return m_picker.get(); }
     void free();
+    // A 商品编号 box's ▼: the picker in mode 5; the picked code goes in `box`. Failures stay silent,
+    // leaving the box as it was.
+    void pickCodeInto(Database &db, QWidget *opener, QLineEdit *box);
 private:
     std::unique_ptr<Tsp_spselect_frm> m_picker;
 };
