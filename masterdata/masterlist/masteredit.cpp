@@ -121,6 +121,12 @@ TreeField::TreeField(CodeTree tree, QWidget *parent) : QObject(parent), m_tree(t
     connect(button, &QToolButton::clicked, this, &TreeField::pick);
 }
 
+TreeField::TreeField(CodeTree tree, QWidget *parent, QLineEdit *&editOut, QToolButton *&buttonOut) : TreeField(tree, parent)
+{
+    editOut = edit;
+    buttonOut = button;
+}
+
 QHBoxLayout *TreeField::layout()
 {
     auto *h = new QHBoxLayout;

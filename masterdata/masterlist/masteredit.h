@@ -55,6 +55,8 @@ class TreeField : public QObject {
     Q_OBJECT
 public:
     TreeField(CodeTree tree, QWidget *parent);
+    // The same, handing the edit and the ▼ to the form's own named members.
+    TreeField(CodeTree tree, QWidget *parent, QLineEdit *&editOut, QToolButton *&buttonOut);
     QLineEdit *edit;
     QToolButton *button;
     QHBoxLayout *layout();  // the edit and the ▼, for the dialog's grid

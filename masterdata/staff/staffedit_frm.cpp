@@ -33,9 +33,7 @@ StaffEditDialog::StaffEditDialog(Mode mode, GridDataset &target, QWidget *parent
     remarkLabel = caption(QStringLiteral("备注"), blue, this);
     numberEdit = new QLineEdit(this);
     nameEdit = new QLineEdit(this);
-    m_department = new masterlist::TreeField(CodeTree::Department, this);
-    departmentEdit = m_department->edit;
-    departmentButton = m_department->button;
+    m_department = new masterlist::TreeField(CodeTree::Department, this, departmentEdit, departmentButton);
     postEdit = new QLineEdit(this);
     remarkEdit = new QPlainTextEdit(this);
     remarkEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -89,9 +87,7 @@ Tsp_ryfind_frm::Tsp_ryfind_frm(GridDataset &target, QWidget *parent)
     auto *form = new QGridLayout;
     numberEdit = new QLineEdit(this);
     nameEdit = new QLineEdit(this);
-    m_department = new masterlist::TreeField(CodeTree::Department, this);
-    departmentEdit = m_department->edit;
-    departmentButton = m_department->button;
+    m_department = new masterlist::TreeField(CodeTree::Department, this, departmentEdit, departmentButton);
     postEdit = new QLineEdit(this);
     stoppedCombo = masterlist::combo({QStringLiteral("Y"), QStringLiteral("N")}, this);
     remarkEdit = new QLineEdit(this);
