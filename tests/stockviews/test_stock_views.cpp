@@ -1,6 +1,7 @@
 // The stock views on real data: stock on hand per goods and per warehouse (sums, colours, quantity
 // filter, searches, the warehouse multi-value filter), the alarm lists and the balance sheet over a
 // period; forms driven offscreen.
+#include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
@@ -9,10 +10,12 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kv;
@@ -98,6 +101,8 @@ private slots:
     void balanceRefusals();
     void stockOnHandForm();
     void alarmAndBalanceForms();
+    void findFormGoodsCode_data();
+    void findFormGoodsCode();
 };
 
 void TestStockViews::stockOnHand()
@@ -439,6 +444,67 @@ void TestStockViews::alarmAndBalanceForms()
     QCOMPARE(sheet.sheet->grid->footerText("sumrkje", 1), QStringLiteral("8"));
     find.hide();
     sheet.grab().save(QDir::temp().filePath("kv_kcjcd.png"));
+    QVERIFY(dialogs.texts().isEmpty());
+}
+
+void TestStockViews::findFormGoodsCode_data()
+{
+    QTest::addColumn<bool>("balance");  // the balance sheet's find form, else 商品库存信息's
+    QTest::addColumn<bool>("choose");   // 选中 on A2, else the picker closed without a choice
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("stock on hand, chosen") << false << true << "A2";
+    QTest::newRow("stock on hand, closed") << false << false << "typed";
+    QTest::newRow("balance sheet, chosen") << true << true << "A2";
+    QTest::newRow("balance sheet, closed") << true << false << "typed";
+}
+
+// 商品编号's ▼: the goods picker in mode 5 puts the chosen code in the box; closed, the box keeps
+// what was typed. Each showing of the form starts without a category.
+void TestStockViews::findFormGoodsCode()
+{
+    QFETCH(bool, balance);
+    QFETCH(bool, choose);
+    QFETCH(QString, expected);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    goods(db, "A1", "螺丝", 0, 0);
+    goods(db, "A2", "螺母", 0, 0);
+    ScriptedDialogs dialogs;
+    Tsp_kcjcd_frm sheet(db);
+    std::unique_ptr<ViewFindForm> find;
+    if (balance)
+        find = std::make_unique<Tsp_kcjcdfind_frm>(&sheet, &sheet);
+    else
+        find = std::make_unique<Tsp_spkc1_find_frm>(db, GoodsFindForm::Options{}, [](const GoodsCriteria &) { return true; }, &sheet);
+    find->show();
+    find->codeEdit->setText("typed");
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto *picker = find->findChild<Tsp_spselect_frm *>();
+        if (!picker) {
+            QApplication::activeModalWidget()->close();
+            return;
+        }
+        if (!choose) {
+            picker->reject();
+            return;
+        }
+        for (int row = 0; row < picker->goodsGrid()->rowCount(); ++row)
+            if (picker->goodsGrid()->value(row, "spbh").toString() == "A2")
+                picker->goodsGrid()->setCurrentRow(row);
+        picker->choose();
+        picked = !picker->isVisible();
+    });
+    find->pickGoods();
+    QVERIFY(find->findChild<Tsp_spselect_frm *>());
+    QCOMPARE(picked, choose);
+    QCOMPARE(CallerCode.CallerCode[0], 5);
+    QCOMPARE(find->codeEdit->text(), expected);
+
+    find->setCategory("01", "五金");
+    find->hide();
+    find->show();
+    QVERIFY(find->categoryEdit->text().isEmpty());
     QVERIFY(dialogs.texts().isEmpty());
 }
 
