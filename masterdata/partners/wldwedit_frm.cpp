@@ -40,6 +40,26 @@ QStringList settlementItems(Database &db)
     }
 }
 
+// The fields the add/modify and the query dialogs both have, created in the same order (the tab order).
+template <class Dialog>
+void addPartnerFields(Dialog *d, Database &db, masterlist::TreeField *&category, masterlist::TreeField *&region,
+                      masterlist::TreeField *&industry)
+{
+    d->codeEdit = new QLineEdit(d);
+    d->nameEdit = new QLineEdit(d);
+    category = new masterlist::TreeField(CodeTree::PartnerCategory, d, d->categoryEdit, d->categoryButton);
+    region = new masterlist::TreeField(CodeTree::Region, d, d->regionEdit, d->regionButton);
+    industry = new masterlist::TreeField(CodeTree::Industry, d, d->industryEdit, d->industryButton);
+    d->addressEdit = new QLineEdit(d);
+    d->phoneEdit = new QLineEdit(d);
+    d->faxEdit = new QLineEdit(d);
+    d->postcodeEdit = new QLineEdit(d);
+    d->sizeCombo = combo(companySizes(), d);
+    d->typeCombo = combo(companyTypes(), d);
+    d->settlementCombo = combo(settlementItems(db), d);
+    d->tradingCombo = combo(tradingStates(), d);
+}
+
 } // namespace
 
 // ---- contact editor ----
@@ -287,19 +307,7 @@ PartnerEditDialog::PartnerEditDialog(Mode mode, PartnerDataset &target, QWidget 
     form->setHorizontalSpacing(6);
     codeLabel = caption(QStringLiteral("往来单位编号"), QStringLiteral("red"), this);
     nameLabel = caption(QStringLiteral("往来单位名称"), QStringLiteral("red"), this);
-    codeEdit = new QLineEdit(this);
-    nameEdit = new QLineEdit(this);
-    m_category = new masterlist::TreeField(CodeTree::PartnerCategory, this, categoryEdit, categoryButton);
-    m_region = new masterlist::TreeField(CodeTree::Region, this, regionEdit, regionButton);
-    m_industry = new masterlist::TreeField(CodeTree::Industry, this, industryEdit, industryButton);
-    addressEdit = new QLineEdit(this);
-    phoneEdit = new QLineEdit(this);
-    faxEdit = new QLineEdit(this);
-    postcodeEdit = new QLineEdit(this);
-    sizeCombo = combo(companySizes(), this);
-    typeCombo = combo(companyTypes(), this);
-    settlementCombo = combo(settlementItems(target.db()), this);
-    tradingCombo = combo(tradingStates(), this);
+    addPartnerFields(this, target.db(), m_category, m_region, m_industry);
     productsEdit = new QPlainTextEdit(this);
     remarkEdit = new QPlainTextEdit(this);
     for (QPlainTextEdit *m : {productsEdit, remarkEdit}) {
@@ -404,19 +412,7 @@ Tsp_wldwfind_frm::Tsp_wldwfind_frm(PartnerDataset &target, QWidget *parent)
 {
     auto *lay = new QVBoxLayout(this);
     auto *form = new QGridLayout;
-    codeEdit = new QLineEdit(this);
-    nameEdit = new QLineEdit(this);
-    m_category = new masterlist::TreeField(CodeTree::PartnerCategory, this, categoryEdit, categoryButton);
-    m_region = new masterlist::TreeField(CodeTree::Region, this, regionEdit, regionButton);
-    m_industry = new masterlist::TreeField(CodeTree::Industry, this, industryEdit, industryButton);
-    addressEdit = new QLineEdit(this);
-    phoneEdit = new QLineEdit(this);
-    faxEdit = new QLineEdit(this);
-    postcodeEdit = new QLineEdit(this);
-    sizeCombo = combo(companySizes(), this);
-    typeCombo = combo(companyTypes(), this);
-    settlementCombo = combo(settlementItems(target.db()), this);
-    tradingCombo = combo(tradingStates(), this);
+    addPartnerFields(this, target.db(), m_category, m_region, m_industry);
     productsEdit = new QLineEdit(this);
     remarkEdit = new QLineEdit(this);
     stoppedCombo = combo({QStringLiteral("Y"), QStringLiteral("N")}, this);
