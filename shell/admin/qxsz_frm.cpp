@@ -188,7 +188,7 @@ Tsp_qxsz_frm::~Tsp_qxsz_frm()
 QString Tsp_qxsz_frm::selectedOperator() const
 {
     QTreeWidgetItem *it = opList->currentItem();
-    return it && opBox->title() != QLatin1String("操作员:") ? it->data(0, Qt::UserRole).toString() : QString();
+    return it && opBox->title() != QStringLiteral("操作员:") ? it->data(0, Qt::UserRole).toString() : QString();
 }
 
 QString Tsp_qxsz_frm::selectedRole() const

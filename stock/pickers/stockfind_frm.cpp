@@ -58,7 +58,7 @@ StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget 
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
             const QString caption = QString::fromUtf8(f.caption);
-            if (caption == QLatin1String("停用"))
+            if (caption == QStringLiteral("停用"))
                 c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
             else if (name == QLatin1String("ComboBox1"))
                 c->addItems(listOf(db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc")));

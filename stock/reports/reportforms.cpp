@@ -397,7 +397,7 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
         auto *b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        if (caption == QLatin1String("▼"))
+        if (caption == QStringLiteral("▼"))
             b->setFixedWidth(28);
         return b;
     };

@@ -489,7 +489,7 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent)
     auto button = [&](const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setAutoDefault(false);
-        if (caption == QLatin1String("▼"))
+        if (caption == QStringLiteral("▼"))
             b->setFixedWidth(28);
         g->addWidget(b, row, 2);
         return b;

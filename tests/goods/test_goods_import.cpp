@@ -24,8 +24,8 @@ QString workbook(const QTemporaryDir &dir, const QString &name, const QList<QStr
     for (const QString &h : kHeader) {
         pelmaro::ExportColumn c;
         c.title = h;
-        c.numeric = h == QLatin1String("库存下限") || h == QLatin1String("库存上限") || h == QLatin1String("成本价")
-                 || h == QLatin1String("进价") || h == QLatin1String("售价");
+        c.numeric = h == QStringLiteral("库存下限") || h == QStringLiteral("库存上限") || h == QStringLiteral("成本价")
+                 || h == QStringLiteral("进价") || h == QStringLiteral("售价");
         t.columns << c;
     }
     t.rows = rows;

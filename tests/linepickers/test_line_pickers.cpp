@@ -342,6 +342,9 @@ private slots:
             QCOMPARE(f.objectName(), QStringLiteral("Tsp_spkcselect_find_frm"));
             auto *warehouses = qobject_cast<QComboBox *>(f.control("ComboBox2"));
             QCOMPARE(warehouses->count(), 3);
+            auto *stopped = qobject_cast<QComboBox *>(f.control("ComboBox3"));  // 停用: Y or N, not warehouses
+            QCOMPARE((QStringList{stopped->itemText(0), stopped->itemText(1)}), (QStringList{"Y", "N"}));
+            QCOMPARE(stopped->count(), 2);
             qobject_cast<QLineEdit *>(f.control("Edit21"))->setText("sp01");
             shot(&f, "stock_picker_find");
             click(f.control("SpeedButton1"));
@@ -407,6 +410,7 @@ private slots:
         withDialog<StockFindForm>(picker, [&] { click(picker->control("SpeedButton2")); }, [&](StockFindForm &f) {
             QCOMPARE(f.objectName(), QStringLiteral("Tsp_kcbjselect_find_frm"));
             QVERIFY(!f.control("ComboBox3"));
+            QCOMPARE(qobject_cast<QComboBox *>(f.control("ComboBox2"))->count(), 2);  // 停用: Y and N
             qobject_cast<QComboBox *>(f.control("ComboBox2"))->setEditText("N");
             shot(&f, "low_stock_find");
             click(f.control("SpeedButton1"));
