@@ -105,13 +105,6 @@ QList<GridColumn> stockColumns(int nameWidth, int quantityWidth)
     return {name, quantity};
 }
 
-void styleGrid(ListGrid *grid)
-{
-    grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // On the grid, not on its view's header, so that the frozen columns' header takes it too.
-    grid->setStyleSheet(QStringLiteral("QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
-}
-
 QCheckBox *continuousBox(QWidget *parent)
 {
     auto *c = new QCheckBox(QStringLiteral("连续选择"), parent);

@@ -78,8 +78,6 @@ void countFooters(GridColumn &c);
 QList<GridColumn> stockColumns(int nameWidth, int quantityWidth);
 using gridcol::colourStopped;
 using gridcol::colourDocumentStatus;
-// The flat, sky-blue headers of the pickers' grids, the frozen columns' header too.
-void styleGrid(ListGrid *grid);
 QCheckBox *continuousBox(QWidget *parent);
 // A row of a grid's rows by lower-case field names; empty for -1.
 QVariantMap rowValues(const ListGrid *grid, int row);

@@ -33,7 +33,6 @@ GoodsListWindow::Layout partnerLayout(LinePickerKind kind)
     l.stockQuantityWidth = 65;
     l.treeStretch = 1;
     l.stockHeight = 166;
-    l.skyBlue = true;
     QList<GridColumn> cols{column("spbh", "商品编号", 80), column("spmc", "商品名称", 110), column("spgg", "商品规格", 70),
                            column("spflmc", "分类名称", 70), column("jydw", "单位", 45), column("spdj", "单价", 60, ColumnKind::Price),
                            column(isSupplier(kind) ? "gyslh" : "khlh", "", 80), column("spkcxx", "库存下限", 65, ColumnKind::Quantity),

@@ -42,7 +42,6 @@ void GoodsGridPicker::build(QWidget *host, QVBoxLayout *layout, const Names &nam
     m_grid->setColumns(columns);
     m_grid->setFrozenColumns(2);
     colourStopped(m_grid);
-    styleGrid(m_grid);
     layout->addWidget(m_grid, 1);
 
     connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &GoodsGridPicker::showAll);

@@ -83,7 +83,6 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
     m_headers->setColumns(headerColumns(source));
     m_headers->setFrozenColumns(2);
     colourDocumentStatus(m_headers);
-    styleGrid(m_headers);
     root->addWidget(m_headers, 1);
 
     m_lines = new ListGrid(this);
@@ -91,7 +90,6 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
     m_lines->setColumns(lineColumns());
     m_lines->setFrozenColumns(2);
     m_lines->setFixedHeight(213);
-    styleGrid(m_lines);
     root->addWidget(m_lines);
 
     connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &SourcePicker::showAll);

@@ -82,8 +82,6 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     m_stock = new ListGrid(pages);
     m_stock->setObjectName(QStringLiteral("DBGridEh4"));
     m_stock->setColumns(stockColumns(layout.stockNameWidth, layout.stockQuantityWidth));
-    if (layout.skyBlue)
-        styleGrid(m_stock);
     pages->addTab(m_stock, QStringLiteral("库存信息"));
     leftLayout->addWidget(pages, layout.stockStretch);
     body->addWidget(left);
@@ -93,8 +91,6 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     m_goods->setColumns(layout.columns);
     m_goods->setFrozenColumns(2);
     colourStopped(m_goods);
-    if (layout.skyBlue)
-        styleGrid(m_goods);
     m_goods->view()->installEventFilter(this);
     body->addWidget(m_goods, 1);
     root->addLayout(body, 1);

@@ -38,7 +38,6 @@ public:
         int treeStretch = 1;        // the tree's share of the left column's height
         int stockStretch = 0;       // the stock page's share; 0 with a fixed stockHeight
         int stockHeight = 0;
-        bool skyBlue = false;       // the line pickers' grid look
         QList<GridColumn> columns;  // of the goods grid
     };
 
