@@ -366,6 +366,14 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
     return v;
 }
 
+bool Database::keyExists(const QString &table, const QString &column, const QVariant &value)
+{
+    return scalar(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + m_dialect.ciEquals(column)
+                      + QStringLiteral(" limit 1"),
+                  {value})
+        .isValid();
+}
+
 int Database::execAffected(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = exec(sql, params);

@@ -108,6 +108,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Rows affected by a write.
     int execAffected(const QString &sql, const QVariantList &params = {});
+    // Whether a row of `table` has `column` equal to value, letter case aside (keys compare so
+    // everywhere). table and column come from compiled-in names, never from input.
+    bool keyExists(const QString &table, const QString &column, const QVariant &value);
 
     void begin();
     void commit();

@@ -37,6 +37,8 @@ private slots:
         const QString like = QStringLiteral("select count(*) from sp_dwb where ") + db.dialect().ciLike(QStringLiteral("dwmc"));
         QCOMPARE(db.scalar(like, {QStringLiteral("%ox%")}).toInt(), 1);
         QCOMPARE(db.scalar(like, {QStringLiteral("B_x%")}).toInt(), 1);  // the user's _ stays a wildcard
+        QVERIFY(db.keyExists(QStringLiteral("sp_dwb"), QStringLiteral("dwmc"), QStringLiteral("bOX箱")));
+        QVERIFY(!db.keyExists(QStringLiteral("sp_dwb"), QStringLiteral("dwmc"), QStringLiteral("Box")));
         db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("C:\\盒")});
         QCOMPARE(db.scalar(like, {QStringLiteral("%:\\%")}).toInt(), 1);  // a backslash is no escape
         // Keys compare without case too: a second "BOX箱" is refused.

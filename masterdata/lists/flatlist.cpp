@@ -113,10 +113,7 @@ QString FlatListService::checkName(const QString &name) const
 
 bool FlatListService::nameExists(const QString &name)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("select 1 from %1 where %2 limit 1")
-                                .arg(m_spec.table, m_db.dialect().ciEquals(m_spec.column)),
-                            {name});
-    return q.next();
+    return m_db.keyExists(m_spec.table, m_spec.column, name);
 }
 
 QString FlatListService::nextWarehouseCode()

@@ -63,10 +63,7 @@ QString NextMasterCode(Database &db, MasterCode member)
         throw MasterCodeError(s.failureMessage);
     for (;;) {
         const QString code = drawOnce(db, s);
-        const QVariant used = db.scalar(QStringLiteral("select 1 from %1 where %2 limit 1")
-                                            .arg(s.table, db.dialect().ciEquals(s.column)),
-                                        {code});
-        if (!used.isValid())
+        if (!db.keyExists(s.table, s.column, code))
             return code;
     }
 }

@@ -45,10 +45,7 @@ SqlText MasterTable::filterQuery(const QString &nodeCode, Status status) const
 
 bool MasterTable::codeExists(Database &db, const QString &code) const
 {
-    return db.scalar(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + db.dialect().ciEquals(codeColumn)
-                         + QStringLiteral(" limit 1"),
-                     {code})
-        .isValid();
+    return db.keyExists(table, codeColumn, code);
 }
 
 QList<QPair<QString, QString>> MasterTable::suggestions(Database &db, const QString &name) const

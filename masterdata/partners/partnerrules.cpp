@@ -264,10 +264,7 @@ bool PartnerRules::codeExists(const QString &wldwbh)
 
 bool PartnerRules::settlementExists(const QString &jzfs)
 {
-    return m_db.scalar(QStringLiteral("select 1 from sp_jzfsb where ") + m_db.dialect().ciEquals(QStringLiteral("jzfs"))
-                           + QStringLiteral(" limit 1"),
-                       {jzfs})
-        .isValid();
+    return m_db.keyExists(QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), jzfs);
 }
 
 bool PartnerRules::treeCodeExists(const QString &table, const QString &column, const QString &code)
@@ -462,13 +459,8 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
 
 bool PartnerRules::linkedToGoods(const QString &wldwbh)
 {
-    const SqlDialect &d = m_db.dialect();
-    return m_db.scalar(QStringLiteral("select 1 from sp_sp_khb where ") + d.ciEquals(QStringLiteral("khbh")) + QStringLiteral(" limit 1"),
-                       {wldwbh})
-               .isValid()
-        || m_db.scalar(QStringLiteral("select 1 from sp_sp_gysb where ") + d.ciEquals(QStringLiteral("gysbh")) + QStringLiteral(" limit 1"),
-                       {wldwbh})
-               .isValid();
+    return m_db.keyExists(QStringLiteral("sp_sp_khb"), QStringLiteral("khbh"), wldwbh)
+        || m_db.keyExists(QStringLiteral("sp_sp_gysb"), QStringLiteral("gysbh"), wldwbh);
 }
 
 SaveResult PartnerRules::remove(const QString &wldwbh)

@@ -117,10 +117,7 @@ bool StaffRules::numberExists(const QString &rybh)
 
 bool StaffRules::departmentExists(const QString &bmbh)
 {
-    return m_db.scalar(QStringLiteral("select 1 from sp_bmb where ") + m_db.dialect().ciEquals(QStringLiteral("bmbh"))
-                           + QStringLiteral(" limit 1"),
-                       {bmbh})
-        .isValid();
+    return m_db.keyExists(QStringLiteral("sp_bmb"), QStringLiteral("bmbh"), bmbh);
 }
 
 namespace {

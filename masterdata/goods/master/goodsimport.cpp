@@ -114,8 +114,7 @@ ImportOutcome GoodsImporter::run(const XlsSheet &sheet)
             if (!m_options.autoNumber) {
                 if (code.isEmpty())
                     throw Refused{prefix + name + QStringLiteral("的商品编号不能为空!")};
-                if (db.scalar(QStringLiteral("select 1 from sp_spb where ") + d.ciEquals(QStringLiteral("spbh")) + QStringLiteral(" limit 1"),
-                              {code}).isValid())
+                if (db.keyExists(QStringLiteral("sp_spb"), QStringLiteral("spbh"), code))
                     throw Refused{QStringLiteral("系统已经存在一个商品编号为:") + code + QStringLiteral("的信息了!")};
             }
             if (name.isEmpty())

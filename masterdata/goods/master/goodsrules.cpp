@@ -84,12 +84,10 @@ static int fieldOfColumn(const QString &column)
 
 Refusal checkGoodsFields(Database &db, GoodsFields &f, const QStringList &units, bool checkCode)
 {
-    const SqlDialect &d = db.dialect();
     if (checkCode) {
         if (f.spbh.isEmpty())
             return {QStringLiteral("商品编号不能为空!"), int(Field::Code)};
-        if (db.scalar(QStringLiteral("select 1 from sp_spb where ") + d.ciEquals(QStringLiteral("spbh")) + QStringLiteral(" limit 1"),
-                      {f.spbh}).isValid())
+        if (db.keyExists(QStringLiteral("sp_spb"), QStringLiteral("spbh"), f.spbh))
             return {QStringLiteral("已经存在这个商品编号,请输入另外一个!"), int(Field::Code)};
     }
     if (f.spmc.isEmpty())
@@ -99,8 +97,7 @@ Refusal checkGoodsFields(Database &db, GoodsFields &f, const QStringList &units,
     if (!inList(units, f.spdwmc))
         return {QStringLiteral("没有这个库存单位,请从下拉框中选择!"), int(Field::Unit)};
     if (!f.spflmc.isEmpty()
-        && !db.scalar(QStringLiteral("select 1 from sp_flb where ") + d.ciEquals(QStringLiteral("flbh")) + QStringLiteral(" limit 1"),
-                      {f.spflbh}).isValid())
+        && !db.keyExists(QStringLiteral("sp_flb"), QStringLiteral("flbh"), f.spflbh))
         return {QStringLiteral("没有这个分类名称!"), int(Field::Category)};
     double lower = 0, upper = 0, v = 0;
     if (Refusal r = checkNumber(f.spkcxx, QStringLiteral("库存下限"), int(Field::Lower), &lower))
