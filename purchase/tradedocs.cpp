@@ -1,6 +1,7 @@
 #include "purchase/tradedocs.h"
 
 #include "masterdata/lists/codetree_frm.h"
+#include "shell/gridkit/listform.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/documentquery.h"
 
@@ -275,13 +276,13 @@ void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &fir
         e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new TermBlock(type); };
         e.query = [](const DocumentType &type) -> QueryExtension * { return new TermQuery(type); };
         e.headerColumns = [](const DocumentType &type) {
-            return QList<GridColumn>{documentColumn(kTerm, type.termLabel, 85, ColumnKind::Date)};
+            return QList<GridColumn>{gridcol::column(kTerm, type.termLabel, 85, ColumnKind::Date)};
         };
     } else if (!t.departmentLabel.isEmpty()) {
         e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new DepartmentBlock(type); };
         e.query = [](const DocumentType &type) -> QueryExtension * { return new DepartmentQuery(type); };
         e.headerColumns = [](const DocumentType &type) {
-            return QList<GridColumn>{documentColumn(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
+            return QList<GridColumn>{gridcol::column(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
         };
     }
     DocumentExtensions::registerFor(code, e);

@@ -100,11 +100,6 @@ private:
     bool m_gated = false;
 };
 
-// One column of a document grid (a member's extra header columns): the grid kit's column.
-inline GridColumn documentColumn(const QString &field, const QString &title, int width, ColumnKind kind = ColumnKind::Text)
-{
-    return pickerui::column(field, title, width, kind);
-}
 // The header and line columns of a type's list grids.
 QList<GridColumn> documentHeaderColumns(const DocumentType &type);
 QList<GridColumn> documentLineColumns(const DocumentType &type);
