@@ -90,6 +90,8 @@ public:
     virtual void build(QWidget *form, const AddRow &addRow) = 0;
     virtual void reset() {}
     virtual void apply(DocumentCriteria &c) const = 0;
+    // Its rows stand before the date range (a department) instead of after it (a second range).
+    virtual bool beforeDates() const { return false; }
 };
 
 // What a member adds to the shared design where it really differs, registered by type code: its
@@ -101,6 +103,8 @@ struct DocumentExtensions {
     std::function<std::unique_ptr<LineRules>(const DocumentType &)> lineRules;
     std::function<QueryExtension *(const DocumentType &)> query;
     std::function<QList<GridColumn>(const DocumentType &)> headerColumns;
+    // Columns in the partner's place, before 总额, for a type without a partner (a department).
+    std::function<QList<GridColumn>(const DocumentType &)> partyColumns;
     // Each source is opened by a button of its own at the end of the line bar (SpeedButton89,
     // captioned with the source: "采购申请&E"), instead of the 采购管理/销售管理/库存管理 menus.
     bool sourceButtons = false;

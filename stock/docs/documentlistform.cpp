@@ -54,11 +54,14 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
         c << column(type.typeColumn, type.typeLabel, 80);
+    const DocumentExtensions e = DocumentExtensions::forType(type);
     if (partner)
         c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
           << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
+    else if (e.partyColumns)
+        c << e.partyColumns(type);
     c << column(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
-    if (const DocumentExtensions e = DocumentExtensions::forType(type); e.headerColumns)
+    if (e.headerColumns)
         c << e.headerColumns(type);
     if (partner)
         c << column(QStringLiteral("dz"), QStringLiteral("地址"), 120) << column(QStringLiteral("dh"), QStringLiteral("电话"), 100)

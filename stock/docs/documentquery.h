@@ -38,6 +38,7 @@ struct DocumentCriteria {
     // A member's own conditions (" AND ..."), appended after the date range with their values.
     QString extraSql;
     QVariantList extraParams;
+    const SqlDialect *dialect = nullptr;  // the engine's, for those conditions
 };
 
 struct DocumentQueryText {

@@ -122,8 +122,10 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
         multiList(type.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"));
     if (!type.typeColumn.isEmpty())
         multiList(type.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"));
-    addPeriodRows(rows, type.dateLabel, 1);
     m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
+    const bool extensionFirst = m_extension && m_extension->beforeDates();
+    if (!extensionFirst)
+        addPeriodRows(rows, type.dateLabel, 1);
     if (m_extension)
         m_extension->build(this, [&](const QString &caption, QWidget *field) {
             QList<QWidget *> named = field->findChildren<QWidget *>();
@@ -135,6 +137,8 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
                 }
             rows.add(caption, field);
         });
+    if (extensionFirst)
+        addPeriodRows(rows, type.dateLabel, 1);
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
     g->setColumnMinimumWidth(1, 260);
 
@@ -192,6 +196,7 @@ DocumentCriteria DocumentQueryForm::criteria() const
     DocumentCriteria c = commonCriteria();
     c.warehouse = text(QStringLiteral("ComboBox3"));
     c.type = text(QStringLiteral("ComboBox4"));
+    c.dialect = &m_db.dialect();
     if (m_extension)
         m_extension->apply(c);
     return c;

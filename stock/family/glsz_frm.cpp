@@ -1,6 +1,7 @@
 #include "shell/gridkit/confirmdialog.h"
 #include "stock/family/glsz_frm.h"
 
+#include "masterdata/lists/departmentchoice.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
@@ -144,12 +145,14 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
         ++row;
     }
     if (m_type.hasSettingsWord(QStringLiteral("sqbm"))) {
+        // The default department: chosen through the picker only, its code held behind the name.
         auto *dept = new QLineEdit(defaultsBox);
         dept->setObjectName(QStringLiteral("Edit25"));
-        grid->addWidget(label(m_type.departmentLabel + QStringLiteral("编号"), defaultsBox), row, 0);
-        grid->addWidget(dept, row, 1);
+        QToolButton *button = addDropButton(QStringLiteral("SpeedButton11"), 0, true, defaultsBox);
+        m_department = new DepartmentChoice(dept, button);
+        grid->addWidget(label(m_type.departmentLabel, defaultsBox), row, 0);
+        grid->addLayout(boxWithButton(dept, button), row, 1);
         ++row;
-        m_defaults.insert(QStringLiteral("sqbm"), dept);
         addControl(dept);
     }
     if (m_type.hasSettingsWord(QStringLiteral("wldw"))) {
@@ -225,6 +228,9 @@ void EntrySettingsForm::loadRows()
         it.value()->setChecked(v.required.value(it.key()));
     for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it)
         setComboText(it.value(), v.defaults.value(it.key()));
+    // A stored department that is gone shows none, so the next 确定 stores none.
+    if (m_department)
+        m_department->setStored(m_db, v.defaults.value(QStringLiteral("sqbm")));
     // Stored defaults are shown as stored, stopped or not; a deleted one shows an empty name.
     if (m_staffName) m_staffName->setText(m_settings.staffName(comboText(m_defaults.value(QStringLiteral("jbr")))));
     if (m_partnerName) m_partnerName->setText(m_settings.partnerName(comboText(m_defaults.value(QStringLiteral("wldw")))));
@@ -240,6 +246,8 @@ EntrySettingsValues EntrySettingsForm::values() const
         v.required.insert(it.key(), it.value()->isChecked());
     for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it)
         v.defaults.insert(it.key(), comboText(it.value()));
+    if (m_department)
+        v.defaults.insert(QStringLiteral("sqbm"), m_department->code());
     for (int i = 0; i < m_prices.size(); ++i)
         if (m_prices[i]->isChecked())
             v.priceSource = QString::number(i + 1);

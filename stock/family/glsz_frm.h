@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace kv {
 
+class DepartmentChoice;
+
 class EntrySettingsForm : public ConfirmDialog {
     Q_OBJECT
 public:
@@ -56,6 +58,7 @@ private:
     QHash<QString, QWidget *> m_defaults;    // word -> QLineEdit or QComboBox
     QLineEdit *m_staffName = nullptr;
     QLineEdit *m_partnerName = nullptr;
+    DepartmentChoice *m_department = nullptr;  // the default department (sqbm)
     QList<QRadioButton *> m_prices;          // 成本价, 进价, 售价, 0
 };
 

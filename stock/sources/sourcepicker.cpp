@@ -35,11 +35,15 @@ QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source)
         {"czrq", 135, ColumnKind::DateTime}, {"bz", 150, ColumnKind::Text}};
     QList<GridColumn> cols;
     const schema::Table *t = schema::table(source.headerTable());
+    // A department without a partner (the requisitions) stands in the partner's place, before 总额.
+    const bool departmentFirst = t && t->column(QStringLiteral("bmmc")) && !t->column(QStringLiteral("wldwbh"));
     for (const C &c : order) {
         const QString field = QString::fromLatin1(c.field);
         const schema::Column *sc = t ? t->column(field) : nullptr;
-        if (!sc)
+        if (!sc || (departmentFirst && field == QLatin1String("bmmc")))
             continue;
+        if (departmentFirst && field == QLatin1String("ze"))
+            cols << column(QStringLiteral("bmmc"), t->column(QStringLiteral("bmmc"))->caption, 90, ColumnKind::Text);
         cols << column(field, sc->caption, c.width, c.kind);
     }
     if (!cols.isEmpty()) {

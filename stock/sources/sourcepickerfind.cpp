@@ -1,6 +1,6 @@
 #include "stock/sources/sourcepickerfind.h"
 
-#include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/departmentchoice.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
@@ -26,10 +26,10 @@ SourcePickerFind::SourcePickerFind(const DocumentType &source, Database &db, App
     addCommonRows(rows, source);
     if (m_hasDepartment) {
         QLineEdit *dept = addEdit(QStringLiteral("Edit25"));
-        dept->setReadOnly(true);
-        dept->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; }"));
+        QToolButton *button = addDropButton(QStringLiteral("SpeedButton7"), 0);
+        m_department = new DepartmentChoice(dept, button);
         rows.add(table->column(QStringLiteral("bmmc")) ? table->column(QStringLiteral("bmmc"))->caption : QStringLiteral("部门"),
-                 withButton(dept, addDropButton(QStringLiteral("SpeedButton7"), 0)));
+                 withButton(dept, button));
     }
     addPeriodRows(rows, source.dateLabel, 1);
     if (m_hasTerm)
@@ -38,28 +38,19 @@ SourcePickerFind::SourcePickerFind(const DocumentType &source, Database &db, App
     g->setColumnMinimumWidth(1, 240);
 
     connectPickers();
-    if (auto *b = qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton7"))))
-        connect(b, &QToolButton::clicked, this, [this] {
-            if (PickFromCodeTree(CodeTree::Department, this))
-                setDepartment(PickedDepartment.code, PickedDepartment.name);
-        });
 }
 
 void SourcePickerFind::setDepartment(const QString &code, const QString &name)
 {
-    m_department = code;
-    if (auto *e = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit25"))))
-        e->setText(name);
+    if (m_department)
+        m_department->set(code, name);
 }
 
 DocumentQueryText SourcePickerFind::query() const
 {
     DocumentCriteria c = commonCriteria();
-    // The department and every department below it in the code tree.
-    if (m_hasDepartment && !text(QStringLiteral("Edit25")).isEmpty()) {
-        c.extraSql += QStringLiteral(" AND ") + m_db.dialect().ciLike(QStringLiteral("bmbh"));
-        c.extraParams << m_department + QStringLiteral("%");
-    }
+    if (m_department)
+        m_department->addFilter(m_db.dialect(), QStringLiteral("bmbh"), c.extraSql, c.extraParams);
     if (m_hasTerm)
         c.extraSql += period(5).clause(QStringLiteral("fkqx"), c.extraParams);
     return DocumentQuery::build(m_source, m_db.dialect(), c);

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class DepartmentChoice;
+
 class SourcePickerFind : public DocumentQueryDialog {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ private:
     const DocumentType &m_source;
     Database &m_db;
     Apply m_apply;
-    QString m_department;
+    DepartmentChoice *m_department = nullptr;
     bool m_hasTerm = false, m_hasDepartment = false;
 };
 
