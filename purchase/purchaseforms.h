@@ -23,11 +23,8 @@ KV_DOCUMENT_SETTINGS(Tsp_cgddglsz_frm, "cgdd")
 KV_DOCUMENT_SETTINGS(Tsp_cgzhglsz_frm, "cgzh")
 
 namespace purchase {
-// The trade differences of the three types, their lists in the main menu and their named forms.
+// The trade differences of the types, their lists and reports in the main menu and their named forms.
 void registerPurchaseForms();
-// The staff and partner pickers of the shared entry, query and settings forms and the goods bar's
-// low-stock and partner-goods pickers, where none is wired yet.
-void wireSharedPickers();
 } // namespace purchase
 
 } // namespace kv

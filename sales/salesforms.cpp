@@ -1,19 +1,18 @@
 #include "sales/salesforms.h"
 
-#include "purchase/purchaseforms.h"
-#include "purchase/tradedocs.h"
+#include "stock/trade/tradedocs.h"
 
 namespace kv::sales {
 
 void registerSalesForms()
 {
-    registerTradeExtensions(QStringLiteral("xsdd"));
+    registerTradeMember(QStringLiteral("xsdd"));
     // The shipment prints the company's telephone and fax before the document.
-    registerTradeExtensions(QStringLiteral("xsch"), {DocumentMemo{QStringLiteral("Memo38"), DocumentMemo::CompanyPhone, {}, {}},
-                                                     DocumentMemo{QStringLiteral("Memo29"), DocumentMemo::CompanyFax, {}, {}}});
+    registerTradeMember(QStringLiteral("xsch"), {DocumentMemo{QStringLiteral("Memo38"), DocumentMemo::CompanyPhone, {}, {}},
+                                                DocumentMemo{QStringLiteral("Memo29"), DocumentMemo::CompanyFax, {}, {}}});
     registerDocumentForms<Tsp_xsddgl_frm, Tsp_xsddgladd_frm, Tsp_xsddglupdate_frm, Tsp_xsddglfind_frm, Tsp_xsddglsz_frm>(QStringLiteral("xsdd"));
     registerDocumentForms<Tsp_xschgl_frm, Tsp_xschgladd_frm, Tsp_xschglupdate_frm, Tsp_xschglfind_frm, Tsp_xschglsz_frm>(QStringLiteral("xsch"));
-    purchase::wireSharedPickers();
+    wireSharedPickers();
 }
 
 } // namespace kv::sales

@@ -18,7 +18,7 @@ KV_DOCUMENT_SETTINGS(Tsp_xsddglsz_frm, "xsdd")
 KV_DOCUMENT_SETTINGS(Tsp_xschglsz_frm, "xsch")
 
 namespace sales {
-// The trade differences of the two types, their lists in the main menu and their named forms.
+// The trade differences of the types, their lists and reports in the main menu and their named forms.
 void registerSalesForms();
 } // namespace sales
 

@@ -15,11 +15,6 @@
 
 namespace kv {
 
-QStringList TradeReportQueries::typeCodes()
-{
-    return {QStringLiteral("cgsq"), QStringLiteral("cgdd"), QStringLiteral("cgzh"), QStringLiteral("xsdd"), QStringLiteral("xsch")};
-}
-
 ReportConditions TradeReportQueries::conditions(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c)
 {
     ReportConditions x;
@@ -138,16 +133,14 @@ TradeReportForm::TradeReportForm(const QString &code, ReportKind kind, Database 
         findFactory = [](DocumentReportForm &r) -> QDialog * { return new TradeFindForm(&r, &r); };
 }
 
-void registerTradeReportForms()
+void registerTradeReportForms(const DocumentType &t)
 {
-    for (const QString &code : TradeReportQueries::typeCodes()) {
-        const DocumentType &t = DocumentTypes::get(code);
-        for (ReportKind kind : reportKinds(t)) {
-            const ReportSpec s = reportSpec(t, kind);
-            FormRegistry::instance().add(s.menuNumber, s.formClass, OpenKind::MdiChild, [code, kind](QWidget *parent) -> QWidget * {
-                return new TradeReportForm(code, kind, SessionDb(), parent);
-            });
-        }
+    const QString code = t.code;
+    for (ReportKind kind : reportKinds(t)) {
+        const ReportSpec s = reportSpec(t, kind);
+        FormRegistry::instance().add(s.menuNumber, s.formClass, OpenKind::MdiChild, [code, kind](QWidget *parent) -> QWidget * {
+            return new TradeReportForm(code, kind, SessionDb(), parent);
+        });
     }
 }
 

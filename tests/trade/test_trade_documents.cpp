@@ -8,7 +8,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "platform/dialogs.h"
 #include "purchase/purchaseforms.h"
-#include "purchase/tradedocs.h"
+#include "stock/trade/tradedocs.h"
 #include "sales/salesforms.h"
 #include "shell/formregistry.h"
 #include "shell/helpers.h"
