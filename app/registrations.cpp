@@ -15,6 +15,7 @@ void registerStockReportForms();  // stock-in/out reports, and document printing
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
+namespace loans { void registerLoanForms(); }
 namespace partners { void registerPartnerForms(); }
 
 void registerAllForms()
@@ -33,6 +34,7 @@ void registerAllForms()
     registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
+    loans::registerLoanForms();
 }
 
 } // namespace kv

@@ -1,6 +1,6 @@
 #include "stock/reports/tradereports.h"
 
-#include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/departmentchoice.h"
 #include "platform/dialogs.h"
 #include "shell/formregistry.h"
 #include "shell/session.h"
@@ -50,24 +50,15 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
     if (!t.departmentLabel.isEmpty()) {
         department = new QLineEdit(this);
         department->setObjectName(QStringLiteral("Edit25"));
-        department->setReadOnly(true);
-        department->setStyleSheet(QStringLiteral("background: aqua; color: blue;"));
         department->installEventFilter(this);
         auto *pick = new QPushButton(QStringLiteral("▼"), this);
         pick->setObjectName(QStringLiteral("SpeedButton7"));
-        pick->setToolTip(QStringLiteral("选择"));
         pick->setAutoDefault(false);
         pick->setFixedWidth(28);
+        m_department = new DepartmentChoice(department, pick);
         g->addWidget(new QLabel(t.departmentLabel, this), first, 0);
         g->addWidget(department, first, 1);
         g->addWidget(pick, first, 2);
-        connect(pick, &QPushButton::clicked, this, [this] {
-            try {
-                if (PickFromCodeTree(CodeTree::Department, this))
-                    setDepartment(PickedDepartment.code, PickedDepartment.name);
-            } catch (...) {
-            }
-        });
     }
     if (!t.termLabel.isEmpty()) {
         g->addWidget(new QLabel(t.termLabel, this), first + 1, 0);
@@ -81,9 +72,8 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
 
 void TradeFindForm::setDepartment(const QString &code, const QString &name)
 {
-    m_departmentCode = code;
-    if (department)
-        department->setText(name);
+    if (m_department)
+        m_department->set(code, name);
 }
 
 void TradeFindForm::showEvent(QShowEvent *e)
@@ -104,8 +94,8 @@ TradeCriteria TradeFindForm::tradeCriteria() const
 {
     TradeCriteria c;
     static_cast<ReportCriteria &>(c) = criteria();
-    if (department && !department->text().isEmpty())
-        c.departmentCode = m_departmentCode;
+    if (m_department)
+        c.departmentCode = m_department->code();
     if (termFrom) {
         c.term.from = termFrom->date();
         c.term.to = termTo->date();

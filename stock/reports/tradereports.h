@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class DepartmentChoice;
+
 // The shared filters plus the trade types' own two.
 struct TradeCriteria : ReportCriteria {
     QString departmentCode;  // 申请部门: the picked department's code, sub-departments included
@@ -40,7 +42,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
 private:
-    QString m_departmentCode;
+    DepartmentChoice *m_department = nullptr;
 };
 
 // Report form of a trade type: daily/monthly with the shared date find form, detail/summary with

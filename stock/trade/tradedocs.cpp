@@ -1,6 +1,5 @@
 #include "stock/trade/tradedocs.h"
 
-#include "masterdata/lists/codetree_frm.h"
 #include "masterdata/partners/partnerpick.h"
 #include "masterdata/staff/staffpick.h"
 #include "shell/gridkit/listform.h"
@@ -23,8 +22,6 @@ namespace kv {
 namespace {
 
 const QString kTerm = QStringLiteral("fkqx");
-const QString kDeptCode = QStringLiteral("bmbh");
-const QString kDeptName = QStringLiteral("bmmc");
 
 QWidget *row(QWidget *parent, const QList<QWidget *> &widgets)
 {
@@ -53,20 +50,6 @@ QCheckBox *tickBox(const QString &name)
     auto *t = new QCheckBox;
     t->setObjectName(name);
     return t;
-}
-
-// The department name on an aqua ground, blue text, with its ▼.
-QWidget *departmentBox(QWidget *parent, QLineEdit **name, QToolButton **button, const QString &buttonName)
-{
-    *name = new QLineEdit;
-    (*name)->setObjectName(QStringLiteral("Edit25"));
-    (*name)->setReadOnly(true);
-    (*name)->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; }"));
-    *button = new QToolButton;
-    (*button)->setObjectName(buttonName);
-    (*button)->setText(QStringLiteral("▼"));
-    (*button)->setToolTip(QStringLiteral("选择"));
-    return row(parent, {*name, *button});
 }
 
 } // namespace
@@ -101,27 +84,6 @@ void TermQuery::apply(DocumentCriteria &c) const
 }
 
 // ---------------------------------------------------------------------------------------------
-void DepartmentQuery::build(QWidget *form, const AddRow &addRow)
-{
-    QToolButton *button = nullptr;
-    addRow(m_type.departmentLabel, departmentBox(form, &m_name, &button, QStringLiteral("SpeedButton7")));
-    QObject::connect(button, &QToolButton::clicked, m_name, [this, form] {
-        if (PickFromCodeTree(CodeTree::Department, form)) {
-            m_code = PickedDepartment.code;
-            m_name->setText(PickedDepartment.name);
-        }
-    });
-}
-
-void DepartmentQuery::apply(DocumentCriteria &c) const
-{
-    // The code is read only while a name is shown; the root of the tree leaves none.
-    if (m_name->text().isEmpty())
-        return;
-    c.extraSql += QStringLiteral(" AND lower(bmbh) LIKE lower(?)");
-    c.extraParams << m_code + QStringLiteral("%");
-}
-
 // ---------------------------------------------------------------------------------------------
 void TradeLineRules::apply(Database &db, QVariantMap &line, const QSet<QString> &changed, bool existing) const
 {
@@ -178,66 +140,6 @@ void TermBlock::readFields(DocumentHeaderInput &in) const
 }
 
 // ---------------------------------------------------------------------------------------------
-SaveCheck DepartmentBlock::checkRequired(const DocumentType &type, const DocumentHeaderInput &in)
-{
-    SaveCheck c;
-    if (in.required.contains(QStringLiteral("sqbm")) && in.extra.value(kDeptName).toString().isEmpty()) {
-        c.ok = false;
-        c.message = type.departmentLabel + QStringLiteral("不能为空!");
-        c.field = QStringLiteral("sqbm");
-    }
-    return c;
-}
-
-void DepartmentBlock::columns(const DocumentType &, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
-{
-    // The held code is written as it is; only its presence is ever tested.
-    out << qMakePair(kDeptCode, QVariant(in.extra.value(kDeptCode).toString()))
-        << qMakePair(kDeptName, QVariant(in.extra.value(kDeptName).toString()));
-}
-
-QList<HeaderField> DepartmentBlock::createFields(QWidget *parent)
-{
-    QToolButton *button = nullptr;
-    QWidget *box = departmentBox(parent, &m_name, &button, QStringLiteral("SpeedButton11"));
-    QObject::connect(button, &QToolButton::clicked, m_name, [this] { pick(); });
-    return {HeaderField{QStringLiteral("Label13"), m_type.departmentLabel, box, QStringLiteral("sqbm"), m_name}};
-}
-
-void DepartmentBlock::set(const QString &code, const QString &name)
-{
-    m_code = code;
-    if (m_name)
-        m_name->setText(name);
-}
-
-void DepartmentBlock::pick()
-{
-    if (PickFromCodeTree(CodeTree::Department, m_name ? m_name->window() : nullptr))
-        set(PickedDepartment.code, PickedDepartment.name);
-}
-
-void DepartmentBlock::applyDefault(Database &db, const QString &word, const QString &sz)
-{
-    if (word != QLatin1String("sqbm"))
-        return;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT bmbh, bmmc FROM sp_bmb WHERE ") + db.dialect().ciEquals(kDeptCode) + QStringLiteral(" LIMIT 1"),
-                          {sz});
-    if (q.next())
-        set(q.value(0).toString(), q.value(1).toString());
-}
-
-void DepartmentBlock::loadFields(const QVariantMap &header)
-{
-    set(header.value(kDeptCode).toString(), header.value(kDeptName).toString());
-}
-
-void DepartmentBlock::readFields(DocumentHeaderInput &in) const
-{
-    in.extra.insert(kDeptCode, m_code);
-    in.extra.insert(kDeptName, m_name ? m_name->text() : QString());
-}
-
 // ---------------------------------------------------------------------------------------------
 QList<DocumentMemo> tradeMemoMap(const DocumentType &type)
 {
@@ -248,7 +150,7 @@ QList<DocumentMemo> tradeMemoMap(const DocumentType &type)
     QList<DocumentMemo> m{memo("Memo100", S::Company), memo("Memo18", S::Operator, "czyxm"), memo("Memo22", S::Field, "djbh", "Edit6"),
                           memo("Memo15", S::ShortDate, "kdrq", "DateTimePicker1"), memo("Memo23", S::Field, "jbrxm", "Edit2")};
     if (!type.departmentLabel.isEmpty())
-        m << memo("Memo29", S::Field, "bmmc", "Edit25");
+        m << departmentMemo();
     if (!type.partnerNoun.isEmpty())
         m << memo("Memo24", S::Field, "wldwbh", "Edit3") << memo("Memo25", S::Field, "wldwmc", "Edit4")
           << memo("Memo14", S::Field, "dh", "Edit51") << memo("Memo17", S::Field, "cz", "Edit52") << memo("Memo43", S::Field, "dz", "Edit50")
@@ -270,11 +172,7 @@ DocumentExtensions tradeExtensions(const DocumentType &t)
             return QList<GridColumn>{gridcol::column(kTerm, type.termLabel, 85, ColumnKind::Date)};
         };
     } else if (!t.departmentLabel.isEmpty()) {
-        e.headerBlock = [](const DocumentType &type) -> HeaderBlock * { return new DepartmentBlock(type); };
-        e.query = [](const DocumentType &type) -> QueryExtension * { return new DepartmentQuery(type); };
-        e.headerColumns = [](const DocumentType &type) {
-            return QList<GridColumn>{gridcol::column(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
-        };
+        addDepartmentExtensions(t, e);
     }
     return e;
 }

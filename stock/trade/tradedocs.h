@@ -10,6 +10,7 @@
 #include "stock/docs/documentlines.h"
 #include "stock/docs/documentsave.h"
 #include "stock/reports/documentprint.h"
+#include "stock/trade/departmentblock.h"
 
 #include <QDate>
 
@@ -47,29 +48,6 @@ private:
     QDateEdit *m_date = nullptr;
 };
 
-// The requesting department: its name shown read-only, its code held beside it (bmbh, bmmc), chosen
-// from the department tree or the entry settings' default.
-class DepartmentBlock : public HeaderBlock {
-public:
-    explicit DepartmentBlock(const DocumentType &type) : m_type(type) {}
-    SaveCheck checkRequired(const DocumentType &type, const DocumentHeaderInput &in) override;
-    void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) override;
-    QList<HeaderField> createFields(QWidget *parent) override;
-    void clearFields() override { set(QString(), QString()); }
-    void applyDefault(Database &db, const QString &word, const QString &sz) override;
-    void loadFields(const QVariantMap &header) override;
-    void readFields(DocumentHeaderInput &in) const override;
-
-    QString code() const { return m_code; }  // RequestDepartmentCode
-    void set(const QString &code, const QString &name);
-    void pick();  // the department picker; the tree's root clears the department
-
-private:
-    const DocumentType &m_type;
-    QString m_code;
-    QLineEdit *m_name = nullptr;
-};
-
 // The term range of the list query (DateTimePicker5/6 with their ticks), unticked by default.
 class TermQuery : public QueryExtension {
 public:
@@ -82,19 +60,6 @@ private:
     const DocumentType &m_type;
     QCheckBox *m_tick[2] = {};
     QDateEdit *m_date[2] = {};
-};
-
-// The department of the list query: the picked department and every one below it in the tree.
-class DepartmentQuery : public QueryExtension {
-public:
-    explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
-    void build(QWidget *form, const AddRow &addRow) override;
-    void apply(DocumentCriteria &c) const override;
-
-private:
-    const DocumentType &m_type;
-    QLineEdit *m_name = nullptr;
-    QString m_code;
 };
 
 // The print memos of a document with a partner or department header, from its list row or its entry

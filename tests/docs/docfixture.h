@@ -8,6 +8,9 @@
 #include "shell/session.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QString>
 
 namespace docfx {
@@ -67,6 +70,34 @@ struct PreviewCapture {
     }
     ~PreviewCapture() { kv::report::ReportUi::instance().preview = nullptr; }
 };
+
+// Lines of a document (goods, unit, quantity, price), in that order.
+struct Line { const char *spbh; const char *unit; double sl, dj; };
+inline double insertLines(kv::Database &db, const QString &lineTable, const QString &djbh, const QList<Line> &lines)
+{
+    double ze = 0;
+    for (const Line &l : lines) {
+        db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, spflbh, spflmc, sl, dj, je, bz) VALUES (?, ?, '名称', ?, '01', '五金', ?, ?, ?, '行')")
+                    .arg(lineTable),
+                {djbh, QString::fromLatin1(l.spbh), QString::fromUtf8(l.unit), l.sl, l.dj, l.sl * l.dj});
+        ze += l.sl * l.dj;
+    }
+    return ze;
+}
+
+// Every column of a document's header and lines, to see that a copy leaves it as it was.
+inline QString snapshot(kv::Database &db, const QString &headerTable, const QString &lineTable, const QString &djbh)
+{
+    QStringList out;
+    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(headerTable),
+                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(lineTable)}) {
+        QSqlQuery q = db.exec(sql, {djbh});
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                out << q.record().fieldName(i) + QLatin1Char('=') + q.value(i).toString();
+    }
+    return out.join(QLatin1Char('|'));
+}
 
 inline int count(kv::Database &db, const QString &sql, const QVariantList &params = {})
 {

@@ -43,7 +43,7 @@ void shot(QWidget *w, const QString &name)
 const DocumentType &type(const char *code) { return DocumentTypes::get(QString::fromLatin1(code)); }
 
 // A document with its lines: (spbh, unit, quantity, price).
-struct L { const char *spbh; const char *unit; double sl, dj; };
+using L = docfx::Line;
 void insertDocument(Database &db, const DocumentType &t, const QString &djbh, const QString &sfsh, const QString &sfzf, const QList<L> &lines,
                     const QDate &date = QDate(2025, 3, 1))
 {
@@ -53,24 +53,12 @@ void insertDocument(Database &db, const DocumentType &t, const QString &djbh, co
     db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, wldwbh, wldwmc, ze, bz) VALUES (?, ?, ?, ?, ?, 'DW01', '甲公司', ?, '原备注')")
                 .arg(t.headerTable()),
             {djbh, QDateTime(date, QTime(0, 0)), QDateTime(date, QTime(8, 0)), sfsh, sfzf, ze});
-    for (const L &l : lines)
-        db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, spflbh, spflmc, sl, dj, je, bz) VALUES (?, ?, '名称', ?, '01', '五金', ?, ?, ?, '行')")
-                    .arg(t.lineTable()),
-                {djbh, QString::fromLatin1(l.spbh), QString::fromUtf8(l.unit), l.sl, l.dj, l.sl * l.dj});
+    docfx::insertLines(db, t.lineTable(), djbh, lines);
 }
 
-// Every column of a document's header and lines, to see that copies leave it as it was.
 QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
 {
-    QStringList out;
-    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(t.headerTable()),
-                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable())}) {
-        QSqlQuery q = db.exec(sql, {djbh});
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.record().fieldName(i) + "=" + q.value(i).toString();
-    }
-    return out.join('|');
+    return docfx::snapshot(db, t.headerTable(), t.lineTable(), djbh);
 }
 
 // Chooses a source through the form's source button or its opener menus; the picker is shown
