@@ -91,6 +91,12 @@ void DepartmentQuery::build(QWidget *form, const AddRow &addRow)
     addRow(m_type.departmentLabel, departmentBox(form, QStringLiteral("SpeedButton7"), &m_choice));
 }
 
+void DepartmentQuery::reset()
+{
+    if (m_choice)
+        m_choice->clear();
+}
+
 void DepartmentQuery::apply(DocumentCriteria &c) const
 {
     if (m_choice)

@@ -39,6 +39,7 @@ class DepartmentQuery : public QueryExtension {
 public:
     explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
     void build(QWidget *form, const AddRow &addRow) override;
+    void reset() override;
     void apply(DocumentCriteria &c) const override;
     bool beforeDates() const override { return true; }
 

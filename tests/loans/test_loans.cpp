@@ -508,6 +508,24 @@ private slots:
         toolButton(&pickerFind, "SpeedButton7")->click();
         QVERIFY(pickerFind.confirm());
         QCOMPARE(picked.size(), 1);
+        shot(&pickerFind, "lydglselectfind");
+
+        // The report's find form: the department row, empty at each showing.
+        std::unique_ptr<QWidget> report(FormRegistry::instance().find(601)->factory(nullptr));
+        auto *detailForm = qobject_cast<DocumentReportForm *>(report.get());
+        QVERIFY(detailForm);
+        std::unique_ptr<QDialog> reportFind(detailForm->createFindForm());
+        auto *tradeFind = qobject_cast<TradeFindForm *>(reportFind.get());
+        QVERIFY(tradeFind);
+        tradeFind->show();
+        pickDepartmentNext("00000001");
+        tradeFind->findChild<QPushButton *>("SpeedButton7")->click();
+        QCOMPARE(tradeFind->tradeCriteria().departmentCode, QStringLiteral("00000001"));
+        shot(tradeFind, "lydmxfind");
+        tradeFind->hide();
+        tradeFind->show();
+        QVERIFY(tradeFind->department->text().isEmpty());
+        QVERIFY(tradeFind->tradeCriteria().departmentCode.isEmpty());
 
         // The detail and summary reports.
         TradeCriteria c;
