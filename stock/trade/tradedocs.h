@@ -89,6 +89,7 @@ class DepartmentQuery : public QueryExtension {
 public:
     explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
     void build(QWidget *form, const AddRow &addRow) override;
+    bool beforePeriod() const override { return true; }
     void apply(DocumentCriteria &c) const override;
 
 private:
