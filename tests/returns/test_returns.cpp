@@ -5,6 +5,7 @@
 // named screens and reports of the four types in the main menu, their pickers and print templates.
 // KV_RETURNS_SHOTS=<dir> saves screenshots.
 #include "docfixture.h"
+#include "../sources/sourcefixture.h"
 #include "platform/dialogs.h"
 #include "platform/report/report.h"
 #include "purchase/purchaseforms.h"
@@ -57,36 +58,9 @@ void insertSource(Database &db, const DocumentType &t, const QString &djbh)
             {djbh, djbh});
 }
 
-// Every column of a document's header and lines.
-QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
-{
-    QStringList out;
-    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(t.headerTable()),
-                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable())}) {
-        QSqlQuery q = db.exec(sql, {djbh});
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.record().fieldName(i) + QLatin1Char('=') + q.value(i).toString();
-    }
-    return out.join(QLatin1Char('|'));
-}
-
-// Opens a source's picker through the form's source button or its opener menus.
-SourcePicker *openSource(DocumentEntryForm &form, const DocumentType &s)
-{
-    if (auto *b = qobject_cast<QToolButton *>(form.control(QStringLiteral("SpeedButton89"))); b && b->text() == s.caption + QStringLiteral("&E")) {
-        b->click();
-        return SourcePickerForms::pickerOf(&form, s);
-    }
-    for (const char *menu : {"PopupMenu1", "PopupMenu2", "PopupMenu3"})
-        if (auto *m = qobject_cast<QMenu *>(form.control(QString::fromLatin1(menu))))
-            for (QAction *a : m->actions())
-                if (a->text() == s.caption) {
-                    a->trigger();
-                    return SourcePickerForms::pickerOf(&form, s);
-                }
-    return nullptr;
-}
+using srcfx::openSource;
+using srcfx::snapshot;
+using srcfx::stock;
 
 QLineEdit *edit(DocumentEntryForm &f, const char *name) { return qobject_cast<QLineEdit *>(f.control(QString::fromLatin1(name))); }
 
@@ -98,11 +72,6 @@ void typeLine(DocumentEntryForm &f, const QString &spbh, const QString &unit, co
     const int row = f.lines().size() - 1;
     QVERIFY(f.lineModel()->setData(f.lineModel()->index(row, f.lineModel()->columnOf(QStringLiteral("spdwmc"))), unit, Qt::EditRole));
     QVERIFY(f.lineModel()->setData(f.lineModel()->index(row, f.lineModel()->columnOf(QStringLiteral("sl"))), sl, Qt::EditRole));
-}
-
-double stock(Database &db, const char *spbh)
-{
-    return db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ? AND ckbh = 'CK01'"), {QString::fromLatin1(spbh)}).toDouble();
 }
 
 } // namespace
@@ -123,22 +92,20 @@ private slots:
 
     // ---------------------------------------------------------------------------------------
     // The screens of the four types by their names under their menu numbers, their source pickers
-    // by name, the partner-goods and source buttons of their entry forms, and the shipped templates.
+    // by name, the partner-goods button of their entry forms, and the shipped templates.
     void screens_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("partnerGoods");  // SpeedButton88
-        QTest::addColumn<QString>("sourceButton");  // SpeedButton89, empty: none
-        QTest::newRow("purchase return") << "cgth" << "供应商--商品关联&C" << "采购进货&E";
-        QTest::newRow("purchase exchange") << "cghh" << "供应商--商品关联&C" << "";
-        QTest::newRow("sales return") << "xsth" << "客户--商品关联&C" << "销售出货&E";
-        QTest::newRow("sales exchange") << "xshh" << "客户--商品关联&C" << "";
+        QTest::newRow("purchase return") << "cgth" << "供应商--商品关联&C";
+        QTest::newRow("purchase exchange") << "cghh" << "供应商--商品关联&C";
+        QTest::newRow("sales return") << "xsth" << "客户--商品关联&C";
+        QTest::newRow("sales exchange") << "xshh" << "客户--商品关联&C";
     }
     void screens()
     {
         QFETCH(QString, code);
         QFETCH(QString, partnerGoods);
-        QFETCH(QString, sourceButton);
         const DocumentType &t = type(code);
         const QStringList suffixes{QStringLiteral("gl"), QStringLiteral("mx"), QStringLiteral("hz")};
         for (int i = 0; i < suffixes.size(); ++i) {
@@ -170,8 +137,6 @@ private slots:
         add.show();
         QCOMPARE(add.windowTitle(), t.addCaption());
         QCOMPARE(qobject_cast<QToolButton *>(add.control(QStringLiteral("SpeedButton88")))->text(), partnerGoods);
-        auto *source = qobject_cast<QToolButton *>(add.control(QStringLiteral("SpeedButton89")));
-        QCOMPARE(source ? source->text() : QString(), sourceButton);
         // No low-stock picker and no opener menus.
         for (const char *name : {"SpeedButton9", "SpeedButton77", "PopupMenu1"})
             QVERIFY2(!add.control(QString::fromLatin1(name)), name);
