@@ -16,6 +16,7 @@
 #include "stock/posting/statusadapter.h"
 #include "stock/reports/documentprint.h"
 #include "stock/reports/reportqueries.h"
+#include "stock/reports/tradereports.h"
 #include "stock/sources/sourcepicker.h"
 #include "stock/sources/sourcepickers.h"
 #include "testdb.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlRecord>
 #include <QToolButton>
 #include <QtTest>
@@ -47,11 +49,11 @@ void shot(QWidget *w, const QString &name)
 
 // An audited source with 2 boxes of SP01 (in "box" for the catalogue's "BOX", 1:12) and 3 pieces of
 // SP02, of partner DW01.
-void insertSource(Database &db, const DocumentType &t, const QString &djbh)
+void insertSource(Database &db, const DocumentType &t, const QString &djbh, const QDate &date = QDate(2025, 3, 1))
 {
     db.exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, wldwbh, wldwmc, ze, bz) VALUES (?, ?, ?, 'Y', 'N', 'DW01', '甲公司', 66, '原备注')")
                 .arg(t.headerTable()),
-            {djbh, QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 1), QTime(8, 0))});
+            {djbh, QDateTime(date, QTime(0, 0)), QDateTime(date, QTime(8, 0))});
     db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, spflbh, spflmc, sl, dj, je, bz) VALUES "
                            "(?, 'SP01', '螺丝', 'box', '01', '五金', 2, 30, 60, '行'), (?, 'SP02', '螺母', '个', '01', '五金', 3, 2, 6, '行')")
                 .arg(t.lineTable()),
@@ -141,6 +143,57 @@ private slots:
         for (const char *name : {"SpeedButton9", "SpeedButton77", "PopupMenu1"})
             QVERIFY2(!add.control(QString::fromLatin1(name)), name);
         shot(&add, code + QStringLiteral("gladd"));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The detail and summary reports of each type from the main menu's forms with the find form's
+    // defaults (this month, not voided): no term and no department rows, the lines, and the
+    // summary in stock units.
+    void reports_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const char *code : {"cgth", "cghh", "xsth", "xshh"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void reports()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        a.db().exec(QStringLiteral("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) VALUES ('SP01', 'BOX', 1, 12)"));
+        insertSource(a.db(), type(code), QStringLiteral("R1"), QDate::currentDate());
+        insertSource(a.db(), type(code), QStringLiteral("R2"), QDate::currentDate().addMonths(-1));
+        QString err;
+        QVERIFY2(SessionDb().open(a.server(), a.name(), &err), qPrintable(err));
+        for (ReportKind kind : {ReportKind::Detail, ReportKind::Summary}) {
+            const FormEntry *entry = FormRegistry::instance().find(reportSpec(type(code), kind).menuNumber);
+            QVERIFY(entry);
+            std::unique_ptr<QWidget> w(entry->factory(nullptr));
+            auto *report = qobject_cast<TradeReportForm *>(w.get());
+            QVERIFY(report);
+            report->resize(1100, 500);
+            report->show();
+            QCOMPARE(report->grid->rows().size(), 0);
+            std::unique_ptr<QDialog> dialog(report->createFindForm());
+            auto *find = qobject_cast<TradeFindForm *>(dialog.get());
+            QVERIFY(find);
+            find->show();
+            QVERIFY(!find->department && !find->termFrom);
+            QTest::mouseClick(find->okButton, Qt::LeftButton);
+            const RowSet &rows = report->grid->rows();
+            QCOMPARE(rows.size(), 2);
+            if (kind == ReportKind::Detail) {
+                QCOMPARE(rows.value(0, QStringLiteral("djbh")).toString(), QStringLiteral("R1"));
+                QCOMPARE(rows.value(0, QStringLiteral("sl")).toDouble(), 2.0);
+            } else {
+                QCOMPARE(rows.value(0, QStringLiteral("spbh")).toString(), QStringLiteral("SP01"));
+                QCOMPARE(rows.value(0, QStringLiteral("sumsl")).toDouble(), 24.0);
+                QCOMPARE(rows.value(0, QStringLiteral("avgwqsdj")).toDouble(), 2.5);
+            }
+            shot(find, report->spec().findClass);
+            shot(report, report->spec().formClass);
+        }
+        SessionDb().close();
     }
 
     // ---------------------------------------------------------------------------------------

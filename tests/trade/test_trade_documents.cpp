@@ -280,6 +280,11 @@ private slots:
         QTest::newRow("zero quantity before supplier look-up") << "xsch" << QStringList{"quantity 0", "partner DW99"} << "商品编号SP01的数量要大于0!" << "line";
         QTest::newRow("unknown handler before supplier") << "cgdd" << QStringList{"handler RY99", "partner DW99"} << "人员信息中没有这个人员编号!" << "jbr";
         QTest::newRow("contact of another customer") << "xsdd" << QStringList{"partner DW03"} << "没有这个联系人,请从下拉框中选择!" << "lxr";
+        QTest::newRow("return: supplier required") << "cgth" << QStringList{"require wldw", "partner "} << "供应商编号不能为空!" << "wldw";
+        QTest::newRow("exchange: stopped supplier") << "cghh" << QStringList{"partner DW02"} << "这个供应商编号已经被停用,不能再用!" << "wldw";
+        QTest::newRow("sales return: unknown customer") << "xsth" << QStringList{"partner DW99"} << "客户信息中没有这个客户编号!" << "wldw";
+        QTest::newRow("sales exchange: contact of another customer") << "xshh" << QStringList{"partner DW03"} << "没有这个联系人,请从下拉框中选择!"
+                                                                       << "lxr";
     }
 
     void saveChecks()
