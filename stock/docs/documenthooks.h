@@ -88,10 +88,10 @@ public:
     virtual ~QueryExtension() = default;
     using AddRow = std::function<void(const QString &caption, QWidget *field)>;
     virtual void build(QWidget *form, const AddRow &addRow) = 0;
+    // Rows placed before the document-date rows instead of after them (the department).
+    virtual bool beforePeriod() const { return false; }
     virtual void reset() {}
     virtual void apply(DocumentCriteria &c) const = 0;
-    // Its rows stand before the date range (a department) instead of after it (a second range).
-    virtual bool beforeDates() const { return false; }
 };
 
 // What a member adds to the shared design where it really differs, registered by type code: its

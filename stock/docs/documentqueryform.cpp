@@ -123,10 +123,7 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
     if (!type.typeColumn.isEmpty())
         multiList(type.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"));
     m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
-    const bool extensionFirst = m_extension && m_extension->beforeDates();
-    if (!extensionFirst)
-        addPeriodRows(rows, type.dateLabel, 1);
-    if (m_extension)
+    const auto buildExtension = [&] {
         m_extension->build(this, [&](const QString &caption, QWidget *field) {
             QList<QWidget *> named = field->findChildren<QWidget *>();
             named << field;
@@ -137,8 +134,12 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
                 }
             rows.add(caption, field);
         });
-    if (extensionFirst)
-        addPeriodRows(rows, type.dateLabel, 1);
+    };
+    if (m_extension && m_extension->beforePeriod())
+        buildExtension();
+    addPeriodRows(rows, type.dateLabel, 1);
+    if (m_extension && !m_extension->beforePeriod())
+        buildExtension();
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
     g->setColumnMinimumWidth(1, 260);
 
@@ -196,7 +197,6 @@ DocumentCriteria DocumentQueryForm::criteria() const
     DocumentCriteria c = commonCriteria();
     c.warehouse = text(QStringLiteral("ComboBox3"));
     c.type = text(QStringLiteral("ComboBox4"));
-    c.dialect = &m_db.dialect();
     if (m_extension)
         m_extension->apply(c);
     return c;

@@ -48,6 +48,18 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
     QGridLayout *g = shared ? shared : new QGridLayout;
     const int first = shared ? shared->rowCount() : 0;
     if (!t.departmentLabel.isEmpty()) {
+        // The department row stands before the date rows, which move down one row.
+        if (shared) {
+            QList<QPair<QWidget *, int>> dates;
+            for (int col = 0; col < g->columnCount(); ++col)
+                if (QLayoutItem *item = g->itemAtPosition(first - 1, col); item && item->widget())
+                    dates << qMakePair(item->widget(), col);
+            for (const auto &[w, col] : dates) {
+                g->removeWidget(w);
+                g->addWidget(w, first, col);
+            }
+        }
+        const int at = shared ? first - 1 : first;
         department = new QLineEdit(this);
         department->setObjectName(QStringLiteral("Edit25"));
         department->installEventFilter(this);
@@ -56,9 +68,14 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
         pick->setAutoDefault(false);
         pick->setFixedWidth(28);
         m_department = new DepartmentChoice(department, pick);
-        g->addWidget(new QLabel(t.departmentLabel, this), first, 0);
-        g->addWidget(department, first, 1);
-        g->addWidget(pick, first, 2);
+        g->addWidget(new QLabel(t.departmentLabel, this), at, 0);
+        g->addWidget(department, at, 1);
+        g->addWidget(pick, at, 2);
+        // In the tab order after 作废, before the dates.
+        if (QWidget *voided = control(QStringLiteral("ComboBox52"))) {
+            setTabOrder(voided, department);
+            setTabOrder(department, pick);
+        }
     }
     if (!t.termLabel.isEmpty()) {
         g->addWidget(new QLabel(t.termLabel, this), first + 1, 0);

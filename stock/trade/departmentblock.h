@@ -41,7 +41,7 @@ public:
     void build(QWidget *form, const AddRow &addRow) override;
     void reset() override;
     void apply(DocumentCriteria &c) const override;
-    bool beforeDates() const override { return true; }
+    bool beforePeriod() const override { return true; }
 
 private:
     const DocumentType &m_type;

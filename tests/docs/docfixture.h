@@ -8,9 +8,6 @@
 #include "shell/session.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QStringList>
 #include <QString>
 
 namespace docfx {
@@ -83,20 +80,6 @@ inline double insertLines(kv::Database &db, const QString &lineTable, const QStr
         ze += l.sl * l.dj;
     }
     return ze;
-}
-
-// Every column of a document's header and lines, to see that a copy leaves it as it was.
-inline QString snapshot(kv::Database &db, const QString &headerTable, const QString &lineTable, const QString &djbh)
-{
-    QStringList out;
-    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(headerTable),
-                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(lineTable)}) {
-        QSqlQuery q = db.exec(sql, {djbh});
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.record().fieldName(i) + QLatin1Char('=') + q.value(i).toString();
-    }
-    return out.join(QLatin1Char('|'));
 }
 
 inline int count(kv::Database &db, const QString &sql, const QVariantList &params = {})

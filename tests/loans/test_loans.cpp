@@ -4,6 +4,7 @@
 // (stale defaults, sub-departments in every filter, the purchase request on the same block), and
 // each type's way into stock through its source picker. KV_LOANS_SHOTS=<dir> saves screenshots.
 #include "docfixture.h"
+#include "sourcefixture.h"
 #include "loans/loanforms.h"
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
@@ -78,10 +79,9 @@ void insertDocument(Database &db, const DocumentType &t, const QString &djbh, co
     docfx::insertLines(db, t.lineTable(), djbh, lines);
 }
 
-QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
-{
-    return docfx::snapshot(db, t.headerTable(), t.lineTable(), djbh);
-}
+using srcfx::openSource;
+using srcfx::snapshot;
+using srcfx::stock;
 
 QLineEdit *edit(QWidget *f, const char *name) { return f->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 QToolButton *toolButton(QWidget *f, const char *name) { return f->findChild<QToolButton *>(QString::fromLatin1(name)); }
@@ -94,24 +94,6 @@ void pickDepartmentNext(const QString &code)
         p->selectCode(code.isEmpty() ? kRootCode : code);
         p->chooseButton()->click();
     });
-}
-
-// The source picker of `source` on a stock entry form, through its 库存管理&F menu.
-SourcePicker *openSource(DocumentEntryForm &form, const DocumentType &source)
-{
-    for (const char *menu : {"PopupMenu1", "PopupMenu2", "PopupMenu3"})
-        if (auto *m = qobject_cast<QMenu *>(form.control(QString::fromLatin1(menu))))
-            for (QAction *a : m->actions())
-                if (a->text() == source.caption) {
-                    a->trigger();
-                    return SourcePickerForms::pickerOf(&form, source);
-                }
-    return nullptr;
-}
-
-double stock(Database &db, const char *spbh)
-{
-    return db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ? AND ckbh = 'CK01'"), {QString::fromLatin1(spbh)}).toDouble();
 }
 
 // A new header with one line, saved through the shared save (number, header, lines in one
