@@ -6,7 +6,6 @@
 #include "stock/family/documentnumber.h"
 
 #include <QSqlError>
-#include <algorithm>
 
 namespace kv::posting {
 
@@ -107,46 +106,39 @@ int LinePosting::sign(const DocumentType &type, Op op)
 
 void LinePosting::post(Database &db, const DocumentType &type, Op op, const HeaderState &header)
 {
-    struct Line { qint64 id; QString spbh; QVariant kcsl; QString key; };
-    QList<Line> lines;
-    {
-        // The lines as stored now, never a list's copy.
-        QSqlQuery q = db.exec(QStringLiteral("SELECT id, spbh, kcsl FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {header.djbh});
-        while (q.next()) {
-            const QString spbh = q.value(1).toString();
-            lines.append({q.value(0).toLongLong(), spbh, q.value(2), spbh.toLower()});
-        }
-    }
-    // Every posting takes its stock rows in one order (goods code), so that two documents sharing
-    // goods wait for each other instead of deadlocking.
-    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.key < b.key; });
+    const QString lines = type.lineTable();
+    // The lines as stored now, never a list's copy. A line without a goods code or a quantity (or, on
+    // SQLite, with a text that is no number) stops the posting before anything is written; the first
+    // in posting order is named.
+    const QVariant bad = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? "
+                                                  "AND (spbh IS NULL OR kcsl IS NULL OR kcsl + 0 <> kcsl) ORDER BY lower(spbh), id LIMIT 1")
+                                       .arg(lines),
+                                   {header.djbh});
+    if (bad.isValid())
+        throw PostingFailure(lineFailedText(bad.toString()));
 
-    const int sgn = sign(type, op);
-    const QString mask = SystemSettings.sn;
-    const int decimals = maskDecimals(mask);
-    const QString decimal = db.dialect().decimalType();
-    // R(row) + R(line): the row's quantity is rounded by the server under the row lock the upsert
-    // holds, the line's here; the sum is stored as it is.
-    QSqlQuery up(db.handle());
-    up.setForwardOnly(true);
-    const QString sql = QStringLiteral(
-        "INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, CAST(? AS %1), 0) "
-        "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET spbh = excluded.spbh, ckbh = excluded.ckbh, "
-        "kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl").arg(decimal);
-    if (!lines.isEmpty() && !up.prepare(sql))
-        throw PostingFailure(lineFailedText(lines.first().spbh));
-    for (const Line &l : lines) {
-        bool ok = false;
-        const double q = l.kcsl.isNull() ? 0 : l.kcsl.toDouble(&ok);
-        if (!ok)
-            throw PostingFailure(lineFailedText(l.spbh));  // empty or not a number
-        up.bindValue(0, l.spbh);
-        up.bindValue(1, header.ckbh);
-        up.bindValue(2, FormatWithMask(sgn * q, mask));
-        up.bindValue(3, decimals);
-        if (!up.exec())
-            throw PostingFailure(lineFailedText(l.spbh));
-    }
+    // One statement for the whole document: the lines summed per goods (R(line) each), then each
+    // stock row once as R(row) + that sum, the row created with qcsl 0 when missing. The rows are
+    // taken in goods-code order, so that two documents sharing goods wait for each other instead of
+    // deadlocking. Only kcsl is set: assigning the codes would rewrite three index entries per row.
+    const int decimals = maskDecimals(SystemSettings.sn);
+    const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
+    // The goods code a row ends with is the one of the document's last line of that goods.
+    const QString lastLine = QStringLiteral("JOIN %1 l ON l.id = g.lastid").arg(lines);
+    db.execAffected(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT l.spbh, CAST(? AS TEXT), g.q, 0 FROM "
+                                   "(SELECT max(id) AS lastid, sum(round(%1coalesce(kcsl, 0), CAST(? AS INTEGER))) AS q FROM %2 "
+                                   "WHERE djbh = ? GROUP BY lower(spbh)) g %3 ORDER BY lower(l.spbh) "
+                                   "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl")
+                        .arg(minus, lines, lastLine),
+                    {header.ckbh, decimals, header.djbh, decimals});
+    // The codes are written as the document has them; the rows whose letter case differs (rare) get
+    // them here.
+    db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
+                                   "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ? GROUP BY lower(spbh)) g %2) c "
+                                   "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                   "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)")
+                        .arg(lines, lastLine),
+                    {header.ckbh, header.djbh, header.ckbh, header.ckbh});
 }
 
 StockEffectStrategy *strategyFor(const DocumentType &type)
