@@ -109,6 +109,72 @@ int readAll(Database &db, const QString &sql, const QVariantList &params)
     return n;
 }
 
+namespace {
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("-");
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return dateTimeText(v.toDateTime());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    // Numbers compare by value: PostgreSQL returns numeric as text or double, SQLite as double or integer.
+    return ok ? QString::number(d, 'g', 12) : v.toString();
+}
+
+} // namespace
+
+QStringList rowTexts(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    out.reserve(rows.size());
+    for (const QVariantList &r : rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << valueText(v);
+        out << cells.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList rowTexts(Database &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        for (int c = 0; c < columns; ++c)
+            r << q.value(c);
+        rows << r;
+    }
+    return rowTexts(rows);
+}
+
+bool sameRows(const char *scenario, const QString &engine, const QStringList &ours, const QStringList &hand)
+{
+    if (ours == hand)
+        return true;
+    int i = 0;
+    while (i < ours.size() && i < hand.size() && ours[i] == hand[i])
+        ++i;
+    std::printf("# SAME ROWS FAILED %s %s: ours %d rows, hand %d rows; first difference at %d:\n#   ours %s\n#   hand %s\n", scenario,
+                qPrintable(engine), int(ours.size()), int(hand.size()), i, qPrintable(ours.value(i, QStringLiteral("(none)"))),
+                qPrintable(hand.value(i, QStringLiteral("(none)"))));
+    std::fflush(stdout);
+    return false;
+}
+
+double floorOf(const char *scenario, const QString &engine, double hand, double productByHand)
+{
+    if (productByHand < hand)
+        std::printf("# %s %s: the product's statement by hand (%.2f ms) beats the hand-written one (%.2f ms) and is the floor\n", scenario,
+                    qPrintable(engine), productByHand, hand);
+    return qMin(hand, productByHand);
+}
+
 Inserter::Inserter(Database &db, const QString &table, const QStringList &wanted) : m_db(db), m_table(table)
 {
     const schema::Table *t = schema::table(table);

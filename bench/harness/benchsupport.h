@@ -50,6 +50,20 @@ void printPlan(kv::Database &db, const char *scenario, const QString &sql, const
 // Reads every value of every row, as a grid's load would; the number of non-null values.
 int readAll(kv::Database &db, const QString &sql, const QVariantList &params = {});
 
+// Every row of a statement as one text each (values joined by "|", numbers in one form whichever
+// type the engine returns, null as "-"), sorted: two sides that wrote or read the same rows give the
+// same list.
+QStringList rowTexts(kv::Database &db, const QString &sql, const QVariantList &params = {});
+QStringList rowTexts(const QList<QVariantList> &rows);
+// Compares what ours and the hand-written side returned or wrote; prints the first difference under
+// "# SAME ROWS FAILED" and returns false when they differ.
+bool sameRows(const char *scenario, const QString &engine, const QStringList &ours, const QStringList &hand);
+
+// The floor of a scenario: the faster of the hand-written statement and the product's own statement
+// run by hand, so that no baseline is slower than what the product already does. Says so when the
+// product's statement was the faster.
+double floorOf(const char *scenario, const QString &engine, double hand, double productByHand);
+
 // Multi-row INSERTs of one table through statements prepared once per batch size. Only the wanted
 // columns that the table really has are written. The caller flushes before it commits.
 class Inserter {

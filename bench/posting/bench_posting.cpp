@@ -59,30 +59,24 @@ void fill(Database &db, const Size &s)
     db.exec(QStringLiteral("ANALYZE"));
 }
 
-// The posting as one would write it by hand: lock the header, check the stock-take, read the lines,
-// one prepared upsert per line, the header, commit.
+// The posting as one would write it by hand: lock the header, check the stock-take, one set-based
+// upsert of the document's lines summed per goods, the header, commit. Every statement is finished
+// before the commit (an open read keeps SQLite from checkpointing its WAL).
 void handPosting(Database &db, const QString &djbh, bool audit)
 {
     Transaction t(db);
-    QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
-    h.next();
-    const QString ckbh = h.value(2).toString();
-    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"), {ckbh});
-    QSqlQuery l = db.exec(QStringLiteral("SELECT id, spbh, kcsl FROM sp_sprkjlb WHERE djbh = ? ORDER BY id"), {djbh});
-    QList<QPair<QString, double>> lines;
-    while (l.next())
-        lines.append({l.value(1).toString(), l.value(2).toDouble()});
-    QSqlQuery up(db.handle());
-    up.prepare(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, CAST(? AS %1), 0) "
-                              "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET spbh = excluded.spbh, ckbh = excluded.ckbh, "
-                              "kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl").arg(db.dialect().decimalType()));
-    for (const auto &line : lines) {
-        up.bindValue(0, line.first);
-        up.bindValue(1, ckbh);
-        up.bindValue(2, QString::number(audit ? line.second : -line.second));
-        up.bindValue(3, 2);
-        up.exec();
+    QString ckbh;
+    {
+        QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
+        h.next();
+        ckbh = h.value(2).toString();
     }
+    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"), {ckbh});
+    db.execAffected(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, CAST(? AS TEXT), %1sum(kcsl), 0 FROM sp_sprkjlb "
+                                   "WHERE djbh = ? GROUP BY spbh ORDER BY lower(spbh) "
+                                   "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl")
+                        .arg(audit ? QString() : QStringLiteral("-")),
+                    {ckbh, djbh});
     if (audit)
         db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
                 {QStringLiteral("00000"), QStringLiteral("管理员"), ServerNow(db), djbh});
@@ -111,10 +105,17 @@ bool run(const QString &engine, Database &db, const Size &size)
     const DocumentType &sprk = DocumentTypes::get(QStringLiteral("sprk"));
     posting::StatusOperations ops(db, sprk);
     QString failed;
+    const QString stockSql = QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb");
+    const QStringList start = rowTexts(db, stockSql);
     const double oursAudit = timed(1, [&] { failed += ops.apply(posting::Op::Audit, QStringLiteral("KJ0001")); });
+    const QStringList afterOurs = rowTexts(db, stockSql);
     const double oursReverse = timed(1, [&] { failed += ops.apply(posting::Op::ReverseAudit, QStringLiteral("KJ0001")); });
+    ok &= sameRows("posting-reverse", engine, rowTexts(db, stockSql), start);
     const double sqlAudit = timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), true); });
+    // The twin document's lines are the same, so the hand audit leaves the stock as ours did.
+    ok &= sameRows("posting-audit", engine, afterOurs, rowTexts(db, stockSql));
     const double sqlReverse = timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), false); });
+    ok &= sameRows("posting-reverse by hand", engine, rowTexts(db, stockSql), start);
     report("posting-audit", engine, oursAudit, sqlAudit);
     report("posting-reverse", engine, oursReverse, sqlReverse);
     if (!failed.isEmpty()) {
@@ -131,46 +132,61 @@ bool run(const QString &engine, Database &db, const Size &size)
     const int repeats = 3;
     stockviews::Tsp_spkc_frm spkc(db);
     const double oursWholeOpen = timed(repeats, [&] { spkc.whole->run(db, stockviews::wholeStockQuery(db.dialect(), 100), &spkc); });
-    const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, sum(a.kcsl) AS sumkcsl "
-                                            "FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh GROUP BY a.spbh, b.spmc, b.spgg, b.spdwmc, "
-                                            "b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY a.spbh");
-    const double sqlWholeOpen = timed(repeats, [&] { readAll(db, wholeSql + QStringLiteral(" LIMIT 100")); });
-    report("view-spkc-whole-open", engine, oursWholeOpen, sqlWholeOpen);
+    // By hand the stock is summed per code before the goods are joined (the join then meets one row
+    // per goods); the codes of this fixture differ in nothing but letter case, so joining on the code
+    // as stored returns the same rows. Each hand-written statement is also held against the product's
+    // own statement run by hand, and the faster is the floor.
+    const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
+                                            "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
+                                            "LEFT JOIN sp_spb b ON b.spbh = a.spbh ORDER BY a.spbh");
     const stockviews::SqlText wholeOpen = stockviews::wholeStockQuery(db.dialect(), 100);
+    const double sqlWholeOpen = floorOf("view-spkc-whole-open", engine, timed(repeats, [&] { readAll(db, wholeSql + QStringLiteral(" LIMIT 100")); }),
+                                        timed(repeats, [&] { readAll(db, wholeOpen.sql, wholeOpen.params); }));
+    ok &= sameRows("view-spkc-whole-open", engine, rowTexts(spkc.whole->grid->rows().rows), rowTexts(db, wholeSql + QStringLiteral(" LIMIT 100")));
+    report("view-spkc-whole-open", engine, oursWholeOpen, sqlWholeOpen);
+    std::printf("# plan view-spkc-whole-open %s: %s\n", qPrintable(engine), qPrintable(kvbench::plan(db, wholeOpen.sql, wholeOpen.params)));
     plan(db, "view-spkc-whole-open ours", wholeOpen.sql, wholeOpen.params);
     plan(db, "view-spkc-whole-open sql", wholeSql + QStringLiteral(" LIMIT 100"), {});
+    const stockviews::SqlText wholeAll = stockviews::wholeStockQuery(db.dialect(), 0);
     const double oursWholeAll = timed(repeats, [&] { spkc.showAllWhole(); });
-    const double sqlWholeAll = timed(repeats, [&] { readAll(db, wholeSql); });
+    const double sqlWholeAll = floorOf("view-spkc-whole-all", engine, timed(repeats, [&] { readAll(db, wholeSql); }),
+                                       timed(repeats, [&] { readAll(db, wholeAll.sql, wholeAll.params); }));
+    ok &= sameRows("view-spkc-whole-all", engine, rowTexts(spkc.whole->grid->rows().rows), rowTexts(db, wholeSql));
     report("view-spkc-whole-all", engine, oursWholeAll, sqlWholeAll);
-    const double oursSubAll = timed(repeats, [&] { spkc.showAllPerWarehouse(); });
-    const double sqlSubAll = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
-                                   "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh LEFT JOIN sp_ckb c ON c.ckbh = a.ckbh "
-                                   "ORDER BY c.ckmc, a.spbh"));
-    });
-    report("view-spkc-sub-all", engine, oursSubAll, sqlSubAll);
+    const QString subSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
+                                          "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh LEFT JOIN sp_ckb c ON c.ckbh = a.ckbh "
+                                          "ORDER BY c.ckmc, a.spbh");
     const stockviews::SqlText subAll = stockviews::warehouseStockQuery(db.dialect(), 0);
+    const double oursSubAll = timed(repeats, [&] { spkc.showAllPerWarehouse(); });
+    const double sqlSubAll = floorOf("view-spkc-sub-all", engine, timed(repeats, [&] { readAll(db, subSql); }),
+                                     timed(repeats, [&] { readAll(db, subAll.sql, subAll.params); }));
+    ok &= sameRows("view-spkc-sub-all", engine, rowTexts(spkc.perWarehouse->grid->rows().rows), rowTexts(db, subSql));
+    report("view-spkc-sub-all", engine, oursSubAll, sqlSubAll);
     plan(db, "view-spkc-sub-all ours", subAll.sql, subAll.params);
     if (spkc.perWarehouse->grid->rowCount() != rows) {
         std::printf("# view-spkc-sub-all %s showed %d rows instead of %d\n", qPrintable(engine), spkc.perWarehouse->grid->rowCount(), rows);
         ok = false;
     }
 
-    const QString grouped = QStringLiteral("(SELECT a.spbh, sum(a.kcsl) AS sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, "
-                                           "b.spkcsx, b.spbz, b.spty FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh GROUP BY a.spbh, b.spmc, "
-                                           "b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, b.spty) p");
+    const QString grouped = QStringLiteral("(SELECT a.spbh, a.sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, "
+                                           "b.spkcsx, b.spbz, b.spty FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
+                                           "LEFT JOIN sp_spb b ON b.spbh = a.spbh) p");
     stockviews::Tsp_kcbj_frm kcbj(db);
+    const QString lowSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
+                           "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb g "
+                           "WHERE spkcxx > 0 AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE k.spbh = g.spbh) ORDER BY 1");
+    const stockviews::SqlText lowAll = stockviews::lowStockQuery(db.dialect(), 0);
     const double oursLow = timed(repeats, [&] { kcbj.showAllLow(); });
-    const double sqlLow = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
-                    "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb "
-                    "WHERE spkcxx > 0 AND spbh NOT IN (SELECT spbh FROM sp_spkcb) ORDER BY 1"));
-    });
+    const double sqlLow = floorOf("view-kcbj-low-all", engine, timed(repeats, [&] { readAll(db, lowSql); }),
+                                  timed(repeats, [&] { readAll(db, lowAll.sql, lowAll.params); }));
+    ok &= sameRows("view-kcbj-low-all", engine, rowTexts(kcbj.low->grid->rows().rows), rowTexts(db, lowSql));
     report("view-kcbj-low-all", engine, oursLow, sqlLow);
+    const QString highSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh");
+    const stockviews::SqlText highAll = stockviews::highStockQuery(db.dialect(), 0);
     const double oursHigh = timed(repeats, [&] { kcbj.showAllHigh(); });
-    const double sqlHigh = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh"));
-    });
+    const double sqlHigh = floorOf("view-kcbj-high-all", engine, timed(repeats, [&] { readAll(db, highSql); }),
+                                   timed(repeats, [&] { readAll(db, highAll.sql, highAll.params); }));
+    ok &= sameRows("view-kcbj-high-all", engine, rowTexts(kcbj.high->grid->rows().rows), rowTexts(db, highSql));
     report("view-kcbj-high-all", engine, oursHigh, sqlHigh);
 
     stockviews::Tsp_kcjcd_frm kcjcd(db);
