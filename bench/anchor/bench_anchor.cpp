@@ -211,24 +211,6 @@ QStringList stockRows(Database &db)
     return rowTexts(db, QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb"));
 }
 
-// What each side's documents changed in the stock: row text -> change of kcsl.
-QStringList stockChange(const QStringList &before, const QStringList &after)
-{
-    auto parse = [](const QStringList &rows) {
-        QMap<QString, double> m;
-        for (const QString &r : rows) {
-            const QStringList f = r.split(QLatin1Char('|'));
-            m[f[0] + QLatin1Char('|') + f[1]] = f[2].toDouble();
-        }
-        return m;
-    };
-    const QMap<QString, double> b = parse(before), a = parse(after);
-    QStringList out;
-    for (auto it = a.cbegin(); it != a.cend(); ++it)
-        if (qAbs(it.value() - b.value(it.key())) > 1e-9)
-            out << it.key() + QLatin1Char('|') + QString::number(it.value() - b.value(it.key()), 'g', 12);
-    return out;
-}
 
 bool postScenario(const QString &engine, Database &db, const Size &s)
 {
@@ -253,28 +235,24 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
     // Where each side's time goes: the saves, and the audits.
     QElapsedTimer part;
     double oursSave = 0, floorSave = 0;
-    auto ours = [&] {
-        for (int d = 0; d < s.documents; ++d) {
-            part.start();
-            CheckedHeader checked;
-            const SaveCheck c = save.check(inputs[d], *docs[d], &checked);
-            if (!c.ok) {
-                failed = c.message;
-                return;
-            }
-            const auto r = save.saveNew(inputs[d], checked, *docs[d]);
-            if (!r.ok) {
-                failed = r.message;
-                return;
-            }
-            oursNumbers << r.number;
-            oursSave += part.nsecsElapsed() / 1e6;
-            const QString refused = status.apply(posting::Op::Audit, r.number);
-            if (!refused.isEmpty()) {
-                failed = refused;
-                return;
-            }
+    auto oursOne = [&](int d) {
+        part.start();
+        CheckedHeader checked;
+        const SaveCheck c = save.check(inputs[d], *docs[d], &checked);
+        if (!c.ok) {
+            failed = c.message;
+            return;
         }
+        const auto r = save.saveNew(inputs[d], checked, *docs[d]);
+        if (!r.ok) {
+            failed = r.message;
+            return;
+        }
+        oursNumbers << r.number;
+        oursSave += part.nsecsElapsed() / 1e6;
+        const QString refused = status.apply(posting::Op::Audit, r.number);
+        if (!refused.isEmpty())
+            failed = refused;
     };
 
     // The floor writes the very values the service writes (djbh aside), prepared here untimed.
@@ -352,21 +330,22 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
         run(stamp, {CurrentUser.czybh, CurrentUser.czyxm, db.dialect().toDb(QDateTime::currentDateTime()), djbh});
         tx.commit();
     };
-    auto floor = [&] {
-        for (int d = 0; d < s.documents; ++d) {
-            part.start();
-            const QString djbh = floorSaveOne(d);
-            floorSave += part.nsecsElapsed() / 1e6;
-            floorAuditOne(djbh);
-            floorNumbers << djbh;
-        }
+    auto floorOne = [&](int d) {
+        part.start();
+        const QString djbh = floorSaveOne(d);
+        floorSave += part.nsecsElapsed() / 1e6;
+        floorAuditOne(djbh);
+        floorNumbers << djbh;
     };
 
+    // Document by document in turn, so that both sides meet the same load on the machine.
     const QStringList start = stockRows(db);
-    const double oursMs = timed(1, ours);
-    const QStringList afterOurs = stockRows(db);
-    const double floorMs = timed(1, floor);
-    const QStringList afterFloor = stockRows(db);
+    double oursMs = 0, floorMs = 0;
+    for (int d = 0; d < s.documents; ++d) {
+        oursMs += timed(1, [&] { oursOne(d); });
+        floorMs += timed(1, [&] { floorOne(d); });
+    }
+    const QStringList end = stockRows(db);
     report("anchor-post-100x100", engine, oursMs, floorMs);
     std::printf("# anchor-post-100x100 %s: saves %.2f ms ours, %.2f ms floor; audits %.2f ms ours, %.2f ms floor\n", qPrintable(engine), oursSave,
                 floorSave, oursMs - oursSave, floorMs - floorSave);
@@ -385,7 +364,11 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
                                        t.lineTable()), {pattern});
     };
     bool ok = sameRows("anchor-post-100x100", engine, written(t.prefix + QLatin1Char('%')), written(QStringLiteral("HP%")));
-    const QStringList oursChange = stockChange(start, afterOurs), floorChange = stockChange(afterOurs, afterFloor);
+    // Both sides posted the same lines (checked above), so each stock row changed by twice the sum of
+    // one side's lines of its goods and warehouse.
+    const QStringList change = quantityChange(start, end);
+    const QStringList twice = rowTexts(db, QStringLiteral("SELECT l.spbh, h.ckbh, 2 * sum(l.kcsl) FROM sp_sprkb h JOIN sp_sprkjlb l ON l.djbh = h.djbh "
+                                                          "WHERE h.djbh LIKE ? GROUP BY l.spbh, h.ckbh"), {t.prefix + QLatin1Char('%')});
     if (db.engine() == Engine::Sqlite) {
         // The WAL pages one save and one audit of the first document write, each side (checkpointed
         // before each, so the WAL holds only that transaction).
@@ -405,10 +388,10 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
         std::printf("# anchor-post-100x100 sqlite: WAL pages per document: save %lld ours, %lld floor; audit %lld ours, %lld floor\n",
                     oursSavePages, floorSavePages, oursAuditPages, floorAuditPages);
     }
-    ok &= sameRows("anchor-post-100x100 stock", engine, oursChange, floorChange);
-    if (oursNumbers.size() != s.documents || oursChange.isEmpty()) {
-        std::printf("# anchor-post-100x100 %s: %d documents posted, %d stock rows changed\n", qPrintable(engine), int(oursNumbers.size()),
-                    int(oursChange.size()));
+    ok &= sameRows("anchor-post-100x100 stock", engine, change, twice);
+    if (oursNumbers.size() != s.documents || floorNumbers.size() != s.documents || change.isEmpty()) {
+        std::printf("# anchor-post-100x100 %s: %d and %d documents posted, %d stock rows changed\n", qPrintable(engine), int(oursNumbers.size()),
+                    int(floorNumbers.size()), int(change.size()));
         ok = false;
     }
     return ok;
@@ -426,30 +409,10 @@ bool stockScenario(const QString &engine, Database &db)
         "SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
         "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a LEFT JOIN sp_spb b ON b.spbh = a.spbh ORDER BY a.spbh");
     const stockviews::SqlText product = stockviews::wholeStockQuery(db.dialect(), 0);
-    QList<double> mine, byHand, productByHand;
     QList<QVariantList> handRows;
-    auto keep = [&](const QString &sql, const QVariantList &params) {
-        QSqlQuery q = db.exec(sql, params);
-        const int columns = q.record().count();
-        QList<QVariantList> rows;
-        while (q.next()) {
-            QVariantList r;
-            r.reserve(columns);
-            for (int c = 0; c < columns; ++c)
-                r << q.value(c);
-            rows << r;
-        }
-        return rows;
-    };
-    for (int round = 0; round < 7; ++round) {
-        byHand << timed(1, [&] { handRows = keep(hand, {}); });
-        productByHand << timed(1, [&] { keep(product.sql, product.params); });
-        mine << timed(1, [&] { form.showAllWhole(); });
-    }
-    std::sort(mine.begin(), mine.end());
-    std::sort(byHand.begin(), byHand.end());
-    std::sort(productByHand.begin(), productByHand.end());
-    report("anchor-stock-5000", engine, mine[3], floorOf("anchor-stock-5000", engine, byHand[3], productByHand[3]));
+    const Medians ms = inTurn("anchor-stock-5000", engine, 7, [&] { form.showAllWhole(); }, [&] { handRows = keepAll(db, hand); },
+                              [&] { keepAll(db, product.sql, product.params); });
+    report("anchor-stock-5000", engine, ms.ours, ms.floor);
     const RowSet &shown = form.whole->grid->rows();
     QList<QVariantList> grid;
     for (const QVariantList &r : shown.rows) {

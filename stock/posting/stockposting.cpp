@@ -108,36 +108,55 @@ void LinePosting::post(Database &db, const DocumentType &type, Op op, const Head
 {
     const QString lines = type.lineTable();
     // The lines as stored now, never a list's copy. A line without a goods code or a quantity (or, on
-    // SQLite, with a text that is no number) stops the posting before anything is written; the first
-    // in posting order is named.
-    const QVariant bad = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? "
-                                                  "AND (spbh IS NULL OR kcsl IS NULL OR kcsl + 0 <> kcsl) ORDER BY lower(spbh), id LIMIT 1")
-                                       .arg(lines),
-                                   {header.djbh});
-    if (bad.isValid())
-        throw PostingFailure(lineFailedText(bad.toString()));
+    // SQLite, with a text that is no number) stops the posting before anything is written. Otherwise
+    // the number of goods, or -2 when one goods is written in two letter cases.
+    const QString bad = QStringLiteral("spbh IS NULL OR kcsl IS NULL OR kcsl + 0 <> kcsl");
+    const int goods = db.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE djbh = ? AND (%2)) THEN -1 "
+                                               "WHEN count(DISTINCT spbh) <> count(DISTINCT lower(spbh)) THEN -2 "
+                                               "ELSE count(DISTINCT lower(spbh)) END FROM %1 WHERE djbh = ?").arg(lines, bad),
+                                {header.djbh, header.djbh})
+                          .toInt();
+    if (goods == -1) {
+        // The first in posting order is named.
+        const QVariant spbh = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? AND (%2) ORDER BY lower(spbh), id LIMIT 1")
+                                            .arg(lines, bad),
+                                        {header.djbh});
+        throw PostingFailure(lineFailedText(spbh.toString()));
+    }
 
     // One statement for the whole document: the lines summed per goods (R(line) each), then each
     // stock row once as R(row) + that sum, the row created with qcsl 0 when missing. The rows are
     // taken in goods-code order, so that two documents sharing goods wait for each other instead of
-    // deadlocking. Only kcsl is set: assigning the codes would rewrite three index entries per row.
+    // deadlocking. Only kcsl is set: assigning the codes would rewrite three index entries per row,
+    // so a row whose codes differ from the document's in letter case (rare) is left to a second
+    // statement, which then writes the document's codes too.
     const int decimals = maskDecimals(SystemSettings.sn);
     const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
-    // The goods code a row ends with is the one of the document's last line of that goods.
-    const QString lastLine = QStringLiteral("JOIN %1 l ON l.id = g.lastid").arg(lines);
-    db.execAffected(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT l.spbh, CAST(? AS TEXT), g.q, 0 FROM "
-                                   "(SELECT max(id) AS lastid, sum(round(%1coalesce(kcsl, 0), CAST(? AS INTEGER))) AS q FROM %2 "
-                                   "WHERE djbh = ? GROUP BY lower(spbh)) g %3 ORDER BY lower(l.spbh) "
-                                   "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl")
-                        .arg(minus, lines, lastLine),
-                    {header.ckbh, decimals, header.djbh, decimals});
-    // The codes are written as the document has them; the rows whose letter case differs (rare) get
-    // them here.
+    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, sum(round(%1coalesce(kcsl, 0), CAST(? AS INTEGER))) AS q FROM %2 "
+                                        "WHERE djbh = ? GROUP BY lower(spbh)").arg(minus, lines);
+    const bool oneCodePerGoods = goods >= 0;
+    const int posted = db.execAffected(
+        QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT s.spbh, CAST(? AS TEXT), s.q, 0 FROM (%1) s ORDER BY lower(s.spbh) "
+                       "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl%2")
+            .arg(sums, oneCodePerGoods ? QStringLiteral(" WHERE sp_spkcb.spbh = excluded.spbh AND sp_spkcb.ckbh = excluded.ckbh") : QString()),
+        {header.ckbh, decimals, header.djbh, decimals});
+    if (oneCodePerGoods) {
+        if (posted != goods)
+            // The rows skipped above: their quantity, and the codes as the document has them.
+            db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = s.spbh, ckbh = ?, kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + s.q "
+                                           "FROM (%1) s WHERE lower(sp_spkcb.spbh) = lower(s.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                           "AND (sp_spkcb.spbh <> s.spbh OR sp_spkcb.ckbh <> ?)").arg(sums),
+                            {header.ckbh, decimals, decimals, header.djbh, header.ckbh, header.ckbh});
+        return;
+    }
+    // One goods in two letter cases: every row got its quantity above; the codes become those of the
+    // goods' last line.
     db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
-                                   "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ? GROUP BY lower(spbh)) g %2) c "
+                                   "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ? GROUP BY lower(spbh)) g "
+                                   "JOIN %1 l ON l.id = g.lastid) c "
                                    "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
                                    "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)")
-                        .arg(lines, lastLine),
+                        .arg(lines),
                     {header.ckbh, header.djbh, header.ckbh, header.ckbh});
 }
 
