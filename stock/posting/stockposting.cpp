@@ -208,13 +208,14 @@ QString StatusOperations::apply(Op op, const QString &djbh)
         }
         const QString table = m_type.headerTable();
         const QString where = m_db.dialect().ciEquals(QStringLiteral("djbh"));
-        const QDateTime now = ServerNow(m_db);
+        // The server's time, read by the statement itself rather than by a round trip of its own.
+        const QString now = QLatin1Char('(') + m_db.dialect().serverNowSql() + QLatin1Char(')');
         int n = 0;
         switch (op) {
         case Op::Audit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, now, h.djbh});
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = %3 "
+                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where, now),
+                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         case Op::ReverseAudit:
             n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL "
@@ -222,9 +223,9 @@ QString StatusOperations::apply(Op op, const QString &djbh)
                                   {h.djbh});
             break;
         case Op::Void:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = ? "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, now, h.djbh});
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = %3 "
+                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where, now),
+                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         }
         if (n != 1)
