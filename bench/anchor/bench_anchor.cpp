@@ -6,7 +6,7 @@
 //   inserts the rows already in memory);
 // - anchor-post-100x100: 100 stock-ins of 100 lines, each saved and then audited, one by one;
 // - anchor-stock-5000: the stock on hand (总仓库, 全部) of 5,000 goods in 5 warehouses.
-//   korvane-bench-anchor [--small] [--engine sqlite|pg|all]
+//   korvane-bench-anchor [--small] [--engine sqlite|pg|all] [--sync-full]
 #include "benchsupport.h"
 #include "masterdata/goods/master/goodsimport.h"
 #include "package/export.h"
@@ -432,7 +432,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const BenchOptions options = benchOptions(app.arguments());
     const Size size = options.small ? Size{500, 5, 500, 10, 100} : Size{5000, 5, 5000, 100, 100};
+    // --sync-full: the embedded server's commits wait for the disk (synchronous=FULL), to measure the
+    // workloads under that durability too.
+    const bool syncFull = app.arguments().contains(QStringLiteral("--sync-full"));
     return runOnEngines(options, [&](const QString &engine, Database &db) {
+        if (syncFull && db.engine() == Engine::Sqlite)
+            db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        std::printf("# %s: synchronous=%s\n", qPrintable(engine),
+                    db.engine() == Engine::Sqlite ? qPrintable(db.scalar(QStringLiteral("PRAGMA synchronous")).toString()) : "(server)");
         fill(db, size);
         SystemSettings.sn = QStringLiteral("0.##");
         bool ok = goodsScenario(engine, db, size);
