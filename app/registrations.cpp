@@ -17,6 +17,7 @@ namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
 namespace partners { void registerPartnerForms(); }
+namespace analysis { void registerAnalysisForms(); }  // purchase and sales analyses
 
 void registerAllForms()
 {
@@ -35,6 +36,7 @@ void registerAllForms()
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
     registerTradeReportForms();
+    analysis::registerAnalysisForms();
 }
 
 } // namespace kv
