@@ -17,6 +17,7 @@ namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
 namespace loans { void registerLoanForms(); }
 namespace partners { void registerPartnerForms(); }
+namespace analysis { void registerAnalysisForms(); }  // purchase and sales analyses
 
 void registerAllForms()
 {
@@ -35,6 +36,7 @@ void registerAllForms()
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
     loans::registerLoanForms();
+    analysis::registerAnalysisForms();
 }
 
 } // namespace kv
