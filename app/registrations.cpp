@@ -13,6 +13,7 @@ void registerLinePickers();
 void registerSourcePickers();  // source pickers of the entry forms' opener menus
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
 void registerTradeReportForms();  // purchasing and sales reports
+void registerStockTakeForms();  // stock-take list, entry forms, reports and its stock replacement
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
@@ -35,6 +36,7 @@ void registerAllForms()
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
     registerTradeReportForms();
+    registerStockTakeForms();
 }
 
 } // namespace kv
