@@ -118,6 +118,9 @@ bool run(const QString &engine, Database &db, int goods)
     StockTakeLines lines;
     StockTakeModel model(lines, StockTakeModel::entryColumns());
     size_t handRows = 0;
+    // One untimed run each, so that neither pays for the first read of the tables.
+    lines.reset(service.loadWarehouse(QStringLiteral("仓库3"), QStringLiteral("1")));
+    handRows = handLoad(db, QStringLiteral("CK3")).size();
     const double oursLoad = timed(3, [&] { lines.reset(service.loadWarehouse(QStringLiteral("仓库3"), QStringLiteral("1"))); });
     const double sqlLoad = timed(3, [&] { handRows = handLoad(db, QStringLiteral("CK3")).size(); });
     report(goods >= 100000 ? "stocktake-load-100k" : "stocktake-load", engine, oursLoad, sqlLoad);

@@ -75,7 +75,7 @@ void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QSt
     db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
     const QString counted = rounded(QStringLiteral("coalesce(pdsl, 0)"));
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %1 FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) AND id <= ? ORDER BY id").arg(counted),
+                           "WHERE lower(djbh) = lower(?) AND id <= ?").arg(counted),
             {ckbh, sn, sn, djbh, lastCounted});
 }
 
@@ -84,7 +84,7 @@ void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString
     const int sn = decimalsOf(SystemSettings.sn);
     // current - counted + book; a row the audit wrote and something since removed comes back.
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1 - %2, %3 FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) ORDER BY id "
+                           "WHERE lower(djbh) = lower(?) "
                            "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %4 + excluded.kcsl, qcsl = excluded.qcsl")
                 .arg(rounded(QStringLiteral("coalesce(kcsl, 0)")), rounded(QStringLiteral("coalesce(pdsl, 0)")),
                      rounded(QStringLiteral("coalesce(qcsl, 0)")), rounded(QStringLiteral("sp_spkcb.kcsl"))),

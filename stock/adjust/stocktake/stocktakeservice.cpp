@@ -28,12 +28,16 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
     // The goods' price column the source names; "4" prices every line at a decimal zero.
     const QString column = GoodsLineInsert::priceColumn(priceSource, QStringLiteral("spcbj"));
     const QString price = column.isEmpty() ? QStringLiteral("0.0") : QStringLiteral("b.") + column;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
-                                 "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(a.spbh) = lower(b.spbh) "
-                                 "LEFT JOIN sp_ckb c ON lower(a.ckbh) = lower(c.ckbh) "
-                                 "WHERE %2 ORDER BY a.spbh").arg(price, m_db.dialect().ciEquals(QStringLiteral("c.ckmc"))),
-                  {ckmc});
+    // The warehouse's code first, so that its stock rows are found through their warehouse index.
     std::vector<StockTakeLine> out;
+    const QVariant ckbh = m_db.scalar(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE %1 LIMIT 1").arg(m_db.dialect().ciEquals(QStringLiteral("ckmc"))),
+                                      {ckmc});
+    if (!ckbh.isValid())
+        return out;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
+                                           "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
+                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh").arg(price),
+                            {ckbh});
     while (q.next()) {
         StockTakeLine l;
         l.spbh = q.value(0).toString();
