@@ -38,6 +38,8 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
                                            "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
                                            "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh").arg(price),
                             {ckbh});
+    if (q.size() > 0)
+        out.reserve(q.size());
     while (q.next()) {
         StockTakeLine l;
         l.spbh = q.value(0).toString();
