@@ -244,6 +244,24 @@ private slots:
         QCOMPARE(column(r, QStringLiteral("sumwqsje")), QStringList(12, QString()));
     }
 
+    // One text for both engines but for the dialect's case-insensitive comparisons; every value bound.
+    void sameStatementOnBothEngines()
+    {
+        for (int s = int(Statement::GoodsSalesDetail); s <= int(Statement::SupplierPurchaseYear); ++s) {
+            auto build = [&](Engine e) {
+                Conditions c{SqlDialect(e)};
+                c.contains(QStringLiteral("a.wldwmc"), QStringLiteral("x' OR 1=1 --"));
+                c.equals(QStringLiteral("a.wldwbh"), QStringLiteral("DW01"));
+                return analysisStatement(Statement(s), c, 2025);
+            };
+            const AnalysisSql lite = build(Engine::Sqlite), pg = build(Engine::Postgres);
+            QCOMPARE(QString(lite.sql).replace(QStringLiteral(" LIKE ?"), QStringLiteral(" ILIKE ? ESCAPE ''")), pg.sql);
+            QCOMPARE(lite.params, pg.params);
+            QVERIFY(!lite.sql.contains(QStringLiteral("OR 1=1")));
+            QCOMPARE(lite.sql.count(QLatin1Char('?')), lite.params.size());
+        }
+    }
+
     void yearBoundsOfTheCalendar()
     {
         const QList<MonthBounds> leap = yearBounds(2024);
