@@ -118,6 +118,22 @@ private slots:
         QVERIFY(febGoods.value(0, QStringLiteral("avgdj")).isNull());
     }
 
+    // A line whose goods code and unit differ from the master data in letter case finds its goods,
+    // unit row and customer all the same.
+    void codesMatchWhateverTheCase()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::seed(a.db());
+        afx::document(a.db(), true, QStringLiteral("X9"), afx::at(2025, 5, 5), QStringLiteral("dw02"), QStringLiteral("乙公司"),
+                      QStringLiteral("N"), QStringLiteral("N"), {{"sp02", "螺帽", "0102", "箱", 1, 40}});
+        Conditions may(a.db().dialect());
+        may.period(QStringLiteral("a.kdrq"), afx::period(QDate(2025, 5, 1), QDate(2025, 5, 31)));
+        const RowSet r = rows(a.db(), analysisStatement(Statement::CustomerSalesSummary, may));
+        QCOMPARE(column(r, QStringLiteral("wldwmc")), QStringList{"乙公司"});
+        QCOMPARE(column(r, QStringLiteral("sumsl")), QStringList{"12"});
+        QCOMPARE(column(r, QStringLiteral("sumcbje")), QStringList{"24"});
+    }
+
     // Measure descending, ties by the key ascending.
     void rankings_data()
     {
