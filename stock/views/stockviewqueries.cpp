@@ -165,7 +165,10 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
     };
     SqlText t;
     t.sql = QStringLiteral(
-                "SELECT a.spbh, b.sumqcsl, b.sumqcje, c.sumrksl, c.sumrkje, d.sumcksl, d.sumckje, b.sumkcsl, b.sumkcje, "
+                // No stock row or no movement shows as 0, not as an empty cell.
+                "SELECT a.spbh, COALESCE(b.sumqcsl, 0) AS sumqcsl, COALESCE(b.sumqcje, 0) AS sumqcje, "
+                "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
+                "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
                 "SELECT a.spbh%1%2 UNION SELECT b.spbh%3%4 UNION SELECT b.spbh%5%6) a "
                 "LEFT JOIN (SELECT a.spbh, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "

@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("反审过后,单据将可以修改与删除,真的要反审吗?"));
         const QVariantMap reversed = row(a.db(), QStringLiteral("SELECT sfsh, shrbh, shrq FROM %1").arg(t.headerTable()), {});
         QCOMPARE(reversed.value("sfsh").toString(), QStringLiteral("N"));
-        QVERIFY(reversed.value("shrbh").toString().isEmpty() && reversed.value("shrq").isNull());
+        QVERIFY(!reversed.value("shrbh").isNull() && reversed.value("shrbh").toString().isEmpty() && reversed.value("shrq").isNull());
         dialogs.answers = {true, true};
         list->audit();
         list->voidDocument();
