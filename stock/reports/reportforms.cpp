@@ -131,30 +131,70 @@ RowSet detailRows(QSqlQuery &q)
 
 QList<GridColumn> DocumentReportForm::perGoodsColumns()
 {
-    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
-            column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
-            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70),
-            column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
+    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+            column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
+            column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
             column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
-            footed(column(QStringLiteral("sumsl"), QStringLiteral("数量"), 70, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
-            column(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 70, ColumnKind::Price),
-            footed(column(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 80, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
+            footed(column(QStringLiteral("sumsl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
+            column(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 60, ColumnKind::Price),
+            footed(column(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 70, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
             column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
             column(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
+}
+
+QList<GridColumn> DocumentReportForm::perGoodsColumns(const DocumentType &type)
+{
+    if (type.lineLayout != LineLayout::StockTake)
+        return perGoodsColumns();
+    QList<GridColumn> c{footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 80), column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
+                        column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60), column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
+    c << stockTakeFigures(QStringLiteral("sum"));
+    c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100) << column(QStringLiteral("spbz"), QStringLiteral("备注"), 200);
+    return c;
+}
+
+QList<GridColumn> DocumentReportForm::stockTakeFigures(const QString &prefix)
+{
+    QList<GridColumn> c;
+    const QList<QPair<QString, QString>> quantities{{QStringLiteral("qcsl"), QStringLiteral("期初数量")}, {QStringLiteral("kcsl"), QStringLiteral("库存数量")},
+                                                    {QStringLiteral("pdsl"), QStringLiteral("盘点数量")}, {QStringLiteral("sysl"), QStringLiteral("损溢数量")}};
+    const QList<QPair<QString, QString>> amounts{{QStringLiteral("qcje"), QStringLiteral("期初金额")}, {QStringLiteral("kcje"), QStringLiteral("库存金额")},
+                                                 {QStringLiteral("pdje"), QStringLiteral("盘点金额")}, {QStringLiteral("syje"), QStringLiteral("损溢金额")}};
+    for (const auto &[f, t] : quantities)
+        c << footed(column(prefix + f, t, 60, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum);
+    if (prefix.isEmpty())
+        c << column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price);
+    for (const auto &[f, t] : amounts)
+        c << footed(column(prefix + f, t, 60, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum);
+    return c;
 }
 
 QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
-    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
-                        column(QStringLiteral("kdrq"), type.dateLabel, 150)};
+    if (type.lineLayout == LineLayout::StockTake) {
+        QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+                            column(QStringLiteral("kdrq"), type.dateLabel, 70), column(QStringLiteral("ckmc"), type.warehouseLabel, 80),
+                            column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+                            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
+                            column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
+        c << stockTakeFigures(QString());
+        c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100) << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60)
+          << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << column(QStringLiteral("shrq"), QStringLiteral("审核日期"), 70, ColumnKind::DateTime)
+          << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        return c;
+    }
+    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("kdrq"), type.dateLabel, 70)};
     if (type.twoWarehouses)
         c << column(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
         c << column(type.typeColumn, type.typeLabel, 80);
-    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 70) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
+    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
       << column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
       << column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
       << footed(column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
@@ -166,14 +206,16 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
     c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100);
     if (!type.partnerNoun.isEmpty())
         c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 80)
-          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100) << column(QStringLiteral("dz"), QStringLiteral("地址"), 120)
-          << column(QStringLiteral("dh"), QStringLiteral("电话"), 100) << column(QStringLiteral("cz"), QStringLiteral("传真"), 100)
-          << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
-          << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100);
+    // The term or the department right after the partner's name.
     if (!type.termLabel.isEmpty())
-        c << column(QStringLiteral("fkqx"), type.termLabel, 80);
+        c << column(QStringLiteral("fkqx"), type.termLabel, 70);
     if (!type.departmentLabel.isEmpty())
-        c << column(QStringLiteral("bmmc"), type.departmentLabel, 80);
+        c << column(QStringLiteral("bmmc"), type.departmentLabel, 60);
+    if (!type.partnerNoun.isEmpty())
+        c << column(QStringLiteral("dz"), QStringLiteral("地址"), 120) << column(QStringLiteral("dh"), QStringLiteral("电话"), 100)
+          << column(QStringLiteral("cz"), QStringLiteral("传真"), 100) << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)
+          << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60) << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
     c << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
       << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
     return c;
@@ -185,7 +227,7 @@ DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind
     setObjectName(m_spec.instanceName);
     setWindowTitle(m_spec.caption);
     buildPane(this, this, {m_spec.layoutKey, m_spec.caption, m_spec.templateName, m_spec.caption, false, 1, kBlue, QStringLiteral("DBGridEh1")},
-              m_spec.perGoods() ? perGoodsColumns() : detailColumns(type));
+              m_spec.perGoods() ? perGoodsColumns(type) : detailColumns(type));
     if (!m_spec.perGoods())
         gridcol::colourDocumentStatus(grid);  // voided rows red (also when audited), audited rows blue
     connect(findButton, &QPushButton::clicked, this, &DocumentReportForm::find);
