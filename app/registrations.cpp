@@ -16,6 +16,7 @@ namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
 namespace partners { void registerPartnerForms(); }
+namespace analysis { void registerAnalysisForms(); }  // purchase and sales analyses
 
 void registerAllForms()
 {
@@ -33,6 +34,7 @@ void registerAllForms()
     registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
+    analysis::registerAnalysisForms();
 }
 
 } // namespace kv
