@@ -1299,7 +1299,10 @@ void restore(const ServerAddress &server, const QString &sjkmc, const QString &p
         if (embeddedInUse(server, sjkmc))
             throw InUse();
     }
-    if (!db.open(server, sjkmc, &error))
+    // The sessions ended below may take a moment to let go of their locks.
+    ServerAddress own = server;
+    own.lockTimeoutMs = qMax(server.lockTimeoutMs, 60000);
+    if (!db.open(own, sjkmc, &error))
         throw DbError(error);
     if (server.engine == Engine::Postgres)
         db.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
