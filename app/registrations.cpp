@@ -12,11 +12,11 @@ void registerStockViewForms();  // stock views, and stock posting for the docume
 void registerLinePickers();
 void registerSourcePickers();  // source pickers of the entry forms' opener menus
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
-void registerTradeReportForms();  // purchasing and sales reports
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
 namespace partners { void registerPartnerForms(); }
+namespace analysis { void registerAnalysisForms(); }  // purchase and sales analyses
 
 void registerAllForms()
 {
@@ -34,7 +34,7 @@ void registerAllForms()
     registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
-    registerTradeReportForms();
+    analysis::registerAnalysisForms();
 }
 
 } // namespace kv

@@ -11,6 +11,7 @@
 #include "stock/family/goodslineinsert.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cstdio>
@@ -118,8 +119,9 @@ bool listScenarios(const QString &engine, Database &db)
 }
 
 // The save of one stock-in of `count` lines: the document save (number, header, lines in one
-// transaction) against the same header and line values inserted by hand through one prepared
-// statement per table in one transaction. The checks before the save are not timed.
+// transaction) against the same header and line values inserted by hand (the header by a prepared
+// statement, the lines in multi-row inserts) in one transaction. The checks before the save are not
+// timed; both sides must write the same lines.
 bool saveScenario(const QString &engine, Database &db, int count)
 {
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
@@ -177,14 +179,14 @@ bool saveScenario(const QString &engine, Database &db, int count)
             h.bindValue(i, i == 0 ? QVariant(djbh) : db.dialect().toDb(header[i].second));
         if (!h.exec())
             throw DbError(h.lastError().text());
-        QSqlQuery l(db.handle());
-        l.prepare(insertSql(t.lineTable(), lineNames));
+        Inserter l(db, t.lineTable(), lineNames);
         for (const auto &line : lineValues) {
+            QVariantList v;
             for (int i = 0; i < line.size(); ++i)
-                l.bindValue(i, i == djbhAt ? QVariant(djbh) : db.dialect().toDb(line[i].second));
-            if (!l.exec())
-                throw DbError(l.lastError().text());
+                v << (i == djbhAt ? QVariant(djbh) : line[i].second);
+            l.add(v);
         }
+        l.flush();
         tx.commit();
     };
     double ours = 1e18, sql = 1e18;
@@ -203,6 +205,12 @@ bool saveScenario(const QString &engine, Database &db, int count)
     int stored = 0;
     for (const QString &djbh : saved)
         stored += db.scalar(QStringLiteral("SELECT count(*) FROM sp_sprkjlb WHERE djbh = ?"), {djbh}).toInt();
+    const QString lineCols = QStringList(lineNames).filter(QRegularExpression(QStringLiteral("^(?!djbh$)"))).join(QStringLiteral(", "));
+    if (!sameRows("docs-save-1000", engine,
+                  rowTexts(db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(lineCols, t.lineTable()), {saved.value(0)}),
+                  rowTexts(db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(lineCols, t.lineTable()),
+                           {QStringLiteral("HS%1").arg(1, 10, 10, QLatin1Char('0'))})))
+        return false;
     if (!failed.isEmpty() || stored != saved.size() * count) {
         std::printf("# docs-save %s: %s, %d lines stored instead of %d\n", qPrintable(engine), qPrintable(failed), stored,
                     int(saved.size()) * count);

@@ -89,13 +89,16 @@ bool listScenarios(const QString &engine, Database &db, int goods)
     return ok;
 }
 
+const QString kImportedColumns = QStringLiteral("spbh, spmc, spgg, spflbh, spflmc, spdwmc, spkcxx, spkcsx, spcbj, spjj, spsj, sptxm, spbz, spty");
+
 const QStringList kImportHeader{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("分类名称"),
                                 QStringLiteral("库存单位"), QStringLiteral("库存下限"), QStringLiteral("库存上限"), QStringLiteral("成本价"),
                                 QStringLiteral("进价"), QStringLiteral("售价"), QStringLiteral("条形码"), QStringLiteral("备注")};
 
 // The import of `rows` new goods from a workbook through the goods import (workbook read, checks,
-// codes drawn from the counter, one transaction), against the same goods inserted by hand-written
-// SQL through one prepared statement in one transaction. Best of three runs each.
+// codes drawn from the counter, one transaction), against the same goods, with the codes the counter
+// gives them, inserted by hand-written SQL in multi-row inserts in one transaction. Best of three runs
+// each; both sides must write the same rows.
 bool importScenario(const QString &engine, Database &db, int rows)
 {
     QTemporaryDir dir;
@@ -119,26 +122,30 @@ bool importScenario(const QString &engine, Database &db, int rows)
         db.exec(QStringLiteral("delete from sp_spb where spmc like ?"), {QStringLiteral("导入商品%")});
         db.exec(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"), {QString::number(before), goodsCode(before), QStringLiteral("SPBH")});
     };
+    // What an import wrote: the imported goods and the counter.
+    auto imported = [&] {
+        return rowTexts(db, QStringLiteral("select %1 from sp_spb where spmc like ?").arg(kImportedColumns), {QStringLiteral("导入商品%")})
+               + rowTexts(db, QStringLiteral("select lsh, zhdh from sp_lsh where dh = ?"), {QStringLiteral("SPBH")});
+    };
+    QStringList handRows;
     double ours = 1e18, sql = 1e18;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         clear();
         sql = qMin(sql, timed(1, [&] {
             Transaction tx(db);
-            QSqlQuery q(db.handle());
-            q.prepare(QStringLiteral("insert into sp_spb (spbh, spmc, spgg, spflbh, spflmc, spdwmc, spkcxx, spkcsx, spcbj, spjj, spsj, sptxm, spbz, spty) "
-                                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N')"));
+            Inserter in(db, QStringLiteral("sp_spb"), kImportedColumns.split(QStringLiteral(", ")));
             for (int i = 0; i < rows; ++i) {
                 const QStringList &r = t.rows[i];
-                const QVariantList v{QStringLiteral("IM%1").arg(i + 1, 6, 10, QLatin1Char('0')), r[1], r[2], QStringLiteral("00000001"), r[3], r[4],
-                                     r[5].toDouble(), r[6].toDouble(), r[7].toDouble(), r[8].toDouble(), r[9].toDouble(), r[10], r[11]};
-                for (int k = 0; k < v.size(); ++k)
-                    q.bindValue(k, db.dialect().toDb(v[k]));
-                if (!q.exec())
-                    throw DbError(QStringLiteral("goods-import by hand failed"));
+                in.add({goodsCode(before + i + 1), r[1], r[2], QStringLiteral("00000001"), r[3], r[4], r[5].toDouble(), r[6].toDouble(),
+                        r[7].toDouble(), r[8].toDouble(), r[9].toDouble(), r[10], r[11], QStringLiteral("N")});
             }
+            in.flush();
+            db.exec(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
+                    {QString::number(before + rows), goodsCode(before + rows), QStringLiteral("SPBH")});
             tx.commit();
         }));
+        handRows = imported();
         clear();
         goods::ImportOutcome out;
         ours = qMin(ours, timed(1, [&] {
@@ -151,6 +158,7 @@ bool importScenario(const QString &engine, Database &db, int rows)
             out = importer.run(sheet);
         }));
         const int stored = db.scalar(QStringLiteral("select count(*) from sp_spb")).toInt() - before;
+        ok &= sameRows("goods-import", engine, imported(), handRows);
         if (!out.committed || stored != rows) {
             std::printf("# goods-import %s: %s, %d goods stored instead of %d\n", qPrintable(engine), qPrintable(out.message), stored, rows);
             ok = false;

@@ -29,6 +29,8 @@ struct Line {
 double aimFor(const QString &scenario)
 {
     static const QList<QPair<QRegularExpression, double>> aims = {
+        {QRegularExpression(QStringLiteral("^anchor-goods")), 3.0},
+        {QRegularExpression(QStringLiteral("^anchor-")), 1.5},
         {QRegularExpression(QStringLiteral("^export")), 3.0},
         {QRegularExpression(QStringLiteral("^(backup|restore)")), 2.0},
         {QRegularExpression(QStringLiteral("^staff-import")), 3.0},
@@ -37,6 +39,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^(posting|view)-")), 1.5},
         {QRegularExpression(QStringLiteral("^(report|stockreport)")), 1.5},
         {QRegularExpression(QStringLiteral("^trade-")), 1.5},
+        {QRegularExpression(QStringLiteral("^analysis-")), 1.5},
     };
     for (const auto &a : aims)
         if (a.first.match(scenario).hasMatch())

@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kv;
@@ -107,6 +108,121 @@ int readAll(Database &db, const QString &sql, const QVariantList &params)
         for (int c = 0; c < columns; ++c)
             n += q.value(c).isNull() ? 0 : 1;
     return n;
+}
+
+namespace {
+
+QString valueText(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("-");
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return dateTimeText(v.toDateTime());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    // Numbers compare by value: PostgreSQL returns numeric as text or double, SQLite as double or integer.
+    return ok ? QString::number(d, 'g', 12) : v.toString();
+}
+
+} // namespace
+
+QStringList rowTexts(const QList<QVariantList> &rows)
+{
+    QStringList out;
+    out.reserve(rows.size());
+    for (const QVariantList &r : rows) {
+        QStringList cells;
+        for (const QVariant &v : r)
+            cells << valueText(v);
+        out << cells.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+QStringList rowTexts(Database &db, const QString &sql, const QVariantList &params)
+{
+    return rowTexts(keepAll(db, sql, params));
+}
+
+QList<QVariantList> keepAll(Database &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    const int columns = q.record().count();
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        r.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            r << q.value(c);
+        rows << r;
+    }
+    return rows;
+}
+
+QStringList quantityChange(const QStringList &before, const QStringList &after)
+{
+    auto parse = [](const QStringList &rows) {
+        QMap<QString, double> m;
+        for (const QString &r : rows) {
+            const QStringList f = r.split(QLatin1Char('|'));
+            m[f[0] + QLatin1Char('|') + f[1]] = f[2].toDouble();
+        }
+        return m;
+    };
+    const QMap<QString, double> b = parse(before), a = parse(after);
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (qAbs(it.value() - b.value(it.key())) > 1e-9)
+            out << it.key() + QLatin1Char('|') + QString::number(it.value() - b.value(it.key()), 'g', 12);
+    return out;
+}
+
+bool sameRows(const char *scenario, const QString &engine, const QStringList &ours, const QStringList &hand)
+{
+    if (ours == hand)
+        return true;
+    int i = 0;
+    while (i < ours.size() && i < hand.size() && ours[i] == hand[i])
+        ++i;
+    std::printf("# SAME ROWS FAILED %s %s: ours %d rows, hand %d rows; first difference at %d:\n#   ours %s\n#   hand %s\n", scenario,
+                qPrintable(engine), int(ours.size()), int(hand.size()), i, qPrintable(ours.value(i, QStringLiteral("(none)"))),
+                qPrintable(hand.value(i, QStringLiteral("(none)"))));
+    std::fflush(stdout);
+    return false;
+}
+
+double floorOf(const char *scenario, const QString &engine, double hand, double productByHand)
+{
+    if (productByHand < hand)
+        std::printf("# %s %s: the product's statement by hand (%.2f ms) beats the hand-written one (%.2f ms) and is the floor\n", scenario,
+                    qPrintable(engine), productByHand, hand);
+    return qMin(hand, productByHand);
+}
+
+namespace {
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+Medians inTurn(const char *scenario, const QString &engine, int rounds, const std::function<void()> &ours, const std::function<void()> &hand,
+               const std::function<void()> &productByHand)
+{
+    QList<double> o, h, p;
+    QElapsedTimer all;
+    all.start();
+    while (o.size() < rounds || (o.size() < 15 && all.elapsed() < 10000)) {
+        h << timed(1, hand);
+        p << timed(1, productByHand);
+        o << timed(1, ours);
+    }
+    return {median(o), floorOf(scenario, engine, median(h), median(p))};
 }
 
 Inserter::Inserter(Database &db, const QString &table, const QStringList &wanted) : m_db(db), m_table(table)

@@ -49,6 +49,35 @@ void printPlan(kv::Database &db, const char *scenario, const QString &sql, const
 
 // Reads every value of every row, as a grid's load would; the number of non-null values.
 int readAll(kv::Database &db, const QString &sql, const QVariantList &params = {});
+// Reads every value of every row and keeps them, as a program that shows the rows must; the rows.
+QList<QVariantList> keepAll(kv::Database &db, const QString &sql, const QVariantList &params = {});
+
+// Every row of a statement as one text each (values joined by "|", numbers in one form whichever
+// type the engine returns, null as "-"), sorted: two sides that wrote or read the same rows give the
+// same list.
+QStringList rowTexts(kv::Database &db, const QString &sql, const QVariantList &params = {});
+QStringList rowTexts(const QList<QVariantList> &rows);
+// What moved between two rowTexts of "key|key|quantity|...": "key|key|change" of each row whose
+// quantity changed (a new row counts from 0).
+QStringList quantityChange(const QStringList &before, const QStringList &after);
+// Compares what ours and the hand-written side returned or wrote; prints the first difference under
+// "# SAME ROWS FAILED" and returns false when they differ.
+bool sameRows(const char *scenario, const QString &engine, const QStringList &ours, const QStringList &hand);
+
+// The floor of a scenario: the faster of the hand-written statement and the product's own statement
+// run by hand, so that no baseline is slower than what the product already does. Says so when the
+// product's statement was the faster.
+double floorOf(const char *scenario, const QString &engine, double hand, double productByHand);
+
+// Ours and the floor's candidates (the hand-written statement, the product's statement by hand) in
+// turn, round after round, so that each meets the same load on the machine: at least `rounds`
+// rounds, more while they take under 10 s in all, at most 15. The median of each; the floor is the
+// fastest candidate's median (floorOf).
+struct Medians {
+    double ours = 0, floor = 0;
+};
+Medians inTurn(const char *scenario, const QString &engine, int rounds, const std::function<void()> &ours, const std::function<void()> &hand,
+               const std::function<void()> &productByHand);
 
 // Multi-row INSERTs of one table through statements prepared once per batch size. Only the wanted
 // columns that the table really has are written. The caller flushes before it commits.

@@ -48,6 +48,7 @@ const QStringList kDepartments = {QStringLiteral("采购部"), QStringLiteral("�
 struct Goods {
     QString spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc;
     double price;
+    double carton = 1;  // stock units in one 箱
 };
 
 } // namespace
@@ -92,7 +93,8 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
             g.add({x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflbh, x.spflmc, double(pick(3) * 10), double(pick(2) ? 0 : 500),
                    x.price, round2(x.price * 0.9), round2(x.price * 1.3), QString(), no});
             // Every goods has a carton, one in three a crate as well.
-            u.add({x.spbh, QStringLiteral("箱"), 1.0, double(6 * (1 + pick(4)))});
+            x.carton = double(6 * (1 + pick(4)));
+            u.add({x.spbh, QStringLiteral("箱"), 1.0, x.carton});
             if (i % 3 == 0)
                 u.add({x.spbh, QStringLiteral("托"), 1.0, double(240)});
             goods.append(x);
@@ -148,7 +150,9 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         if (t.stockEffect == StockEffect::Replace || !schema::table(t.headerTable()) || !schema::table(t.lineTable()))
             continue;
         types << &t;
-        weights << (t.stockEffect == StockEffect::Add ? 6 : t.stockEffect == StockEffect::Subtract ? 4 : 1);
+        // Receipts and shipments are a trading business's daily documents, as the analyses read them.
+        const bool trade = t.code == QLatin1String("cgzh") || t.code == QLatin1String("xsch");
+        weights << (t.stockEffect == StockEffect::Add ? 6 : t.stockEffect == StockEffect::Subtract || trade ? 4 : 1);
         r.types << t.code;
     }
     int weightSum = 0;
@@ -192,9 +196,14 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         for (int l = 0; l < count; ++l) {
             const Goods &g = goods[(first + qint64(l) * step) % goods.size()];
             const double sl = double(1 + pick(50));
-            const double je = round2(sl * g.price);
+            // Lines without a stock quantity (purchasing and sales) are entered in cartons one time in
+            // four, as the analyses convert them through the goods' units.
+            const bool cartons = l % 4 == 3 && !lines[k]->has(QStringLiteral("kcsl"));
+            const double dj = cartons ? round2(g.price * g.carton) : g.price;
+            const double je = round2(sl * dj);
             ze += je;
-            lines[k]->add({djbh, g.spbh, g.spmc, g.sptxm, g.spgg, g.spdwmc, g.spflbh, g.spflmc, sl, g.price, je, g.spdwmc, sl});
+            lines[k]->add({djbh, g.spbh, g.spmc, g.sptxm, g.spgg, cartons ? QStringLiteral("箱") : g.spdwmc, g.spflbh, g.spflmc, sl, dj, je,
+                           g.spdwmc, sl});
             if (audited && !voided && t.stockEffect != StockEffect::None && lines[k]->has(QStringLiteral("kcsl")))
                 stock[g.spbh + QLatin1Char('\t') + whCode[wh]] += t.stockEffect == StockEffect::Add ? sl : -sl;
         }

@@ -1,7 +1,7 @@
 // Partner import speed: a workbook of 10,000 partners with one contact each (2,000 with --small)
 // imported through the partner import (workbook read, checks, codes drawn from the counter, partner
 // and contact rows in one transaction) into an account set that already holds 2,000 partners,
-// against the same rows inserted by hand-written SQL through one prepared statement per table in
+// against the same rows inserted by hand-written SQL in multi-row inserts per table in
 // one transaction in the same run. Best of three runs each.
 //   korvane-bench-partners [--small] [--engine sqlite|pg|all]
 #include "benchsupport.h"
@@ -80,20 +80,18 @@ bool importScenario(const QString &engine, Database &db, int rows)
     };
     auto hand = [&] {
         Transaction tx(db);
-        QSqlQuery p(db.handle()), c(db.handle());
-        p.prepare(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, dz, dh, yb, bz, ty) values (?, ?, ?, ?, ?, ?, 'N')"));
-        c.prepare(QStringLiteral("insert into sp_wldw_lxrb (wldwbh, xm, lxdh, bm, xb) values (?, ?, ?, ?, ?)"));
+        Inserter p(db, QStringLiteral("sp_wldwb"), {QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"), QStringLiteral("dh"),
+                                                    QStringLiteral("yb"), QStringLiteral("bz"), QStringLiteral("ty")});
+        Inserter c(db, QStringLiteral("sp_wldw_lxrb"), {QStringLiteral("wldwbh"), QStringLiteral("xm"), QStringLiteral("lxdh"), QStringLiteral("bm"),
+                                                        QStringLiteral("xb")});
         for (int i = 0; i < rows; ++i) {
             const QStringList &r = t.rows[i];
             const QString code = partnerCode(kExisting + 1 + i);
-            const QVariantList pv{code, r[1], r[3], r[4], r[6], r[14]}, cv{code, r[15], r[16], r[17], r[19]};
-            for (int k = 0; k < pv.size(); ++k)
-                p.bindValue(k, pv[k]);
-            for (int k = 0; k < cv.size(); ++k)
-                c.bindValue(k, cv[k]);
-            if (!p.exec() || !c.exec())
-                throw DbError(QStringLiteral("partner-import by hand: ") + p.lastError().text() + c.lastError().text());
+            p.add({code, r[1], r[3], r[4], r[6], r[14], QStringLiteral("N")});
+            c.add({code, r[15], r[16], r[17], r[19]});
         }
+        p.flush();
+        c.flush();
         tx.commit();
     };
     double ours = 1e18, sql = 1e18;

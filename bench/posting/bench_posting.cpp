@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kv;
@@ -59,30 +60,24 @@ void fill(Database &db, const Size &s)
     db.exec(QStringLiteral("ANALYZE"));
 }
 
-// The posting as one would write it by hand: lock the header, check the stock-take, read the lines,
-// one prepared upsert per line, the header, commit.
+// The posting as one would write it by hand: lock the header, check the stock-take, one set-based
+// upsert of the document's lines summed per goods, the header, commit. Every statement is finished
+// before the commit (an open read keeps SQLite from checkpointing its WAL).
 void handPosting(Database &db, const QString &djbh, bool audit)
 {
     Transaction t(db);
-    QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
-    h.next();
-    const QString ckbh = h.value(2).toString();
-    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"), {ckbh});
-    QSqlQuery l = db.exec(QStringLiteral("SELECT id, spbh, kcsl FROM sp_sprkjlb WHERE djbh = ? ORDER BY id"), {djbh});
-    QList<QPair<QString, double>> lines;
-    while (l.next())
-        lines.append({l.value(1).toString(), l.value(2).toDouble()});
-    QSqlQuery up(db.handle());
-    up.prepare(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, CAST(? AS %1), 0) "
-                              "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET spbh = excluded.spbh, ckbh = excluded.ckbh, "
-                              "kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl").arg(db.dialect().decimalType()));
-    for (const auto &line : lines) {
-        up.bindValue(0, line.first);
-        up.bindValue(1, ckbh);
-        up.bindValue(2, QString::number(audit ? line.second : -line.second));
-        up.bindValue(3, 2);
-        up.exec();
+    QString ckbh;
+    {
+        QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
+        h.next();
+        ckbh = h.value(2).toString();
     }
+    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"), {ckbh});
+    db.execAffected(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, CAST(? AS TEXT), %1sum(kcsl), 0 FROM sp_sprkjlb "
+                                   "WHERE djbh = ? GROUP BY spbh ORDER BY lower(spbh) "
+                                   "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl")
+                        .arg(audit ? QString() : QStringLiteral("-")),
+                    {ckbh, djbh});
     if (audit)
         db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
                 {QStringLiteral("00000"), QStringLiteral("管理员"), ServerNow(db), djbh});
@@ -93,6 +88,13 @@ void handPosting(Database &db, const QString &djbh, bool audit)
 }
 
 bool gPlans = false;
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 
 // With --plans: the server's plan of a statement, run once.
 void plan(Database &db, const char *scenario, const QString &sql, const QVariantList &params)
@@ -111,12 +113,24 @@ bool run(const QString &engine, Database &db, const Size &size)
     const DocumentType &sprk = DocumentTypes::get(QStringLiteral("sprk"));
     posting::StatusOperations ops(db, sprk);
     QString failed;
-    const double oursAudit = timed(1, [&] { failed += ops.apply(posting::Op::Audit, QStringLiteral("KJ0001")); });
-    const double oursReverse = timed(1, [&] { failed += ops.apply(posting::Op::ReverseAudit, QStringLiteral("KJ0001")); });
-    const double sqlAudit = timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), true); });
-    const double sqlReverse = timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), false); });
-    report("posting-audit", engine, oursAudit, sqlAudit);
-    report("posting-reverse", engine, oursReverse, sqlReverse);
+    // Rounds of: ours audits, the hand-written audit of the twin document, ours reverses, the hand
+    // reverses; the median of each. The stock must move the same way on both sides.
+    const QString stockSql = QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb");
+    const QStringList start = rowTexts(db, stockSql);
+    QList<double> oursAudit, sqlAudit, oursReverse, sqlReverse;
+    for (int round = 0; round < 5; ++round) {
+        oursAudit << timed(1, [&] { failed += ops.apply(posting::Op::Audit, QStringLiteral("KJ0001")); });
+        const QStringList afterOurs = round == 0 ? rowTexts(db, stockSql) : QStringList();
+        sqlAudit << timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), true); });
+        if (round == 0)
+            ok &= sameRows("posting-audit", engine, quantityChange(afterOurs, rowTexts(db, stockSql)), quantityChange(start, afterOurs));
+        oursReverse << timed(1, [&] { failed += ops.apply(posting::Op::ReverseAudit, QStringLiteral("KJ0001")); });
+        sqlReverse << timed(1, [&] { handPosting(db, QStringLiteral("KJ0002"), false); });
+        if (round == 0)
+            ok &= sameRows("posting-reverse", engine, rowTexts(db, stockSql), start);
+    }
+    report("posting-audit", engine, median(oursAudit), median(sqlAudit));
+    report("posting-reverse", engine, median(oursReverse), median(sqlReverse));
     if (!failed.isEmpty()) {
         std::printf("# posting %s failed: %s\n", qPrintable(engine), qPrintable(failed));
         ok = false;
@@ -128,50 +142,64 @@ bool run(const QString &engine, Database &db, const Size &size)
     }
 
     // Views: the forms' statements into their grids, against the same rows read by hand-written SQL.
+    // By hand the stock is summed per code before the goods are joined (the join then meets one row
+    // per goods); the codes of this fixture differ in nothing but letter case, so joining on the code
+    // as stored returns the same rows. Each hand-written statement is also held against the product's
+    // own statement run by hand, and the faster is the floor. Both keep the rows they read, as a
+    // program that shows them must; ours, the hand-written and the product's statement run in turn.
     const int repeats = 3;
     stockviews::Tsp_spkc_frm spkc(db);
-    const double oursWholeOpen = timed(repeats, [&] { spkc.whole->run(db, stockviews::wholeStockQuery(db.dialect(), 100), &spkc); });
-    const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, sum(a.kcsl) AS sumkcsl "
-                                            "FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh GROUP BY a.spbh, b.spmc, b.spgg, b.spdwmc, "
-                                            "b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY a.spbh");
-    const double sqlWholeOpen = timed(repeats, [&] { readAll(db, wholeSql + QStringLiteral(" LIMIT 100")); });
-    report("view-spkc-whole-open", engine, oursWholeOpen, sqlWholeOpen);
+    const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
+                                            "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
+                                            "LEFT JOIN sp_spb b ON b.spbh = a.spbh ORDER BY a.spbh");
     const stockviews::SqlText wholeOpen = stockviews::wholeStockQuery(db.dialect(), 100);
+    const Medians wholeOpenMs = inTurn("view-spkc-whole-open", engine, repeats, [&] { spkc.whole->run(db, wholeOpen, &spkc); },
+                                       [&] { keepAll(db, wholeSql + QStringLiteral(" LIMIT 100")); },
+                                       [&] { keepAll(db, wholeOpen.sql, wholeOpen.params); });
+    ok &= sameRows("view-spkc-whole-open", engine, rowTexts(spkc.whole->grid->rows().rows), rowTexts(db, wholeSql + QStringLiteral(" LIMIT 100")));
+    report("view-spkc-whole-open", engine, wholeOpenMs.ours, wholeOpenMs.floor);
+    std::printf("# plan view-spkc-whole-open %s: %s\n", qPrintable(engine), qPrintable(kvbench::plan(db, wholeOpen.sql, wholeOpen.params)));
     plan(db, "view-spkc-whole-open ours", wholeOpen.sql, wholeOpen.params);
     plan(db, "view-spkc-whole-open sql", wholeSql + QStringLiteral(" LIMIT 100"), {});
-    const double oursWholeAll = timed(repeats, [&] { spkc.showAllWhole(); });
-    const double sqlWholeAll = timed(repeats, [&] { readAll(db, wholeSql); });
-    report("view-spkc-whole-all", engine, oursWholeAll, sqlWholeAll);
-    const double oursSubAll = timed(repeats, [&] { spkc.showAllPerWarehouse(); });
-    const double sqlSubAll = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
-                                   "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh LEFT JOIN sp_ckb c ON c.ckbh = a.ckbh "
-                                   "ORDER BY c.ckmc, a.spbh"));
-    });
-    report("view-spkc-sub-all", engine, oursSubAll, sqlSubAll);
+    const stockviews::SqlText wholeAll = stockviews::wholeStockQuery(db.dialect(), 0);
+    const Medians wholeAllMs = inTurn("view-spkc-whole-all", engine, repeats, [&] { spkc.showAllWhole(); }, [&] { keepAll(db, wholeSql); },
+                                      [&] { keepAll(db, wholeAll.sql, wholeAll.params); });
+    ok &= sameRows("view-spkc-whole-all", engine, rowTexts(spkc.whole->grid->rows().rows), rowTexts(db, wholeSql));
+    report("view-spkc-whole-all", engine, wholeAllMs.ours, wholeAllMs.floor);
+    const QString subSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
+                                          "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh LEFT JOIN sp_ckb c ON c.ckbh = a.ckbh "
+                                          "ORDER BY c.ckmc, a.spbh");
     const stockviews::SqlText subAll = stockviews::warehouseStockQuery(db.dialect(), 0);
+    const Medians subAllMs = inTurn("view-spkc-sub-all", engine, repeats, [&] { spkc.showAllPerWarehouse(); }, [&] { keepAll(db, subSql); },
+                                    [&] { keepAll(db, subAll.sql, subAll.params); });
+    ok &= sameRows("view-spkc-sub-all", engine, rowTexts(spkc.perWarehouse->grid->rows().rows), rowTexts(db, subSql));
+    report("view-spkc-sub-all", engine, subAllMs.ours, subAllMs.floor);
+    std::printf("# view-spkc-sub-all %s: the product's statement read without keeping its rows takes %.2f ms\n", qPrintable(engine),
+                timed(repeats, [&] { readAll(db, subAll.sql, subAll.params); }));
     plan(db, "view-spkc-sub-all ours", subAll.sql, subAll.params);
     if (spkc.perWarehouse->grid->rowCount() != rows) {
         std::printf("# view-spkc-sub-all %s showed %d rows instead of %d\n", qPrintable(engine), spkc.perWarehouse->grid->rowCount(), rows);
         ok = false;
     }
 
-    const QString grouped = QStringLiteral("(SELECT a.spbh, sum(a.kcsl) AS sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, "
-                                           "b.spkcsx, b.spbz, b.spty FROM sp_spkcb a LEFT JOIN sp_spb b ON b.spbh = a.spbh GROUP BY a.spbh, b.spmc, "
-                                           "b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, b.spty) p");
+    const QString grouped = QStringLiteral("(SELECT a.spbh, a.sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, "
+                                           "b.spkcsx, b.spbz, b.spty FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
+                                           "LEFT JOIN sp_spb b ON b.spbh = a.spbh) p");
     stockviews::Tsp_kcbj_frm kcbj(db);
-    const double oursLow = timed(repeats, [&] { kcbj.showAllLow(); });
-    const double sqlLow = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
-                    "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb "
-                    "WHERE spkcxx > 0 AND spbh NOT IN (SELECT spbh FROM sp_spkcb) ORDER BY 1"));
-    });
-    report("view-kcbj-low-all", engine, oursLow, sqlLow);
-    const double oursHigh = timed(repeats, [&] { kcbj.showAllHigh(); });
-    const double sqlHigh = timed(repeats, [&] {
-        readAll(db, QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh"));
-    });
-    report("view-kcbj-high-all", engine, oursHigh, sqlHigh);
+    const QString lowSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
+                           "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb g "
+                           "WHERE spkcxx > 0 AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE k.spbh = g.spbh) ORDER BY 1");
+    const stockviews::SqlText lowAll = stockviews::lowStockQuery(db.dialect(), 0);
+    const Medians lowMs = inTurn("view-kcbj-low-all", engine, repeats, [&] { kcbj.showAllLow(); }, [&] { keepAll(db, lowSql); },
+                                 [&] { keepAll(db, lowAll.sql, lowAll.params); });
+    ok &= sameRows("view-kcbj-low-all", engine, rowTexts(kcbj.low->grid->rows().rows), rowTexts(db, lowSql));
+    report("view-kcbj-low-all", engine, lowMs.ours, lowMs.floor);
+    const QString highSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh");
+    const stockviews::SqlText highAll = stockviews::highStockQuery(db.dialect(), 0);
+    const Medians highMs = inTurn("view-kcbj-high-all", engine, repeats, [&] { kcbj.showAllHigh(); }, [&] { keepAll(db, highSql); },
+                                  [&] { keepAll(db, highAll.sql, highAll.params); });
+    ok &= sameRows("view-kcbj-high-all", engine, rowTexts(kcbj.high->grid->rows().rows), rowTexts(db, highSql));
+    report("view-kcbj-high-all", engine, highMs.ours, highMs.floor);
 
     stockviews::Tsp_kcjcd_frm kcjcd(db);
     stockviews::BalanceCriteria c;
@@ -180,7 +208,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     const double oursBalance = timed(repeats, [&] { kcjcd.runQuery(c, &kcjcd); });
     const QDateTime from = c.from.startOfDay(), to = c.to.addDays(1).startOfDay();
     const double sqlBalance = timed(repeats, [&] {
-        readAll(db, QStringLiteral(
+        keepAll(db, QStringLiteral(
             "SELECT a.spbh, b.sumqcsl, b.sumqcje, c.sumrksl, c.sumrkje, d.sumcksl, d.sumckje, b.sumkcsl, b.sumkcje, e.spmc, e.sptxm, e.spgg, "
             "e.spdwmc, e.spflmc, e.spbz FROM (SELECT spbh FROM sp_spkcb UNION SELECT l.spbh FROM sp_sprkb h JOIN sp_sprkjlb l ON l.djbh = h.djbh "
             "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? UNION SELECT l.spbh FROM sp_spckb h JOIN sp_spckjlb l ON l.djbh = h.djbh "

@@ -5,6 +5,7 @@
 // second scenario (自动生成编号 cleared, numbers taken from the sheet) stores the same rows.
 //   korvane-bench-staff [--small] [--engine sqlite|pg|all]
 // Prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
+#include "benchsupport.h"
 #include "masterdata/staff/rydr_frm.h"
 #include "masterdata/staff/staffpane.h"
 #include "masterdata/staff/staffrules.h"
@@ -63,16 +64,18 @@ bool run(const QString &engine, int staff, const QString &book, bool autoNumber)
     double best = 1e18, bestSql = 1e18;
     bool ok = true;
     for (int rep = 0; rep < 3; ++rep) {
-        // Hand-written SQL: the same rows, numbers and department codes known, one insert each.
+        // Hand-written SQL: the same rows, numbers and department codes known, in multi-row inserts.
         clear(db);
         QElapsedTimer t;
         t.start();
         {
             Transaction tx(db);
+            kvbench::Inserter in(db, QStringLiteral("sp_ryb"), {QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"), QStringLiteral("rybm"),
+                                                                QStringLiteral("ryzw"), QStringLiteral("ryty"), QStringLiteral("rybz")});
             for (int i = 0; i < staff; ++i)
-                db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz) values (?, ?, ?, ?, ?, 'N', ?)"),
-                        {QStringLiteral("RY%1").arg(i + 1, 6, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i), departmentCode(i),
-                         departmentName(i), QStringLiteral("业务员"), QStringLiteral("备注%1").arg(i)});
+                in.add({QStringLiteral("RY%1").arg(i + 1, 6, 10, QLatin1Char('0')), QStringLiteral("员工%1").arg(i), departmentCode(i),
+                        departmentName(i), QStringLiteral("业务员"), QStringLiteral("N"), QStringLiteral("备注%1").arg(i)});
+            in.flush();
             tx.commit();
         }
         bestSql = qMin(bestSql, t.nsecsElapsed() / 1e6);

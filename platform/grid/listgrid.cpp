@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionHeader>
 #include <QApplication>
 #include <QSqlRecord>
 #include <QTableView>
@@ -319,6 +321,91 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
     return QAbstractTableModel::headerData(section, o, role);
 }
 
+// ---- titles on two levels ----
+
+namespace {
+
+// Titles such as "销售额|全年" are split at "|": the upper part spans the neighbouring columns that
+// share it, the lower part stands under it; a title without "|" fills both levels. A grid without
+// such titles keeps one level.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+protected:
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (twoLevels())
+            s.setHeight(s.height() * 2);
+        return s;
+    }
+
+    void paintSection(QPainter *p, const QRect &rect, int logical) const override
+    {
+        if (!twoLevels()) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        const QString title = titleOf(logical);
+        const int bar = static_cast<int>(title.indexOf(QLatin1Char('|')));
+        if (bar < 0) {
+            cell(p, rect, title, logical);
+            return;
+        }
+        const QString upper = title.left(bar);
+        int first = visualIndex(logical), last = first;
+        while (first > 0 && upperOf(logicalIndex(first - 1)) == upper)
+            --first;
+        while (last + 1 < count() && upperOf(logicalIndex(last + 1)) == upper)
+            ++last;
+        int width = 0;
+        for (int v = first; v <= last; ++v)
+            width += sectionSize(logicalIndex(v));
+        const int half = rect.height() / 2;
+        p->save();
+        p->setClipRect(rect);
+        cell(p, QRect(sectionViewportPosition(logicalIndex(first)), rect.top(), width, half), upper, logical);
+        p->restore();
+        cell(p, QRect(rect.left(), rect.top() + half, rect.width(), rect.height() - half), title.mid(bar + 1), logical);
+    }
+
+private:
+    QString titleOf(int logical) const
+    {
+        return model() ? model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    }
+    QString upperOf(int logical) const
+    {
+        const QString t = titleOf(logical);
+        const qsizetype bar = t.indexOf(QLatin1Char('|'));
+        return bar < 0 ? QString() : t.left(bar);
+    }
+    bool twoLevels() const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (titleOf(i).contains(QLatin1Char('|')))
+                return true;
+        return false;
+    }
+    void cell(QPainter *p, const QRect &r, const QString &text, int logical) const
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = r;
+        opt.section = logical;
+        opt.text = text;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+    }
+};
+
+} // namespace
+
 // ---- ListGrid ----
 
 ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
@@ -328,6 +415,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     lay->setSpacing(0);
     m_model = new GridModel(this);
     m_view = new QTableView(this);
+    m_view->setHorizontalHeader(new TitleHeader(m_view));
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -354,6 +442,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
 
     // Frozen columns: a second view over the same model and selection, laid over the left edge.
     m_frozenView = new QTableView(m_view);
+    m_frozenView->setHorizontalHeader(new TitleHeader(m_frozenView));
     m_frozenView->setModel(m_model);
     m_frozenView->setSelectionModel(m_view->selectionModel());
     m_frozenView->setSelectionBehavior(QAbstractItemView::SelectRows);

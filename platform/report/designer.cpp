@@ -1,4 +1,5 @@
 #include "designer.h"
+#include "pagecanvas.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -13,14 +14,37 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::report {
+
+// One undoable step: the whole template before and after it. The step is pushed after the change
+// is already shown, so its first redo does nothing.
+class TemplateStep : public QUndoCommand {
+public:
+    TemplateStep(ReportDesigner *d, const Template &before, const Template &after)
+        : m_d(d), m_before(before), m_after(after) {}
+    void redo() override
+    {
+        if (m_first) { m_first = false; return; }
+        m_d->applyTemplate(m_after);
+    }
+    void undo() override { m_d->applyTemplate(m_before); }
+private:
+    ReportDesigner *m_d;
+    Template m_before, m_after;
+    bool m_first = true;
+};
 
 static QDoubleSpinBox *spin(double lo, double hi, double step = 1)
 {
@@ -57,10 +81,67 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     : QDialog(parent), m_base(t), m_data(data), m_savePath(savePath)
 {
     setWindowTitle(QStringLiteral("报表设计"));
-    resize(1200, 760);
+    resize(1400, 900);
+    m_undo = new QUndoStack(this);
     auto *outer = new QVBoxLayout(this);
+
+    // Tool bar: undo, adding and removing items, alignment, zoom and grid.
+    auto *bar = new QHBoxLayout;
+    auto tool = [this, bar](const QString &text, const QString &name) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        b->setObjectName(name);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+    auto *undo = tool(QStringLiteral("撤销"), QStringLiteral("undoButton"));
+    auto *redo = tool(QStringLiteral("重做"), QStringLiteral("redoButton"));
+    bar->addSpacing(12);
+    auto *addText = tool(QStringLiteral("添加文本"), QStringLiteral("addTextButton"));
+    auto *addData = tool(QStringLiteral("添加数据框"), QStringLiteral("addDataButton"));
+    addData->setPopupMode(QToolButton::InstantPopup);
+    auto *addLine = tool(QStringLiteral("添加线条"), QStringLiteral("addLineButton"));
+    auto *remove = tool(QStringLiteral("删除"), QStringLiteral("removeButton"));
+    bar->addSpacing(12);
+    auto *alignLeft = tool(QStringLiteral("左对齐"), QStringLiteral("alignLeftButton"));
+    auto *alignRight = tool(QStringLiteral("右对齐"), QStringLiteral("alignRightButton"));
+    auto *alignTop = tool(QStringLiteral("顶对齐"), QStringLiteral("alignTopButton"));
+    auto *sameWidth = tool(QStringLiteral("等宽"), QStringLiteral("sameWidthButton"));
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("数据"), this));
+    m_expression = new QComboBox(this);
+    m_expression->setObjectName(QStringLiteral("expressionBox"));
+    m_expression->setToolTip(QStringLiteral("所选文本框显示的数据"));
+    m_expression->setMinimumContentsLength(14);
+    bar->addWidget(m_expression);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("缩放"), this));
+    auto *zoom = new QComboBox(this);
+    zoom->setObjectName(QStringLiteral("zoomBox"));
+    for (int z : {50, 75, 100, 150, 200}) zoom->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
+    zoom->setCurrentIndex(2);
+    bar->addWidget(zoom);
+    bar->addWidget(new QLabel(QStringLiteral("网格"), this));
+    auto *grid = new QComboBox(this);
+    grid->setObjectName(QStringLiteral("gridBox"));
+    for (double g : {0.5, 1.0, 2.0, 5.0}) grid->addItem(QStringLiteral("%1 mm").arg(g), g);
+    grid->setCurrentIndex(1);
+    bar->addWidget(grid);
+    auto *snap = new QCheckBox(QStringLiteral("对齐网格"), this);
+    snap->setChecked(true);
+    bar->addWidget(snap);
+    bar->addStretch(1);
+    outer->addLayout(bar);
+
     auto *split = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(split, 1);
+    m_canvas = new PageCanvas;
+    m_canvas->setData(m_data);
+    auto *scroll = new QScrollArea(split);
+    scroll->setWidget(m_canvas);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setBackgroundRole(QPalette::Dark);
 
     auto *left = new QWidget(split);
     auto *leftLay = new QVBoxLayout(left);
@@ -102,7 +183,7 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     pg->addWidget(m_sumCaption, 6, 1);
     leftLay->addWidget(pageBox);
 
-    auto *tabs = new QTabWidget(left);
+    auto *tabs = m_tabs = new QTabWidget(left);
     // Memos.
     auto *memoPage = new QWidget(tabs);
     auto *memoLay = new QVBoxLayout(memoPage);
@@ -127,6 +208,12 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     memoButtons->addStretch(1);
     memoLay->addLayout(memoButtons);
     tabs->addTab(memoPage, QStringLiteral("文本框"));
+    // Lines.
+    m_lines = new QTableWidget(0, LCount, tabs);
+    m_lines->setHorizontalHeaderLabels({QStringLiteral("区域"), QStringLiteral("X1"), QStringLiteral("Y1"),
+                                        QStringLiteral("X2"), QStringLiteral("Y2"), QStringLiteral("线宽")});
+    m_lines->verticalHeader()->setDefaultSectionSize(22);
+    tabs->addTab(m_lines, QStringLiteral("线条"));
     // Columns of the data band.
     auto *colPage = new QWidget(tabs);
     auto *colLay = new QVBoxLayout(colPage);
@@ -151,12 +238,18 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     leftLay->addWidget(tabs, 1);
 
     m_printer = new QPrinter(QPrinter::ScreenResolution);
-    m_preview = new QPrintPreviewWidget(m_printer, split);
+    m_preview = new QPrintPreviewWidget(m_printer, tabs);
     m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    tabs->addTab(m_preview, QStringLiteral("预览"));
+    split->addWidget(scroll);
     split->addWidget(left);
-    split->addWidget(m_preview);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({840, 560});
+    for (QTableWidget *t : {m_memos, m_lines, m_columns}) {
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        connect(t, &QTableWidget::itemSelectionChanged, this, [this, t] { tableSelected(t); });
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -177,6 +270,49 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     });
 
     setTemplate(t);
+
+    connect(m_canvas, &PageCanvas::edited, this, [this](const Template &before, const Template &after) {
+        record(before, after);
+    });
+    connect(m_canvas, &PageCanvas::selectionChanged, this, [this] { canvasSelected(); });
+    connect(undo, &QToolButton::clicked, m_undo, &QUndoStack::undo);
+    connect(redo, &QToolButton::clicked, m_undo, &QUndoStack::redo);
+    connect(m_undo, &QUndoStack::canUndoChanged, undo, &QToolButton::setEnabled);
+    connect(m_undo, &QUndoStack::canRedoChanged, redo, &QToolButton::setEnabled);
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { m_modified = !clean; });
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, m_undo, &QUndoStack::undo);
+    connect(new QShortcut(QKeySequence::Redo, this), &QShortcut::activated, m_undo, &QUndoStack::redo);
+    connect(addText, &QToolButton::clicked, this, [this] {
+        m_canvas->addMemo(newMemoName(m_shown), QStringLiteral("文本"));
+    });
+    auto *dataMenu = new QMenu(addData);
+    connect(dataMenu, &QMenu::aboutToShow, this, [this, dataMenu] {
+        dataMenu->clear();
+        for (const QString &n : expressionNames())
+            dataMenu->addAction(n, this, [this, n] { m_canvas->addMemo(newMemoName(m_shown), n); });
+    });
+    addData->setMenu(dataMenu);
+    connect(addLine, &QToolButton::clicked, this, [this] { m_canvas->addLine(); });
+    connect(remove, &QToolButton::clicked, this, [this] { m_canvas->deleteSelection(); });
+    connect(alignLeft, &QToolButton::clicked, this, [this] { m_canvas->alignSelection(AlignOp::Left); });
+    connect(alignRight, &QToolButton::clicked, this, [this] { m_canvas->alignSelection(AlignOp::Right); });
+    connect(alignTop, &QToolButton::clicked, this, [this] { m_canvas->alignSelection(AlignOp::Top); });
+    connect(sameWidth, &QToolButton::clicked, this, [this] { m_canvas->alignSelection(AlignOp::SameWidth); });
+    m_expression->addItems(expressionNames());
+    m_expression->setCurrentIndex(-1);
+    connect(m_expression, &QComboBox::textActivated, this, [this](const QString &text) {
+        const QList<ItemRef> sel = m_canvas->selection();
+        if (sel.size() != 1 || sel[0].kind != ItemRef::MemoItem) return;
+        Template after = m_shown;
+        after.memos[sel[0].index].text = text;
+        record(m_shown, after);
+    });
+    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
+    auto gridChanged = [this, grid, snap] { m_canvas->setGrid(grid->currentData().toDouble(), snap->isChecked()); };
+    connect(grid, &QComboBox::currentIndexChanged, this, gridChanged);
+    connect(snap, &QCheckBox::toggled, this, gridChanged);
 
     connect(m_pageSize, &QComboBox::currentIndexChanged, this, [this] { changed(); });
     connect(m_landscape, &QCheckBox::toggled, this, [this] { changed(); });
@@ -296,10 +432,26 @@ void ReportDesigner::addColumnRow(const Column &c)
     m_filling = was;
 }
 
-void ReportDesigner::setTemplate(const Template &t)
+void ReportDesigner::addLineRow(const Line &l)
 {
+    const bool was = m_filling;
     m_filling = true;
-    m_base = t;
+    const int r = m_lines->rowCount();
+    m_lines->insertRow(r);
+    auto *band = choice({bandName(Band::Title), bandName(Band::PageHeader), bandName(Band::Summary),
+                         bandName(Band::PageFooter)}, bandName(l.band));
+    m_lines->setCellWidget(r, LBand, band);
+    connect(band, &QComboBox::currentIndexChanged, this, [this] { changed(); });
+    const double values[] = {l.x1, l.y1, l.x2, l.y2, l.width};
+    for (int c = LX1; c <= LWidth; ++c) m_lines->setItem(r, c, new QTableWidgetItem(numText(values[c - LX1])));
+    m_filling = was;
+}
+
+// The page set-up and the three tables from a template; the selection is put back afterwards.
+void ReportDesigner::fillTables(const Template &t)
+{
+    const bool was = m_filling;
+    m_filling = true;
     m_pageSize->setCurrentText(t.pageSize);
     m_landscape->setChecked(t.landscape);
     const double margins[4] = {t.marginLeft, t.marginTop, t.marginRight, t.marginBottom};
@@ -313,11 +465,40 @@ void ReportDesigner::setTemplate(const Template &t)
     m_sumCaption->setText(t.sumCaption);
     m_memos->setRowCount(0);
     for (const Memo &m : t.memos) addMemoRow(m);
+    m_lines->setRowCount(0);
+    for (const Line &l : t.lines) addLineRow(l);
     m_columns->setRowCount(0);
     for (const Column &c : t.columns) addColumnRow(c);
-    m_filling = false;
+    m_filling = was;
+    canvasSelected();
+}
+
+void ReportDesigner::setTemplate(const Template &t)
+{
+    m_base = t;
+    m_shown = t;
+    m_canvas->setTemplate(t);
+    fillTables(t);
+    m_undo->clear();
+    m_undo->setClean();
     m_modified = false;
     refreshPreview();
+}
+
+void ReportDesigner::applyTemplate(const Template &t)
+{
+    m_shown = t;
+    m_canvas->setTemplate(t);
+    fillTables(t);
+    m_refresh->start();
+}
+
+void ReportDesigner::record(const Template &before, const Template &after)
+{
+    if (before.toJson() == after.toJson())
+        return;
+    applyTemplate(after);
+    m_undo->push(new TemplateStep(this, before, after));
 }
 
 Template ReportDesigner::currentTemplate() const
@@ -352,6 +533,17 @@ Template ReportDesigner::currentTemplate() const
         m.frame = cellChecked(m_memos, r, MFrame);
         t.memos << m;
     }
+    t.lines.clear();
+    for (int r = 0; r < m_lines->rowCount(); ++r) {
+        Line l;
+        l.band = bandFromName(cellText(m_lines, r, LBand));
+        l.x1 = qBound(0.0, cellNumber(m_lines, r, LX1, 0), 1000.0);
+        l.y1 = qBound(0.0, cellNumber(m_lines, r, LY1, 0), 1000.0);
+        l.x2 = qBound(0.0, cellNumber(m_lines, r, LX2, 0), 1000.0);
+        l.y2 = qBound(0.0, cellNumber(m_lines, r, LY2, 0), 1000.0);
+        l.width = qBound(0.05, cellNumber(m_lines, r, LWidth, 0.3), 10.0);
+        t.lines << l;
+    }
     t.columns.clear();
     for (int r = 0; r < m_columns->rowCount(); ++r) {
         Column c;
@@ -365,12 +557,92 @@ Template ReportDesigner::currentTemplate() const
     return t;
 }
 
+// An edit in the page set-up or a table: the canvas follows, and the edit is one undoable step.
+// The tables are not refilled, as the edit may still be going on in them.
 void ReportDesigner::changed()
 {
     if (m_filling)
         return;
-    m_modified = true;
+    const Template after = currentTemplate();
+    if (after.toJson() == m_shown.toJson())
+        return;
+    const Template before = m_shown;
+    m_shown = after;
+    m_canvas->setTemplate(after);
+    m_undo->push(new TemplateStep(this, before, after));
     m_refresh->start();
+}
+
+void ReportDesigner::canvasSelected()
+{
+    if (m_syncing) return;
+    m_syncing = true;
+    const QList<ItemRef> sel = m_canvas->selection();
+    for (QTableWidget *t : {m_memos, m_lines, m_columns}) t->clearSelection();
+    for (const ItemRef &r : sel) {
+        QTableWidget *t = r.kind == ItemRef::MemoItem ? m_memos : r.kind == ItemRef::LineItem ? m_lines : m_columns;
+        if (r.index < t->rowCount())
+            t->selectionModel()->select(t->model()->index(r.index, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (!sel.isEmpty()) {
+        const ItemRef &first = sel.first();
+        QTableWidget *t = first.kind == ItemRef::MemoItem ? m_memos : first.kind == ItemRef::LineItem ? m_lines : m_columns;
+        QWidget *page = t == m_memos ? m_memos->parentWidget() : t == m_columns ? m_columns->parentWidget() : m_lines;
+        m_tabs->setCurrentWidget(page);
+        if (first.index < t->rowCount()) t->scrollToItem(t->item(first.index, t == m_lines ? LX1 : 1));
+    }
+    const bool oneMemo = sel.size() == 1 && sel[0].kind == ItemRef::MemoItem && sel[0].index < m_shown.memos.size();
+    m_expression->setEnabled(oneMemo);
+    m_expression->setCurrentIndex(oneMemo ? m_expression->findText(m_shown.memos[sel[0].index].text) : -1);
+    m_syncing = false;
+}
+
+void ReportDesigner::tableSelected(QTableWidget *table)
+{
+    if (m_syncing || m_filling) return;
+    m_syncing = true;
+    const ItemRef::Kind kind = table == m_memos ? ItemRef::MemoItem : table == m_lines ? ItemRef::LineItem : ItemRef::ColumnItem;
+    QList<ItemRef> sel;
+    for (const QModelIndex &i : table->selectionModel()->selectedRows()) sel << ItemRef{kind, i.row()};
+    std::sort(sel.begin(), sel.end(), [](const ItemRef &a, const ItemRef &b) { return a.index < b.index; });
+    const int current = table->currentRow();
+    for (int i = 0; i < sel.size(); ++i)
+        if (sel[i].index == current) sel.move(i, 0);  // the current row leads an alignment
+    m_canvas->setSelection(sel);
+    const bool oneMemo = sel.size() == 1 && kind == ItemRef::MemoItem && sel[0].index < m_shown.memos.size();
+    m_expression->setEnabled(oneMemo);
+    m_expression->setCurrentIndex(oneMemo ? m_expression->findText(m_shown.memos[sel[0].index].text) : -1);
+    m_syncing = false;
+}
+
+// The names the calling form fills, as memo texts: its memo values, its record's fields, the page
+// references and the sums of its data-band fields.
+QStringList ReportDesigner::expressionNames() const
+{
+    QStringList names;
+    auto add = [&names](const QString &n) {
+        const QString e = QStringLiteral("[") + n + QStringLiteral("]");
+        if (!names.contains(e, Qt::CaseInsensitive)) names << e;
+    };
+    for (auto it = m_data.memos.begin(); it != m_data.memos.end(); ++it) add(it.key());
+    for (auto it = m_data.record.begin(); it != m_data.record.end(); ++it) add(it.key());
+    for (const char *n : {"PAGE", "PAGES", "DATE", "TIME", "COUNT"}) add(QString::fromLatin1(n));
+    for (const QString &f : m_data.fields) add(QStringLiteral("SUM:") + f);
+    return names;
+}
+
+QString ReportDesigner::newMemoName(const Template &t) const
+{
+    int n = int(t.memos.size()) + 1;
+    auto taken = [&t](const QString &name) {
+        for (const Memo &m : t.memos)
+            if (m.name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    QString name = QStringLiteral("Memo%1").arg(n);
+    while (taken(name)) name = QStringLiteral("Memo%1").arg(++n);
+    return name;
 }
 
 void ReportDesigner::refreshPreview()
@@ -387,15 +659,12 @@ void ReportDesigner::moveRow(QTableWidget *t, int delta)
 {
     const int r = t->currentRow();
     const int to = r + delta;
-    if (r < 0 || to < 0 || to >= t->rowCount())
+    if (r < 0 || to < 0 || to >= t->rowCount() || t != m_columns)
         return;
-    Template cur = currentTemplate();
-    if (t == m_columns) {
-        cur.columns.swapItemsAt(r, to);
-        setTemplate(cur);
-        m_columns->setCurrentCell(to, CTitle);
-    }
-    m_modified = true;
+    Template after = m_shown;
+    after.columns.swapItemsAt(r, to);
+    record(m_shown, after);
+    m_columns->setCurrentCell(to, CTitle);
 }
 
 bool ReportDesigner::save()
@@ -405,6 +674,7 @@ bool ReportDesigner::save()
         return false;
     }
     m_base = currentTemplate();
+    m_undo->setClean();
     m_modified = false;
     emit saved(m_savePath);
     return true;

@@ -1,6 +1,8 @@
 #pragma once
-// The template designer: page set-up, memos and data-band columns edited in tables, the result
-// rendered beside them as it changes, 保存 writing the template to the user's copy.
+// The template designer: the page drawn at true scale, whose memos, lines and data-band columns are
+// picked, moved and sized with the mouse; beside it the page set-up and the property tables, which
+// follow the canvas's selection both ways; every change undoable; a preview of the caller's data;
+// 保存 writing the template to the user's copy.
 
 #include "platform/report/report.h"
 
@@ -13,9 +15,13 @@ class QLineEdit;
 class QPrintPreviewWidget;
 class QPrinter;
 class QTableWidget;
+class QTabWidget;
 class QTimer;
+class QUndoStack;
 
 namespace kv::report {
+
+class PageCanvas;
 
 class ReportDesigner : public QDialog {
     Q_OBJECT
@@ -31,6 +37,11 @@ public:
 
     QTableWidget *memoTable() const { return m_memos; }
     QTableWidget *columnTable() const { return m_columns; }
+    QTableWidget *lineTable() const { return m_lines; }
+    PageCanvas *canvas() const { return m_canvas; }
+    QUndoStack *undoStack() const { return m_undo; }
+    // Shows a template without recording a step (undo and redo use it).
+    void applyTemplate(const Template &t);
     QPrintPreviewWidget *previewWidget() const { return m_preview; }
     int previewPages() const;
 
@@ -38,6 +49,8 @@ public:
     enum MemoCol { MName, MBand, MText, MX, MY, MW, MH, MFont, MBold, MAlign, MFrame, MCount };
     // Column columns: 字段 标题 宽度 对齐 合计.
     enum ColCol { CField, CTitle, CWidth, CAlign, CSum, CCount };
+    // Line columns: 区域 X1 Y1 X2 Y2 线宽.
+    enum LineCol { LBand, LX1, LY1, LX2, LY2, LWidth, LCount };
 
 signals:
     void saved(const QString &path);
@@ -48,6 +61,13 @@ protected:
 private:
     void addMemoRow(const Memo &m);
     void addColumnRow(const Column &c);
+    void addLineRow(const Line &l);
+    void fillTables(const Template &t);
+    void record(const Template &before, const Template &after);
+    void canvasSelected();
+    void tableSelected(QTableWidget *table);
+    QStringList expressionNames() const;
+    QString newMemoName(const Template &t) const;
     void changed();
     void refreshPreview();
     void moveRow(QTableWidget *t, int delta);
@@ -65,6 +85,13 @@ private:
     QLineEdit *m_sumCaption;
     QTableWidget *m_memos;
     QTableWidget *m_columns;
+    QTableWidget *m_lines;
+    QTabWidget *m_tabs;
+    PageCanvas *m_canvas;
+    QUndoStack *m_undo;
+    QComboBox *m_expression;
+    Template m_shown;        // what the canvas and tables show: the last recorded step
+    bool m_syncing = false;  // selection being copied between canvas and tables
     QPrintPreviewWidget *m_preview;
     QPrinter *m_printer;
     QTimer *m_refresh;

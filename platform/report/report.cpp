@@ -59,6 +59,13 @@ static QString bandKey(Band b)
     return {};
 }
 
+static Band bandOfKey(const QString &k)
+{
+    for (Band b : {Band::Title, Band::PageHeader, Band::Summary, Band::PageFooter})
+        if (bandKey(b) == k) return b;
+    return Band::Title;
+}
+
 static QString alignKey(Align a)
 {
     return a == Align::Center ? QStringLiteral("center") : a == Align::Right ? QStringLiteral("right") : QStringLiteral("left");
@@ -104,6 +111,11 @@ QByteArray Template::toJson() const
                               {QStringLiteral("width"), c.width},
                               {QStringLiteral("align"), alignKey(c.align)},
                               {QStringLiteral("sum"), c.sum}});
+    QJsonArray ls;
+    for (const Line &l : lines)
+        ls.append(QJsonObject{{QStringLiteral("band"), bandKey(l.band)},
+                              {QStringLiteral("points"), QJsonArray{l.x1, l.y1, l.x2, l.y2}},
+                              {QStringLiteral("width"), l.width}});
     QJsonObject data{{QStringLiteral("source"), dataSource},
                      {QStringLiteral("rowHeight"), rowHeight},
                      {QStringLiteral("fontSize"), fontSize},
@@ -115,6 +127,9 @@ QByteArray Template::toJson() const
                      {QStringLiteral("bands"), bands},
                      {QStringLiteral("memos"), ms},
                      {QStringLiteral("data"), data}};
+    // Templates without lines are written as before.
+    if (!ls.isEmpty())
+        root.insert(QStringLiteral("lines"), ls);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -151,9 +166,7 @@ bool Template::fromJson(const QByteArray &bytes, QString *error)
         const QJsonObject o = v.toObject();
         Memo m;
         m.name = o.value(QStringLiteral("name")).toString();
-        const QString band = o.value(QStringLiteral("band")).toString();
-        for (Band b : {Band::Title, Band::PageHeader, Band::Summary, Band::PageFooter})
-            if (bandKey(b) == band) m.band = b;
+        m.band = bandOfKey(o.value(QStringLiteral("band")).toString());
         m.text = o.value(QStringLiteral("text")).toString();
         const QJsonArray r = o.value(QStringLiteral("rect")).toArray();
         m.x = num(r.at(0), 0, 0, 1000);
@@ -165,6 +178,16 @@ bool Template::fromJson(const QByteArray &bytes, QString *error)
         m.align = alignOfKey(o.value(QStringLiteral("align")).toString());
         m.frame = o.value(QStringLiteral("frame")).toBool(false);
         t.memos << m;
+    }
+    for (const QJsonValue &v : root.value(QStringLiteral("lines")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Line l;
+        l.band = bandOfKey(o.value(QStringLiteral("band")).toString());
+        const QJsonArray pts = o.value(QStringLiteral("points")).toArray();
+        double *ends[] = {&l.x1, &l.y1, &l.x2, &l.y2};
+        for (int i = 0; i < 4; ++i) *ends[i] = num(pts.at(i), 0, 0, 1000);
+        l.width = num(o.value(QStringLiteral("width")), 0.3, 0.05, 10);
+        t.lines << l;
     }
     const QJsonObject data = root.value(QStringLiteral("data")).toObject();
     t.dataSource = data.value(QStringLiteral("source")).toString(t.dataSource);
@@ -215,7 +238,7 @@ int Data::fieldIndex(const QString &field) const
 
 Renderer::Renderer(const Template &t, const Data &d) : m_t(t), m_d(d) {}
 
-static QPageSize pageSizeOf(const QString &name)
+QPageSize pageSizeOf(const QString &name)
 {
     if (name.compare(QLatin1String("A5"), Qt::CaseInsensitive) == 0) return QPageSize(QPageSize::A5);
     if (name.compare(QLatin1String("B5"), Qt::CaseInsensitive) == 0) return QPageSize(QPageSize::B5);
@@ -231,8 +254,7 @@ void Renderer::setupPrinter(QPrinter *printer) const
     printer->setPageLayout(layout);
 }
 
-// The printable height in mm of the template's page.
-static double bodyHeight(const Template &t)
+double bodyHeight(const Template &t)
 {
     QPageLayout layout(pageSizeOf(t.pageSize), t.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(t.marginLeft, t.marginTop, t.marginRight, t.marginBottom), QPageLayout::Millimeter);
@@ -370,6 +392,13 @@ void Renderer::print(QPrinter *printer) const
             p.drawText(r.adjusted(mm(0.5), 0, -mm(0.5), 0), alignFlags(m.align) | Qt::TextWordWrap,
                        memoText(m, page, total));
         }
+        const QPen pen = p.pen();
+        for (const Line &l : m_t.lines) {
+            if (l.band != band) continue;
+            p.setPen(QPen(Qt::black, mm(l.width)));
+            p.drawLine(QPointF(mm(l.x1), mm(top + l.y1)), QPointF(mm(l.x2), mm(top + l.y2)));
+        }
+        p.setPen(pen);
     };
     double tableW = 0;
     for (const Column &c : m_t.columns) tableW += c.width;

@@ -12,6 +12,7 @@
 
 class QPrinter;
 class QImage;
+class QPageSize;
 
 namespace kv::report {
 
@@ -36,6 +37,13 @@ struct Memo {
     bool frame = false;
 };
 
+// A straight line drawn in a band, from (x1, y1) to (x2, y2), mm from the band's top left corner.
+struct Line {
+    Band band = Band::Title;
+    double x1 = 0, y1 = 0, x2 = 60, y2 = 0;
+    double width = 0.3;  // mm
+};
+
 struct Column {
     QString field;
     QString title;
@@ -55,8 +63,9 @@ struct Template {
     QString sumCaption = QStringLiteral("合计");
     QList<Memo> memos;
     QList<Column> columns;
+    QList<Line> lines;
 
-    bool isEmpty() const { return memos.isEmpty() && columns.isEmpty(); }
+    bool isEmpty() const { return memos.isEmpty() && columns.isEmpty() && lines.isEmpty(); }
     Memo *memo(const QString &name);
     QByteArray toJson() const;
     // False (and the template unchanged) when the bytes are no template of ours.
@@ -96,6 +105,10 @@ private:
     Template m_t;
     Data m_d;
 };
+
+// The paper size of a template's page ("A4", "A5", "B5", "Letter") and its printable height in mm.
+QPageSize pageSizeOf(const QString &name);
+double bodyHeight(const Template &t);
 
 // Where print and design go: the real dialogs, or a test that looks at the rendered report.
 class ReportDesigner;

@@ -67,7 +67,7 @@ void Tsp_xslsz_frm::ColumnChooserLayout()
         const QString title = grid ? grid->columns().value(logical).title
                                    : m_view->model()->headerData(logical, Qt::Horizontal).toString();
         auto *box = new QCheckBox(title, m_group);
-        box->setGeometry((i / 13) * 125 + 8, (i % 13) * 22 + 20, 150, 17);
+        box->setGeometry((i / 13) * BoxColumnStep + 8, (i % 13) * 22 + 20, BoxColumnStep + 25, 17);
         box->setChecked(grid ? grid->isColumnVisible(logical) : !m_view->isColumnHidden(logical));
         box->show();
         m_boxes << box;

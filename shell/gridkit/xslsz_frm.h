@@ -18,6 +18,8 @@ class Tsp_xslsz_frm : public QDialog {
 public:
     static constexpr int kMaxBoxes = 51;
     explicit Tsp_xslsz_frm(QWidget *parent = nullptr);
+    // The distance of the columns of boxes; a caller may widen it before showing the chooser.
+    int BoxColumnStep = 125;
 
     QList<QCheckBox *> boxes() const { return m_boxes; }
     QPushButton *selectAllButton() const { return m_all; }

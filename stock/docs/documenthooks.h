@@ -88,6 +88,8 @@ public:
     virtual ~QueryExtension() = default;
     using AddRow = std::function<void(const QString &caption, QWidget *field)>;
     virtual void build(QWidget *form, const AddRow &addRow) = 0;
+    // Rows placed before the document-date rows instead of after them (the department).
+    virtual bool beforePeriod() const { return false; }
     virtual void reset() {}
     virtual void apply(DocumentCriteria &c) const = 0;
 };

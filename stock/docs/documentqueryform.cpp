@@ -122,9 +122,8 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
         multiList(type.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"));
     if (!type.typeColumn.isEmpty())
         multiList(type.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"));
-    addPeriodRows(rows, type.dateLabel, 1);
     m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
-    if (m_extension)
+    const auto buildExtension = [&] {
         m_extension->build(this, [&](const QString &caption, QWidget *field) {
             QList<QWidget *> named = field->findChildren<QWidget *>();
             named << field;
@@ -135,6 +134,12 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
                 }
             rows.add(caption, field);
         });
+    };
+    if (m_extension && m_extension->beforePeriod())
+        buildExtension();
+    addPeriodRows(rows, type.dateLabel, 1);
+    if (m_extension && !m_extension->beforePeriod())
+        buildExtension();
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
     g->setColumnMinimumWidth(1, 260);
 

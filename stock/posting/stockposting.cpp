@@ -6,7 +6,6 @@
 #include "stock/family/documentnumber.h"
 
 #include <QSqlError>
-#include <algorithm>
 
 namespace kv::posting {
 
@@ -107,46 +106,58 @@ int LinePosting::sign(const DocumentType &type, Op op)
 
 void LinePosting::post(Database &db, const DocumentType &type, Op op, const HeaderState &header)
 {
-    struct Line { qint64 id; QString spbh; QVariant kcsl; QString key; };
-    QList<Line> lines;
-    {
-        // The lines as stored now, never a list's copy.
-        QSqlQuery q = db.exec(QStringLiteral("SELECT id, spbh, kcsl FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {header.djbh});
-        while (q.next()) {
-            const QString spbh = q.value(1).toString();
-            lines.append({q.value(0).toLongLong(), spbh, q.value(2), spbh.toLower()});
-        }
+    const QString lines = type.lineTable();
+    // The lines as stored now, never a list's copy. A line without a goods code or a quantity (or, on
+    // SQLite, with a text that is no number) stops the posting before anything is written. Otherwise
+    // the number of goods, or -2 when one goods is written in two letter cases.
+    const QString bad = QStringLiteral("spbh IS NULL OR kcsl IS NULL OR kcsl + 0 <> kcsl");
+    const int goods = db.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE djbh = ? AND (%2)) THEN -1 "
+                                               "WHEN count(DISTINCT spbh) <> count(DISTINCT lower(spbh)) THEN -2 "
+                                               "ELSE count(DISTINCT lower(spbh)) END FROM %1 WHERE djbh = ?").arg(lines, bad),
+                                {header.djbh, header.djbh})
+                          .toInt();
+    if (goods == -1) {
+        // The first in posting order is named.
+        const QVariant spbh = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? AND (%2) ORDER BY lower(spbh), id LIMIT 1")
+                                            .arg(lines, bad),
+                                        {header.djbh});
+        throw PostingFailure(lineFailedText(spbh.toString()));
     }
-    // Every posting takes its stock rows in one order (goods code), so that two documents sharing
-    // goods wait for each other instead of deadlocking.
-    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.key < b.key; });
 
-    const int sgn = sign(type, op);
-    const QString mask = SystemSettings.sn;
-    const int decimals = maskDecimals(mask);
-    const QString decimal = db.dialect().decimalType();
-    // R(row) + R(line): the row's quantity is rounded by the server under the row lock the upsert
-    // holds, the line's here; the sum is stored as it is.
-    QSqlQuery up(db.handle());
-    up.setForwardOnly(true);
-    const QString sql = QStringLiteral(
-        "INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, CAST(? AS %1), 0) "
-        "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET spbh = excluded.spbh, ckbh = excluded.ckbh, "
-        "kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl").arg(decimal);
-    if (!lines.isEmpty() && !up.prepare(sql))
-        throw PostingFailure(lineFailedText(lines.first().spbh));
-    for (const Line &l : lines) {
-        bool ok = false;
-        const double q = l.kcsl.isNull() ? 0 : l.kcsl.toDouble(&ok);
-        if (!ok)
-            throw PostingFailure(lineFailedText(l.spbh));  // empty or not a number
-        up.bindValue(0, l.spbh);
-        up.bindValue(1, header.ckbh);
-        up.bindValue(2, FormatWithMask(sgn * q, mask));
-        up.bindValue(3, decimals);
-        if (!up.exec())
-            throw PostingFailure(lineFailedText(l.spbh));
+    // One statement for the whole document: the lines summed per goods (R(line) each), then each
+    // stock row once as R(row) + that sum, the row created with qcsl 0 when missing. The rows are
+    // taken in goods-code order, so that two documents sharing goods wait for each other instead of
+    // deadlocking. Only kcsl is set: assigning the codes would rewrite three index entries per row,
+    // so a row whose codes differ from the document's in letter case (rare) is left to a second
+    // statement, which then writes the document's codes too.
+    const int decimals = maskDecimals(SystemSettings.sn);
+    const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
+    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, sum(round(%1coalesce(kcsl, 0), CAST(? AS INTEGER))) AS q FROM %2 "
+                                        "WHERE djbh = ? GROUP BY lower(spbh)").arg(minus, lines);
+    const bool oneCodePerGoods = goods >= 0;
+    const int posted = db.execAffected(
+        QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT s.spbh, CAST(? AS TEXT), s.q, 0 FROM (%1) s ORDER BY lower(s.spbh) "
+                       "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl%2")
+            .arg(sums, oneCodePerGoods ? QStringLiteral(" WHERE sp_spkcb.spbh = excluded.spbh AND sp_spkcb.ckbh = excluded.ckbh") : QString()),
+        {header.ckbh, decimals, header.djbh, decimals});
+    if (oneCodePerGoods) {
+        if (posted != goods)
+            // The rows skipped above: their quantity, and the codes as the document has them.
+            db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = s.spbh, ckbh = ?, kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + s.q "
+                                           "FROM (%1) s WHERE lower(sp_spkcb.spbh) = lower(s.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                           "AND (sp_spkcb.spbh <> s.spbh OR sp_spkcb.ckbh <> ?)").arg(sums),
+                            {header.ckbh, decimals, decimals, header.djbh, header.ckbh, header.ckbh});
+        return;
     }
+    // One goods in two letter cases: every row got its quantity above; the codes become those of the
+    // goods' last line.
+    db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
+                                   "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ? GROUP BY lower(spbh)) g "
+                                   "JOIN %1 l ON l.id = g.lastid) c "
+                                   "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                   "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)")
+                        .arg(lines),
+                    {header.ckbh, header.djbh, header.ckbh, header.ckbh});
 }
 
 StockEffectStrategy *strategyFor(const DocumentType &type)
@@ -197,13 +208,14 @@ QString StatusOperations::apply(Op op, const QString &djbh)
         }
         const QString table = m_type.headerTable();
         const QString where = m_db.dialect().ciEquals(QStringLiteral("djbh"));
-        const QDateTime now = ServerNow(m_db);
+        // The server's time, read by the statement itself rather than by a round trip of its own.
+        const QString now = QLatin1Char('(') + m_db.dialect().serverNowSql() + QLatin1Char(')');
         int n = 0;
         switch (op) {
         case Op::Audit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, now, h.djbh});
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = %3 "
+                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where, now),
+                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         case Op::ReverseAudit:
             n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL "
@@ -211,9 +223,9 @@ QString StatusOperations::apply(Op op, const QString &djbh)
                                   {h.djbh});
             break;
         case Op::Void:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = ? "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, now, h.djbh});
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = %3 "
+                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where, now),
+                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         }
         if (n != 1)

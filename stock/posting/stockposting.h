@@ -65,8 +65,9 @@ public:
     virtual void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) = 0;
 };
 
-// Stock-in and stock-out: each line's kcsl, signed by the type and the operation, added to the
-// (spbh, header ckbh) row of sp_spkcb as R(row) ± R(line), the row created with qcsl 0 when missing.
+// Stock-in and stock-out: the lines' kcsl, signed by the type and the operation, added to the
+// (spbh, header ckbh) row of sp_spkcb as R(row) ± the sum of R(line) over the document's lines of
+// that goods, by one set-based upsert; the row is created with qcsl 0 when missing.
 class LinePosting : public StockEffectStrategy {
 public:
     void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;

@@ -131,14 +131,14 @@ RowSet detailRows(QSqlQuery &q)
 
 QList<GridColumn> DocumentReportForm::perGoodsColumns()
 {
-    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
-            column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 120),
-            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 70),
-            column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 70),
+    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+            column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
+            column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
             column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60),
-            footed(column(QStringLiteral("sumsl"), QStringLiteral("数量"), 70, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
-            column(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 70, ColumnKind::Price),
-            footed(column(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 80, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
+            footed(column(QStringLiteral("sumsl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum),
+            column(QStringLiteral("avgwqsdj"), QStringLiteral("单价"), 60, ColumnKind::Price),
+            footed(column(QStringLiteral("sumwqsje"), QStringLiteral("金额"), 70, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum),
             column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100),
             column(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
 }
@@ -146,15 +146,15 @@ QList<GridColumn> DocumentReportForm::perGoodsColumns()
 QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
-    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110), QStringLiteral("记录数"), FooterKind::Count),
-                        column(QStringLiteral("kdrq"), type.dateLabel, 150)};
+    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("kdrq"), type.dateLabel, 70)};
     if (type.twoWarehouses)
         c << column(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
         c << column(type.typeColumn, type.typeLabel, 80);
-    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 70) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
+    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
       << column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
       << column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
       << footed(column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
@@ -166,14 +166,16 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
     c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100);
     if (!type.partnerNoun.isEmpty())
         c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 80)
-          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100) << column(QStringLiteral("dz"), QStringLiteral("地址"), 120)
-          << column(QStringLiteral("dh"), QStringLiteral("电话"), 100) << column(QStringLiteral("cz"), QStringLiteral("传真"), 100)
-          << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60) << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60)
-          << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
+          << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100);
+    // The term or the department right after the partner's name.
     if (!type.termLabel.isEmpty())
-        c << column(QStringLiteral("fkqx"), type.termLabel, 80);
+        c << column(QStringLiteral("fkqx"), type.termLabel, 70);
     if (!type.departmentLabel.isEmpty())
-        c << column(QStringLiteral("bmmc"), type.departmentLabel, 80);
+        c << column(QStringLiteral("bmmc"), type.departmentLabel, 60);
+    if (!type.partnerNoun.isEmpty())
+        c << column(QStringLiteral("dz"), QStringLiteral("地址"), 120) << column(QStringLiteral("dh"), QStringLiteral("电话"), 100)
+          << column(QStringLiteral("cz"), QStringLiteral("传真"), 100) << column(QStringLiteral("lxr_xm"), QStringLiteral("联系人"), 60)
+          << column(QStringLiteral("lxr_bm"), QStringLiteral("部门"), 60) << column(QStringLiteral("lxr_lxdh"), QStringLiteral("联系电话"), 100);
     c << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60) << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40)
       << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
     return c;

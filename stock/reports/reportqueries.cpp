@@ -105,11 +105,11 @@ QStringList ReportQueries::detailHeaderFields(const DocumentType &type)
     if (!type.partnerNoun.isEmpty())
         f << QStringLiteral("wldwbh") << QStringLiteral("wldwmc") << QStringLiteral("dz") << QStringLiteral("dh") << QStringLiteral("cz")
           << QStringLiteral("lxr_xm") << QStringLiteral("lxr_bm") << QStringLiteral("lxr_lxdh");
+    f << QStringLiteral("sfsh") << QStringLiteral("sfzf");
     if (!type.termLabel.isEmpty())
         f << QStringLiteral("fkqx");
     if (!type.departmentLabel.isEmpty())
         f << QStringLiteral("bmmc");
-    f << QStringLiteral("sfsh") << QStringLiteral("sfzf");
     if (type.twoWarehouses)
         f << QStringLiteral("ckckmc") << QStringLiteral("rkckmc");
     if (!type.warehouseLabel.isEmpty())
@@ -131,10 +131,12 @@ QStringList ReportQueries::detailLineFields(const DocumentType &type)
 QString ReportQueries::perGoodsSelect(const DocumentType &type)
 {
     const QString q = stockQuantity(type);
+    // Goods codes and unit names match without regard to case, as at line entry and posting; the
+    // lines carry their header's number as the save wrote it.
     QString from = QStringLiteral(" FROM ") + type.headerTable() + QStringLiteral(" a LEFT JOIN ") + type.lineTable()
-                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh");
+                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
     if (!storesStockQuantity(type))
-        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON b.spbh = d.spbh AND b.spdwmc = d.dwmc");
+        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)");
     // A quantity that sums to zero leaves the average empty instead of failing the whole report.
     return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, "
                           "COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(%1), 0) AS sumsl, "

@@ -15,11 +15,6 @@
 
 namespace kv {
 
-QStringList TradeReportQueries::typeCodes()
-{
-    return {QStringLiteral("cgsq"), QStringLiteral("cgdd"), QStringLiteral("cgzh"), QStringLiteral("xsdd"), QStringLiteral("xsch")};
-}
-
 ReportConditions TradeReportQueries::conditions(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c)
 {
     ReportConditions x;
@@ -53,6 +48,18 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
     QGridLayout *g = shared ? shared : new QGridLayout;
     const int first = shared ? shared->rowCount() : 0;
     if (!t.departmentLabel.isEmpty()) {
+        // The department row stands before the date rows, which move down one row.
+        if (shared) {
+            QList<QPair<QWidget *, int>> dates;
+            for (int col = 0; col < g->columnCount(); ++col)
+                if (QLayoutItem *item = g->itemAtPosition(first - 1, col); item && item->widget())
+                    dates << qMakePair(item->widget(), col);
+            for (const auto &[w, col] : dates) {
+                g->removeWidget(w);
+                g->addWidget(w, first, col);
+            }
+        }
+        const int at = shared ? first - 1 : first;
         department = new QLineEdit(this);
         department->setObjectName(QStringLiteral("Edit25"));
         department->setReadOnly(true);
@@ -63,9 +70,14 @@ TradeFindForm::TradeFindForm(DocumentReportForm *report, QWidget *parent) : Crit
         pick->setToolTip(QStringLiteral("选择"));
         pick->setAutoDefault(false);
         pick->setFixedWidth(28);
-        g->addWidget(new QLabel(t.departmentLabel, this), first, 0);
-        g->addWidget(department, first, 1);
-        g->addWidget(pick, first, 2);
+        g->addWidget(new QLabel(t.departmentLabel, this), at, 0);
+        g->addWidget(department, at, 1);
+        g->addWidget(pick, at, 2);
+        // In the tab order after 作废, before the dates.
+        if (QWidget *voided = control(QStringLiteral("ComboBox52"))) {
+            setTabOrder(voided, department);
+            setTabOrder(department, pick);
+        }
         connect(pick, &QPushButton::clicked, this, [this] {
             try {
                 if (PickFromCodeTree(CodeTree::Department, this))
@@ -138,16 +150,14 @@ TradeReportForm::TradeReportForm(const QString &code, ReportKind kind, Database 
         findFactory = [](DocumentReportForm &r) -> QDialog * { return new TradeFindForm(&r, &r); };
 }
 
-void registerTradeReportForms()
+void registerTradeReportForms(const DocumentType &t)
 {
-    for (const QString &code : TradeReportQueries::typeCodes()) {
-        const DocumentType &t = DocumentTypes::get(code);
-        for (ReportKind kind : reportKinds(t)) {
-            const ReportSpec s = reportSpec(t, kind);
-            FormRegistry::instance().add(s.menuNumber, s.formClass, OpenKind::MdiChild, [code, kind](QWidget *parent) -> QWidget * {
-                return new TradeReportForm(code, kind, SessionDb(), parent);
-            });
-        }
+    const QString code = t.code;
+    for (ReportKind kind : reportKinds(t)) {
+        const ReportSpec s = reportSpec(t, kind);
+        FormRegistry::instance().add(s.menuNumber, s.formClass, OpenKind::MdiChild, [code, kind](QWidget *parent) -> QWidget * {
+            return new TradeReportForm(code, kind, SessionDb(), parent);
+        });
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The reports of the purchasing and sales types (request, order, receipt; sales order, shipment):
-// the document reports' one design with what these types add to it: the payment-term range (fkqx)
-// and the request's department prefix, as bound conditions after the shared filters. The detail's
-// term column comes with the shared design (the type's termLabel).
+// The reports of the members with a term or department (purchasing, sales, ...): the document
+// reports' one design with what these types add to it: the payment-term range (fkqx) and the
+// department prefix, as bound conditions after the shared filters, by the type's descriptor. The
+// detail's term column comes with the shared design (the type's termLabel).
 
 #include "stock/reports/reportforms.h"
 
@@ -16,8 +16,6 @@ struct TradeCriteria : ReportCriteria {
 
 class TradeReportQueries {
 public:
-    // The five types this covers.
-    static QStringList typeCodes();
     // The shared statements with the trade conditions added through ReportConditions.
     static ReportSql detail(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c);
     static ReportSql summary(const DocumentType &type, const SqlDialect &d, const TradeCriteria &c);
@@ -53,7 +51,8 @@ public:
     TradeReportForm(const QString &code, ReportKind kind, Database &db, QWidget *parent = nullptr);
 };
 
-// Registers the fourteen report forms by their menu numbers.
-void registerTradeReportForms();
+// Registers the report forms of one type by their menu numbers (two, or four with daily and
+// monthly reports); each member registers its own types.
+void registerTradeReportForms(const DocumentType &type);
 
 } // namespace kv

@@ -76,8 +76,12 @@ private:
 KV_SOURCE_PICKER(Tsp_cgsqglselect_frm, "cgsq")
 KV_SOURCE_PICKER(Tsp_cgddglselect_frm, "cgdd")
 KV_SOURCE_PICKER(Tsp_cgzhglselect_frm, "cgzh")
+KV_SOURCE_PICKER(Tsp_cgthglselect_frm, "cgth")
+KV_SOURCE_PICKER(Tsp_cghhglselect_frm, "cghh")
 KV_SOURCE_PICKER(Tsp_xsddglselect_frm, "xsdd")
 KV_SOURCE_PICKER(Tsp_xschglselect_frm, "xsch")
+KV_SOURCE_PICKER(Tsp_xsthglselect_frm, "xsth")
+KV_SOURCE_PICKER(Tsp_xshhglselect_frm, "xshh")
 #undef KV_SOURCE_PICKER
 
 } // namespace kv

@@ -43,13 +43,17 @@ const QString kGroupedColumns = QStringLiteral("b.spmc, b.spgg, b.spdwmc, b.sptx
 
 // Stock summed per goods code first, then joined to its goods: the sum needs only the stock table,
 // and the join meets one row per goods instead of one per stock row.
-const QString kSummedStock = QStringLiteral("(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
-                                            "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)");
+// `firstRows` (ORDER BY and LIMIT) stops the sums at the first goods codes.
+QString summedStock(const QString &firstRows = QString())
+{
+    return QStringLiteral("(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh%1) a "
+                          "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)").arg(firstRows);
+}
 
 // The goods with their stock summed over the warehouses (the alarm lists' derived table p).
 QString groupedStock()
 {
-    return QStringLiteral("(SELECT a.spbh, a.sumkcsl, %1 FROM %2) p").arg(kGroupedColumns, kSummedStock);
+    return QStringLiteral("(SELECT a.spbh, a.sumkcsl, %1 FROM %2) p").arg(kGroupedColumns, summedStock());
 }
 
 } // namespace
@@ -87,8 +91,11 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     SqlText t;
     // The goods conditions hold for all stock rows of a goods code or for none, so testing them on
     // the sums selects the same rows as testing the stock rows before summing.
+    // Without conditions the first goods codes are the first rows: the sums stop there, walking the
+    // code index instead of summing and sorting the whole stock table.
+    const QString summed = summedStock(w.parts.isEmpty() && limit > 0 ? QStringLiteral(" ORDER BY spbh") + limitText(limit) : QString());
     t.sql = QStringLiteral("SELECT %1, a.sumkcsl FROM %2%3 ORDER BY a.spbh%4")
-                .arg(kWholeColumns, kSummedStock, w.where(), limitText(limit));
+                .arg(kWholeColumns, summed, w.where(), limitText(limit));
     t.params = w.params;
     return t;
 }

@@ -52,6 +52,8 @@ private slots:
     void posting_data();
     void posting();
     void failingLineChangesNothing();
+    void postsTheConvertedStockQuantity();
+    void textQuantityRefused();
     void stockTakeLocksOnlyItsWarehouse_data();
     void stockTakeLocksOnlyItsWarehouse();
     void lockAppearingAfterTheQuestion();
@@ -217,6 +219,19 @@ void TestStockPosting::posting_data()
                                             << QStringList{"G1/W1=4/0"};
     QTest::newRow("opening quantity kept") << "spck" << "0.##" << QStringList{"G1/W1=10/6"} << QStringList{"G1=1"} << L{audit}
                                            << QStringList{"G1/W1=9/6"};
+    // A document's lines of one goods meet its stock row once, as the sum of their rounded quantities,
+    // and the row ends with the code of the document's last line of that goods.
+    QTest::newRow("lines of one goods rounded before summing") << "sprk" << "0.#" << QStringList{} << QStringList{"G1=0.05", "G1=0.05"} << L{audit}
+                                                               << QStringList{"G1/W1=0.2/0"};
+    QTest::newRow("stock-out, one goods on several lines among others") << "spck" << "0.##" << QStringList{"G1/W1=10", "G2/W1=1"}
+                                                                        << QStringList{"G1=1.5", "G2=1", "G1=2.5", "G3=2", "G1=1"} << L{audit, reverse, audit}
+                                                                        << QStringList{"G1/W1=5/0", "G2/W1=0/0", "G3/W1=-2/0"};
+    QTest::newRow("one goods in two letter cases, last line's code kept") << "sprk" << "0.##" << QStringList{"G1/W1=1"} << QStringList{"G1=1", "g1=2"}
+                                                                          << L{audit} << QStringList{"g1/W1=4/0"};
+    QTest::newRow("warehouse code case rewritten") << "sprk" << "0.##" << QStringList{"G1/w1=1", "G2/W1=1"} << QStringList{"G1=1", "G2=1"} << L{audit}
+                                                   << QStringList{"G1/W1=2/0", "G2/W1=2/0"};
+    QTest::newRow("other warehouse's row keeps its code") << "spck" << "0.##" << QStringList{"G1/W1=3", "g1/W2=3"} << QStringList{"G1=1"}
+                                                          << L{audit, voidOp} << QStringList{"G1/W1=3/0", "g1/W2=3/0"};
 }
 
 void TestStockPosting::posting()
@@ -266,6 +281,34 @@ void TestStockPosting::failingLineChangesNothing()
     db.exec("UPDATE sp_sprkjlb SET kcsl = 4 WHERE spbh = 'G4'");
     QCOMPARE(StatusOperations(db, t).apply(Op::Audit, "D1"), QString());
     QCOMPARE(stockRows(db), (QStringList{"G1/W1=2/0", "G2/W1=4/0", "G3/W1=3/0", "G4/W1=4/0", "G5/W1=5/0"}));
+}
+
+void TestStockPosting::postsTheConvertedStockQuantity()
+{
+    // A line entered in cartons carries its quantity in the stock unit (kcsl); that is what posts.
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    const DocumentType &t = DocumentTypes::get("sprk");
+    addDocument(db, t, "D1", "W1", {});
+    db.exec("INSERT INTO sp_sprkjlb (djbh, spbh, spdwmc, sl, dj, je, kcdw, kcsl) VALUES ('D1', 'G1', '箱', 2, 24, 48, '个', 24), "
+            "('D1', 'G2', '个', 3, 1, 3, '个', 3), ('D1', 'G1', '个', 5, 2, 10, '个', 5)");
+    QCOMPARE(StatusOperations(db, t).apply(Op::Audit, "D1"), QString());
+    QCOMPARE(stockRows(db), (QStringList{"G1/W1=29/0", "G2/W1=3/0"}));
+}
+
+void TestStockPosting::textQuantityRefused()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    if (db.engine() != Engine::Sqlite)
+        QSKIP("only SQLite can store a text in a quantity column");
+    const DocumentType &t = DocumentTypes::get("spck");
+    setStock(db, "G1", "W1", 5);
+    addDocument(db, t, "D1", "W1", {{"G1", 1.0}, {"G2", 2.0}, {"G3", 3.0}});
+    db.exec("UPDATE sp_spckjlb SET kcsl = '三' WHERE spbh = 'G2'");
+    QCOMPARE(StatusOperations(db, t).apply(Op::Audit, "D1"), QStringLiteral("保存商品编号G2时出现错误!"));
+    QCOMPARE(stockRows(db), QStringList{"G1/W1=5/0"});
+    QCOMPARE(headerStamp(db, t, "D1"), kNew);
 }
 
 void TestStockPosting::stockTakeLocksOnlyItsWarehouse_data()

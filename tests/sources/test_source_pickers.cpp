@@ -4,6 +4,7 @@
 // stock units while the sources stay as they were, a sales order's header into a new shipment and the
 // shipment into a stock-out, and a modify target. KV_SOURCE_SHOTS=<dir> saves screenshots.
 #include "docfixture.h"
+#include "sourcefixture.h"
 #include "platform/dialogs.h"
 #include "purchase/purchaseforms.h"
 #include "sales/salesforms.h"
@@ -59,47 +60,13 @@ void insertDocument(Database &db, const DocumentType &t, const QString &djbh, co
                 {djbh, QString::fromLatin1(l.spbh), QString::fromUtf8(l.unit), l.sl, l.dj, l.sl * l.dj});
 }
 
-// Every column of a document's header and lines, to see that copies leave it as it was.
-QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
-{
-    QStringList out;
-    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(t.headerTable()),
-                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable())}) {
-        QSqlQuery q = db.exec(sql, {djbh});
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.record().fieldName(i) + "=" + q.value(i).toString();
-    }
-    return out.join('|');
-}
-
-// Chooses a source through the form's source button or its opener menus; the picker is shown
-// without blocking.
-SourcePicker *openSource(DocumentEntryForm &form, const char *source)
-{
-    const DocumentType &s = type(source);
-    if (auto *b = qobject_cast<QToolButton *>(form.control("SpeedButton89")); b && b->text() == s.caption + "&E") {
-        b->click();
-        return SourcePickerForms::pickerOf(&form, s);
-    }
-    for (const char *menu : {"PopupMenu1", "PopupMenu2", "PopupMenu3"})
-        if (auto *m = qobject_cast<QMenu *>(form.control(menu)))
-            for (QAction *a : m->actions())
-                if (a->text() == s.caption) {
-                    a->trigger();
-                    return SourcePickerForms::pickerOf(&form, s);
-                }
-    return nullptr;
-}
+using srcfx::snapshot;
+using srcfx::stock;
+SourcePicker *openSource(DocumentEntryForm &form, const char *source) { return srcfx::openSource(form, type(source)); }
 
 QToolButton *button(SourcePicker *p, const char *name) { return qobject_cast<QToolButton *>(p->control(name)); }
 QLineEdit *edit(DocumentEntryForm &f, const char *name) { return qobject_cast<QLineEdit *>(f.control(name)); }
 QComboBox *combo(DocumentEntryForm &f, const char *name) { return qobject_cast<QComboBox *>(f.control(name)); }
-
-double stock(Database &db, const char *spbh)
-{
-    return db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ? AND ckbh = 'CK01'"), {QString::fromLatin1(spbh)}).toDouble();
-}
 
 } // namespace
 

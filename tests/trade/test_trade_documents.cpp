@@ -1,5 +1,5 @@
-// The purchase request, order and receipt and the sales order and shipment on the shared document
-// design: their member values, the save's check order with the partner named by role, the term and
+// The purchasing and sales documents (request, order, receipt, return, exchange; sales order,
+// shipment, return, exchange) on the shared document design: their member values, the save's check order with the partner named by role, the term and
 // the requesting department as stored, status changes without stock against a stale list, modify
 // after a concurrent void, the trade line rules beside the stock ones, the query's own fields,
 // the print memos from the list and the entry forms with the shipped templates, the source button
@@ -8,7 +8,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "platform/dialogs.h"
 #include "purchase/purchaseforms.h"
-#include "purchase/tradedocs.h"
+#include "stock/trade/tradedocs.h"
 #include "sales/salesforms.h"
 #include "shell/formregistry.h"
 #include "shell/helpers.h"
@@ -69,7 +69,7 @@ QString printFixture(Database &db, const DocumentType &t)
             {QDateTime(QDate(2025, 3, 1), QTime(14, 30)), djbh});
     if (!t.departmentLabel.isEmpty())
         db.exec(QStringLiteral("UPDATE %1 SET bmbh = '000000010001', bmmc = '采购一组'").arg(t.headerTable()));
-    else
+    else if (!t.termLabel.isEmpty())
         db.exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
     db.exec(QStringLiteral("INSERT INTO %1 (djbh, spbh, spmc, spdwmc, sl, dj, je) VALUES (?, 'SP02', '螺母', '个', 3, 2, 6)").arg(t.lineTable()), {djbh});
     CurrentCompany = Tsp_gsxx{QStringLiteral("科文商贸有限公司"), QStringLiteral("杭州路8号"), QStringLiteral("0571-1"), QStringLiteral("0571-2")};
@@ -138,7 +138,7 @@ private slots:
         registerStockPosting();
         installDocumentPrinting();
         // The source pickers stand in by what they were opened with.
-        for (const char *source : {"cgsq", "cgdd", "xsdd"})
+        for (const char *source : {"cgsq", "cgdd", "cgzh", "xsdd", "xsch"})
             SourcePickers::registerPicker(QString::fromLatin1(source), [this, source](const SourcePickerCall &call) {
                 m_opened << Opened{QString::fromLatin1(source), call.callerMode, CallerCode.CallerCode[1], call.form};
             });
@@ -176,6 +176,14 @@ private slots:
                                      << "05a1f1k1z" << "05a1f1l2z" << sale << "3" << "spsj" << QList<int>{27, 10, 11, 0, 0};
         QTest::newRow("sales shipment") << "xsch" << "XC" << "销售出货管理" << "Tsp_xschgl_frm" << 505 << "出货日期" << "客户" << "收款期限"
                                         << "05a2f1k1z" << "05a2f1l2z" << sale << "3" << "spsj" << QList<int>{31, 12, 13, 0, 0};
+        QTest::newRow("purchase return") << "cgth" << "CT" << "采购退货管理" << "Tsp_cgthgl_frm" << 409 << "退货日期" << "供应商" << "地址"
+                                         << "04a4f1k1z" << "04a4f1l2z" << trade << "2" << "spjj" << QList<int>{19, 16, 17, 0, 0};
+        QTest::newRow("purchase exchange") << "cghh" << "CH" << "采购换货管理" << "Tsp_cghhgl_frm" << 412 << "换货日期" << "供应商" << "地址"
+                                           << "04a5f1k1z" << "04a5f1l2z" << trade << "2" << "spjj" << QList<int>{23, 18, 19, 0, 0};
+        QTest::newRow("sales return") << "xsth" << "XT" << "销售退货管理" << "Tsp_xsthgl_frm" << 510 << "退货日期" << "客户" << "地址"
+                                      << "05a3f1k1z" << "05a3f1l2z" << sale << "3" << "spsj" << QList<int>{35, 14, 15, 0, 0};
+        QTest::newRow("sales exchange") << "xshh" << "XH" << "销售换货管理" << "Tsp_xshhgl_frm" << 513 << "换货日期" << "客户" << "地址"
+                                        << "05a4f1k1z" << "05a4f1l2z" << sale << "3" << "spsj" << QList<int>{39, 16, 17, 0, 0};
     }
 
     void members()
@@ -272,6 +280,11 @@ private slots:
         QTest::newRow("zero quantity before supplier look-up") << "xsch" << QStringList{"quantity 0", "partner DW99"} << "商品编号SP01的数量要大于0!" << "line";
         QTest::newRow("unknown handler before supplier") << "cgdd" << QStringList{"handler RY99", "partner DW99"} << "人员信息中没有这个人员编号!" << "jbr";
         QTest::newRow("contact of another customer") << "xsdd" << QStringList{"partner DW03"} << "没有这个联系人,请从下拉框中选择!" << "lxr";
+        QTest::newRow("return: supplier required") << "cgth" << QStringList{"require wldw", "partner "} << "供应商编号不能为空!" << "wldw";
+        QTest::newRow("exchange: stopped supplier") << "cghh" << QStringList{"partner DW02"} << "这个供应商编号已经被停用,不能再用!" << "wldw";
+        QTest::newRow("sales return: unknown customer") << "xsth" << QStringList{"partner DW99"} << "客户信息中没有这个客户编号!" << "wldw";
+        QTest::newRow("sales exchange: contact of another customer") << "xshh" << QStringList{"partner DW03"} << "没有这个联系人,请从下拉框中选择!"
+                                                                       << "lxr";
     }
 
     void saveChecks()
@@ -406,7 +419,11 @@ private slots:
     }
 
     // ---------------------------------------------------------------------------------------
-    void statusWithoutStock_data() { typeRows({{"purchase request", "cgsq"}, {"purchase receipt", "cgzh"}, {"sales shipment", "xsch"}}); }
+    void statusWithoutStock_data()
+    {
+        typeRows({{"purchase request", "cgsq"}, {"purchase receipt", "cgzh"}, {"sales shipment", "xsch"}, {"purchase return", "cgth"},
+                  {"purchase exchange", "cghh"}, {"sales return", "xsth"}, {"sales exchange", "xshh"}});
+    }
 
     void statusWithoutStock()
     {
@@ -598,6 +615,23 @@ private slots:
         DocumentQueryForm find(request, a.db(), &requests);
         find.show();
         QVERIFY(!find.findChild<QCheckBox *>(QStringLiteral("CheckBox5")));
+        // The department row after 作废 and before the dates, on screen and for Tab.
+        QWidget *voided = find.control(QStringLiteral("ComboBox2"));
+        QWidget *department = find.control(QStringLiteral("Edit25"));
+        QWidget *dates = find.control(QStringLiteral("DateTimePicker1"));
+        const auto top = [&find](QWidget *w) { return w->mapTo(&find, QPoint()).y(); };
+        QVERIFY(top(voided) < top(department));
+        QVERIFY(top(department) < top(dates));
+        const auto tabIndex = [&find](QWidget *w) {
+            int i = 0;
+            for (QWidget *x = find.nextInFocusChain(); x != &find; x = x->nextInFocusChain(), ++i)
+                if (x == w)
+                    return i;
+            return -1;
+        };
+        QVERIFY(tabIndex(voided) >= 0);
+        QVERIFY(tabIndex(voided) < tabIndex(department));
+        QVERIFY(tabIndex(department) < tabIndex(dates));
         QTimer::singleShot(0, [] {
             CodeTreeDialog *p = codeTreePicker(CodeTree::Department);
             p->selectCode(QStringLiteral("00000001"));
@@ -623,6 +657,10 @@ private slots:
         QTest::newRow("purchase receipt") << "cgzh" << QStringList{};
         QTest::newRow("sales order") << "xsdd" << QStringList{};
         QTest::newRow("sales shipment") << "xsch" << QStringList{"Memo38=0571-1", "Memo29=0571-2"};
+        QTest::newRow("purchase return") << "cgth" << QStringList{};
+        QTest::newRow("purchase exchange") << "cghh" << QStringList{};
+        QTest::newRow("sales return") << "xsth" << QStringList{};
+        QTest::newRow("sales exchange") << "xshh" << QStringList{};
     }
 
     void printMemos()
@@ -693,6 +731,10 @@ private slots:
         QTest::newRow("purchase receipt") << "cgzh" << "采购订单&E" << "cgdd";
         QTest::newRow("sales order") << "xsdd" << "" << "";
         QTest::newRow("sales shipment") << "xsch" << "销售订单&E" << "xsdd";
+        QTest::newRow("purchase return") << "cgth" << "采购进货&E" << "cgzh";
+        QTest::newRow("purchase exchange") << "cghh" << "" << "";
+        QTest::newRow("sales return") << "xsth" << "销售出货&E" << "xsch";
+        QTest::newRow("sales exchange") << "xshh" << "" << "";
     }
 
     void sourceButton()

@@ -1,4 +1,5 @@
-// The trade report forms offscreen: the request's find form with its department row and no term,
+// The trade report forms offscreen: the request's find form with its department row before the
+// dates and no term,
 // the order's with its term range unticked; 确定 with a picked department and with a ticked term
 // fills the report; screenshots.
 #include "../stockreports/reportfixture.h"
@@ -57,6 +58,21 @@ private slots:
         QVERIFY(find->department);
         QVERIFY(!find->termFrom);
         QVERIFY(!find->findChild<QDateEdit *>(QStringLiteral("DateTimePicker5")));
+        // The department row after 审核 and 作废 and before the dates, on screen and for Tab.
+        QWidget *voided = find->control(QStringLiteral("ComboBox52"));
+        QWidget *from = find->control(QStringLiteral("DateTimePicker1"));
+        const auto top = [find](QWidget *w) { return w->mapTo(find, QPoint()).y(); };
+        QVERIFY(top(voided) < top(find->department));
+        QVERIFY(top(find->department) < top(from));
+        const auto tabIndex = [find](QWidget *w) {
+            int i = 0;
+            for (QWidget *x = find->nextInFocusChain(); x != find; x = x->nextInFocusChain(), ++i)
+                if (x == w)
+                    return i;
+            return -1;
+        };
+        QVERIFY(tabIndex(voided) < tabIndex(find->department));
+        QVERIFY(tabIndex(find->department) < tabIndex(from));
         find->setDepartment(QStringLiteral("01"), QStringLiteral("采购部"));
         QTest::mouseClick(find->okButton, Qt::LeftButton);
         QCOMPARE(rfx::column(report.grid->rows(), QStringLiteral("djbh")), QStringList({"S1"}));

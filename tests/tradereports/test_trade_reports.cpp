@@ -134,6 +134,14 @@ private slots:
         QTest::newRow("shipment monthly") << "xsch" << M << 507 << "销售出货月报表" << "05a2f3k1z" << "xschybb";
         QTest::newRow("shipment detail") << "xsch" << X << 508 << "销售出货明细表" << "05a2f4k1z" << "xschmx";
         QTest::newRow("shipment summary") << "xsch" << S << 509 << "销售出货汇总表" << "05a2f5k1z" << "xschhz";
+        QTest::newRow("purchase return detail") << "cgth" << X << 410 << "采购退货明细表" << "04a4f2k1z" << "cgthmx";
+        QTest::newRow("purchase return summary") << "cgth" << S << 411 << "采购退货汇总表" << "04a4f3k1z" << "cgthhz";
+        QTest::newRow("purchase exchange detail") << "cghh" << X << 413 << "采购换货明细表" << "04a5f2k1z" << "cghhmx";
+        QTest::newRow("purchase exchange summary") << "cghh" << S << 414 << "采购换货汇总表" << "04a5f3k1z" << "cghhhz";
+        QTest::newRow("sales return detail") << "xsth" << X << 511 << "销售退货明细表" << "05a3f2k1z" << "xsthmx";
+        QTest::newRow("sales return summary") << "xsth" << S << 512 << "销售退货汇总表" << "05a3f3k1z" << "xsthhz";
+        QTest::newRow("sales exchange detail") << "xshh" << X << 514 << "销售换货明细表" << "05a4f2k1z" << "xshhmx";
+        QTest::newRow("sales exchange summary") << "xshh" << S << 515 << "销售换货汇总表" << "05a4f3k1z" << "xshhhz";
     }
     void specs()
     {
@@ -245,6 +253,40 @@ private slots:
         QCOMPARE(term->title, QStringLiteral("收款期限"));
     }
 
+    // The report grids' columns in the Parts' order and widths: the term or department right after
+    // the partner's name; the types without either; stock-in with its warehouse, type and stock
+    // columns; the per-goods grid of every summary.
+    void gridColumns_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("summary");
+        QTest::addColumn<QStringList>("columns");  // field:width
+        const QStringList head{"djbh:80", "kdrq:70"};
+        const QStringList goods{"spbh:60", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sl:60", "dj:60", "je:70"};
+        const QStringList partner{"sptxm:100", "wldwbh:80", "wldwmc:100"};
+        const QStringList contact{"dz:120", "dh:100", "cz:100", "lxr_xm:60", "lxr_bm:60", "lxr_lxdh:100", "jbrxm:60", "sfsh:40", "sfzf:40", "bz:150"};
+        QTest::newRow("purchase order") << "cgdd" << false << head + goods + partner + QStringList{"fkqx:70"} + contact;
+        QTest::newRow("purchase request") << "cgsq" << false << head + goods + partner + QStringList{"bmmc:60"} + contact;
+        QTest::newRow("shipment") << "xsch" << false << head + goods + partner + QStringList{"fkqx:70"} + contact;
+        QTest::newRow("purchase return") << "cgth" << false << head + goods + partner + contact;
+        QTest::newRow("sales exchange") << "xshh" << false << head + goods + partner + contact;
+        QTest::newRow("stock-in") << "sprk" << false
+                                  << head + QStringList{"ckmc:80", "rklb:80"} + goods + QStringList{"kcdw:60", "kcsl:60"} + partner + contact;
+        QTest::newRow("summary") << "cgth" << true
+                                 << QStringList{"spbh:60", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sumsl:60", "avgwqsdj:60",
+                                                "sumwqsje:70", "sptxm:100", "spbz:150"};
+    }
+    void gridColumns()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, summary);
+        const QList<GridColumn> cols = summary ? DocumentReportForm::perGoodsColumns() : DocumentReportForm::detailColumns(DocumentTypes::get(code));
+        QStringList shown;
+        for (const GridColumn &c : cols)
+            shown << c.field + QLatin1Char(':') + QString::number(c.width);
+        QTEST(shown, "columns");
+    }
+
     void defaultsLeaveVoidedOutAndUnauditedIn()
     {
         KV_FRESH_ACCOUNT_SET(a);
@@ -266,27 +308,46 @@ private slots:
         QCOMPARE(s.value(0, QStringLiteral("sumsl")).toDouble(), 2.0);
     }
 
+    // Every type whose lines keep no stock quantity converts in the statement, unit names matched
+    // without regard to case: SP02 2 boxes of 12 and 5 pieces; SP01 2 "box" for the catalogue's
+    // "BOX" (1:12); SP03 sums to zero; B3 has no lines.
+    void summaryInStockUnitsWithEmptyAverageAndNullGoodsFirst_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const char *code : {"cgzh", "cgth", "cghh", "xsth", "xshh"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
     void summaryInStockUnitsWithEmptyAverageAndNullGoodsFirst()
     {
+        QFETCH(QString, code);
         KV_FRESH_ACCOUNT_SET(a);
         rfx::seed(a.db());
+        a.db().exec(QStringLiteral("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) VALUES ('SP01', 'BOX', 1, 12)"));
         const QDateTime d = at(2024, 2, 10);
-        // SP02: 2 boxes of 12 and 5 pieces; SP03 sums to zero; B3 has no lines.
-        insert(a.db(), QStringLiteral("cgzh"), doc("B1", d, "N", "N", "W01", "东方", "R01", "张三"),
-               {ln("SP02", "螺帽", "箱", 2, 48), ln("SP02", "螺帽", "个", 5, 10), ln("SP03", "垫片", "个", 3, 6)});
-        insert(a.db(), QStringLiteral("cgzh"), doc("B2", d, "N", "N", "W01", "东方", "R01", "张三"), {ln("SP03", "垫片", "个", -3, -6)});
-        insert(a.db(), QStringLiteral("cgzh"), doc("B3", d, "N", "N", "W01", "东方", "R01", "张三"), {});
+        insert(a.db(), code, doc("B1", d, "N", "N", "W01", "东方", "R01", "张三"),
+               {ln("SP02", "螺帽", "箱", 2, 48), ln("SP02", "螺帽", "个", 5, 10), ln("SP03", "垫片", "个", 3, 6), ln("SP01", "螺丝", "box", 2, 20)});
+        insert(a.db(), code, doc("B2", d, "N", "N", "W01", "东方", "R01", "张三"), {ln("SP03", "垫片", "个", -3, -6)});
+        insert(a.db(), code, doc("B3", d, "N", "N", "W01", "东方", "R01", "张三"), {});
         TradeCriteria c;
         c.period = range(QDate(2024, 2, 1), QDate(2024, 2, 29));
-        const ReportSql q = TradeReportQueries::summary(DocumentTypes::get(QStringLiteral("cgzh")), a.db().dialect(), c);
+        const ReportSql q = TradeReportQueries::summary(DocumentTypes::get(code), a.db().dialect(), c);
         const RowSet rs = rfx::rows(a.db(), q);
-        QCOMPARE(rfx::column(rs, QStringLiteral("spbh")), QStringList({"", "SP02", "SP03"}));
+        QCOMPARE(rfx::column(rs, QStringLiteral("spbh")), QStringList({"", "SP01", "SP02", "SP03"}));
         QVERIFY(rs.value(0, QStringLiteral("spbh")).isNull());
-        QCOMPARE(rs.value(1, QStringLiteral("sumsl")).toDouble(), 29.0);
-        QCOMPARE(rs.value(1, QStringLiteral("sumwqsje")).toDouble(), 58.0);
-        QCOMPARE(rs.value(1, QStringLiteral("avgwqsdj")).toDouble(), 2.0);
-        QCOMPARE(rs.value(2, QStringLiteral("sumsl")).toDouble(), 0.0);
-        QVERIFY(rs.value(2, QStringLiteral("avgwqsdj")).isNull());
+        QCOMPARE(rs.value(1, QStringLiteral("sumsl")).toDouble(), 24.0);
+        QCOMPARE(rs.value(1, QStringLiteral("spdwmc")).toString(), QStringLiteral("个"));
+        QVERIFY(qAbs(rs.value(1, QStringLiteral("avgwqsdj")).toDouble() - 20.0 / 24) < 1e-9);
+        QCOMPARE(rs.value(2, QStringLiteral("sumsl")).toDouble(), 29.0);
+        QCOMPARE(rs.value(2, QStringLiteral("sumwqsje")).toDouble(), 58.0);
+        QCOMPARE(rs.value(2, QStringLiteral("avgwqsdj")).toDouble(), 2.0);
+        QCOMPARE(rs.value(3, QStringLiteral("sumsl")).toDouble(), 0.0);
+        QVERIFY(rs.value(3, QStringLiteral("avgwqsdj")).isNull());
+        // The goods' master data is found for a line whose code was typed in another case.
+        a.db().exec(QStringLiteral("UPDATE %1 SET spbh = 'sp03' WHERE djbh = 'B2'").arg(DocumentTypes::get(code).lineTable()));
+        const RowSet again = rfx::rows(a.db(), q);
+        const int lower = rfx::rowOf(again, QStringLiteral("spbh"), QStringLiteral("sp03"));
+        QVERIFY(lower >= 0);
+        QCOMPARE(again.value(lower, QStringLiteral("spmc")).toString(), QStringLiteral("垫片"));
     }
 
     void dailyAndMonthly_data()

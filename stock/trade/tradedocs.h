@@ -1,9 +1,10 @@
 #pragma once
-// What the purchasing and sales documents add to the shared document design, and nothing else:
-// the trade line-rule strategy, the payment or collection term and the requesting department as
-// header blocks with their list columns and query fields, the print memos, and one source button
-// on the line bar. registerTradeExtensions() hands them to the shared forms for one type; the
-// descriptor says which blocks the type has.
+// What the members without stock columns add to the shared document design (purchasing, sales,
+// requisitions, loans and gifts): the trade line-rule strategy, the payment or collection term and
+// the department as header blocks with their list columns and query fields, the partner print
+// memos, and one source button on the line bar. registerTradeExtensions() hands them to the shared
+// forms for one type; the descriptor says which blocks the type has (termLabel, departmentLabel,
+// partnerNoun).
 
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlines.h"
@@ -69,14 +70,53 @@ private:
     QLineEdit *m_name = nullptr;
 };
 
-// The print memos of a purchasing or sales document, from its list row or its entry form: the
-// partner and the contact under other memo names than stock-in's, the date as the day only, the
-// requesting department in Memo29 after the staff; the term is not printed.
+// The term range of the list query (DateTimePicker5/6 with their ticks), unticked by default.
+class TermQuery : public QueryExtension {
+public:
+    explicit TermQuery(const DocumentType &type) : m_type(type) {}
+    void build(QWidget *form, const AddRow &addRow) override;
+    void reset() override;
+    void apply(DocumentCriteria &c) const override;
+
+private:
+    const DocumentType &m_type;
+    QCheckBox *m_tick[2] = {};
+    QDateEdit *m_date[2] = {};
+};
+
+// The department of the list query: the picked department and every one below it in the tree.
+class DepartmentQuery : public QueryExtension {
+public:
+    explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
+    void build(QWidget *form, const AddRow &addRow) override;
+    bool beforePeriod() const override { return true; }
+    void apply(DocumentCriteria &c) const override;
+
+private:
+    const DocumentType &m_type;
+    QLineEdit *m_name = nullptr;
+    QString m_code;
+};
+
+// The print memos of a document with a partner or department header, from its list row or its entry
+// form: the partner and the contact under other memo names than stock-in's, the date as the day
+// only, the department in Memo29 after the staff; the term is not printed. A type without a partner
+// block has no partner and contact memos.
 QList<DocumentMemo> tradeMemoMap(const DocumentType &type);
 
-// Registers the blocks, columns, query fields, line rules, print memos and source button of one
-// purchasing or sales type; `firstMemos` are filled before the document's own (the shipment's
-// company telephone and fax).
+// The blocks, columns, query fields, line rules and source buttons of one type, by its descriptor:
+// the term where it has termLabel, else the department where it has departmentLabel.
+DocumentExtensions tradeExtensions(const DocumentType &type);
+
+// Registers tradeExtensions() and the print memos of one type; `firstMemos` are filled before the
+// document's own (the shipment's company telephone and fax).
 void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &firstMemos = {});
+
+// A member type in one call: registerTradeExtensions() and its report forms.
+void registerTradeMember(const QString &code, const QList<DocumentMemo> &firstMemos = {});
+
+// The staff and partner pickers of the shared entry, query and settings forms and the goods bar's
+// low-stock and partner-goods pickers, where none is wired yet.
+void wireSharedPickers();
 
 } // namespace kv

@@ -1,9 +1,15 @@
-#include "purchase/tradedocs.h"
+#include "stock/trade/tradedocs.h"
 
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/partners/partnerpick.h"
+#include "masterdata/staff/staffpick.h"
 #include "shell/gridkit/listform.h"
+#include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/documentquery.h"
+#include "stock/family/glsz_frm.h"
+#include "stock/pickers/linepickers.h"
+#include "stock/reports/tradereports.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -63,73 +69,58 @@ QWidget *departmentBox(QWidget *parent, QLineEdit **name, QToolButton **button, 
     return row(parent, {*name, *button});
 }
 
-// The term range of the list query (DateTimePicker5/6 with their ticks), E and F.
-class TermQuery : public QueryExtension {
-public:
-    explicit TermQuery(const DocumentType &type) : m_type(type) {}
-    void build(QWidget *form, const AddRow &addRow) override
-    {
-        for (int i = 0; i < 2; ++i) {
-            m_tick[i] = tickBox(QStringLiteral("CheckBox%1").arg(5 + i));
-            m_date[i] = dateBox(QStringLiteral("DateTimePicker%1").arg(5 + i));
-            addRow(i == 0 ? m_type.termLabel : QStringLiteral("到"), row(form, {m_tick[i], m_date[i]}));
-        }
-    }
-    void reset() override
-    {
-        const int year = QDate::currentDate().year();
-        m_date[0]->setDate(QDate(year, 1, 1));
-        m_date[1]->setDate(QDate(year, 12, 31));
-        m_tick[0]->setChecked(false);
-        m_tick[1]->setChecked(false);
-    }
-    void apply(DocumentCriteria &c) const override
-    {
-        ReportPeriod p;
-        p.hasFrom = m_tick[0]->isChecked();
-        p.hasTo = m_tick[1]->isChecked();
-        p.from = m_date[0]->date();
-        p.to = m_date[1]->date();
-        c.extraSql += p.clause(kTerm, c.extraParams);
-    }
-
-private:
-    const DocumentType &m_type;
-    QCheckBox *m_tick[2] = {};
-    QDateEdit *m_date[2] = {};
-};
-
-// The requesting department of the list query: the department and every one below it in the tree.
-class DepartmentQuery : public QueryExtension {
-public:
-    explicit DepartmentQuery(const DocumentType &type) : m_type(type) {}
-    void build(QWidget *form, const AddRow &addRow) override
-    {
-        QToolButton *button = nullptr;
-        addRow(m_type.departmentLabel, departmentBox(form, &m_name, &button, QStringLiteral("SpeedButton7")));
-        QObject::connect(button, &QToolButton::clicked, m_name, [this, form] {
-            if (PickFromCodeTree(CodeTree::Department, form)) {
-                m_code = PickedDepartment.code;
-                m_name->setText(PickedDepartment.name);
-            }
-        });
-    }
-    void apply(DocumentCriteria &c) const override
-    {
-        // The code is read only while a name is shown; the root of the tree leaves none.
-        if (m_name->text().isEmpty())
-            return;
-        c.extraSql += QStringLiteral(" AND lower(bmbh) LIKE lower(?)");
-        c.extraParams << m_code + QStringLiteral("%");
-    }
-
-private:
-    const DocumentType &m_type;
-    QLineEdit *m_name = nullptr;
-    QString m_code;
-};
-
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+void TermQuery::build(QWidget *form, const AddRow &addRow)
+{
+    for (int i = 0; i < 2; ++i) {
+        m_tick[i] = tickBox(QStringLiteral("CheckBox%1").arg(5 + i));
+        m_date[i] = dateBox(QStringLiteral("DateTimePicker%1").arg(5 + i));
+        addRow(i == 0 ? m_type.termLabel : QStringLiteral("到"), row(form, {m_tick[i], m_date[i]}));
+    }
+}
+
+void TermQuery::reset()
+{
+    const int year = QDate::currentDate().year();
+    m_date[0]->setDate(QDate(year, 1, 1));
+    m_date[1]->setDate(QDate(year, 12, 31));
+    m_tick[0]->setChecked(false);
+    m_tick[1]->setChecked(false);
+}
+
+void TermQuery::apply(DocumentCriteria &c) const
+{
+    ReportPeriod p;
+    p.hasFrom = m_tick[0]->isChecked();
+    p.hasTo = m_tick[1]->isChecked();
+    p.from = m_date[0]->date();
+    p.to = m_date[1]->date();
+    c.extraSql += p.clause(kTerm, c.extraParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+void DepartmentQuery::build(QWidget *form, const AddRow &addRow)
+{
+    QToolButton *button = nullptr;
+    addRow(m_type.departmentLabel, departmentBox(form, &m_name, &button, QStringLiteral("SpeedButton7")));
+    QObject::connect(button, &QToolButton::clicked, m_name, [this, form] {
+        if (PickFromCodeTree(CodeTree::Department, form)) {
+            m_code = PickedDepartment.code;
+            m_name->setText(PickedDepartment.name);
+        }
+    });
+}
+
+void DepartmentQuery::apply(DocumentCriteria &c) const
+{
+    // The code is read only while a name is shown; the root of the tree leaves none.
+    if (m_name->text().isEmpty())
+        return;
+    c.extraSql += QStringLiteral(" AND lower(bmbh) LIKE lower(?)");
+    c.extraParams << m_code + QStringLiteral("%");
+}
 
 // ---------------------------------------------------------------------------------------------
 void TradeLineRules::apply(Database &db, QVariantMap &line, const QSet<QString> &changed, bool existing) const
@@ -258,17 +249,17 @@ QList<DocumentMemo> tradeMemoMap(const DocumentType &type)
                           memo("Memo15", S::ShortDate, "kdrq", "DateTimePicker1"), memo("Memo23", S::Field, "jbrxm", "Edit2")};
     if (!type.departmentLabel.isEmpty())
         m << memo("Memo29", S::Field, "bmmc", "Edit25");
-    m << memo("Memo24", S::Field, "wldwbh", "Edit3") << memo("Memo25", S::Field, "wldwmc", "Edit4")
-      << memo("Memo14", S::Field, "dh", "Edit51") << memo("Memo17", S::Field, "cz", "Edit52") << memo("Memo43", S::Field, "dz", "Edit50")
-      << memo("Memo33", S::Contact, "lxr_xm", "ComboBox51") << memo("Memo36", S::Field, "lxr_bm", "Edit56")
-      << memo("Memo42", S::Field, "lxr_lxdh", "Edit58") << memo("Memo26", S::Field, "bz", "Edit10") << memo("Memo88", S::Capitals);
+    if (!type.partnerNoun.isEmpty())
+        m << memo("Memo24", S::Field, "wldwbh", "Edit3") << memo("Memo25", S::Field, "wldwmc", "Edit4")
+          << memo("Memo14", S::Field, "dh", "Edit51") << memo("Memo17", S::Field, "cz", "Edit52") << memo("Memo43", S::Field, "dz", "Edit50")
+          << memo("Memo33", S::Contact, "lxr_xm", "ComboBox51") << memo("Memo36", S::Field, "lxr_bm", "Edit56")
+          << memo("Memo42", S::Field, "lxr_lxdh", "Edit58");
+    m << memo("Memo26", S::Field, "bz", "Edit10") << memo("Memo88", S::Capitals);
     return m;
 }
 
-void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &firstMemos)
+DocumentExtensions tradeExtensions(const DocumentType &t)
 {
-    const DocumentType &t = DocumentTypes::get(code);
-    DocumentMemoMaps::registerFor(code, firstMemos + tradeMemoMap(t));
     DocumentExtensions e;
     e.sourceButtons = true;
     e.lineRules = [](const DocumentType &) -> std::unique_ptr<LineRules> { return std::make_unique<TradeLineRules>(); };
@@ -285,7 +276,38 @@ void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &fir
             return QList<GridColumn>{gridcol::column(kDeptName, type.departmentLabel, 80, ColumnKind::Text)};
         };
     }
-    DocumentExtensions::registerFor(code, e);
+    return e;
+}
+
+void registerTradeExtensions(const QString &code, const QList<DocumentMemo> &firstMemos)
+{
+    const DocumentType &t = DocumentTypes::get(code);
+    DocumentMemoMaps::registerFor(code, firstMemos + tradeMemoMap(t));
+    DocumentExtensions::registerFor(code, tradeExtensions(t));
+}
+
+void registerTradeMember(const QString &code, const QList<DocumentMemo> &firstMemos)
+{
+    registerTradeExtensions(code, firstMemos);
+    registerTradeReportForms(DocumentTypes::get(code));
+}
+
+void wireSharedPickers()
+{
+    if (!EntrySettingsForm::personPicker())
+        EntrySettingsForm::personPicker() = [](QWidget *parent) { staff::PickPerson(parent); };
+    if (!EntrySettingsForm::partnerPicker())
+        EntrySettingsForm::partnerPicker() = [](QWidget *parent) { partners::PickPartner(parent); };
+    if (!DocumentLinePickers::lowStock())
+        DocumentLinePickers::lowStock() = [](DocumentEntryForm &form) {
+            LinePickers::openLowStock(&form, form.database(), LinePickers::targetOf(form));
+        };
+    if (!DocumentLinePickers::partnerGoods())
+        DocumentLinePickers::partnerGoods() = [](DocumentEntryForm &form) {
+            const LinePickerKind kind = form.type().partnerGoodsKind == QLatin1String("customer") ? LinePickerKind::Customer
+                                                                                                  : LinePickerKind::Supplier;
+            LinePickers::openPartnerGoods(kind, &form, form.database(), LinePickers::targetOf(form));
+        };
 }
 
 } // namespace kv
