@@ -29,7 +29,8 @@ int main(int argc, char **argv)
     if (server.engine == Engine::Sqlite)
         server.dataDir = QString::fromLocal8Bit(argv[2]);
     // Eight operators on a busy machine may queue for a lock longer than an operator would be
-    // kept waiting; here the wait is only a guard against a hang.
+    // kept waiting; here the wait (PostgreSQL's lock timeout, SQLite's busy timeout) is only a
+    // guard against a hang.
     server.lockTimeoutMs = 120000;
     Database db;
     QString error;
@@ -37,6 +38,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 101;
     }
+    if (server.engine == Engine::Sqlite)
+        db.exec(QStringLiteral("PRAGMA busy_timeout = 120000"));
     const int worker = QByteArray(argv[4]).toInt();
     const bool crash = mode == QLatin1String("crash");
     const qint64 operations = crash ? -1 : QByteArray(argv[5]).toLongLong();

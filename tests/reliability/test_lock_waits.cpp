@@ -1,25 +1,29 @@
-// An import's question holds no lock: while the staff, partner or goods import asks about a name
-// on file, another operator's connection saves a stock-in at once (its lock wait cut short, so a
-// lock held by the import would fail it), and the import then stores its rows.
+// Waiting for another operator's lock: an import's question holds none (while the staff, partner or
+// goods import asks about a name on file, another connection saves a stock-in at once, its lock
+// wait cut short so that a lock held by the import would fail it, and the import then stores its
+// rows); and a save that meets a lock held too long fails with its message instead of hanging,
+// writes nothing, and goes through once the lock is gone.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
 #include "masterdata/staff/staffimport.h"
 #include "reliafixture.h"
+#include "stock/family/documentnumber.h"
 #include "testdb.h"
 
 #include <QtTest>
 
 using namespace kv;
 
-class TestImportQuestions : public QObject {
+class TestLockWaits : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()}; }
     void otherSavesWhileAsked_data();
     void otherSavesWhileAsked();
+    void saveWaitingForALockFails();
 };
 
-void TestImportQuestions::otherSavesWhileAsked_data()
+void TestLockWaits::otherSavesWhileAsked_data()
 {
     QTest::addColumn<QString>("member");
     QTest::newRow("staff") << "staff";
@@ -27,7 +31,7 @@ void TestImportQuestions::otherSavesWhileAsked_data()
     QTest::newRow("goods") << "goods";
 }
 
-void TestImportQuestions::otherSavesWhileAsked()
+void TestLockWaits::otherSavesWhileAsked()
 {
     QFETCH(QString, member);
     KV_FRESH_ACCOUNT_SET(a);
@@ -90,5 +94,35 @@ void TestImportQuestions::otherSavesWhileAsked()
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM ") + table), before + 2);
 }
 
-QTEST_GUILESS_MAIN(TestImportQuestions)
-#include "test_import_questions.moc"
+void TestLockWaits::saveWaitingForALockFails()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    relia::seed(db);
+    const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
+    QString message;
+    QVERIFY2(!relia::saveDocument(db, t, 0, {{1, QStringLiteral("1")}}, &message).isEmpty(), qPrintable(message));
+    // Another operator's connection that waits 300 ms for a lock (the setting), not the default.
+    ServerAddress server = a.server();
+    server.lockTimeoutMs = 300;
+    Database other;
+    QVERIFY(other.open(server, a.name()));
+    if (other.engine() == Engine::Sqlite)
+        other.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    {
+        // This connection holds the stock-in counter (the embedded server: its write lock).
+        Transaction hold(db);
+        db.exec(QStringLiteral("UPDATE sp_lsh SET mc = mc WHERE dh = 'KJ'"));
+        const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
+        QVERIFY(number.isEmpty());
+        // The message of the step that waited: the transaction's start, or the number's draw.
+        QCOMPARE(message, other.engine() == Engine::Sqlite ? kSaveFailed : kNumberDrawFailed);
+    }
+    QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(1));
+    const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
+    QVERIFY2(!number.isEmpty(), qPrintable(message));
+    QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(2));
+}
+
+QTEST_GUILESS_MAIN(TestLockWaits)
+#include "test_lock_waits.moc"
