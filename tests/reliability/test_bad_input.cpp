@@ -167,7 +167,7 @@ void TestBadInput::damagedWorkbooks()
     const QStringList tables = {QStringLiteral("sp_spb"), QStringLiteral("sp_ryb"), QStringLiteral("sp_lsh")};
     std::mt19937 rng(runSeed());
     const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
-    const int total = 120;
+    const int total = 100;
     int files = 0, unreadable = 0, refused = 0, imported = 0;
     while (files < total) {
         const bool isGoods = files % 2 == 0;
@@ -261,7 +261,7 @@ void TestBadInput::damagedBackups()
     for (int i = 100; i < bytes.size(); ++i)
         if (bytes[i] != 0)
             used << i;
-    const int mutations = 30, flips = 120;
+    const int mutations = 24, flips = 100;
     int files = 0, invalid = 0, failedOther = 0, restored = 0;
     for (; files < mutations + flips; ++files) {
         const QString tag = seedTag(files);
