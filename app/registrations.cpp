@@ -12,6 +12,7 @@ void registerStockViewForms();  // stock views, and stock posting for the docume
 void registerLinePickers();
 void registerSourcePickers();  // source pickers of the entry forms' opener menus
 void registerStockReportForms();  // stock-in/out reports, and document printing for the document forms
+void registerStockTakeForms();  // stock-take list, entry forms, reports and its stock replacement
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
@@ -34,6 +35,7 @@ void registerAllForms()
     registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
+    registerStockTakeForms();
     analysis::registerAnalysisForms();
 }
 

@@ -39,6 +39,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^(posting|view)-")), 1.5},
         {QRegularExpression(QStringLiteral("^(report|stockreport)")), 1.5},
         {QRegularExpression(QStringLiteral("^trade-")), 1.5},
+        {QRegularExpression(QStringLiteral("^stocktake-")), 1.5},
         {QRegularExpression(QStringLiteral("^analysis-")), 1.5},
     };
     for (const auto &a : aims)

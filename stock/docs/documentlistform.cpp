@@ -57,7 +57,9 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
     if (partner)
         c << column(QStringLiteral("wldwbh"), type.partnerNoun + QStringLiteral("编号"), 85)
           << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
-    c << column(QStringLiteral("ze"), QStringLiteral("总额"), 70, ColumnKind::Amount);
+    // The stock-take's total is the sum of its counted amounts.
+    c << column(QStringLiteral("ze"), type.lineLayout == LineLayout::StockTake ? QStringLiteral("盘点总额") : QStringLiteral("总额"), 70,
+                ColumnKind::Amount);
     if (const DocumentExtensions e = DocumentExtensions::forType(type); e.headerColumns)
         c << e.headerColumns(type);
     if (partner)
@@ -78,6 +80,25 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 
 QList<GridColumn> documentLineColumns(const DocumentType &type)
 {
+    if (type.lineLayout == LineLayout::StockTake) {
+        // The count's quantities and amounts; each amount with "总额" over its sum.
+        QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+                            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
+                            column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
+        for (const auto &[f, t] : QList<QPair<const char *, const char *>>{{"qcsl", "期初数量"}, {"kcsl", "库存数量"}, {"pdsl", "盘点数量"}, {"sysl", "损溢数量"}})
+            c << column(QString::fromLatin1(f), QString::fromUtf8(t), 60, ColumnKind::Quantity);
+        c << column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price);
+        for (const auto &[f, t] : QList<QPair<const char *, const char *>>{{"qcje", "期初金额"}, {"kcje", "库存金额"}, {"pdje", "盘点金额"}, {"syje", "损溢金额"}}) {
+            GridColumn a = column(QString::fromLatin1(f), QString::fromUtf8(t), 70, ColumnKind::Amount);
+            a.footer = FooterKind::Text;
+            a.footerText = QStringLiteral("总额");
+            a.moreFooters << GridFooter{FooterKind::Sum, QString()};
+            c << a;
+        }
+        c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 90) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        pickerui::countFooters(c[0]);
+        return c;
+    }
     QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
                         column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
                         column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60), column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity),
@@ -407,9 +428,10 @@ void DocumentListForm::documentSaved(const QString &djbh, bool isNew)
             QVariantList values;
             for (const QString &f : rows.fields)
                 values << fresh.value(0, f);
-            rows.rows.prepend(values);
+            // After the rows the list held, as its current row.
+            rows.rows.append(values);
             m_headers->refreshRows();
-            at = 0;
+            at = rows.size() - 1;
         }
     } else {
         for (int i = 0; i < rows.size(); ++i)

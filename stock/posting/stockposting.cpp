@@ -4,6 +4,7 @@
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/family/documentnumber.h"
+#include "stock/posting/stocktakereplace.h"
 
 #include <QSqlError>
 
@@ -77,6 +78,8 @@ QString question(const DocumentType &type, Op op)
         // Audit moves the stock the type's way; reverse audit and void move it back.
         const bool up = (type.stockEffect == StockEffect::Add) == (op == Op::Audit);
         clause = QStringLiteral("商品的库存数量将会相应的") + (up ? QStringLiteral("增加") : QStringLiteral("减少")) + QStringLiteral(",");
+    } else if (type.stockEffect == StockEffect::Replace) {
+        clause = QStringLiteral("商品的库存数量将会相应的变化,");
     }
     switch (op) {
     case Op::Audit: return QStringLiteral("审核过后,") + clause + QStringLiteral("单据将不能修改与删除,真的要审核吗?");
@@ -198,7 +201,7 @@ QString StatusOperations::apply(Op op, const QString &djbh)
         if (m_type.stockEffect != StockEffect::None && !strategy)
             return kSaveFailed;
         if (strategy) {
-            if (strategy->honoursStockTakeLock() && StockTakeLock::blocks(m_db, h.ckbh))
+            if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
                 return kStockTakeLockText;
             try {
                 strategy->post(m_db, m_type, op, h);
@@ -218,7 +221,7 @@ QString StatusOperations::apply(Op op, const QString &djbh)
                                   {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         case Op::ReverseAudit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL "
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
                                                  "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
                                   {h.djbh});
             break;

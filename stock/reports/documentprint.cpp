@@ -34,6 +34,21 @@ const LineField kLineFields[] = {
     {"sl", "数量", ColumnKind::Quantity}, {"dj", "单价", ColumnKind::Price}, {"je", "金额", ColumnKind::Amount},
     {"kcdw", "库存单位", ColumnKind::Text}, {"kcsl", "库存数量", ColumnKind::Quantity}, {"bz", "备注", ColumnKind::Text},
 };
+// The stock-take's line band: its four quantities, price and four amounts instead of sl, dj and je.
+const LineField kStockTakeFields[] = {
+    {"spbh", "商品编号", ColumnKind::Text}, {"spmc", "商品名称", ColumnKind::Text}, {"sptxm", "条形码", ColumnKind::Text},
+    {"spgg", "商品规格", ColumnKind::Text}, {"spdwmc", "库存单位", ColumnKind::Text}, {"spflmc", "分类名称", ColumnKind::Text},
+    {"qcsl", "期初数量", ColumnKind::Quantity}, {"kcsl", "库存数量", ColumnKind::Quantity}, {"pdsl", "盘点数量", ColumnKind::Quantity},
+    {"sysl", "损溢数量", ColumnKind::Quantity}, {"dj", "单价", ColumnKind::Price}, {"qcje", "期初金额", ColumnKind::Amount},
+    {"kcje", "库存金额", ColumnKind::Amount}, {"pdje", "盘点金额", ColumnKind::Amount}, {"syje", "损溢金额", ColumnKind::Amount},
+    {"bz", "备注", ColumnKind::Text},
+};
+
+// The line amount whose sum the list's Memo88 prints.
+QString amountField(const DocumentType &type)
+{
+    return type.lineLayout == LineLayout::StockTake ? QStringLiteral("pdje") : QStringLiteral("je");
+}
 
 QString maskOf(ColumnKind k)
 {
@@ -158,7 +173,10 @@ report::Data documentLinesData(const DocumentType &type, const QList<QVariantMap
 {
     report::Data d;
     QList<ColumnKind> kinds;
-    for (const LineField &f : kLineFields) {
+    const bool stockTake = type.lineLayout == LineLayout::StockTake;
+    const QList<LineField> fields = stockTake ? QList<LineField>(std::begin(kStockTakeFields), std::end(kStockTakeFields))
+                                              : QList<LineField>(std::begin(kLineFields), std::end(kLineFields));
+    for (const LineField &f : fields) {
         const QString field = QString::fromLatin1(f.field);
         if ((field == QLatin1String("kcdw") || field == QLatin1String("kcsl")) && type.lineLayout != LineLayout::Stock)
             continue;
@@ -207,7 +225,7 @@ void printFromList(DocumentListForm &list, bool design)
     // Read at print time: the header that is current then, and its lines.
     p->data = [l] { return documentLinesData(l->type(), l->currentLines()); };
     p->fillMemos = [l](QMap<QString, QString> &m) {
-        const double sum = l->lineGrid()->model()->columnSum(QStringLiteral("je"));
+        const double sum = l->lineGrid()->model()->columnSum(amountField(l->type()));
         const QMap<QString, QString> memos = listDocumentMemos(l->type(), l->currentHeader(), sum);
         for (auto it = memos.cbegin(); it != memos.cend(); ++it)
             m.insert(it.key(), it.value());

@@ -143,9 +143,49 @@ QList<GridColumn> DocumentReportForm::perGoodsColumns()
             column(QStringLiteral("spbz"), QStringLiteral("备注"), 150)};
 }
 
+QList<GridColumn> DocumentReportForm::perGoodsColumns(const DocumentType &type)
+{
+    if (type.lineLayout != LineLayout::StockTake)
+        return perGoodsColumns();
+    QList<GridColumn> c{footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 80), column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
+                        column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60), column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
+    c << stockTakeFigures(QStringLiteral("sum"));
+    c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100) << column(QStringLiteral("spbz"), QStringLiteral("备注"), 200);
+    return c;
+}
+
+QList<GridColumn> DocumentReportForm::stockTakeFigures(const QString &prefix)
+{
+    QList<GridColumn> c;
+    const QList<QPair<QString, QString>> quantities{{QStringLiteral("qcsl"), QStringLiteral("期初数量")}, {QStringLiteral("kcsl"), QStringLiteral("库存数量")},
+                                                    {QStringLiteral("pdsl"), QStringLiteral("盘点数量")}, {QStringLiteral("sysl"), QStringLiteral("损溢数量")}};
+    const QList<QPair<QString, QString>> amounts{{QStringLiteral("qcje"), QStringLiteral("期初金额")}, {QStringLiteral("kcje"), QStringLiteral("库存金额")},
+                                                 {QStringLiteral("pdje"), QStringLiteral("盘点金额")}, {QStringLiteral("syje"), QStringLiteral("损溢金额")}};
+    for (const auto &[f, t] : quantities)
+        c << footed(column(prefix + f, t, 60, ColumnKind::Quantity), QStringLiteral("总计"), FooterKind::Sum);
+    if (prefix.isEmpty())
+        c << column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price);
+    for (const auto &[f, t] : amounts)
+        c << footed(column(prefix + f, t, 60, ColumnKind::Amount), QStringLiteral("总额"), FooterKind::Sum);
+    return c;
+}
+
 QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
+    if (type.lineLayout == LineLayout::StockTake) {
+        QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
+                            column(QStringLiteral("kdrq"), type.dateLabel, 70), column(QStringLiteral("ckmc"), type.warehouseLabel, 80),
+                            column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+                            column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
+                            column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
+        c << stockTakeFigures(QString());
+        c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100) << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60)
+          << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << column(QStringLiteral("shrq"), QStringLiteral("审核日期"), 70, ColumnKind::DateTime)
+          << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
+        return c;
+    }
     QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
                         column(QStringLiteral("kdrq"), type.dateLabel, 70)};
     if (type.twoWarehouses)
@@ -187,7 +227,7 @@ DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind
     setObjectName(m_spec.instanceName);
     setWindowTitle(m_spec.caption);
     buildPane(this, this, {m_spec.layoutKey, m_spec.caption, m_spec.templateName, m_spec.caption, false, 1, kBlue, QStringLiteral("DBGridEh1")},
-              m_spec.perGoods() ? perGoodsColumns() : detailColumns(type));
+              m_spec.perGoods() ? perGoodsColumns(type) : detailColumns(type));
     if (!m_spec.perGoods())
         gridcol::colourDocumentStatus(grid);  // voided rows red (also when audited), audited rows blue
     connect(findButton, &QPushButton::clicked, this, &DocumentReportForm::find);

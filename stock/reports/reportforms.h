@@ -48,7 +48,10 @@ public:
     QDialog *createFindForm();
 
     static QList<GridColumn> perGoodsColumns();
+    static QList<GridColumn> perGoodsColumns(const DocumentType &type);
     static QList<GridColumn> detailColumns(const DocumentType &type);
+    // The stock-take's four quantities (with dj when prefix is empty) and four amounts, footed.
+    static QList<GridColumn> stockTakeFigures(const QString &prefix);
 
 private:
     const DocumentType &m_type;

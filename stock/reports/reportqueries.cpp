@@ -116,11 +116,18 @@ QStringList ReportQueries::detailHeaderFields(const DocumentType &type)
         f << QStringLiteral("ckmc");
     if (!type.typeColumn.isEmpty())
         f << type.typeColumn;
+    if (type.lineLayout == LineLayout::StockTake)
+        f << QStringLiteral("shrq");
     return f;
 }
 
 QStringList ReportQueries::detailLineFields(const DocumentType &type)
 {
+    if (type.lineLayout == LineLayout::StockTake)
+        return {QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"), QStringLiteral("spdwmc"),
+                QStringLiteral("spflmc"), QStringLiteral("dj"), QStringLiteral("kcje"), QStringLiteral("pdje"), QStringLiteral("syje"),
+                QStringLiteral("qcje"), QStringLiteral("qcsl"), QStringLiteral("kcsl"), QStringLiteral("pdsl"), QStringLiteral("sysl"),
+                QStringLiteral("bz")};
     QStringList f{QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"), QStringLiteral("spdwmc"),
                   QStringLiteral("spflmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("bz")};
     if (type.lineLayout == LineLayout::Stock)
@@ -130,6 +137,13 @@ QStringList ReportQueries::detailLineFields(const DocumentType &type)
 
 QString ReportQueries::perGoodsSelect(const DocumentType &type)
 {
+    // The stock-take adds its quantities and amounts as stored, over lines that have a header.
+    if (type.lineLayout == LineLayout::StockTake)
+        return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, sum(b.qcsl) AS sumqcsl, "
+                              "sum(b.kcsl) AS sumkcsl, sum(b.pdsl) AS sumpdsl, sum(b.sysl) AS sumsysl, sum(b.qcje) AS sumqcje, "
+                              "sum(b.kcje) AS sumkcje, sum(b.pdje) AS sumpdje, sum(b.syje) AS sumsyje FROM ")
+             + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable()
+             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh");
     const QString q = stockQuantity(type);
     // Goods codes and unit names match without regard to case, as at line entry and posting; the
     // lines carry their header's number as the save wrote it.

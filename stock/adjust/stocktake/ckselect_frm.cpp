@@ -1,0 +1,99 @@
+#include "stock/adjust/stocktake/ckselect_frm.h"
+
+#include "platform/dialogs.h"
+#include "shell/session.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("sp_ckselect_frm"));
+    setWindowTitle(QStringLiteral("选择盘点仓库"));
+    auto *lay = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("盘点仓库"), this));
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("ComboBox1"));
+    m_combo->setEditable(true);
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
+    m_combo->setMaxVisibleItems(20);
+    m_combo->setMinimumWidth(200);
+    m_combo->lineEdit()->installEventFilter(this);
+    row->addWidget(m_combo, 1);
+    lay->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *ok = new QPushButton(QStringLiteral("确定&Y"), this);
+    ok->setObjectName(QStringLiteral("SpeedButton1"));
+    auto *quit = new QPushButton(QStringLiteral("退出&Q"), this);
+    quit->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QPushButton *b : {ok, quit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    lay->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &Tsp_ckselect_frm::confirm);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    // The names as they are now; the list is not refreshed while the picker lives.
+    try {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        while (q.next())
+            m_combo->addItem(q.value(0).toString());
+    } catch (const DbError &) {
+    }
+    m_combo->setCurrentIndex(-1);
+}
+
+int Tsp_ckselect_frm::exec()
+{
+    pickShown(PickedWarehouse);
+    return QDialog::exec();
+}
+
+bool Tsp_ckselect_frm::confirm()
+{
+    const QString name = m_combo->currentText();
+    QString refused;
+    if (name.isEmpty())
+        refused = QStringLiteral("盘点仓库不能为空!");
+    else if (!m_db.keyExists(QStringLiteral("sp_ckb"), QStringLiteral("ckmc"), name))
+        refused = QStringLiteral("盘点仓库不存在!");
+    if (!refused.isEmpty()) {
+        showInfo(refused, this);
+        m_combo->setFocus();
+        return false;
+    }
+    PickedWarehouse.text = name;
+    pickConfirmed(PickedWarehouse);
+    accept();
+    return true;
+}
+
+void Tsp_ckselect_frm::done(int r)
+{
+    pickClosing(PickedWarehouse);
+    QDialog::done(r);
+}
+
+bool Tsp_ckselect_frm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == m_combo->lineEdit()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_combo->view()->isVisible()) {
+            confirm();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kv

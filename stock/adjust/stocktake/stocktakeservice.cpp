@@ -1,0 +1,248 @@
+#include "stock/adjust/stocktake/stocktakeservice.h"
+
+#include "shell/helpers.h"
+#include "shell/session.h"
+#include "stock/family/documentnumber.h"
+#include "stock/family/goodslineinsert.h"
+#include "stock/posting/stocktakereplace.h"
+
+namespace kv {
+
+namespace {
+
+const DocumentType &sppd() { return DocumentTypes::get(QStringLiteral("sppd")); }
+
+const QString kLineColumns = QStringLiteral("djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, qcsl, kcsl, pdsl, sysl, bz, dj, "
+                                            "qcje, kcje, pdje, syje");
+constexpr int kLineColumnCount = 18;
+constexpr int kBatch = 200;  // rows per INSERT: 3,600 values, within both engines' limits
+
+QString lineFailed(const QString &spbh) { return QStringLiteral("保存商品编号") + spbh + QStringLiteral("时出现错误!"); }
+
+} // namespace
+
+StockTakeService::StockTakeService(Database &db, Clock clock) : m_db(db), m_family(db, sppd(), std::move(clock)) {}
+
+std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, const QString &priceSource)
+{
+    // The goods' price column the source names; "4" prices every line at a decimal zero.
+    const QString column = GoodsLineInsert::priceColumn(priceSource, QStringLiteral("spcbj"));
+    const QString price = column.isEmpty() ? QStringLiteral("0.0") : QStringLiteral("b.") + column;
+    // The warehouse's code first, so that its stock rows are found through their warehouse index.
+    std::vector<StockTakeLine> out;
+    const QVariant ckbh = m_db.scalar(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE %1 LIMIT 1").arg(m_db.dialect().ciEquals(QStringLiteral("ckmc"))),
+                                      {ckmc});
+    if (!ckbh.isValid())
+        return out;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
+                                           "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
+                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh").arg(price),
+                            {ckbh});
+    if (q.size() > 0)
+        out.reserve(q.size());
+    while (q.next()) {
+        StockTakeLine l;
+        l.spbh = q.value(0).toString();
+        l.kcsl = q.value(1).toDouble();
+        l.qcsl = q.value(2).toDouble();
+        l.pdsl = l.kcsl;
+        // A goods deleted since its stock row was written, or without the price, has no price.
+        const QVariant dj = q.value(3);
+        l.priced = !dj.isNull();
+        l.dj = dj.toDouble();
+        l.kcje = l.pdje = l.kcsl * l.dj;
+        l.qcje = l.qcsl * l.dj;
+        l.spmc = q.value(4).toString();
+        l.spgg = q.value(5).toString();
+        l.spdwmc = q.value(6).toString();
+        l.sptxm = q.value(7).toString();
+        l.spflbh = q.value(8).toString();
+        l.spflmc = q.value(9).toString();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::vector<StockTakeLine> StockTakeService::loadDocument(const QString &djbh)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id").arg(kLineColumns), {djbh});
+    std::vector<StockTakeLine> out;
+    while (q.next()) {
+        StockTakeLine l;
+        l.id = q.value(0).toLongLong();
+        QString *texts[] = {&l.spbh, &l.spmc, &l.sptxm, &l.spgg, &l.spdwmc, &l.spflbh, &l.spflmc};
+        for (int i = 0; i < 7; ++i)
+            *texts[i] = q.value(2 + i).toString();
+        double *numbers[] = {&l.qcsl, &l.kcsl, &l.pdsl, &l.sysl};
+        for (int i = 0; i < 4; ++i)
+            *numbers[i] = q.value(9 + i).toDouble();
+        l.bz = q.value(13).toString();
+        l.dj = q.value(14).toDouble();
+        double *amounts[] = {&l.qcje, &l.kcje, &l.pdje, &l.syje};
+        for (int i = 0; i < 4; ++i)
+            *amounts[i] = q.value(15 + i).toDouble();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+SaveCheck StockTakeService::check(const DocumentHeaderInput &in, CheckedHeader *checked)
+{
+    // The family's header checks; the stock-take's lines have no quantity test there.
+    const DocumentLines none(m_db, sppd());
+    return m_family.check(in, none, checked);
+}
+
+StockTakeLine StockTakeService::stored(const StockTakeLine &l)
+{
+    StockTakeLine s = l;
+    const QString sn = SystemSettings.sn, dj = SystemSettings.dj, ze = SystemSettings.ze;
+    for (double *v : {&s.qcsl, &s.kcsl, &s.pdsl, &s.sysl})
+        *v = RoundWithMask(*v, sn);
+    s.dj = RoundWithMask(s.dj, dj);
+    for (double *v : {&s.qcje, &s.kcje, &s.pdje, &s.syje})
+        *v = RoundWithMask(*v, ze);
+    return s;
+}
+
+QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &lines)
+{
+    // The counts are checked again here, inside the transaction, before anything is written.
+    for (int i = 0; i < lines.size(); ++i)
+        if (RoundWithMask(lines.line(i).pdsl, SystemSettings.sn) < 0)
+            return QStringLiteral("商品编号") + lines.line(i).spbh + QStringLiteral("的盘点数量不能小于0!");
+    QString row = QStringLiteral("(?") + QStringLiteral(", ?").repeated(kLineColumnCount - 1) + QStringLiteral(")");
+    for (int start = 0; start < lines.size(); start += kBatch) {
+        const int n = std::min(kBatch, lines.size() - start);
+        QVariantList values;
+        values.reserve(n * kLineColumnCount);
+        for (int i = start; i < start + n; ++i) {
+            // A loaded line whose goods has no price cannot be stored until it is edited.
+            if (!lines.line(i).priced)
+                return lineFailed(lines.line(i).spbh);
+            const StockTakeLine s = stored(lines.line(i));
+            values << djbh << s.spbh << s.spmc << s.sptxm << s.spgg << s.spdwmc << s.spflbh << s.spflmc << s.qcsl << s.kcsl
+                   << s.pdsl << s.sysl << s.bz << s.dj << s.qcje << s.kcje << s.pdje << s.syje;
+        }
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << row;
+        try {
+            m_db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (%1) VALUES %2").arg(kLineColumns, rows.join(QStringLiteral(", "))), values);
+        } catch (const DbError &) {
+            return lineFailed(lines.line(start).spbh);
+        }
+    }
+    return {};
+}
+
+std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
+{
+    std::vector<qint64> ids;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    while (q.next())
+        ids.push_back(q.value(0).toLongLong());
+    return ids;
+}
+
+QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                                const StockTakeLines &lines, const QString &number)
+{
+    const DocumentLines none(m_db, sppd());
+    auto cols = m_family.headerColumns(in, checked, none, ServerNow(m_db));
+    for (auto &c : cols) {
+        if (c.first == QLatin1String("djbh"))
+            c.second = number;
+        else if (c.first == QLatin1String("ze"))
+            c.second = RoundWithMask(lines.sum(StockTakeLines::PdjeSum), SystemSettings.ze);  // the 盘点金额 footer
+    }
+    return cols;
+}
+
+StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines)
+{
+    Result r;
+    r.message = kSaveFailed;
+    try {
+        Transaction tx(m_db);
+        // Postings into the warehouse wait until this stock-take is committed, and then see it.
+        posting::lockWarehouse(m_db, checked.warehouseCode, true);
+        QString number;
+        try {
+            number = DocumentNumber(m_db).issue(sppd());
+        } catch (const DbError &e) {
+            r.message = e.message();
+            return r;
+        }
+        if (const QString failed = writeLines(number, lines); !failed.isEmpty()) {
+            r.message = failed;
+            return r;
+        }
+        const auto cols = headerColumns(in, checked, lines, number);
+        QStringList names;
+        QVariantList values;
+        for (const auto &[n, v] : cols) {
+            names << n;
+            values << v;
+        }
+        m_db.exec(QStringLiteral("INSERT INTO sp_sppdb (%1) VALUES (?%2)").arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size() - 1)),
+                  values);
+        const std::vector<qint64> ids = storedIds(number);
+        tx.commit();
+        lines.markStored(ids);
+        r.ok = true;
+        r.message.clear();
+        r.number = number;
+    } catch (const DbError &) {
+        r.message = kSaveFailed;
+    }
+    return r;
+}
+
+StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                      StockTakeLines &lines)
+{
+    Result r;
+    r.message = kSaveFailed;
+    try {
+        Transaction tx(m_db);
+        const bool rewrite = lines.hasChanges();
+        if (rewrite) {
+            // The line set is written again as the form holds it, in its order.
+            try {
+                m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh});
+            } catch (const DbError &) {
+                r.message = sppd().applyError();
+                return r;
+            }
+            if (const QString failed = writeLines(djbh, lines); !failed.isEmpty()) {
+                r.message = failed.startsWith(QStringLiteral("商品编号")) ? failed : sppd().applyError();
+                return r;
+            }
+        }
+        auto cols = headerColumns(in, checked, lines, djbh);
+        QStringList sets;
+        QVariantList values;
+        for (int k = 1; k < cols.size(); ++k) {
+            sets << cols.at(k).first + QStringLiteral(" = ?");
+            values << cols.at(k).second;
+        }
+        // Only while the stored row is still unaudited and not voided.
+        if (m_db.execAffected(QStringLiteral("UPDATE sp_sppdb SET %1 WHERE lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' "
+                                             "AND coalesce(sfzf, '') <> 'Y'").arg(sets.join(QStringLiteral(", "))),
+                              values << djbh) != 1)
+            return r;
+        const std::vector<qint64> ids = rewrite ? storedIds(djbh) : std::vector<qint64>();
+        tx.commit();
+        if (rewrite)
+            lines.markStored(ids);
+        r.ok = true;
+        r.message.clear();
+        r.number = djbh;
+    } catch (const DbError &) {
+        r.message = kSaveFailed;
+    }
+    return r;
+}
+
+} // namespace kv

@@ -1,0 +1,351 @@
+// The stock-take's lines and entry forms: the line rules through the masks, sums kept on every
+// change, the four price variants of the load, the save's checks, and the forms driven as a user.
+#include "stocktakefixture.h"
+#include "testdb.h"
+
+#include "platform/dialogs.h"
+#include "shell/helpers.h"
+#include "stock/adjust/stocktake/ckselect_frm.h"
+#include "stock/adjust/stocktake/stocktakeforms.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kv;
+using namespace postingtest;
+using namespace stocktaketest;
+
+namespace {
+
+StockTakeLine bookLine(const QString &spbh, double kcsl, double qcsl, double dj)
+{
+    StockTakeLine l;
+    l.spbh = spbh;
+    l.kcsl = l.pdsl = kcsl;
+    l.qcsl = qcsl;
+    l.dj = dj;
+    l.kcje = l.pdje = kcsl * dj;
+    l.qcje = qcsl * dj;
+    return l;
+}
+
+// W1 仓库1: G1 10/1, G2 4/0, G3 2/0; G1..G3 priced 1, 2, 3 (cost), +1 purchase, +2 sale. W2 is empty.
+void standardWarehouse(Database &db)
+{
+    addWarehouse(db, "W1", "仓库1");
+    addWarehouse(db, "W2", "仓库2");
+    for (int i = 1; i <= 5; ++i)
+        addGoods(db, QStringLiteral("G%1").arg(i), i);
+    addGoods(db, "GS", 1, "Y");
+    setStock(db, "G2", "W1", 4, 0);
+    setStock(db, "G1", "W1", 10, 1);
+    setStock(db, "G3", "W1", 2, 0);
+}
+
+QToolButton *button(QWidget *form, const char *name) { return form->findChild<QToolButton *>(QString::fromLatin1(name)); }
+QLineEdit *edit(QWidget *form, const char *name) { return form->findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+} // namespace
+
+class TestStockTakeEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { standardSettings(); }
+    void initTestCase() { registerStockTakeForms(); }
+    void lineRules_data();
+    void lineRules();
+    void sumsFollowEveryChange();
+    void loadPriceVariants_data();
+    void loadPriceVariants();
+    void saveChecksInsideTheTransaction();
+    void addFormAsAUserDrivesIt();
+    void modifyFormAddsALine();
+};
+
+void TestStockTakeEntry::lineRules_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<double>("pdsl");
+    QTest::addColumn<double>("sysl");
+    QTest::addColumn<double>("pdje");
+    QTest::addColumn<double>("syje");
+    QTest::addColumn<double>("qcje");
+    const QString count = QStringLiteral("必须为不能小于零的小数类型的盘点数量!");
+    // The line: book 10, opening 1, price 2.5.
+    QTest::newRow("more") << "pdsl" << "12" << "" << 12.0 << 2.0 << 30.0 << 5.0 << 2.5;
+    QTest::newRow("rounded by the quantity mask") << "pdsl" << "3.456" << "" << 3.46 << -6.54 << 8.65 << -16.35 << 2.5;
+    QTest::newRow("empty is 0") << "pdsl" << "" << "" << 0.0 << -10.0 << 0.0 << -25.0 << 2.5;
+    QTest::newRow("negative count") << "pdsl" << "-1" << count << 10.0 << 0.0 << 25.0 << 0.0 << 2.5;
+    QTest::newRow("no number") << "pdsl" << "abc" << count << 10.0 << 0.0 << 25.0 << 0.0 << 2.5;
+    QTest::newRow("price") << "dj" << "3.005" << "" << 10.0 << 0.0 << 30.1 << 0.0 << 3.01;
+    QTest::newRow("negative price") << "dj" << "-2" << "必须为不能小于零的小数类型的单价!" << 10.0 << 0.0 << 25.0 << 0.0 << 2.5;
+}
+
+void TestStockTakeEntry::lineRules()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, refused);
+    StockTakeLines lines;
+    lines.reset({bookLine("G1", 10, 1, 2.5)});
+    QString message;
+    try {
+        lines.edit(0, StockTakeLines::Field(StockTakeLines::fieldOf(field)), typed);
+    } catch (const LineRefused &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refused);
+    const StockTakeLine &l = lines.line(0);
+    QTEST(l.pdsl, "pdsl");
+    QTEST(l.sysl, "sysl");
+    QTEST(l.pdje, "pdje");
+    QTEST(l.syje, "syje");
+    QTEST(l.qcje, "qcje");
+    QCOMPARE(lines.sum(StockTakeLines::PdjeSum), l.pdje);
+    QCOMPARE(lines.sum(StockTakeLines::SyjeSum), l.syje);
+}
+
+void TestStockTakeEntry::sumsFollowEveryChange()
+{
+    // A seeded run of edits, deletes and appends over a large count: the kept sums equal the sums
+    // added up again, and the model only ever reports the changed rows.
+    std::vector<StockTakeLine> loaded;
+    for (int i = 0; i < 5000; ++i)
+        loaded.push_back(bookLine(QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0')), i % 97, i % 13, (i % 7) + 0.5));
+    StockTakeLines lines;
+    StockTakeModel model(lines, StockTakeModel::entryColumns());
+    StockTakeFooterModel footer(model);
+    lines.reset(std::move(loaded));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    QRandomGenerator rng(31);
+    int edits = 0;
+    for (int step = 0; step < 600; ++step) {
+        const int row = rng.bounded(lines.size());
+        switch (step % 10) {
+        case 0: lines.remove(row); break;
+        case 1: lines.appendLine({{QStringLiteral("spbh"), QStringLiteral("N%1").arg(step)}, {QStringLiteral("dj"), QStringLiteral("1.5")}}); break;
+        default: {
+            const int pdsl = model.columnOf(StockTakeLines::Pdsl), dj = model.columnOf(StockTakeLines::Dj);
+            const bool price = step % 3 == 0;
+            QVERIFY(model.setData(model.index(row, price ? dj : pdsl),
+                                  QString::number(rng.bounded(10000) / 100.0, 'f', 3), Qt::EditRole));
+            ++edits;
+        }
+        }
+    }
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changes.count(), edits);
+    double sums[4] = {0, 0, 0, 0};
+    for (int i = 0; i < lines.size(); ++i) {
+        sums[0] += lines.line(i).qcje;
+        sums[1] += lines.line(i).kcje;
+        sums[2] += lines.line(i).pdje;
+        sums[3] += lines.line(i).syje;
+    }
+    for (int a = 0; a < 4; ++a)
+        QVERIFY2(qAbs(lines.sum(StockTakeLines::Amount(a)) - sums[a]) < 1e-6, qPrintable(QString::number(a)));
+    QCOMPARE(footer.footerText(StockTakeLines::Spbh, 1), QString::number(lines.size()));
+    QCOMPARE(footer.footerText(StockTakeLines::Pdje, 0), QStringLiteral("总额"));
+    QCOMPARE(footer.footerText(StockTakeLines::Pdje, 1), FormatWithMask(sums[2], SystemSettings.ze));
+    // A non-editable column refuses the edit.
+    QVERIFY(!model.setData(model.index(0, model.columnOf(StockTakeLines::Kcsl)), QStringLiteral("1"), Qt::EditRole));
+}
+
+void TestStockTakeEntry::loadPriceVariants_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<double>("price");  // of G1, cost 1
+    QTest::newRow("cost") << "1" << 1.0;
+    QTest::newRow("purchase") << "2" << 2.0;
+    QTest::newRow("sale") << "3" << 3.0;
+    QTest::newRow("zero") << "4" << 0.0;
+    QTest::newRow("other: cost") << "9" << 1.0;
+}
+
+void TestStockTakeEntry::loadPriceVariants()
+{
+    QFETCH(QString, source);
+    QFETCH(double, price);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    setStock(db, "GX", "W1", 1, 0);  // goods deleted since: no goods columns, no price
+    const std::vector<StockTakeLine> lines = StockTakeService(db).loadWarehouse(QStringLiteral("仓库1"), source);
+    QCOMPARE(int(lines.size()), 4);
+    QStringList order;
+    for (const StockTakeLine &l : lines)
+        order << l.spbh;
+    QCOMPARE(order, (QStringList{"G1", "G2", "G3", "GX"}));
+    const StockTakeLine &g1 = lines[0];
+    QCOMPARE(g1.dj, price);
+    QCOMPARE(g1.kcsl, 10.0);
+    QCOMPARE(g1.pdsl, 10.0);
+    QCOMPARE(g1.qcsl, 1.0);
+    QCOMPARE(g1.kcje, 10 * price);
+    QCOMPARE(g1.pdje, 10 * price);
+    QCOMPARE(g1.qcje, price);
+    QCOMPARE(g1.sysl, 0.0);
+    QCOMPARE(g1.spmc, QStringLiteral("商品G1"));
+    QCOMPARE(lines[3].spmc, QString());
+    QCOMPARE(lines[3].priced, source == QLatin1String("4"));
+    QVERIFY(StockTakeService(db).loadWarehouse(QStringLiteral("仓库2"), source).empty());
+}
+
+void TestStockTakeEntry::saveChecksInsideTheTransaction()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    StockTakeService s(db);
+    DocumentHeaderInput in;
+    in.date = QDate(2025, 3, 10);
+    in.warehouse = QStringLiteral("仓库1");
+    CheckedHeader checked;
+    QVERIFY(s.check(in, &checked).ok);
+    QCOMPARE(checked.warehouseCode, QStringLiteral("W1"));
+    auto nothingWritten = [&] {
+        return db.scalar("SELECT COUNT(*) FROM sp_sppdb").toInt() == 0 && db.scalar("SELECT COUNT(*) FROM sp_sppdjlb").toInt() == 0
+            && !db.scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KP'").isValid();
+    };
+    // Stock gone negative loads as a negative count: refused at the save, nothing left behind.
+    setStock(db, "G4", "W1", -2, 0);
+    StockTakeLines lines;
+    lines.reset(s.loadWarehouse(in.warehouse, QStringLiteral("1")));
+    StockTakeService::Result r = s.saveNew(in, checked, lines);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("商品编号G4的盘点数量不能小于0!"));
+    QVERIFY(nothingWritten());
+    lines.edit(lines.locateGoods("G4"), StockTakeLines::Pdsl, 0);
+    // A goods deleted since its stock row was written has no price until its line is edited.
+    setStock(db, "GX", "W1", 1, 0);
+    lines.reset(s.loadWarehouse(in.warehouse, QStringLiteral("1")));
+    lines.edit(lines.locateGoods("G4"), StockTakeLines::Pdsl, 0);
+    r = s.saveNew(in, checked, lines);
+    QCOMPARE(r.message, QStringLiteral("保存商品编号GX时出现错误!"));
+    QVERIFY(nothingWritten());
+    lines.edit(lines.locateGoods("GX"), StockTakeLines::Pdsl, 1);
+    r = s.saveNew(in, checked, lines);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_sppdjlb WHERE djbh = ?", {r.number}).toInt(), 5);
+    QCOMPARE(db.scalar("SELECT ckbh FROM sp_sppdb WHERE djbh = ?", {r.number}).toString(), QStringLiteral("W1"));
+    // ze is the 盘点金额 sum: 10*1 + 4*2 + 2*3 + 0 + 0.
+    QCOMPARE(db.scalar("SELECT ze FROM sp_sppdb WHERE djbh = ?", {r.number}).toDouble(), 24.0);
+    QVERIFY(r.number.startsWith(QStringLiteral("KP")));
+    // Required staff member and unknown warehouse: the family's messages.
+    in.required.insert(QStringLiteral("jbr"));
+    QCOMPARE(s.check(in, &checked).message, QStringLiteral("经办人编号不能为空!"));
+    in.required.clear();
+    in.warehouse = QStringLiteral("仓库9");
+    QCOMPARE(s.check(in, &checked).message, QStringLiteral("盘点仓库不存在!"));
+}
+
+void TestStockTakeEntry::addFormAsAUserDrivesIt()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    ScriptedDialogs dialogs;
+    Tsp_sppdgladd_frm form(db, nullptr);
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("添加商品盘点"));
+    // Only 盘仓库 and 退出 at first.
+    for (const char *b : {"SpeedButton2", "SpeedButton3", "SpeedButton7", "SpeedButton8", "SpeedButton10", "SpeedButton6"})
+        QVERIFY2(!button(&form, b)->isEnabled(), b);
+    QVERIFY(button(&form, "SpeedButton1")->isEnabled());
+    QVERIFY(!edit(&form, "Edit5")->isEnabled());
+    // The warehouse picker refuses an unknown name, then takes 仓库1.
+    Tsp_ckselect_frm &picker = form.warehousePicker();
+    QCOMPARE(picker.combo()->count(), 2);
+    picker.combo()->setCurrentText(QStringLiteral("仓库9"));
+    QVERIFY(!picker.confirm());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("盘点仓库不存在!"));
+    QVERIFY(form.loadWarehouse(QStringLiteral("仓库1")));
+    QCOMPARE(form.lines().size(), 3);
+    QCOMPARE(edit(&form, "Edit3")->text(), QStringLiteral("仓库1"));
+    QVERIFY(button(&form, "SpeedButton2")->isEnabled());
+    QVERIFY(!button(&form, "SpeedButton3")->isEnabled());
+    // A goods already counted is refused, by code and by barcode; a stopped one too.
+    edit(&form, "Edit5")->setText(QStringLiteral("g1"));
+    form.addLine();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("商品盘点中已经添加了这个商品编号!"));
+    edit(&form, "Edit5")->clear();
+    edit(&form, "Edit7")->setText(QStringLiteral("69G2"));
+    form.addLine();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("商品盘点中已经添加了这个商品编号!"));
+    edit(&form, "Edit7")->clear();
+    edit(&form, "Edit5")->setText(QStringLiteral("GS"));
+    form.addLine();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("此商品信息已停用!!"));
+    edit(&form, "Edit5")->setText(QStringLiteral("G5"));
+    form.addLine();
+    QCOMPARE(form.lines().size(), 4);
+    const StockTakeLine &added = form.lines().line(3);
+    QCOMPARE(added.kcsl, 0.0);
+    QCOMPARE(added.dj, 5.0);  // cost price
+    // The grid: a counted quantity typed into the cell; the footer follows.
+    QTableView *view = form.lineView();
+    const QModelIndex cell = form.lineModel()->index(0, form.lineModel()->columnOf(StockTakeLines::Pdsl));
+    QVERIFY(form.lineModel()->setData(cell, QStringLiteral("11"), Qt::EditRole));
+    QCOMPARE(view->model()->data(cell).toString(), QStringLiteral("11"));
+    QCOMPARE(form.footerModel()->footerText(StockTakeLines::Pdje, 1), QStringLiteral("25"));  // 11 + 8 + 6 + 0
+    QVERIFY(!form.grab().isNull());
+    form.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-add-%1.png").arg(kvtest::engineName())));
+    // 删除全部, then an empty save: the question, No keeps everything.
+    dialogs.answers = {true};
+    form.removeAllLines();
+    QCOMPARE(form.lines().size(), 0);
+    QVERIFY(!button(&form, "SpeedButton6")->isEnabled());
+    dialogs.answers = {false};
+    QVERIFY(!form.save());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("仓库仓库1中没有任何数据,是否真的要保存?"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_sppdb").toInt(), 0);
+    dialogs.answers = {true};
+    QVERIFY(form.save());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+    QVERIFY(edit(&form, "Edit6")->text().startsWith(QStringLiteral("KP")));
+    // Saved and locked: 盘仓库, 打印 and 退出 only.
+    QVERIFY(!button(&form, "SpeedButton2")->isEnabled());
+    QVERIFY(button(&form, "SpeedButton3")->isEnabled());
+    QVERIFY(button(&form, "SpeedButton1")->isEnabled());
+    QVERIFY(form.lineModel()->readOnly());
+}
+
+void TestStockTakeEntry::modifyFormAddsALine()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    const QString djbh = saveCount(db, {});
+    QVERIFY(!djbh.isEmpty());
+    ScriptedDialogs dialogs;
+    Tsp_sppdgl_frm list(db);
+    QCOMPARE(list.currentHeader().value("djbh").toString(), djbh);
+    QCOMPARE(list.lineGrid()->rowCount(), 3);
+    Tsp_sppdglupdate_frm form(db, &list);
+    form.show();
+    QCOMPARE(edit(&form, "Edit6")->text(), djbh);
+    QCOMPARE(edit(&form, "Edit3")->text(), QStringLiteral("仓库1"));
+    QCOMPARE(form.lines().size(), 3);
+    edit(&form, "Edit5")->setText(QStringLiteral("G4"));
+    form.addLine();
+    form.lines().edit(0, StockTakeLines::Pdsl, 9);
+    QVERIFY(form.save());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_sppdjlb WHERE djbh = ?", {djbh}).toInt(), 4);
+    QCOMPARE(db.scalar("SELECT pdsl FROM sp_sppdjlb WHERE djbh = ? AND spbh = 'G1'", {djbh}).toDouble(), 9.0);
+    QCOMPARE(list.lineGrid()->rowCount(), 4);
+    QCOMPARE(list.lineGrid()->footerText(QStringLiteral("pdje"), 1), QStringLiteral("23"));  // 9 + 8 + 6 + 0
+    QVERIFY(!list.grab().isNull());
+    list.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-list-%1.png").arg(kvtest::engineName())));
+}
+
+QTEST_MAIN(TestStockTakeEntry)
+#include "test_stocktake_entry.moc"
