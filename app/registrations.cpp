@@ -16,6 +16,7 @@ void registerTradeReportForms();  // purchasing and sales reports
 namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
+namespace adjust { void registerRecordForms(); }
 namespace partners { void registerPartnerForms(); }
 
 void registerAllForms()
@@ -34,6 +35,7 @@ void registerAllForms()
     registerSourcePickers();
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
+    adjust::registerRecordForms();
     registerTradeReportForms();
 }
 

@@ -38,6 +38,8 @@ struct DocumentCriteria {
     // A member's own conditions (" AND ..."), appended after the date range with their values.
     QString extraSql;
     QVariantList extraParams;
+    // Set by a member's field whose text is malformed: nothing may run, the message is shown.
+    QString refusal;
 };
 
 struct DocumentQueryText {

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
+#include "stock/docs/documenthooks.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -31,7 +32,12 @@ SourcePickerFind::SourcePickerFind(const DocumentType &source, Database &db, App
         rows.add(table->column(QStringLiteral("bmmc")) ? table->column(QStringLiteral("bmmc"))->caption : QStringLiteral("部门"),
                  withButton(dept, addDropButton(QStringLiteral("SpeedButton7"), 0)));
     }
+    addWarehouseRow(rows, source);
+    const DocumentExtensions e = DocumentExtensions::forType(source);
+    m_extension.reset(e.sourceQuery ? e.sourceQuery(source) : nullptr);
+    addExtensionRows(rows, m_extension.get(), true);
     addPeriodRows(rows, source.dateLabel, 1);
+    addExtensionRows(rows, m_extension.get(), false);
     if (m_hasTerm)
         addPeriodRows(rows, table->column(QStringLiteral("fkqx"))->caption, 5);
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
@@ -45,6 +51,19 @@ SourcePickerFind::SourcePickerFind(const DocumentType &source, Database &db, App
         });
 }
 
+SourcePickerFind::~SourcePickerFind() = default;
+
+void SourcePickerFind::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_filled)
+        return;
+    m_filled = true;
+    fillBoxLists(m_db, m_source, m_extension.get());
+    if (m_extension)
+        m_extension->reset();
+}
+
 void SourcePickerFind::setDepartment(const QString &code, const QString &name)
 {
     m_department = code;
@@ -55,6 +74,7 @@ void SourcePickerFind::setDepartment(const QString &code, const QString &name)
 DocumentQueryText SourcePickerFind::query() const
 {
     DocumentCriteria c = commonCriteria();
+    c.warehouse = text(QStringLiteral("ComboBox3"));
     // The department and every department below it in the code tree.
     if (m_hasDepartment && !text(QStringLiteral("Edit25")).isEmpty()) {
         c.extraSql += QStringLiteral(" AND ") + m_db.dialect().ciLike(QStringLiteral("bmbh"));
@@ -62,6 +82,8 @@ DocumentQueryText SourcePickerFind::query() const
     }
     if (m_hasTerm)
         c.extraSql += period(5).clause(QStringLiteral("fkqx"), c.extraParams);
+    if (m_extension)
+        m_extension->apply(c);
     return DocumentQuery::build(m_source, m_db.dialect(), c);
 }
 
@@ -71,9 +93,12 @@ bool SourcePickerFind::confirm()
     if (auto *w = qobject_cast<QDateEdit *>(focusWidget()))
         w->interpretText();
     const DocumentQueryText q = query();
+    if (!q.ok) {
+        // A malformed multi-value text: the picker keeps its rows.
+        showInfo(q.message, this);
+        return false;
+    }
     try {
-        if (!q.ok)
-            throw DbError(q.message);
         QSqlQuery rows = m_db.exec(q.sql, q.params);
         m_apply(RowSet::fromQuery(rows));
         return true;
