@@ -15,8 +15,17 @@ kv_install_deps() {
   $sudo apt-get update -qq || true
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-kv_build() {
+kv_configure() {
   local root="$1"
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$root/build"
+}
+# kv_build <root> [target ...]: the named targets, or everything (tests and benchmarks too).
+kv_build() {
+  local root="$1"; shift
+  kv_configure "$root"
+  if [ $# -gt 0 ]; then
+    cmake --build "$root/build" --target "$@"
+  else
+    cmake --build "$root/build"
+  fi
 }

@@ -4,5 +4,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 kv_install_deps
-kv_build "$root"
+kv_build "$root" korvane mendrel  # only what it runs; scripts/test.sh builds the rest
 exec "$root/build/korvane" "$@"

@@ -5,6 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 kv_install_deps
+kv_configure "$root"
+# A package the build reads that the list does not install fails here, before anything is compiled.
+bash "$root/scripts/check-deps.sh" "$root/build"
 kv_build "$root"
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
