@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "shell/formregistry.h"
 #include "stock/adjust/records/recordforms.h"
+#include "stock/reports/documentprint.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -72,7 +73,11 @@ void setBox(QWidget *form, const char *name, const QString &text)
 class TestRecordFilters : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { adjust::registerRecordForms(); }
+    void initTestCase()
+    {
+        adjust::registerRecordForms();
+        installDocumentPrinting();
+    }
     void init() { docfx::asAdministrator(); }
 
     void warehouseFilters_data()
@@ -229,6 +234,53 @@ private slots:
             else
                 QVERIFY(!titles.contains(QStringLiteral("出库仓库")));
         }
+    }
+
+    // 打印 of the list and of the modify form: the warehouse memos of each type, filled into a
+    // shipped template that holds them, one page.
+    void printedWarehouses_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("memos");
+        QTest::newRow("transfer") << "spdb" << "Memo14=一号仓 Memo24=二号仓";
+        QTest::newRow("loss") << "spbs" << "Memo14=一号仓";
+        QTest::newRow("overage") << "spby" << "Memo14=一号仓";
+    }
+    void printedWarehouses()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, memos);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        seedDocuments(a.db());
+        const DocumentType &t = type(code);
+        a.db().exec(QStringLiteral("UPDATE %1 SET sfsh = 'N', jbrxm = '张三', bz = '月底'").arg(t.headerTable()));
+        docfx::PreviewCapture preview;
+        ScriptedDialogs dialogs;
+        DocumentListForm list(t, a.db());
+        list.show();
+        list.headerGrid()->setCurrentRow(list.headerGrid()->model()->sourceRow(list.headerGrid()->rowCount() - 1));
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), t.prefix + QStringLiteral("2503010001"));
+        QCOMPARE(list.printAction()->text(), t.caption + QStringLiteral("打印"));
+        list.printAction()->trigger();
+        QCOMPARE(preview.calls, 1);
+        QCOMPARE(preview.data.memos.value("Memo22"), t.prefix + QStringLiteral("2503010001"));
+        QCOMPARE(preview.data.memos.value("Memo23"), QStringLiteral("张三"));
+        QCOMPARE(preview.data.memos.value("Memo26"), QStringLiteral("月底"));
+        for (const QString &m : memos.split(' ')) {
+            QCOMPARE(preview.data.memos.value(m.section('=', 0, 0)), m.section('=', 1));
+            QVERIFY2(preview.tpl.memo(m.section('=', 0, 0)), qPrintable(m));
+        }
+        QCOMPARE(report::Renderer(preview.tpl, preview.data).pageCount(), 1);
+
+        // The modify form prints its boxes.
+        std::unique_ptr<QDialog> modify(DocumentFormFactories::forType(t).modify(list));
+        auto *form = static_cast<DocumentEntryForm *>(modify.get());
+        form->show();
+        form->printDocument();
+        QCOMPARE(preview.calls, 2);
+        for (const QString &m : memos.split(' '))
+            QCOMPARE(preview.data.memos.value(m.section('=', 0, 0)), m.section('=', 1));
     }
 
     // The summary counts every line in stock units whatever the warehouses; the filter only narrows.
