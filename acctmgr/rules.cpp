@@ -105,9 +105,9 @@ Outcome runRestore(const ServerAddress &server, const QString &sjkmc, const QStr
         accountsets::restore(server, sjkmc, path);
         return {true, text::kRestoreDone};
     } catch (const archive::InvalidArchive &) {
-        return {false, text::kInvalidFile};
+        return {false, text::kRestoreFailed, text::kInvalidFile};
     } catch (const accountsets::InUse &e) {
-        return {false, e.message()};
+        return {false, text::kRestoreFailed, e.message()};
     } catch (const DbError &) {
         return {false, text::kRestoreFailed};
     }

@@ -51,8 +51,10 @@ Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
         return c;
     };
     GridColumn first = column(QStringLiteral("ztmc"), QStringLiteral("账套名称"), 180);
+    // "记录数" over the row count, as in every list.
     first.footer = FooterKind::Text;
     first.footerText = QStringLiteral("记录数");
+    first.moreFooters << GridFooter{FooterKind::Count, QString()};
     m_grid->setColumns({first, column(QStringLiteral("sjkmc"), QStringLiteral("数据库名称"), 160),
                         column(QStringLiteral("bz"), QStringLiteral("备注"), 300)});
 
@@ -116,8 +118,7 @@ void Tsp_servermain_frm::reload()
 
 void Tsp_servermain_frm::updateFooter()
 {
-    m_grid->model()->columnsRef()[0].footerText = QStringLiteral("记录数  %1").arg(m_grid->rowCount());
-    m_grid->refreshRows();
+    m_grid->refreshRows();  // the count footer follows the rows
 }
 
 AccountSet Tsp_servermain_frm::currentSet() const
@@ -241,6 +242,8 @@ void Tsp_servermain_frm::restoreSet()
     const AccountSet set = currentSet();
     Tsp_hfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
+    if (!progress.outcome().reason.isEmpty())
+        showInfo(progress.outcome().reason, this);
     showInfo(progress.outcome().message, this);
 }
 

@@ -43,6 +43,7 @@ ServerAddress ServerAddress::fromSettings(const ConnectionSettings &s, const QSt
     a.port = ok && port > 0 ? port : 5432;
     a.login = s.login.isEmpty() ? QStringLiteral("sa") : s.login;
     a.password = plainPassword;
+    a.lockTimeoutMs = s.lockTimeoutMs;
     return a;
 }
 
@@ -225,9 +226,12 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
     try {
         if (server.engine == Engine::Sqlite) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // Every commit reaches the disk before it is reported: a saved document survives a
+            // power failure.
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
         } else {
             exec(QStringLiteral("SET client_min_messages TO WARNING"));
+            exec(QStringLiteral("select set_config('lock_timeout', ?, false)"), {QStringLiteral("%1ms").arg(qMax(1, server.lockTimeoutMs))});
         }
     } catch (const DbError &e) {
         if (error) *error = e.message();

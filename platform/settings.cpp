@@ -41,6 +41,10 @@ ConnectionSettings SettingsFile::load()
     s.login = ini.value(QStringLiteral("Login"), s.login).toString();
     s.adminInitialPassword = ini.value(QStringLiteral("AdminInitialPassword")).toString();
     s.xorKey = QByteArray::fromHex(ini.value(QStringLiteral("XorKey")).toString().toLatin1());
+    bool ok = false;
+    const int lockTimeout = ini.value(QStringLiteral("LockTimeout")).toInt(&ok);
+    if (ok && lockTimeout > 0)
+        s.lockTimeoutMs = lockTimeout;
     ini.endGroup();
     return s;
 }
@@ -67,6 +71,7 @@ bool SettingsFile::save(const ConnectionSettings &s)
         ini.setValue(QStringLiteral("Showing"), s.showing);
         ini.setValue(QStringLiteral("Login"), s.login);
         ini.setValue(QStringLiteral("AdminInitialPassword"), s.adminInitialPassword);
+        ini.setValue(QStringLiteral("LockTimeout"), s.lockTimeoutMs);
         if (!s.xorKey.isEmpty())
             ini.setValue(QStringLiteral("XorKey"), QString::fromLatin1(s.xorKey.toHex()));
         ini.endGroup();

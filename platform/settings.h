@@ -16,6 +16,8 @@ struct ConnectionSettings {
     QString login = QStringLiteral("sa");
     QString adminInitialPassword;  // the built-in administrator's first password
     QByteArray xorKey;             // empty = the library's built-in table
+    // How long a PostgreSQL statement waits for another operator's lock before it fails.
+    int lockTimeoutMs = 5000;
 
     bool isEmbedded() const;
 };

@@ -10,12 +10,16 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QCryptographicHash>
 #include <QUuid>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -57,6 +61,9 @@ public:
             throw DbError(msg);
         }
         sqlite3_extended_result_codes(m_h, 0);
+        // A file from outside runs none of its own SQL: no trigger or view of it is trusted.
+        sqlite3_db_config(m_h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(m_h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     }
     void close()
     {
@@ -252,28 +259,162 @@ Status checkHeader(const QString &path, int *pageSize = nullptr)
     return Status::Valid;
 }
 
-struct Manifest {
-    bool present = false;
-    QHash<QString, qint64> rows;  // lower-case table name -> rows
+const QString kManifestSql = QStringLiteral("CREATE TABLE kv_archive (tbl TEXT NOT NULL, nrows INTEGER NOT NULL, digest TEXT NOT NULL)");
+
+// The objects of an SQLite file as "type|name|table|sql", its own internal ones included.
+QSet<QString> catalogueOf(sqlite3 *h)
+{
+    QSet<QString> out;
+    Stmt s(h, QStringLiteral("select type, name, tbl_name, coalesce(sql, '') from sqlite_master"));
+    while (s.step())
+        out.insert(s.text(0) + QChar(0x1f) + s.text(1) + QChar(0x1f) + s.text(2) + QChar(0x1f) + s.text(3));
+    return out;
+}
+
+void createArchiveSchema(Lite &out, bool withIndexes);
+
+// Exactly what this version writes into an archive (the manifest and SQLite's own objects
+// included), and the statistics tables that ANALYZE may add to an account set.
+struct ExpectedCatalogue {
+    QSet<QString> required;
+    QSet<QString> optional;
 };
 
-// Every table's rows against the manifest's count.
-bool countsMatch(sqlite3 *h, const Manifest &m)
+const ExpectedCatalogue &expectedCatalogue()
 {
-    for (const Table &t : accountSetTables()) {
-        Stmt c(h, QStringLiteral("select count(*) from %1").arg(t.name));
-        c.step();
-        if (c.int64(0) != m.rows.value(t.name.toLower()))
-            return false;
+    static const ExpectedCatalogue expected = [] {
+        ExpectedCatalogue e;
+        Lite mem;
+        mem.open(QStringLiteral(":memory:"), false);
+        createArchiveSchema(mem, true);
+        e.required = catalogueOf(mem.handle());
+        mem.exec(QStringLiteral("ANALYZE"));
+        e.optional = catalogueOf(mem.handle()) - e.required;
+        return e;
+    }();
+    return expected;
+}
+
+enum class SchemaOf { Archive, Source };
+
+// The file's objects are exactly what this version writes: no trigger, view, index or table of
+// anyone else's, whatever its name. A source account set may carry a manifest left behind.
+bool exactSchema(sqlite3 *h, SchemaOf of)
+{
+    const ExpectedCatalogue &e = expectedCatalogue();
+    QSet<QString> have = catalogueOf(h);
+    const QString manifestKey = QStringLiteral("table") + QChar(0x1f) + QLatin1String(kManifest) + QChar(0x1f)
+                              + QLatin1String(kManifest) + QChar(0x1f);
+    if (of == SchemaOf::Source) {
+        for (auto it = have.begin(); it != have.end();)
+            it = it->startsWith(manifestKey) ? have.erase(it) : std::next(it);
+        have.insert(manifestKey + kManifestSql);
     }
+    for (const QString &o : e.required)
+        if (!have.remove(o))
+            return false;
+    for (const QString &o : have)
+        if (!e.optional.contains(o))
+            return false;
     return true;
 }
 
-// The stamp, the tables and the manifest of an open archive.
-Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
+// The tables a manifest covers: the schema's, and SQLite's own that the file has.
+QStringList digestedTables(sqlite3 *h)
+{
+    QStringList out;
+    for (const Table &t : accountSetTables())
+        out << t.name;
+    Stmt s(h, QStringLiteral("select name from sqlite_master where type = 'table' and name like 'sqlite\\_%' escape '\\' "
+                             "order by name"));
+    while (s.step())
+        out << s.text(0);
+    return out;
+}
+
+// A digest of a table's rows in rowid order, over the values as stored (type and bytes).
+QString tableDigest(sqlite3 *h, const QString &table, qint64 *rows)
+{
+    Stmt s(h, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+    sqlite3_stmt *st = s.get();
+    const int n = sqlite3_column_count(st);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::string buf;
+    auto put64 = [&](quint64 v) {
+        char b[8];
+        qToLittleEndian(v, b);
+        buf.append(b, 8);
+    };
+    qint64 count = 0;
+    while (s.step()) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL:
+                buf += 'N';
+                break;
+            case SQLITE_INTEGER:
+                buf += 'I';
+                put64(quint64(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(st, i);
+                quint64 bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                buf += 'R';
+                put64(bits);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                const int len = sqlite3_column_bytes(st, i);
+                buf += 'T';
+                put64(quint64(len));
+                buf.append(p, size_t(len));
+                break;
+            }
+            default: {
+                const char *p = static_cast<const char *>(sqlite3_column_blob(st, i));
+                const int len = sqlite3_column_bytes(st, i);
+                buf += 'B';
+                put64(quint64(len));
+                if (len > 0)
+                    buf.append(p, size_t(len));
+            }
+            }
+        }
+        ++count;
+        if (buf.size() > (1 << 16)) {
+            hash.addData(QByteArrayView(buf.data(), qsizetype(buf.size())));
+            buf.clear();
+        }
+    }
+    hash.addData(QByteArrayView(buf.data(), qsizetype(buf.size())));
+    *rows = count;
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Fills the manifest of a finished archive from its own rows; runs inside the caller's transaction.
+void writeManifest(Lite &out)
+{
+    sqlite3 *h = out.handle();
+    out.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(kManifest)));
+    Stmt ins(h, QStringLiteral("INSERT INTO %1 (tbl, nrows, digest) VALUES (?, ?, ?)").arg(QLatin1String(kManifest)));
+    for (const QString &t : digestedTables(h)) {
+        qint64 rows = 0;
+        const QString digest = tableDigest(h, t, &rows);
+        ins.bind(1, t);
+        ins.bind(2, rows);
+        ins.bind(3, digest);
+        ins.step();
+        ins.reset();
+    }
+}
+
+// The stamp, the schema, the manifest's digests and the file's structure of an open archive.
+Status checkContent(sqlite3 *h)
 {
     try {
-        if (!liteTableExists(h, QStringLiteral("main"), QStringLiteral("sp_xtbb")))
+        if (!exactSchema(h, SchemaOf::Archive))
             return Status::NotArchive;
         {
             Stmt s(h, QStringLiteral("select 1 from sp_xtbb where xtmc = ? and xtbb = ?"));
@@ -282,31 +423,25 @@ Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
             if (!s.step())
                 return Status::NotArchive;
         }
-        // The columns of every table in one statement rather than one per table.
-        QHash<QString, QStringList> columns;
+        QHash<QString, QPair<qint64, QString>> manifest;
         {
-            Stmt s(h, QStringLiteral("select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p "
-                                     "where m.type = 'table' order by m.name, p.cid"));
+            Stmt s(h, QStringLiteral("select tbl, nrows, digest from %1").arg(QLatin1String(kManifest)));
             while (s.step())
-                columns[s.text(0).toLower()] << s.text(1);
+                manifest.insert(s.text(0), {s.int64(1), s.text(2)});
         }
-        for (const Table &t : accountSetTables())
-            if (presentColumns(t, columns.value(t.name.toLower())).size() != t.columns.size())
-                return Status::NotArchive;
-        Manifest m;
-        if (liteTableExists(h, QStringLiteral("main"), QString::fromLatin1(kManifest))) {
-            m.present = true;
-            Stmt s(h, QStringLiteral("select tbl, nrows from %1").arg(QLatin1String(kManifest)));
-            while (s.step())
-                m.rows.insert(s.text(0).toLower(), s.int64(1));
-            for (const Table &t : accountSetTables())
-                if (!m.rows.contains(t.name.toLower()))
-                    return Status::Damaged;
-            if (countRows && !countsMatch(h, m))
+        const QStringList tables = digestedTables(h);
+        if (manifest.size() != tables.size())
+            return Status::Damaged;
+        for (const QString &t : tables) {
+            const auto it = manifest.constFind(t);
+            qint64 rows = 0;
+            if (it == manifest.constEnd() || tableDigest(h, t, &rows) != it->second || rows != it->first)
                 return Status::Damaged;
         }
-        if (manifest)
-            *manifest = m;
+        // The indexes too: a damaged index page would otherwise be taken over with the tables.
+        Stmt check(h, QStringLiteral("PRAGMA integrity_check(1)"));
+        if (!check.step() || check.text(0) != QLatin1String("ok"))
+            return Status::Damaged;
         return Status::Valid;
     } catch (const DbError &) {
         const int code = sqlite3_errcode(h);
@@ -314,8 +449,9 @@ Status checkContent(sqlite3 *h, Manifest *manifest, bool countRows)
     }
 }
 
-// Opens an archive for reading and checks it; throws InvalidArchive or DbError (missing file).
-void openChecked(Lite &in, const QString &path, Manifest *manifest, bool countRows, int *pageSize = nullptr)
+// Opens an archive for reading, holds one read snapshot of it and verifies it whole; throws
+// InvalidArchive, or DbError for a missing file.
+void openVerified(Lite &in, const QString &path, int *pageSize = nullptr)
 {
     const Status head = checkHeader(path, pageSize);
     if (head == Status::Missing)
@@ -324,35 +460,13 @@ void openChecked(Lite &in, const QString &path, Manifest *manifest, bool countRo
         throw InvalidArchive(head);
     try {
         in.open(path, true);
+        in.exec(QStringLiteral("BEGIN"));
     } catch (const DbError &) {
         throw InvalidArchive(Status::NotArchive);
     }
-    const Status content = checkContent(in.handle(), manifest, countRows);
+    const Status content = checkContent(in.handle());
     if (content != Status::Valid)
         throw InvalidArchive(content);
-}
-
-// The archive's own objects are exactly what this version writes, so its pages can be taken over.
-bool exactSchema(sqlite3 *h)
-{
-    QSet<QString> expected;
-    int count = 0;
-    for (const Table &t : accountSetTables())
-        for (const QString &sql : createStatements(t, Engine::Sqlite)) {
-            expected.insert(sql.trimmed());
-            ++count;
-        }
-    int seen = 0;
-    Stmt s(h, QStringLiteral("select type, name, sql from sqlite_master"));
-    while (s.step()) {
-        const QString name = s.text(1);
-        if (name == QLatin1String(kManifest) || name.startsWith(QLatin1String("sqlite_")))
-            continue;
-        if (!expected.contains(s.text(2).trimmed()))
-            return false;
-        ++seen;
-    }
-    return seen == count;
 }
 
 QString tempPathFor(const QString &path)
@@ -394,7 +508,7 @@ void createArchiveSchema(Lite &out, bool withIndexes)
             if (i == 0 || withIndexes)
                 out.exec(sql[i]);
     }
-    out.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT NOT NULL, nrows INTEGER NOT NULL)").arg(QLatin1String(kManifest)));
+    out.exec(kManifestSql);
 }
 
 // ---- COPY text format ----
@@ -508,18 +622,14 @@ void backupSqlitePages(Database &db, const QString &tmp)
     out.exec(QStringLiteral("PRAGMA synchronous=OFF"));
     out.exec(QStringLiteral("BEGIN"));
     out.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kManifest)));
-    out.exec(QStringLiteral("CREATE TABLE %1 (tbl TEXT NOT NULL, nrows INTEGER NOT NULL)").arg(QLatin1String(kManifest)));
-    for (const Table &t : accountSetTables()) {
-        Stmt m(out.handle(), QStringLiteral("INSERT INTO %1 (tbl, nrows) SELECT ?, count(*) FROM %2").arg(QLatin1String(kManifest), t.name));
-        m.bind(1, t.name);
-        m.step();
-    }
+    out.exec(kManifestSql);
+    writeManifest(out);
     out.exec(QStringLiteral("COMMIT"));
 }
 
 void backupSqlite(Database &db, const QString &tmp)
 {
-    if (!db.inTransaction() && exactSchema(sqliteOf(db))) {
+    if (!db.inTransaction() && exactSchema(sqliteOf(db), SchemaOf::Source)) {
         backupSqlitePages(db, tmp);
         return;
     }
@@ -548,9 +658,6 @@ void backupSqlite(Database &db, const QString &tmp)
                 const QString cols = columnList(presentColumns(t, have));
                 db.exec(QStringLiteral("INSERT INTO kvarc.%1 (%2) SELECT %2 FROM main.%1").arg(t.name, cols));
             }
-            db.exec(QStringLiteral("INSERT INTO kvarc.%1 (tbl, nrows) SELECT ?, count(*) FROM kvarc.%2")
-                        .arg(QLatin1String(kManifest), t.name),
-                    {t.name});
         }
         if (liteTableExists(h, QStringLiteral("main"), QStringLiteral("sqlite_sequence"))) {
             db.exec(QStringLiteral("DELETE FROM kvarc.sqlite_sequence"));
@@ -566,6 +673,11 @@ void backupSqlite(Database &db, const QString &tmp)
         throw;
     }
     db.exec(QStringLiteral("DETACH DATABASE kvarc"));
+    Lite out;
+    out.open(tmp, false);
+    out.exec(QStringLiteral("BEGIN"));
+    writeManifest(out);
+    out.exec(QStringLiteral("COMMIT"));
 }
 
 void backupPostgres(Database &db, const QString &tmp)
@@ -611,7 +723,6 @@ void backupPostgres(Database &db, const QString &tmp)
                 throw DbError(startError.isEmpty() ? pgError(conn) : startError);
             }
             std::vector<std::string> fields(cols.size());
-            qint64 rows = 0;
             try {
                 for (;;) {
                     char *buf = nullptr;
@@ -655,17 +766,12 @@ void backupPostgres(Database &db, const QString &tmp)
                     PQfreemem(buf);
                     ins.step();
                     ins.reset();
-                    ++rows;
                 }
                 finishPg(conn);
             } catch (...) {
                 drainPg(conn);
                 throw;
             }
-            Stmt m(h, QStringLiteral("INSERT INTO %1 (tbl, nrows) VALUES (?, ?)").arg(QLatin1String(kManifest)));
-            m.bind(1, t.name);
-            m.bind(2, rows);
-            m.step();
             // The next number the server would draw is kept, also past deleted rows.
             for (const Column *c : identityColumns(t)) {
                 const QVariant last = db.scalar(QStringLiteral("select pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"),
@@ -700,25 +806,15 @@ void backupPostgres(Database &db, const QString &tmp)
         for (int i = 1; i < sql.size(); ++i)
             out.exec(sql[i]);
     }
+    writeManifest(out);
     out.exec(QStringLiteral("COMMIT"));
 }
 
 // ---- restore ----
 
-// `in` is the archive, open and checked, with its manifest.
-void restoreSqlitePages(Lite &in, const Manifest &manifest, Database &db)
+// `in` is the archive, open and verified.
+void restoreSqlitePages(Lite &in, Database &db)
 {
-    // Pages are copied as they stand: a damaged page that the manifest's counts did not notice would
-    // otherwise replace the account set with a malformed file.
-    try {
-        if (manifest.present && !countsMatch(in.handle(), manifest))
-            throw InvalidArchive(Status::Damaged);
-        Stmt check(in.handle(), QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.text(0) != QLatin1String("ok"))
-            throw InvalidArchive(Status::Damaged);
-    } catch (const DbError &) {
-        throw InvalidArchive(Status::Damaged);
-    }
     sqlite3 *dst = sqliteOf(db);
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", in.handle(), "main");
     if (!b)
@@ -730,7 +826,7 @@ void restoreSqlitePages(Lite &in, const Manifest &manifest, Database &db)
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kManifest)));
 }
 
-void restoreSqliteRows(const QString &path, Database &db, const Manifest &manifest)
+void restoreSqliteRows(const QString &path, Database &db)
 {
     db.exec(QStringLiteral("ATTACH DATABASE ? AS kvsrc"), {path});
     try {
@@ -745,9 +841,7 @@ void restoreSqliteRows(const QString &path, Database &db, const Manifest &manife
             const QStringList sql = createStatements(t, Engine::Sqlite);
             db.exec(sql[0]);
             const QString cols = columnList(presentColumns(t, liteColumns(h, QStringLiteral("kvsrc"), t.name)));
-            const int rows = db.execAffected(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM kvsrc.%1").arg(t.name, cols));
-            if (manifest.present && rows != manifest.rows.value(t.name.toLower()))
-                throw InvalidArchive(Status::Damaged);
+            db.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM kvsrc.%1").arg(t.name, cols));
             for (int i = 1; i < sql.size(); ++i)
                 db.exec(sql[i]);
             if (srcSeq && !identityColumns(t).isEmpty()) {
@@ -769,37 +863,25 @@ void restoreSqliteRows(const QString &path, Database &db, const Manifest &manife
     db.exec(QStringLiteral("DETACH DATABASE kvsrc"));
 }
 
-void restoreSqlite(const QString &path, Database &db)
+// An archive of this version's own layout is taken over page by page, in one write transaction of
+// the target; one of another page size or encoding is copied row by row into freshly made tables.
+void restoreSqlite(Lite &in, int pageSize, const QString &path, Database &db)
 {
-    Manifest manifest;
-    {
-        // The archive is opened and checked once: an archive of this version's own layout is taken
-        // over page by page, in one write transaction of the target; anything else is copied row by
-        // row into freshly made tables.
-        Lite in;
-        int pageSize = 0;
-        openChecked(in, path, &manifest, false, &pageSize);
-        const int dstPage = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
-        bool pages = exactSchema(in.handle()) && pageSize == dstPage
-                  && db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
-        if (pages) {
-            Stmt enc(in.handle(), QStringLiteral("PRAGMA encoding"));
-            enc.step();
-            pages = enc.text(0) == QLatin1String("UTF-8");
-        }
-        if (pages) {
-            restoreSqlitePages(in, manifest, db);
-            return;
-        }
+    bool pages = pageSize == db.scalar(QStringLiteral("PRAGMA page_size")).toInt()
+              && db.scalar(QStringLiteral("PRAGMA encoding")).toString() == QLatin1String("UTF-8");
+    if (pages) {
+        Stmt enc(in.handle(), QStringLiteral("PRAGMA encoding"));
+        enc.step();
+        pages = enc.text(0) == QLatin1String("UTF-8");
     }
-    restoreSqliteRows(path, db, manifest);
+    if (pages)
+        restoreSqlitePages(in, db);
+    else
+        restoreSqliteRows(path, db);
 }
 
-void restorePostgres(const QString &path, Database &db)
+void restorePostgres(Lite &in, Database &db)
 {
-    Lite in;
-    Manifest manifest;
-    openChecked(in, path, &manifest, false);
     sqlite3 *h = in.handle();
     const bool srcSeq = liteTableExists(h, QStringLiteral("main"), QStringLiteral("sqlite_sequence"));
     Transaction tx(db);
@@ -823,7 +905,6 @@ void restorePostgres(const QString &path, Database &db)
             drainPg(conn);
             throw DbError(startError.isEmpty() ? pgError(conn) : startError);
         }
-        qint64 rows = 0;
         try {
             auto flush = [&] {
                 if (!buf.empty() && PQputCopyData(conn, buf.data(), int(buf.size())) != 1)
@@ -863,13 +944,10 @@ void restorePostgres(const QString &path, Database &db)
                     }
                 }
                 buf += '\n';
-                ++rows;
                 if (buf.size() > (1 << 19))
                     flush();
             }
             flush();
-            if (manifest.present && rows != manifest.rows.value(t.name.toLower()))
-                throw InvalidArchive(Status::Damaged);
             if (PQputCopyEnd(conn, nullptr) != 1)
                 throw DbError(pgError(conn));
             finishPg(conn);
@@ -901,18 +979,17 @@ void restorePostgres(const QString &path, Database &db)
 
 } // namespace
 
-Status check(const QString &path, bool countRows)
+Status check(const QString &path)
 {
-    const Status head = checkHeader(path);
-    if (head != Status::Valid)
-        return head;
-    Lite in;
     try {
-        in.open(path, true);
+        Lite in;
+        openVerified(in, path);
+        return Status::Valid;
+    } catch (const InvalidArchive &e) {
+        return e.status;
     } catch (const DbError &) {
-        return Status::NotArchive;
+        return Status::Missing;
     }
-    return checkContent(in.handle(), nullptr, countRows);
 }
 
 bool isArchive(const QString &path)
@@ -937,16 +1014,35 @@ void backup(Database &db, const QString &path)
     }
 }
 
-void restore(const QString &path, Database &db)
+struct VerifiedArchive::Impl {
+    QString path;
+    Lite in;
+    int pageSize = 0;
+};
+
+VerifiedArchive::VerifiedArchive(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    openVerified(d->in, path, &d->pageSize);
+}
+
+VerifiedArchive::~VerifiedArchive() = default;
+
+void VerifiedArchive::restoreInto(Database &db)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库连接没有打开!"));
     if (db.inTransaction())
         throw DbError(QStringLiteral("事务已经开始!"));
     if (db.engine() == Engine::Sqlite)
-        restoreSqlite(path, db);
+        restoreSqlite(d->in, d->pageSize, d->path, db);
     else
-        restorePostgres(path, db);
+        restorePostgres(d->in, db);
+}
+
+void restore(const QString &path, Database &db)
+{
+    VerifiedArchive(path).restoreInto(db);
 }
 
 } // namespace kv::archive
@@ -1195,24 +1291,23 @@ void backup(const ServerAddress &server, const QString &sjkmc, const QString &pa
 void restore(const ServerAddress &server, const QString &sjkmc, const QString &path)
 {
     requireName(sjkmc);
-    // The file is judged before anyone's session is ended.
-    const archive::Status st = archive::check(path, false);
-    if (st == archive::Status::Missing)
-        throw DbError(QStringLiteral("文件 %1 不存在!").arg(path));
-    if (st != archive::Status::Valid)
-        throw archive::InvalidArchive(st);
+    // The file is verified whole before anyone's session is ended or anything is changed.
+    archive::VerifiedArchive verified(path);
     Database db;
     QString error;
     if (server.engine == Engine::Sqlite) {
         if (embeddedInUse(server, sjkmc))
             throw InUse();
     }
-    if (!db.open(server, sjkmc, &error))
+    // The sessions ended below may take a moment to let go of their locks.
+    ServerAddress own = server;
+    own.lockTimeoutMs = qMax(server.lockTimeoutMs, 60000);
+    if (!db.open(own, sjkmc, &error))
         throw DbError(error);
     if (server.engine == Engine::Postgres)
         db.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                                "where datname = current_database() and pid <> pg_backend_pid()"));
-    archive::restore(path, db);
+    verified.restoreInto(db);
 }
 
 } // namespace kv::accountsets

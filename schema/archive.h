@@ -1,11 +1,12 @@
 #pragma once
 // The portable archive of an account set: an SQLite file holding the schema, every row, the version
-// stamp and a manifest of row counts. The template data/Korvane.sys and every backup (.BAK) are such
+// stamp and a manifest of each table's row count and digest. The template data/Korvane.sys and every backup (.BAK) are such
 // archives, so a backup taken on the embedded server restores on PostgreSQL and back.
 
 #include "platform/db.h"
 
 #include <QString>
+#include <memory>
 
 namespace kv::archive {
 
@@ -14,11 +15,11 @@ inline const QString kInvalidArchiveText = QStringLiteral("不是有效的账套
 enum class Status {
     Valid,
     Missing,     // no such file
-    NotArchive,  // not an SQLite file, or not an account set of this application and version
-    Damaged,     // truncated, or its rows do not match its manifest
+    NotArchive,  // not an SQLite file, or its schema is not exactly what this version writes
+    Damaged,     // truncated, or its rows or structure do not match its manifest
 };
-// countRows: also count every table's rows against the manifest (reads the whole file).
-Status check(const QString &path, bool countRows = true);
+// Verifies the whole file: header, schema, stamp, every table's digest and the file's structure.
+Status check(const QString &path);
 // True when the file is a whole archive of this application and version.
 bool isArchive(const QString &path);
 
@@ -32,8 +33,22 @@ public:
 // Writes every schema table of db into an archive at path. The rows are read as one snapshot; the
 // file at path is replaced only once the new archive is complete and on disk. Throws DbError.
 void backup(Database &db, const QString &path);
-// Replaces every schema table of db by the archive's content. The archive is checked first
-// (InvalidArchive); the replacement is one transaction, so a failure leaves db as it was.
+// An archive opened and verified whole (InvalidArchive, or DbError for a missing file), held open
+// on one read snapshot until it has been restored: nothing is changed before it is known sound.
+class VerifiedArchive {
+public:
+    explicit VerifiedArchive(const QString &path);
+    ~VerifiedArchive();
+    VerifiedArchive(const VerifiedArchive &) = delete;
+    VerifiedArchive &operator=(const VerifiedArchive &) = delete;
+    // Replaces every schema table of db by the archive's content in one transaction, so a failure
+    // leaves db as it was.
+    void restoreInto(Database &db);
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+// VerifiedArchive(path).restoreInto(db).
 void restore(const QString &path, Database &db);
 
 } // namespace kv::archive

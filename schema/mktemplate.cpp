@@ -16,22 +16,21 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString tmp = out + QStringLiteral(".new");
     QFile::remove(tmp);
+    int rc = 0;
     try {
-        {
-            kv::Database db;
-            QString error;
-            if (!db.openFile(tmp, false, &error))
-                throw kv::DbError(error);
-            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-            kv::schema::createAccountSet(db);
-        }
-        QFile::remove(out);
-        if (!QFile::rename(tmp, out))
-            throw kv::DbError(QStringLiteral("cannot write ") + out);
+        // The account set is made in a scratch file and written out as an archive like any backup,
+        // with its manifest of digests.
+        kv::Database db;
+        QString error;
+        if (!db.openFile(tmp, false, &error))
+            throw kv::DbError(error);
+        db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        kv::schema::createAccountSet(db);
+        kv::archive::backup(db, out);
     } catch (const kv::DbError &e) {
         std::fprintf(stderr, "korvane-mktemplate: %s\n", e.what());
-        QFile::remove(tmp);
-        return 1;
+        rc = 1;
     }
-    return 0;
+    QFile::remove(tmp);
+    return rc;
 }

@@ -62,7 +62,7 @@ bool importScenario(const QString &engine, Database &db, int rows)
     fill(db);
     QTemporaryDir dir;
     pelmaro::ExportTable t;
-    for (const QString &h : partners::kMissingColumns.section(QLatin1Char(':'), 1).chopped(1).split(QLatin1Char(',')))
+    for (const QString &h : partners::kPartnerSheetHeaders)
         t.columns << pelmaro::ExportColumn{h, false, 90};
     t.rows = sheetRows(rows);
     if (t.columns.size() != partners::kPartnerSheetColumns) {

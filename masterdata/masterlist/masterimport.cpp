@@ -73,17 +73,37 @@ private:
     QList<QVariantMap> m_pending;
 };
 
-// One column of the table, folded, read once inside the transaction.
-QSet<QString> foldedColumn(Database &db, const MasterTable &t, const QString &column)
+// Which of the given texts (engine-lowered) a column holds, as the column's lower() gives them: one
+// statement per few thousand texts instead of one per sheet row, and only the matches come back.
+QSet<QString> foundAmong(Database &db, const QString &table, const QString &column, const QSet<QString> &texts)
 {
     QSet<QString> out;
-    QSqlQuery q = db.exec(QStringLiteral("select ") + column + QStringLiteral(" from ") + t.table);
-    while (q.next())
-        out.insert(folded(q.value(0).toString()));
+    const QStringList all(texts.cbegin(), texts.cend());
+    constexpr int kChunk = 5000;  // well inside both engines' limit on bound values
+    for (int at = 0; at < all.size(); at += kChunk) {
+        const QStringList part = all.mid(at, kChunk);
+        const QStringList marks(part.size(), QStringLiteral("?"));
+        QSqlQuery q = db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)").arg(column, table, marks.join(QLatin1Char(','))),
+                              QVariantList(part.cbegin(), part.cend()));
+        while (q.next())
+            out.insert(q.value(0).toString());
+    }
     return out;
 }
 
 } // namespace
+
+QString engineLower(Database &db, const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x80)
+            c = c.toLower();
+        else if (c.toLower() != c || c.toUpper() != c)
+            return db.scalar(QStringLiteral("select lower(?)"), {text}).toString();
+    }
+    return out;
+}
 
 bool ImportContext::lookUp(const QString &sql, const QString &name, QString *code)
 {
@@ -100,81 +120,109 @@ bool ImportContext::lookUp(const QString &sql, const QString &name, QString *cod
     return true;
 }
 
+QList<MasterImporter::Pending> MasterImporter::checkSheet(const WorkbookSheet &sheet)
+{
+    const MasterTable &t = *m_spec.table;
+    const int last = sheet.rows();
+    const QString byName = m_spec.nameLabel + QStringLiteral("为:");
+    // The sheet's names and typed codes, each folded once; those already on file are found with a
+    // few statements. Each accepted row's name and code join them, so a repeat within the sheet
+    // is treated as one on file.
+    QList<QString> foldedNames(last + 1), foldedCodes(last + 1);
+    QSet<QString> sheetNames, sheetCodes;
+    for (int r = 2; r <= last; ++r) {
+        if (m_options.askDuplicateName)
+            if (const QString name = sheet.cell(r, 2); !name.isEmpty())
+                sheetNames.insert(foldedNames[r] = engineLower(m_db, name));
+        if (!m_options.autoNumber)
+            if (const QString code = sheet.cell(r, 1); !code.isEmpty())
+                sheetCodes.insert(foldedCodes[r] = engineLower(m_db, code));
+    }
+    QSet<QString> names = foundAmong(m_db, t.table, t.nameColumn, sheetNames);
+    QSet<QString> codes = foundAmong(m_db, t.table, t.codeColumn, sheetCodes);
+    ImportContext context(m_db);
+    QList<Pending> pending;
+    pending.reserve(last - 1);
+    for (int r = 2; r <= last; ++r) {
+        const ImportCells cells(sheet, r);
+        const QString code = m_options.autoNumber ? QString() : cells(1);
+        const QString typed = cells(1), name = cells(2);
+        if (typed.isEmpty() && name.isEmpty())
+            continue;
+        if (!m_options.autoNumber) {
+            if (code.isEmpty())
+                throw ImportRefused{byName + name + QStringLiteral("的") + m_spec.codeLabel + QStringLiteral("不能为空!")};
+            if (codes.contains(foldedCodes[r]))
+                throw ImportRefused{QStringLiteral("系统已经存在一个") + m_spec.codeLabel + QStringLiteral("为:") + code
+                                    + QStringLiteral("的信息了!")};
+            if (m_spec.refuseAdministrator && code == QLatin1String("00000"))
+                throw ImportRefused{QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!")};
+        }
+        if (name.isEmpty())
+            throw ImportRefused{m_spec.codeLabel + QStringLiteral("为:") + typed + QStringLiteral("的") + m_spec.nameLabel
+                                + QStringLiteral("不能为空!")};
+        if (m_options.askDuplicateName && names.contains(foldedNames[r])) {
+            const QString question = QStringLiteral("系统已经存在一个") + byName + name + QStringLiteral("的信息了,系统将省略这条")
+                                   + m_spec.noun + QStringLiteral("信息,确定吗?");
+            if (ask && ask(question))
+                continue;
+        }
+        Pending p;
+        p.row = m_spec.build(context, cells, code, name);
+        if (const auto tooLong = t.tooLong(p.row); !tooLong.first.isEmpty())
+            throw ImportRefused{byName + name.left(20) + QStringLiteral("的") + tooLong.first};
+        if (m_spec.extra)
+            p.extra = m_spec.extra(cells, code, name);
+        pending << p;
+        if (!m_options.autoNumber)
+            codes.insert(foldedCodes[r]);
+        if (m_options.askDuplicateName)
+            names.insert(foldedNames[r]);
+        // The bar follows the rows accepted, as the operator meets them and their questions.
+        if (step)
+            step();
+    }
+    return pending;
+}
+
 ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
 {
     ImportOutcome out;
     const int last = sheet.rows();
     if (last <= 1)
         return out;  // a header alone: nothing imported, nothing shown
-    if (sheet.columns() < m_spec.columns) {
-        out.message = m_spec.missingColumns;
-        return out;
-    }
     if (started)
         started(last - 1);
     const MasterTable &t = *m_spec.table;
-    const QString byName = m_spec.nameLabel + QStringLiteral("为:");
     const QString drawFailed = QStringLiteral("生成") + m_spec.codeLabel + QStringLiteral("时出现错误!");
     QList<QVariantMap> stored;
     int extras = 0;
     try {
+        QList<Pending> pending = checkSheet(sheet);
+        // Only writes from here on: the codes drawn, the rows stored.
         Transaction tx(m_db);
-        // The names and codes on file, read once inside the transaction; the run adds its own.
-        QSet<QString> names;
-        if (m_options.askDuplicateName)
-            names = foldedColumn(m_db, t, t.nameColumn);
-        QSet<QString> codes = foldedColumn(m_db, t, t.codeColumn);
         MasterCodeRun draw(m_db, m_spec.numbering);
-        ImportContext context(m_db);
         RowWriter rows(m_db, t.table, t.fields);
         RowWriter more(m_db, m_spec.extraTable, m_spec.extraFields);
-        for (int r = 2; r <= last; ++r) {
-            const ImportCells cells(sheet, r);
-            QString code = cells(1);
-            const QString name = cells(2);
-            if (code.isEmpty() && name.isEmpty())
-                continue;
-            if (!m_options.autoNumber) {
-                if (code.isEmpty())
-                    throw ImportRefused{byName + name + QStringLiteral("的") + m_spec.codeLabel + QStringLiteral("不能为空!")};
-                if (codes.contains(folded(code)))
-                    throw ImportRefused{QStringLiteral("系统已经存在一个") + m_spec.codeLabel + QStringLiteral("为:") + code
-                                        + QStringLiteral("的信息了!")};
-                if (m_spec.refuseAdministrator && code == QLatin1String("00000"))
-                    throw ImportRefused{QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!")};
-            }
-            if (name.isEmpty())
-                throw ImportRefused{m_spec.codeLabel + QStringLiteral("为:") + code + QStringLiteral("的") + m_spec.nameLabel
-                                    + QStringLiteral("不能为空!")};
-            if (m_options.askDuplicateName && names.contains(folded(name))) {
-                const QString question = QStringLiteral("系统已经存在一个") + byName + name + QStringLiteral("的信息了,系统将省略这条")
-                                       + m_spec.noun + QStringLiteral("信息,确定吗?");
-                if (ask && ask(question))
-                    continue;
-            }
+        stored.reserve(pending.size());
+        for (Pending &p : pending) {
             if (m_options.autoNumber) {
+                QString code;
                 try {
-                    code = draw.next(codes);
+                    code = draw.next();
                 } catch (const MasterCodeError &) {
                     throw ImportRefused{drawFailed};
                 }
+                p.row.insert(t.codeColumn, code);
+                if (!p.extra.isEmpty())
+                    p.extra.insert(t.codeColumn, code);
             }
-            const QVariantMap row = m_spec.build(context, cells, code, name);
-            if (const auto tooLong = t.tooLong(row); !tooLong.first.isEmpty())
-                throw ImportRefused{byName + name.left(20) + QStringLiteral("的") + tooLong.first};
-            if (m_spec.extra) {
-                const QVariantMap extra = m_spec.extra(cells, code, name);
-                if (!extra.isEmpty()) {
-                    more.add(extra);
-                    ++extras;
-                }
+            rows.add(p.row);
+            if (!p.extra.isEmpty()) {
+                more.add(p.extra);
+                ++extras;
             }
-            rows.add(row);
-            stored << row;
-            codes.insert(folded(code));
-            names.insert(folded(name));
-            if (step)
-                step();
+            stored << p.row;
         }
         rows.flush();
         more.flush();

@@ -1,9 +1,10 @@
 #pragma once
-// The import of a master list from the first worksheet of an .xls workbook, written once: the row
-// loop with its checks (blank rows skipped, the typed code required and new, the name required,
-// the name question, the code drawn from the counter), the member's own columns and look-ups, and
-// the writes, all in one transaction: every row or none. The rows are written through statements
-// prepared once per run; on a server engine several rows go in one statement, to save round trips.
+// The import of a master list (staff, partners, goods) from the first worksheet of an .xls
+// workbook, written once. The whole sheet is read and checked first, questions included (blank rows
+// skipped, the typed code required and new, the name required, the name question, the member's own
+// columns and look-ups); only then does one transaction draw the codes and write every row, so no
+// other operator ever waits on a question. Every row or none. The rows are written through
+// statements prepared once per run; on a server engine several rows go in one statement.
 // The import dialog over a list's rows is here too.
 
 #include "masterdata/lists/mastercode.h"
@@ -50,7 +51,8 @@ private:
 };
 
 // What a member's row building sees of the run: the connection, and names looked up once per run
-// (a department, a category ...): the code of the first row by code.
+// (a department, a category ...): the code of the first row by code. Used before the write
+// transaction begins.
 class ImportContext {
 public:
     explicit ImportContext(Database &db) : db(db) {}
@@ -62,17 +64,16 @@ private:
 };
 
 struct ImportSpec {
-    const MasterTable *table = nullptr;
-    int columns = 0;                  // the sheet's columns
-    QString missingColumns;           // the message for a sheet with fewer
+    const MasterTable *table = nullptr;  // its table, fields, code and name columns
     MasterCode numbering = MasterCode::Staff;
     QString codeLabel, nameLabel;     // 人员编号, 人员姓名: the refusals name them
     QString noun;                     // 人员: "...系统将省略这条人员信息,确定吗?"
     bool refuseAdministrator = false; // the typed code "00000" is refused (staff)
-    // The row from the cells (code and name decided already). Throws ImportRefused.
+    // The row from the cells, name decided; code is the typed one, or empty when it is drawn later
+    // (the run fills the code column then). Throws ImportRefused.
     std::function<QVariantMap(ImportContext &run, const ImportCells &cells, const QString &code, const QString &name)> build;
     // A second row for another table (a partner's contact), empty for none; checked after the
-    // row's lengths. Throws ImportRefused.
+    // row's lengths; its code column has the first table's name. Throws ImportRefused.
     QString extraTable;
     QStringList extraFields;
     std::function<QVariantMap(const ImportCells &cells, const QString &code, const QString &name)> extra;
@@ -90,10 +91,20 @@ public:
     ImportOutcome run(const WorkbookSheet &sheet);
 
 private:
+    struct Pending {
+        QVariantMap row, extra;
+    };
+    // Every row checked and every question asked, before anything is written; throws ImportRefused.
+    QList<Pending> checkSheet(const WorkbookSheet &sheet);
     const ImportSpec &m_spec;
     Database &m_db;
     ImportOptions m_options;
 };
+
+// A text as the engine's lower() folds it (the look-ups compare so). ASCII and characters without
+// case (Chinese) fold the same on both engines and are folded here; a text with any other cased
+// letter is folded by the engine itself.
+QString engineLower(Database &db, const QString &text);
 
 // 导入...信息 over a list's rows: the rows stored join the list; after a refused run the list is
 // read again, so that nothing of the run stays in it.

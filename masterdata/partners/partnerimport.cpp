@@ -24,8 +24,6 @@ const masterlist::ImportSpec &partnerImport()
     static const masterlist::ImportSpec s = [] {
         masterlist::ImportSpec s;
         s.table = &partnerTable();
-        s.columns = kPartnerSheetColumns;
-        s.missingColumns = kMissingColumns;
         s.numbering = MasterCode::Partner;
         s.codeLabel = QStringLiteral("往来单位编号");
         s.nameLabel = QStringLiteral("往来单位名称");

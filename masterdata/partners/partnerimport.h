@@ -10,10 +10,12 @@ namespace kv::partners {
 // The first worksheet, every cell as trimmed text (the reader every import shares).
 using PartnerSheet = WorkbookSheet;
 
+// The sheet's columns, as the standard workbook heads them; a narrower sheet reads its missing
+// cells as empty.
+inline const QStringList kPartnerSheetHeaders = QStringLiteral(
+    "往来单位编号,往来单位名称,分类名称,地址,电话,传真,邮编,企业规模,企业性质,所在地区,所属行业,结帐方式,交易状态,经营产品,备注,"
+    "联系人姓名,联系电话,部门,职位,性别,联系人备注").split(QLatin1Char(','));
 inline constexpr int kPartnerSheetColumns = 21;
-inline const QString kMissingColumns = QStringLiteral(
-    "Excel表的列数不够,往来单位信息应有21列:往来单位编号,往来单位名称,分类名称,地址,电话,传真,邮编,企业规模,企业性质,"
-    "所在地区,所属行业,结帐方式,交易状态,经营产品,备注,联系人姓名,联系电话,部门,职位,性别,联系人备注!");
 using masterlist::kImportDone;
 using masterlist::kImportError;
 using masterlist::ImportOptions;  // 自动生成编号, 名称重复提示

@@ -8,8 +8,6 @@ const masterlist::ImportSpec &staffImport()
     static const masterlist::ImportSpec s = [] {
         masterlist::ImportSpec s;
         s.table = &staffTable();
-        s.columns = kStaffSheetColumns;
-        s.missingColumns = kMissingColumnsMessage;
         s.numbering = MasterCode::Staff;
         s.codeLabel = QStringLiteral("人员编号");
         s.nameLabel = QStringLiteral("人员姓名");

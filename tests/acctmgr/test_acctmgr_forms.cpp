@@ -136,7 +136,8 @@ private slots:
         ListGrid *g = w.grid();
         QVERIFY(rowOf(g, a) >= 0);
         const int before = g->rowCount();
-        QCOMPARE(g->footerText(QStringLiteral("ztmc")), QStringLiteral("记录数  %1").arg(before));
+        QCOMPARE(g->footerText(QStringLiteral("ztmc"), 0), QStringLiteral("记录数"));
+        QCOMPARE(g->footerText(QStringLiteral("ztmc"), 1), QString::number(before));
 
         ScriptedDialogs dialogs;
         // Two sets in one go: "还要添加数据吗?" Yes empties the fields, No closes.
@@ -167,7 +168,7 @@ private slots:
         // New rows show at the end of the list.
         QCOMPARE(rowOf(g, b), before);
         QCOMPARE(rowOf(g, c), before + 1);
-        QCOMPARE(g->footerText(QStringLiteral("ztmc")), QStringLiteral("记录数  %1").arg(before + 2));
+        QCOMPARE(g->footerText(QStringLiteral("ztmc"), 1), QString::number(before + 2));
         QVERIFY(accountsets::databaseExists(*w.connection(), b));
         QVERIFY(accountsets::databaseExists(*w.connection(), c));
 
@@ -207,7 +208,7 @@ private slots:
         w.button(QStringLiteral("delete"))->click();
         QCOMPARE(rowOf(g, c), -1);
         QVERIFY(!accountsets::databaseExists(*w.connection(), c));
-        QCOMPARE(g->footerText(QStringLiteral("ztmc")), QStringLiteral("记录数  %1").arg(g->rowCount()));
+        QCOMPARE(g->footerText(QStringLiteral("ztmc"), 1), QString::number(g->rowCount()));
     }
 
     void emptyList()
@@ -320,7 +321,17 @@ private slots:
         dialogs.answers = {true};
         dialogs.files = {dir + QStringLiteral("none.bak")};
         w.button(QStringLiteral("restore"))->click();
-        QCOMPARE(dialogs.lastText(), text::kRestoreFailed);
+        QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kRestoreFailed}));
+        // A damaged one is named as no valid archive, and the restore ends as failed.
+        QFile damaged(dir + QStringLiteral("damaged.BAK"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(8192, 'x'));
+        damaged.close();
+        dialogs.shown.clear();
+        dialogs.answers = {true};
+        dialogs.files = {dir + QStringLiteral("damaged.BAK")};
+        w.button(QStringLiteral("restore"))->click();
+        QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kInvalidFile, text::kRestoreFailed}));
     }
 
     void progressForm_data()

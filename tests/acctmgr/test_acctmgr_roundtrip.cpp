@@ -130,10 +130,10 @@ private slots:
         }
     }
 
-    void archiveOfAnotherLayoutIsCopiedByRows()
+    void foreignObjectsStayOutOfArchives()
     {
         try {
-            runAnotherLayout();
+            foreignObjectsStayOut();
         } catch (const DbError &e) {
             QFAIL(e.what());
         }
@@ -189,40 +189,50 @@ private:
         QCOMPARE(db.scalar(QStringLiteral("select max(id) from sp_wldw_lxrb")).toInt(), before + 2);
     }
 
-    void runAnotherLayout()
+    void foreignObjectsStayOut()
     {
-        // An archive that holds more than this version writes (here a view and a table of its own) is
-        // still an account set; its rows come over, its extra objects do not.
+        // An account set that carries objects this version never writes (a trigger named like the
+        // manifest, a table of its own) backs up into an archive of exactly this version's schema:
+        // its rows come over, the foreign objects do not. An archive given such objects afterwards
+        // is no account set.
         kvtest::TestServer s(Engine::Sqlite);
         QVERIFY2(s.ok(), qPrintable(s.error()));
         const QString a = s.newName(), b = s.newName();
         s.create(a, QStringLiteral("甲") + a);
         s.create(b, QStringLiteral("乙") + b);
         QMap<QString, QStringList> want;
-        const QString file = s.tempPath(QStringLiteral("extra.BAK"));
+        const QString file = s.tempPath(QStringLiteral("clean.BAK"));
         {
             Database db;
             QVERIFY(db.open(s.server, a));
             fillEveryTable(db);
             want = dump(db, true);
+            db.exec(QStringLiteral("create trigger kv_archive after update on sp_czyb begin update sp_czyb set czymm = 'x'; end"));
+            db.exec(QStringLiteral("create table extra (x text)"));
             archive::backup(db, file);
         }
-        {
-            Database edit;
-            QVERIFY(edit.openFile(file, false));
-            edit.exec(QStringLiteral("create table extra (x text)"));
-            edit.exec(QStringLiteral("create view sp_extra as select * from sp_dwb"));
-        }
         QVERIFY(archive::isArchive(file));
+        {
+            Database arc;
+            QVERIFY(arc.openFile(file, true));
+            QVERIFY(!arc.scalar(QStringLiteral("select 1 from sqlite_master where type = 'trigger' or name = 'extra'")).isValid());
+        }
         Database db;
         QVERIFY(db.open(s.server, b));
         archive::restore(file, db);
         compareDumps(dump(db, true), want);
-        QVERIFY(!db.tableExists(QStringLiteral("extra")));
-        QVERIFY(!db.scalar(QStringLiteral("select 1 from sqlite_master where name = 'sp_extra'")).isValid());
+        QVERIFY(!db.scalar(QStringLiteral("select 1 from sqlite_master where type = 'trigger' or name = 'extra'")).isValid());
         const int before = db.scalar(QStringLiteral("select max(id) from sp_wldw_lxrb")).toInt();
         db.exec(QStringLiteral("insert into sp_wldw_lxrb (wldwbh, xm) values (?, ?)"), {QStringLiteral("DW9"), QStringLiteral("新人")});
         QCOMPARE(db.scalar(QStringLiteral("select max(id) from sp_wldw_lxrb")).toInt(), before + 2);
+
+        {
+            Database edit;
+            QVERIFY(edit.openFile(file, false));
+            edit.exec(QStringLiteral("create view sp_extra as select * from sp_dwb"));
+        }
+        QVERIFY(!archive::isArchive(file));
+        QVERIFY_THROWS_EXCEPTION(archive::InvalidArchive, archive::restore(file, db));
     }
 };
 

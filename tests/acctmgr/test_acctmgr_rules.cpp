@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kv;
@@ -29,6 +30,36 @@ QStringList fingerprint(const ServerAddress &server, const QString &sjkmc)
     QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by dwmc"));
     while (q.next())
         out << q.value(0).toString();
+    return out;
+}
+
+// What the server holds of an account set, unread by any connection: the embedded database's files
+// as bytes, or every row of every table on PostgreSQL.
+QByteArray storedState(const ServerAddress &server, const QString &sjkmc)
+{
+    QByteArray out;
+    if (server.engine == Engine::Sqlite) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile f(server.dataDir + QLatin1Char('/') + sjkmc + QStringLiteral(".db") + suffix);
+            out += f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("-");
+        }
+        return out;
+    }
+    Database db;
+    if (!db.open(server, sjkmc))
+        return "cannot open";
+    for (const schema::Table &t : schema::accountSetTables()) {
+        QStringList rows;
+        QSqlQuery q = db.exec(QStringLiteral("select * from %1").arg(t.name));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out += t.name.toUtf8() + '\n' + rows.join(QLatin1Char('\n')).toUtf8() + '\n';
+    }
     return out;
 }
 
@@ -229,7 +260,8 @@ private slots:
             QVERIFY(accountsets::embeddedInUse(s.server, a));
             const Outcome o = runRestore(s.server, a, bak);
             QVERIFY(!o.ok);
-            QCOMPARE(o.message, accountsets::kInUseText);
+            QCOMPARE(o.reason, accountsets::kInUseText);
+            QCOMPARE(o.message, text::kRestoreFailed);
             QVERIFY_THROWS_EXCEPTION(accountsets::InUse, accountsets::remove(s.master, a));
             QVERIFY(accountsets::databaseExists(s.master, a));
             QVERIFY(listed(s.master, a, QStringLiteral("用") + a));
@@ -330,6 +362,14 @@ private slots:
         QTest::newRow("stamp of another application") << "application";
         QTest::newRow("rows missing from a table") << "rows";
         QTest::newRow("table missing") << "table";
+        // Objects this version never writes, whatever their names.
+        QTest::newRow("trigger named kv_archive") << "trigger";
+        QTest::newRow("view named kv_archive") << "view";
+        QTest::newRow("sqlite_ trigger written into the schema") << "sqlite_trigger";
+        QTest::newRow("extra index") << "index";
+        // Damage inside the data: one bit of a stored text, and a manifest without digests.
+        QTest::newRow("one bit of a value flipped") << "bitflip";
+        QTest::newRow("manifest of row counts only") << "counts";
     }
     void refusedArchives()
     {
@@ -374,13 +414,41 @@ private slots:
                 edit.exec(QStringLiteral("update sp_xtbb set xtmc = ?"), {QStringLiteral("Other")});
             else if (kind == QLatin1String("rows"))
                 edit.exec(QStringLiteral("delete from sp_dwb where dwmc = ?"), {QStringLiteral("桶")});
-            else
+            else if (kind == QLatin1String("trigger"))
+                edit.exec(QStringLiteral("create trigger kv_archive after update on sp_czyb begin "
+                                         "update sp_czyb set czymm = 'attacker'; end"));
+            else if (kind == QLatin1String("view")) {
+                edit.exec(QStringLiteral("alter table kv_archive rename to kv_rows"));
+                edit.exec(QStringLiteral("create view kv_archive as select * from kv_rows"));
+            } else if (kind == QLatin1String("sqlite_trigger")) {
+                edit.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+                edit.exec(QStringLiteral("insert into sqlite_master (type, name, tbl_name, rootpage, sql) values "
+                                         "('trigger', 'sqlite_keep', 'sp_ckb', 0, 'CREATE TRIGGER sqlite_keep AFTER INSERT ON "
+                                         "sp_ckb BEGIN DELETE FROM sp_spkcb; END')"));
+                edit.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+            } else if (kind == QLatin1String("index"))
+                edit.exec(QStringLiteral("create index ix_extra on sp_spb (spmc)"));
+            else if (kind == QLatin1String("counts")) {
+                edit.exec(QStringLiteral("create table kv_counts as select tbl, nrows from kv_archive"));
+                edit.exec(QStringLiteral("drop table kv_archive"));
+                edit.exec(QStringLiteral("alter table kv_counts rename to kv_archive"));
+            } else if (kind == QLatin1String("bitflip")) {
+                edit.close();
+                QByteArray flipped = readAll(bad);
+                const int at = flipped.indexOf(QStringLiteral("桶").toUtf8());
+                QVERIFY(at > 100);
+                flipped[at + 2] = char(flipped[at + 2] ^ 0x01);  // 桶 becomes another character
+                writeFile(bad, flipped);
+            } else
                 edit.exec(QStringLiteral("drop table sp_spb"));
         }
         QVERIFY(!archive::isArchive(bad));
+        const QByteArray stored = storedState(s.server, a);
         const Outcome o = runRestore(s.server, a, bad);
         QVERIFY(!o.ok);
-        QCOMPARE(o.message, text::kInvalidFile);
+        QCOMPARE(o.reason, text::kInvalidFile);
+        QCOMPARE(o.message, text::kRestoreFailed);
+        QVERIFY(storedState(s.server, a) == stored);  // byte for byte
         QCOMPARE(fingerprint(s.server, a), before);
         QVERIFY_THROWS_EXCEPTION(archive::InvalidArchive, [&] {
             Database db;

@@ -79,6 +79,7 @@ private slots:
     void refusedRowUndoesTheRun();
     void badFiles_data();
     void badFiles();
+    void narrowSheetImports();
     void duplicateNames();
     void formOverTheList();
 private:
@@ -200,7 +201,6 @@ void TestPartnerImport::badFiles_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("text file named .xls") << "text" << QString(kNotWorkbookMessage);
     QTest::newRow("truncated workbook") << "truncated" << QString(kNotWorkbookMessage);
-    QTest::newRow("fifteen columns only") << "narrow" << QString(kMissingColumns);
 }
 
 void TestPartnerImport::badFiles()
@@ -214,7 +214,7 @@ void TestPartnerImport::badFiles()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("wldwbh,wldwmc\nKH1,客户\n");
-    } else if (kind == QLatin1String("truncated")) {
+    } else {
         Rows rows;
         for (int i = 0; i < 200; ++i)
             rows << row(QString(), QStringLiteral("单位%1").arg(i));
@@ -226,13 +226,28 @@ void TestPartnerImport::badFiles()
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes.left(bytes.size() / 2));
-    } else {
-        path = writeBook(m_dir, QStringLiteral("narrow.xls"), {row(QString(), QStringLiteral("窄表")).mid(0, 15)}, kHeader.mid(0, 15));
     }
     const Run r = importFile(a.db(), path);
     QVERIFY(!r.out.committed);
     QCOMPARE(r.out.message, message);
     QCOMPARE(count(a.db(), QStringLiteral("sp_wldwb")), 0);
+}
+
+// A sheet of fifteen columns reads the contact's cells as empty: the partners go in without one.
+void TestPartnerImport::narrowSheetImports()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    trees(a.db());
+    const QString path = writeBook(m_dir, QStringLiteral("narrow.xls"),
+                                   {row(QString(), QStringLiteral("窄表")).mid(0, 15), row(QString(), QStringLiteral("窄表二")).mid(0, 2)},
+                                   kHeader.mid(0, 15));
+    const Run r = importFile(a.db(), path);
+    QVERIFY2(r.out.committed, qPrintable(r.out.message));
+    QCOMPARE(r.out.message, QString(kImportDone));
+    QCOMPARE(r.out.contacts, 0);
+    QCOMPARE(count(a.db(), QStringLiteral("sp_wldwb")), 2);
+    QCOMPARE(count(a.db(), QStringLiteral("sp_wldw_lxrb")), 0);
+    QCOMPARE(a.db().scalar(QStringLiteral("select bz from sp_wldwb where wldwmc = ?"), {QStringLiteral("窄表二")}).toString(), QString());
 }
 
 void TestPartnerImport::duplicateNames()

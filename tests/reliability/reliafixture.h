@@ -82,6 +82,48 @@ inline QString saveDocument(kv::Database &db, const kv::DocumentType &t, int war
     return r.ok ? r.number : QString();
 }
 
+// A modify save as the entry form makes it over the stored lines: kind 0 changes the first line's
+// quantity, 1 adds a line of goods `goods`, 2 removes the first line (when there are two or more).
+// False with the message when the save was refused.
+inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QString &djbh, int warehouse, int kind, int goods,
+                           const QString &quantity, QString *message)
+{
+    QList<QVariantMap> stored;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
+    while (q.next()) {
+        QVariantMap line;
+        for (int i = 0; i < q.record().count(); ++i)
+            line.insert(q.record().fieldName(i).toLower(), q.value(i));
+        stored << line;
+    }
+    if (stored.isEmpty()) {
+        *message = QStringLiteral("no lines");
+        return false;
+    }
+    kv::DocumentLines lines(db, t);
+    lines.setDocumentNumber(djbh);
+    lines.load(stored);
+    if (kind == 1) {
+        lines.appendLine(kv::GoodsLineInsert::lineFields(t, kv::EntryKind::ModifyButton, goodsRow(db, goodsCode(goods)), QStringLiteral("2"), djbh));
+        lines.edit(lines.size() - 1, QStringLiteral("sl"), quantity);
+    } else if (kind == 2 && lines.size() > 1) {
+        lines.remove(0);
+    } else {
+        lines.edit(0, QStringLiteral("sl"), quantity);
+    }
+    kv::DocumentSaveService s(db, t);
+    const kv::DocumentHeaderInput in = header(t, warehouse);
+    kv::CheckedHeader checked;
+    const kv::SaveCheck c = s.check(in, lines, &checked);
+    if (!c.ok) {
+        *message = c.message;
+        return false;
+    }
+    const auto r = s.saveModify(djbh, in, checked, lines);
+    *message = r.message;
+    return r.ok;
+}
+
 struct Figures {
     qint64 headers = 0, lines = 0, audited = 0, voided = 0, stockRows = 0;
     qint64 stockMismatches = 0, duplicateNumbers = 0, duplicateStockRows = 0;

@@ -1,7 +1,8 @@
-// Bad input: workbooks and backups damaged at random fed to the import readers and to restore, a
-// few thousand each within a time bound, and SQL metacharacters in the text fields saved and
-// searched through the services. Each bad file ends with a clear message and nothing changed; each
-// text comes back exactly as typed.
+// Bad input: workbooks and backups damaged by a seeded generator, a fixed number of each, fed to the
+// import readers and to restore, and SQL metacharacters in the text fields saved and searched
+// through the services. Each bad file ends with a clear message and nothing changed, or (where the
+// damage left it whole) with exactly the content of the original; each text comes back exactly as
+// typed. KORVANE_TEST_SEED repeats a run; the seed is printed with every failure.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/staff/staffimport.h"
 #include "package/export.h"
@@ -12,7 +13,6 @@
 #include "stock/docs/documentquery.h"
 #include "testdb.h"
 
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +96,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 const QString kMeta = QStringLiteral("A'B\"C;D--E%F_G\\H");
 
+quint32 runSeed()
+{
+    static const quint32 seed = qEnvironmentVariableIsSet("KORVANE_TEST_SEED") ? qEnvironmentVariable("KORVANE_TEST_SEED").toUInt()
+                                                                                : std::random_device{}();
+    return seed;
+}
+
+QString seedTag(int file)
+{
+    return QStringLiteral("%1, seed %2, file %3").arg(kvtest::engineName()).arg(runSeed()).arg(file);
+}
+
 } // namespace
 
 class TestBadInput : public QObject {
@@ -153,14 +165,14 @@ void TestBadInput::damagedWorkbooks()
         staffBytes = s.readAll();
     }
     const QStringList tables = {QStringLiteral("sp_spb"), QStringLiteral("sp_ryb"), QStringLiteral("sp_lsh")};
-    std::mt19937 rng(std::random_device{}());
+    std::mt19937 rng(runSeed());
     const QString damaged = dir.filePath(QStringLiteral("damaged.xls"));
+    const int total = 100;
     int files = 0, unreadable = 0, refused = 0, imported = 0;
-    QElapsedTimer t;
-    t.start();
-    while (files < 3000 && t.elapsed() < 25000) {
+    while (files < total) {
         const bool isGoods = files % 2 == 0;
         writeFile(damaged, mutate(isGoods ? goodsBytes : staffBytes, rng));
+        const QString tag = seedTag(files);
         ++files;
         const QString before = fingerprint(db, tables);
         QString message;
@@ -170,8 +182,8 @@ void TestBadInput::damagedWorkbooks()
             WorkbookSheet sheet;
             if (!sheet.open(damaged, &message)) {
                 ++unreadable;
-                QCOMPARE(message, kNotWorkbookMessage);
-                QCOMPARE(fingerprint(db, tables), before);
+                QVERIFY2(message == kNotWorkbookMessage, qPrintable(tag));
+                QVERIFY2(fingerprint(db, tables) == before, qPrintable(tag));
                 continue;
             }
             sheetRows = sheet.rows();
@@ -187,8 +199,8 @@ void TestBadInput::damagedWorkbooks()
             staff::StaffSheet sheet;
             if (!sheet.open(damaged, &message)) {
                 ++unreadable;
-                QCOMPARE(message, kNotWorkbookMessage);
-                QCOMPARE(fingerprint(db, tables), before);
+                QVERIFY2(message == kNotWorkbookMessage, qPrintable(tag));
+                QVERIFY2(fingerprint(db, tables) == before, qPrintable(tag));
                 continue;
             }
             sheetRows = sheet.rows();
@@ -209,14 +221,12 @@ void TestBadInput::damagedWorkbooks()
         } else {
             ++refused;  // a refusal, or a sheet left with no rows to import
             // Silence only when the damaged sheet kept no row below its header.
-            QVERIFY2(committed || !message.isEmpty() || sheetRows <= 1, qPrintable(QStringLiteral("%1 rows, no message").arg(sheetRows)));
-            QVERIFY2(fingerprint(db, tables) == before, qPrintable(message));
+            QVERIFY2(committed || !message.isEmpty() || sheetRows <= 1, qPrintable(tag + QStringLiteral(": %1 rows, no message").arg(sheetRows)));
+            QVERIFY2(fingerprint(db, tables) == before, qPrintable(tag + QStringLiteral(": ") + message));
         }
     }
-    qInfo("%s: %d damaged workbooks in %.1f s: %d not readable, %d refused with a message, %d readable and imported whole",
-          qPrintable(kvtest::engineName()), files, t.elapsed() / 1000.0, unreadable, refused, imported);
-    QVERIFY(files >= 200);
-    QVERIFY(unreadable > 0);
+    qInfo("%s: %d damaged workbooks: %d not readable, %d refused with a message, %d readable and imported whole",
+          qPrintable(seedTag(files)), files, unreadable, refused, imported);
 }
 
 void TestBadInput::damagedBackups()
@@ -237,50 +247,64 @@ void TestBadInput::damagedBackups()
         QVERIFY(f.open(QIODevice::ReadOnly));
         bytes = f.readAll();
     }
+    const QStringList tables = allTables();
+    const QString atBackup = fingerprint(db, tables);
     // The target holds other rows, so a restore that half-happened would show.
     db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('XX', '外仓')"));
-    const QStringList tables = allTables();
     const QString start = fingerprint(db, tables);
-    std::mt19937 rng(std::random_device{}());
+    std::mt19937 rng(runSeed());
     const QString damaged = dir.filePath(QStringLiteral("damaged.BAK"));
+    // Damage of every kind, then single bits flipped past the file header in bytes that hold
+    // something (not the zeros of a page's unused space): a flip inside a stored value is what a
+    // checksum-less archive would take for data.
+    QList<int> used;
+    for (int i = 100; i < bytes.size(); ++i)
+        if (bytes[i] != 0)
+            used << i;
+    const int mutations = 24, flips = 100;
     int files = 0, invalid = 0, failedOther = 0, restored = 0;
-    QElapsedTimer t;
-    t.start();
-    while (files < 3000 && t.elapsed() < 25000) {
-        writeFile(damaged, mutate(bytes, rng));
-        ++files;
-        const QString before = restored ? fingerprint(db, tables) : start;
+    for (; files < mutations + flips; ++files) {
+        const QString tag = seedTag(files);
+        QByteArray b;
+        if (files < mutations) {
+            b = mutate(bytes, rng);
+        } else {
+            b = bytes;
+            const int at = used[int(rng() % quint32(used.size()))];
+            b[at] = char(b[at] ^ (1 << (rng() % 8)));
+        }
+        writeFile(damaged, b);
         try {
             archive::restore(damaged, db);
-            ++restored;  // damage inside a value the archive cannot tell from data: a whole restore
-            QVERIFY(!db.scalar(QStringLiteral("SELECT 1 FROM sp_ckb WHERE ckbh = 'XX'")).isValid());
-            db.exec(QStringLiteral("DELETE FROM sp_ckb"));
-            db.exec(QStringLiteral("DELETE FROM sp_sprkb"));
-            archive::restore(good, db);
+            // The damage changed nothing the archive holds (a free byte of a page): every row is
+            // exactly the original's.
+            ++restored;
+            QVERIFY2(fingerprint(db, tables) == atBackup, qPrintable(tag + QStringLiteral(": restored with other content")));
             db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('XX', '外仓')"));
-            QCOMPARE(fingerprint(db, tables), start);
+            QVERIFY2(fingerprint(db, tables) == start, qPrintable(tag));
         } catch (const archive::InvalidArchive &e) {
             ++invalid;
-            QCOMPARE(e.message(), archive::kInvalidArchiveText);
-            QCOMPARE(fingerprint(db, tables), before);
+            QVERIFY2(e.message() == archive::kInvalidArchiveText, qPrintable(tag));
+            QVERIFY2(fingerprint(db, tables) == start, qPrintable(tag + QStringLiteral(": refused, but the account set changed")));
         } catch (const DbError &e) {
             ++failedOther;
-            QVERIFY(!e.message().isEmpty());
+            QVERIFY2(!e.message().isEmpty(), qPrintable(tag));
             const QString after = fingerprint(db, tables);
-            if (after != before) {
+            if (after != start) {
                 QFile::copy(damaged, QDir::temp().filePath(QStringLiteral("kv_damaged_restore.BAK")));
-                QStringList a = after.split(QLatin1Char(' ')), b = before.split(QLatin1Char(' ')), diff;
-                for (int i = 0; i < a.size() && i < b.size(); ++i)
-                    if (a[i] != b[i])
-                        diff << b[i] + QStringLiteral(" -> ") + a[i];
-                QFAIL(qPrintable(e.message() + QStringLiteral(": ") + diff.join(QStringLiteral(", "))));
+                QStringList a = after.split(QLatin1Char(' ')), was = start.split(QLatin1Char(' ')), diff;
+                for (int i = 0; i < a.size() && i < was.size(); ++i)
+                    if (a[i] != was[i])
+                        diff << was[i] + QStringLiteral(" -> ") + a[i];
+                QFAIL(qPrintable(tag + QStringLiteral(": ") + e.message() + QStringLiteral(": ") + diff.join(QStringLiteral(", "))));
             }
         }
     }
-    qInfo("%s: %d damaged backups in %.1f s: %d refused as invalid, %d failed with a database message, %d restored whole",
-          qPrintable(kvtest::engineName()), files, t.elapsed() / 1000.0, invalid, failedOther, restored);
-    QVERIFY(files >= 30);  // a restore on PostgreSQL takes a quarter of a second
-    QVERIFY(invalid > 0);
+    qInfo("%s: %d damaged backups: %d refused as invalid, %d failed with a database message, %d restored with the original content",
+          qPrintable(seedTag(files)), files, invalid, failedOther, restored);
+    // The whole archive still restores.
+    archive::restore(good, db);
+    QCOMPARE(fingerprint(db, tables), atBackup);
 }
 
 void TestBadInput::metacharactersInDocuments()

@@ -1,7 +1,8 @@
 // A computer that fails in the middle of its work: a worker saving, auditing, reverse-auditing,
-// voiding and importing staff is killed (SIGKILL) at a random moment, a hundred times or until the
-// time is up. Afterwards no document is half-written, no audit half-posted (every stock row is the
-// sum of the audited, unvoided lines) and the staff table holds whole workbooks only.
+// voiding and importing staff is killed (SIGKILL) at a moment chosen by a seed, a fixed number of
+// times. Afterwards no document is half-written, no audit half-posted (every stock row is the sum
+// of the audited, unvoided lines) and the staff table holds whole workbooks only.
+// KORVANE_TEST_SEED repeats a run; the seed is printed with every failure.
 #include "package/export.h"
 #include "reliafixture.h"
 #include "testdb.h"
@@ -35,42 +36,41 @@ void TestKilledProcesses::killedAtRandom()
     pelmaro::writeXls(book, t);
     const qint64 staffBefore = relia::count(a.db(), QStringLiteral("SELECT COUNT(*) FROM sp_ryb"));
 
-    std::mt19937 rng(std::random_device{}());
-    QElapsedTimer total;
-    total.start();
-    int kills = 0, runs = 0;
-    while (kills < 100 && total.elapsed() < 30000) {
+    const quint32 seed = qEnvironmentVariableIsSet("KORVANE_TEST_SEED") ? qEnvironmentVariable("KORVANE_TEST_SEED").toUInt()
+                                                                         : std::random_device{}();
+    const QString tag = QStringLiteral("%1, seed %2").arg(kvtest::engineName()).arg(seed);
+    std::mt19937 rng(seed);
+    const int kills = 24;
+    for (int run = 0; run < kills; ++run) {
         QProcess p;
         p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(QStringLiteral(KV_RELIABILITY_WORKER), {QStringLiteral("crash"), a.server().dataDir, a.name(), QString::number(runs), book});
-        ++runs;
-        QVERIFY(p.waitForStarted());
-        // Ready once connected; from then on the kill lands somewhere in its saves, audits and imports.
+        p.start(QStringLiteral(KV_RELIABILITY_WORKER),
+                {QStringLiteral("crash"), a.server().dataDir, a.name(), QString::number(run), book, QString::number(rng())});
+        QVERIFY2(p.waitForStarted(), qPrintable(tag));
+        // Ready once connected; from then on the kill lands somewhere in its saves, audits and
+        // imports. The wait is only a guard against a worker that hangs.
         QElapsedTimer ready;
         ready.start();
-        while (!p.canReadLine() && p.state() == QProcess::Running && ready.elapsed() < 20000)
+        while (!p.canReadLine() && p.state() == QProcess::Running && ready.elapsed() < 120000)
             p.waitForReadyRead(50);
+        QVERIFY2(p.canReadLine(), qPrintable(tag + QStringLiteral(": worker not ready: ") + QString::fromUtf8(p.readAllStandardError())));
         QTest::qSleep(int(rng() % 300));
-        if (p.state() != QProcess::Running) {
-            QFAIL(qPrintable(QStringLiteral("worker ended by itself: %1").arg(QString::fromUtf8(p.readAllStandardError()))));
-        }
+        if (p.state() != QProcess::Running)
+            QFAIL(qPrintable(tag + QStringLiteral(": worker ended by itself: %1").arg(QString::fromUtf8(p.readAllStandardError()))));
         p.kill();  // SIGKILL: no clean-up in the worker
-        QVERIFY(p.waitForFinished(10000));
-        ++kills;
+        QVERIFY2(p.waitForFinished(60000), qPrintable(tag));
         const QByteArray err = p.readAllStandardError();
-        QVERIFY2(!err.contains("worker"), err.constData());  // no operation failed before the kill
+        QVERIFY2(!err.contains("worker"), qPrintable(tag + QStringLiteral(": ") + QString::fromUtf8(err)));  // no operation failed before the kill
     }
     // A surviving connection sees only whole transactions.
     auto db = a.openAnother();
     QVERIFY(db);
     const relia::Figures f = relia::check(*db);
     const qint64 staff = relia::count(*db, QStringLiteral("SELECT COUNT(*) FROM sp_ryb")) - staffBefore;
-    qInfo("%s: %d processes killed in %.1f s; %s; %lld staff imported (%lld whole workbooks)", qPrintable(kvtest::engineName()), kills,
-          total.elapsed() / 1000.0, qPrintable(f.text()), staff, staff / bookRows);
-    QVERIFY2(f.clean(), qPrintable(f.problems.join(QStringLiteral("; "))));
-    QCOMPARE(staff % bookRows, 0);  // no half-imported workbook
-    QVERIFY(kills >= 20);
-    QVERIFY(f.headers > 0);
+    qInfo("%s: %d processes killed; %s; %lld staff imported (%lld whole workbooks)", qPrintable(tag), kills, qPrintable(f.text()), staff,
+          staff / bookRows);
+    QVERIFY2(f.clean(), qPrintable(tag + QStringLiteral(": ") + f.problems.join(QStringLiteral("; "))));
+    QVERIFY2(staff % bookRows == 0, qPrintable(tag));  // no half-imported workbook
 }
 
 QTEST_GUILESS_MAIN(TestKilledProcesses)

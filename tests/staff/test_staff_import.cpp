@@ -1,6 +1,6 @@
 // The staff import from real .xls workbooks (written by the export's writer, read back through
-// FreeXL): all rows or none, the row-by-row refusals, the name question, and files that are no
-// workbook, are cut short or lack columns.
+// FreeXL): all rows or none, the row-by-row refusals, the name question, files that are no
+// workbook or are cut short, and sheets narrower than the layout.
 #include "masterdata/staff/rydr_frm.h"
 #include "masterdata/staff/staffimport.h"
 #include "masterdata/staff/staffpane.h"
@@ -178,7 +178,6 @@ private slots:
         QTest::newRow("not a workbook") << "text" << QString(kNotWorkbookMessage);
         QTest::newRow("truncated workbook") << "truncated" << QString(kNotWorkbookMessage);
         QTest::newRow("empty file") << "empty" << QString(kNotWorkbookMessage);
-        QTest::newRow("missing columns") << "columns" << QString(kMissingColumnsMessage);
     }
     void unreadableFiles()
     {
@@ -206,11 +205,6 @@ private slots:
             QVERIFY(cut.open(QIODevice::WriteOnly));
             cut.write(bytes.left(bytes.size() / 2));
             path = cut.fileName();
-        } else {
-            Rows three;
-            for (const QStringList &r : rows)
-                three << r.mid(0, 3);
-            path = writeBook(m_dir, QStringLiteral("columns.xls"), three, kHeader.mid(0, 3));
         }
         QCOMPARE(checkImportPath(path), QString());
         const Run run = importFile(db, path);
@@ -218,6 +212,27 @@ private slots:
         QCOMPARE(run.out.message, message);
         QCOMPARE(count(db, QStringLiteral("sp_ryb")), 0);
         QCOMPARE(count(db, QStringLiteral("sp_lsh")), 0);
+    }
+
+    // A sheet narrower than the five columns reads the missing cells as empty and imports.
+    void narrowSheetImports()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        departments(db);
+        const QString path = writeBook(m_dir, QStringLiteral("narrow.xls"),
+                                       {{QString(), QStringLiteral("张三"), QStringLiteral("销售部")}, {QString(), QStringLiteral("李四"), QString()}},
+                                       kHeader.mid(0, 3));
+        const Run run = importFile(db, path);
+        QVERIFY2(run.out.committed, qPrintable(run.out.message));
+        QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
+        QCOMPARE(names(db), (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+        QSqlQuery q = db.exec(QStringLiteral("select rybm, ryzw, rybz, ryty from sp_ryb order by rybh"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("销售部"));
+        QCOMPARE(q.value(1).toString(), QString());
+        QCOMPARE(q.value(2).toString(), QString());
+        QCOMPARE(q.value(3).toString(), QStringLiteral("N"));
     }
 
     void duplicateNamesAsk()

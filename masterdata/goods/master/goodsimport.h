@@ -1,7 +1,8 @@
 #pragma once
-// The goods import: the first worksheet of an .xls workbook in the twelve-column layout, read
-// through FreeXL and written in one transaction, all rows or none.
+// The goods import: the first worksheet of an .xls workbook in the twelve-column layout, checked
+// whole and then written in one transaction, all rows or none, by the master-list import run.
 
+#include "masterdata/masterlist/masterimport.h"
 #include "platform/db.h"
 
 #include <QList>
@@ -24,11 +25,8 @@ struct ImportOptions {
     QString djMask = QStringLiteral("0.##");
 };
 
-struct ImportOutcome {
-    bool committed = false;
-    QString message;            // "数据导入成功!", a refusal, or empty when nothing was to import
-    QList<QVariantMap> rows;    // the goods rows stored, in sheet order (empty unless committed)
-};
+// "数据导入成功!", a refusal, or empty when nothing was to import; the goods rows stored.
+using ImportOutcome = masterlist::ImportOutcome;
 
 class GoodsImporter {
 public:
