@@ -17,6 +17,7 @@ namespace staff { void registerStaffForms(); }
 namespace purchase { void registerPurchaseForms(); }
 namespace sales { void registerSalesForms(); }
 namespace loans { void registerLoanForms(); }
+namespace adjust { void registerRecordForms(); }
 namespace partners { void registerPartnerForms(); }
 namespace analysis { void registerAnalysisForms(); }  // purchase and sales analyses
 
@@ -38,6 +39,7 @@ void registerAllForms()
     sales::registerSalesForms();
     loans::registerLoanForms();
     registerStockTakeForms();
+    adjust::registerRecordForms();
     analysis::registerAnalysisForms();
 }
 

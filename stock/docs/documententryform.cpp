@@ -378,7 +378,7 @@ void DocumentEntryForm::build()
             l->setStyleSheet(QStringLiteral("color: blue;"));
     for (const HeaderField &f : m_blockFields)
         if (QLabel *l = label(f.labelName))
-            l->setStyleSheet(QStringLiteral("color: blue;"));
+            l->setStyleSheet(f.alwaysRequired ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
     if (QLabel *l = label(QStringLiteral("Label11")))
         l->setStyleSheet(QStringLiteral("color: red;"));
     connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1"))), &QLineEdit::editingFinished, this,
@@ -431,7 +431,11 @@ void DocumentEntryForm::build()
         gl->addWidget(b);
         return b;
     };
-    if (DocumentExtensions::forType(m_type).sourceButtons) {
+    if (SourcePickers::sources(m_type).isEmpty() && m_type.stockPickerAdd > 0) {
+        // Nothing copies into the type: the stock picker is a button of its own.
+        QToolButton *b = opener(QStringLiteral("商品库存信息&C"), QStringLiteral("SpeedButton86"), SourcePickers::hasStockPicker());
+        connect(b, &QToolButton::clicked, this, [this] { openSource(QString()); });
+    } else if (DocumentExtensions::forType(m_type).sourceButtons) {
         int n = 89;
         for (const SourcePickers::Item &item : SourcePickers::sources(m_type)) {
             QToolButton *b = opener(item.caption + QStringLiteral("&E"), QStringLiteral("SpeedButton%1").arg(n++), true);
@@ -512,12 +516,21 @@ void DocumentEntryForm::loadLists()
     };
     m_units.clear();
     fill(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"), [this](const QString &s) { m_units << s; });
-    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox1")))) {
-        c->clear();
-        fill(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"), [c](const QString &s) { c->addItem(s); });
+    // The warehouse box, or the transfer's two (out ComboBox1, in ComboBox2), filled in one pass.
+    QList<QComboBox *> warehouses;
+    for (const QString &n : m_type.twoWarehouses ? QStringList{QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2")}
+                                                 : QStringList{QStringLiteral("ComboBox1")})
+        if (auto *c = qobject_cast<QComboBox *>(control(n))) {
+            c->clear();
+            warehouses << c;
+        }
+    fill(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"), [&warehouses](const QString &s) {
+        for (QComboBox *c : warehouses)
+            c->addItem(s);
+    });
+    for (QComboBox *c : warehouses)
         c->setCurrentIndex(-1);
-    }
-    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2")))) {
+    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))); c && !m_type.typeColumn.isEmpty()) {
         c->clear();
         // Column and table come from the compiled-in descriptor.
         fill(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue), [c](const QString &s) { c->addItem(s); });
@@ -562,7 +575,7 @@ void DocumentEntryForm::paintLabels()
     paint(QStringLiteral("wldw"), {QStringLiteral("Label2"), QStringLiteral("Label3")});
     paint(QStringLiteral("lxr"), {QStringLiteral("Label16")});
     for (const HeaderField &f : m_blockFields)
-        if (!f.word.isEmpty())
+        if (!f.word.isEmpty() && !f.alwaysRequired)
             paint(f.word, {f.labelName});
 }
 
@@ -592,7 +605,9 @@ void DocumentEntryForm::readSettings(bool applyDefaults)
                 qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(r.sz);
                 handlerExit();
             } else if (EntrySettings::isWarehouseWord(w.word)) {
-                if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox1"))))
+                // The transfer's in-warehouse has a box of its own.
+                const QString box = w.word == QLatin1String("rkck") ? QStringLiteral("ComboBox2") : QStringLiteral("ComboBox1");
+                if (auto *c = qobject_cast<QComboBox *>(control(box)))
                     c->setCurrentText(r.sz);
             } else if (EntrySettings::isTypeWord(w.word)) {
                 if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))))

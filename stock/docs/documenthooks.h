@@ -3,6 +3,7 @@
 // opener menus, the stock and low-stock pickers, document printing, and a member's own header
 // block. A menu item exists only for a picker that has been registered.
 
+#include "platform/db.h"
 #include "platform/grid/listgrid.h"
 #include "stock/family/documenttype.h"
 
@@ -81,8 +82,10 @@ struct DocumentHeaderBlocks {
     static std::function<HeaderBlock *(const DocumentType &)> &factory();
 };
 
-// A member's own fields on the list query form (a second date range, a department): rows added
-// under the shared ones, defaults set when the form is shown, conditions added to the criteria.
+// A member's own fields on the list query form (a second date range, a department, the transfer's
+// two warehouses): rows added under the shared ones (or before the date range), their lists filled
+// and defaults set when the form is shown, conditions added to the criteria. A field whose text is
+// malformed refuses the query by setting the criteria's refusal to its message.
 class QueryExtension {
 public:
     virtual ~QueryExtension() = default;
@@ -90,6 +93,7 @@ public:
     virtual void build(QWidget *form, const AddRow &addRow) = 0;
     // Rows placed before the document-date rows instead of after them (the department).
     virtual bool beforePeriod() const { return false; }
+    virtual void fill(Database &db) {}
     virtual void reset() {}
     virtual void apply(DocumentCriteria &c) const = 0;
 };
@@ -102,6 +106,9 @@ struct DocumentExtensions {
     std::function<HeaderBlock *(const DocumentType &)> headerBlock;
     std::function<std::unique_ptr<LineRules>(const DocumentType &)> lineRules;
     std::function<QueryExtension *(const DocumentType &)> query;
+    // The same kind of fields on its source picker's query form, and on its detail and summary find
+    // forms, whose conditions name the header as a.
+    std::function<QueryExtension *(const DocumentType &)> sourceQuery, reportQuery;
     std::function<QList<GridColumn>(const DocumentType &)> headerColumns;
     // Columns in the partner's place, before 总额, for a type without a partner (a department).
     std::function<QList<GridColumn>(const DocumentType &)> partyColumns;

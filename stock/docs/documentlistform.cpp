@@ -50,6 +50,8 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
     const bool partner = !type.partnerNoun.isEmpty();
     QList<GridColumn> c{column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 110),
                         column(QStringLiteral("kdrq"), type.dateLabel, 85, ColumnKind::Date)};
+    if (type.twoWarehouses)
+        c << column(QStringLiteral("ckckmc"), QStringLiteral("出库仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("入库仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())

@@ -95,6 +95,11 @@ DocumentQueryText DocumentQuery::build(const DocumentType &type, const SqlDialec
         }
         where += m.sql;
     }
+    if (!c.refusal.isEmpty()) {
+        q.ok = false;
+        q.message = c.refusal;
+        return q;
+    }
     where += c.period.clause(QStringLiteral("kdrq"), q.params);
     where += c.extraSql;
     q.params << c.extraParams;

@@ -39,6 +39,8 @@ struct DocumentCriteria {
     QString extraSql;
     QVariantList extraParams;
     const SqlDialect *dialect = nullptr;  // the engine's, for those conditions
+    // Set by a member's field whose text is malformed: nothing may run, the message is shown.
+    QString refusal;
 };
 
 struct DocumentQueryText {

@@ -73,6 +73,86 @@ void DocumentQueryDialog::connectPickers()
     });
 }
 
+QWidget *multiValueField(QWidget *parent, const QString &boxName, const QString &buttonName, const QString &buttonText, MultiPick kind,
+                         bool keepCursor, int gap)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(boxName);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(20);
+    upperCaseInput(box->lineEdit(), keepCursor);
+    auto *button = new QToolButton(parent);
+    button->setObjectName(buttonName);
+    button->setText(buttonText);
+    QObject::connect(button, &QToolButton::clicked, box, [box, kind] {
+        try {
+            if (PickMultiValue(kind, box->window()))
+                box->setCurrentText(multiPickSpec(kind).result->text);
+        } catch (...) {
+        }
+    });
+    QWidget *pair = boxWithButtonWidget(parent, box, button, gap);
+    QWidget::setTabOrder(box, button);
+    return pair;
+}
+
+void fillWarehouseList(QComboBox *box, Database &db)
+{
+    if (!box)
+        return;
+    box->clear();
+    try {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        while (q.next())
+            box->addItem(q.value(0).toString());
+    } catch (const DbError &) {
+        box->clear();
+    }
+    box->setCurrentIndex(-1);
+}
+
+void DocumentQueryDialog::addFieldRow(CaptionRows &rows, const QString &caption, QWidget *field)
+{
+    QList<QWidget *> named = field->findChildren<QWidget *>();
+    named << field;
+    for (QWidget *w : named) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        addControl(w);
+        if (qobject_cast<QToolButton *>(w))
+            continue;
+        w->installEventFilter(this);
+        if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
+            c->lineEdit()->installEventFilter(this);
+    }
+    rows.add(caption, field);
+}
+
+void DocumentQueryDialog::addWarehouseRow(CaptionRows &rows, const DocumentType &type)
+{
+    if (type.warehouseLabel.isEmpty())
+        return;
+    addFieldRow(rows, type.warehouseLabel,
+                multiValueField(this, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"),
+                                MultiPick::Warehouses, m_look == Look::List, m_look == Look::List ? 2 : 0));
+}
+
+void DocumentQueryDialog::addExtensionRows(CaptionRows &rows, QueryExtension *extension, bool beforePeriod)
+{
+    if (!extension || extension->beforePeriod() != beforePeriod)
+        return;
+    extension->build(this, [&](const QString &caption, QWidget *field) { addFieldRow(rows, caption, field); });
+}
+
+void DocumentQueryDialog::fillBoxLists(Database &db, const DocumentType &type, QueryExtension *extension)
+{
+    if (!type.warehouseLabel.isEmpty())
+        fillWarehouseList(qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox3"))), db);
+    if (extension)
+        extension->fill(db);
+}
+
 ReportPeriod DocumentQueryDialog::period(int first) const
 {
     auto ticked = [this](int i) { return qobject_cast<QCheckBox *>(control(QStringLiteral("CheckBox%1").arg(i)))->isChecked(); };
@@ -110,52 +190,19 @@ DocumentQueryForm::DocumentQueryForm(const DocumentType &type, Database &db, Doc
     CaptionRows rows = captionRows(g);
     addCommonRows(rows, type);
     // The warehouse and type lists with their multi-value buttons.
-    auto multiList = [&](const QString &caption, const QString &box, const QString &button, const QString &text) {
-        QComboBox *c = addUpperList(box, {});
-        auto *b = new QToolButton(this);
-        b->setObjectName(button);
-        b->setText(text);
-        addControl(b);
-        rows.add(caption, withButton(c, b));
-    };
-    if (!type.warehouseLabel.isEmpty())
-        multiList(type.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("SpeedButton81"), QStringLiteral("多仓库"));
+    addWarehouseRow(rows, type);
     if (!type.typeColumn.isEmpty())
-        multiList(type.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"));
+        addFieldRow(rows, type.typeLabel,
+                    multiValueField(this, QStringLiteral("ComboBox4"), QStringLiteral("SpeedButton82"), QStringLiteral("多类别"),
+                                    type.typeColumn == QLatin1String("cklb") ? MultiPick::StockOutTypes : MultiPick::StockInTypes, true, 2));
     m_extension.reset(DocumentExtensions::forType(type).query ? DocumentExtensions::forType(type).query(type) : nullptr);
-    const auto buildExtension = [&] {
-        m_extension->build(this, [&](const QString &caption, QWidget *field) {
-            QList<QWidget *> named = field->findChildren<QWidget *>();
-            named << field;
-            for (QWidget *w : named)
-                if (!w->objectName().isEmpty()) {
-                    addControl(w);
-                    w->installEventFilter(this);
-                }
-            rows.add(caption, field);
-        });
-    };
-    if (m_extension && m_extension->beforePeriod())
-        buildExtension();
+    addExtensionRows(rows, m_extension.get(), true);
     addPeriodRows(rows, type.dateLabel, 1);
-    if (m_extension && !m_extension->beforePeriod())
-        buildExtension();
+    addExtensionRows(rows, m_extension.get(), false);
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
     g->setColumnMinimumWidth(1, 260);
 
     connectPickers();
-    auto multi = [this](const QString &buttonName, const QString &boxName, MultiPick kind) {
-        if (auto *b = qobject_cast<QToolButton *>(control(buttonName)))
-            connect(b, &QToolButton::clicked, this, [this, boxName, kind] {
-                try {
-                    if (PickMultiValue(kind, this))
-                        qobject_cast<QComboBox *>(control(boxName))->setCurrentText(multiPickSpec(kind).result->text);
-                } catch (...) {}
-            });
-    };
-    multi(QStringLiteral("SpeedButton81"), QStringLiteral("ComboBox3"), MultiPick::Warehouses);
-    multi(QStringLiteral("SpeedButton82"), QStringLiteral("ComboBox4"),
-          type.typeColumn == QLatin1String("cklb") ? MultiPick::StockOutTypes : MultiPick::StockInTypes);
     fillLists();
 }
 
@@ -166,22 +213,17 @@ void DocumentQueryForm::fillLists()
     if (m_filled)
         return;
     m_filled = true;
-    auto fill = [this](const QString &name, const QString &sql) {
-        auto *c = qobject_cast<QComboBox *>(control(name));
-        if (!c)
-            return;
+    fillBoxLists(m_db, m_type, m_extension.get());
+    if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox4"))); c && !m_type.typeColumn.isEmpty()) {
         try {
             c->clear();
-            QSqlQuery q = m_db.exec(sql);
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue));
             while (q.next())
                 c->addItem(q.value(0).toString());
             c->setCurrentIndex(-1);
         } catch (const DbError &) {
         }
-    };
-    fill(QStringLiteral("ComboBox3"), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
-    if (!m_type.typeColumn.isEmpty())
-        fill(QStringLiteral("ComboBox4"), QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue));
+    }
     if (m_extension)
         m_extension->reset();
 }

@@ -4,6 +4,7 @@
 // form stays open. Its first rows and the date range are those of every document query, which the
 // source pickers' 查询 shares through DocumentQueryDialog.
 
+#include "masterdata/lists/multipick.h"
 #include "platform/db.h"
 #include "shell/gridkit/confirmdialog.h"
 #include "stock/docs/documentquery.h"
@@ -15,6 +16,14 @@ namespace kv {
 
 class DocumentListForm;
 class QueryExtension;
+
+// A box of multi-value text (warehouses or types) with its button (多仓库, 多类别) beside it, `gap`
+// apart: an editable list whose typing turns upper case; the button writes the multi-value picker's
+// choice into the box. Box and button carry their names.
+QWidget *multiValueField(QWidget *parent, const QString &boxName, const QString &buttonName, const QString &buttonText,
+                         MultiPick kind, bool keepCursor = true, int gap = 0);
+// Fills a list with the warehouse names; a failure leaves it empty.
+void fillWarehouseList(QComboBox *box, Database &db);
 
 // The frame of a document query: 单据编号 (upper case), 备注%, the partner's code (▼) and name%,
 // the handler's code (▼) and name, 审核 and 作废 (Y/N), and ticked date ranges, as captioned rows;
@@ -41,6 +50,14 @@ protected:
     void addPeriodRows(CaptionRows &rows, const QString &caption, int first);
     // The ▼ of the partner (PickedPartner into Edit3) and of the handler (PickedPerson into Edit5).
     void connectPickers();
+    // A row whose field holds named boxes: each is kept and its keys watched (not its buttons').
+    void addFieldRow(CaptionRows &rows, const QString &caption, QWidget *field);
+    // The document's warehouse box (ComboBox3, 多仓库 SpeedButton81) where the type has one.
+    void addWarehouseRow(CaptionRows &rows, const DocumentType &type);
+    // A member's own rows, before or after the date range as it asks.
+    void addExtensionRows(CaptionRows &rows, QueryExtension *extension, bool beforePeriod);
+    // The warehouse box's list and the member's own lists, from the database.
+    void fillBoxLists(Database &db, const DocumentType &type, QueryExtension *extension);
     // The common boxes and the first date range as criteria.
     DocumentCriteria commonCriteria() const;
     // The period of a ticked date range.

@@ -61,6 +61,7 @@ struct HeaderField {
     QWidget *widget = nullptr;
     QString word;
     QWidget *focus = nullptr;  // the box that takes the focus (the widget when empty)
+    bool alwaysRequired = false;  // its label is red whatever the settings say (the transfer's warehouses)
 };
 
 // A member's extra header block (department, second warehouse, payment term...): its own checks and

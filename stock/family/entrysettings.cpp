@@ -122,6 +122,12 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
         if (!text.isEmpty() && !inList(text, warehouses))
             return refuse(w.word, QStringLiteral("没有这个") + w.mc + QStringLiteral(",请从下拉框中选择!"));
     }
+    // The transfer's two defaults name two different warehouses; either alone is accepted.
+    if (m_type.hasSettingsWord(QStringLiteral("ckck")) && m_type.hasSettingsWord(QStringLiteral("rkck"))) {
+        const QString out = values.defaults.value(QStringLiteral("ckck"));
+        if (!out.isEmpty() && out.compare(values.defaults.value(QStringLiteral("rkck")), Qt::CaseInsensitive) == 0)
+            return refuse(QStringLiteral("rkck"), QStringLiteral("入库仓库与出库仓库不能为相同的仓库!"));
+    }
     for (const SettingsWord &w : m_type.settingsWords) {
         if (!isTypeWord(w.word))
             continue;

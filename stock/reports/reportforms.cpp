@@ -7,6 +7,8 @@
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/session.h"
+#include "stock/docs/documenthooks.h"
+#include "stock/docs/documentqueryform.h"
 #include "stock/family/glsz_frm.h"
 #include "stock/reports/documentprint.h"
 
@@ -189,7 +191,7 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
     QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
                         column(QStringLiteral("kdrq"), type.dateLabel, 70)};
     if (type.twoWarehouses)
-        c << column(QStringLiteral("ckckmc"), QStringLiteral("调出仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("调入仓库"), 80);
+        c << column(QStringLiteral("ckckmc"), QStringLiteral("出库仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("入库仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
@@ -484,6 +486,17 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
         typesB = button(QStringLiteral("多类别"), QStringLiteral("SpeedButton82"));
         place(t.typeLabel, comboBox(QStringLiteral("ComboBox4"), true), typesB);
     }
+    // A member's own filters (the transfer's two warehouses) sit with the shared boxes.
+    const DocumentExtensions e = DocumentExtensions::forType(t);
+    m_extension.reset(e.reportQuery ? e.reportQuery(t) : nullptr);
+    if (m_extension)
+        m_extension->build(this, [&](const QString &caption, QWidget *field) {
+            for (QComboBox *c : field->findChildren<QComboBox *>()) {
+                c->installEventFilter(this);
+                c->lineEdit()->installEventFilter(this);
+            }
+            place(caption, field);
+        });
     if (side == 1) {
         side = 0;
         ++row;
@@ -593,10 +606,14 @@ void CriteriaFindForm::showEvent(QShowEvent *e)
     const DocumentType &t = m_report->type();
     Database &db = m_report->db();
     fillCombo(combo(QStringLiteral("ComboBox50")), db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
-    if (QComboBox *c = combo(QStringLiteral("ComboBox3")))
-        fillCombo(c, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
-    if (QComboBox *c = combo(QStringLiteral("ComboBox4")))
-        fillCombo(c, db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+    if (!t.warehouseLabel.isEmpty())
+        fillCombo(combo(QStringLiteral("ComboBox3")), db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+    if (!t.typeColumn.isEmpty())
+        fillCombo(combo(QStringLiteral("ComboBox4")), db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+    if (m_extension) {
+        m_extension->fill(db);
+        m_extension->reset();
+    }
     QDialog::showEvent(e);
 }
 
@@ -635,12 +652,26 @@ ReportCriteria CriteriaFindForm::criteria() const
     return c;
 }
 
+ReportConditions CriteriaFindForm::extensionConditions() const
+{
+    ReportConditions x;
+    if (!m_extension)
+        return x;
+    DocumentCriteria c;
+    m_extension->apply(c);
+    x.sql = c.extraSql;
+    x.params = c.extraParams;
+    x.refusal = c.refusal;
+    return x;
+}
+
 ReportSql CriteriaFindForm::query() const
 {
     const DocumentType &t = m_report->type();
     const SqlDialect &d = m_report->db().dialect();
-    return m_report->spec().kind == ReportKind::Summary ? ReportQueries::summary(t, d, criteria())
-                                                        : ReportQueries::detail(t, d, criteria());
+    const ReportConditions x = extensionConditions();
+    return m_report->spec().kind == ReportKind::Summary ? ReportQueries::summary(t, d, criteria(), x)
+                                                        : ReportQueries::detail(t, d, criteria(), x);
 }
 
 // ---- registration ----

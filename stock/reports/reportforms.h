@@ -27,6 +27,7 @@ namespace kv {
 
 class GridPrint;
 class ListKit;
+class QueryExtension;
 
 class DocumentReportForm : public MdiListForm, public ListPane {
     Q_OBJECT
@@ -110,11 +111,14 @@ public:
     QDateEdit *fromDate, *toDate;
 protected:
     void showEvent(QShowEvent *e) override;
+    // The conditions of the type's own filters (none without them); a refusal stops the run.
+    ReportConditions extensionConditions() const;
     // A date box with its tick box in front, Enter and Escape watched.
     QWidget *tickedDate(const QString &name, QCheckBox **tick, QDateEdit **date);
 private:
     QString m_categoryCode;  // kept from the category picker until the next show
     GoodsPickerSlot m_goodsPicker;
+    std::unique_ptr<QueryExtension> m_extension;
 };
 
 #define KV_REPORT_FORMS(prefix, code)                                                                      \
@@ -149,7 +153,6 @@ private:
 
 KV_REPORT_FORMS(sprk, "sprk")
 KV_REPORT_FORMS(spck, "spck")
-#undef KV_REPORT_FORMS
 
 // Registers the stock-in and stock-out report forms with the main menu (634-637, 639-642) and
 // document printing with the document forms.

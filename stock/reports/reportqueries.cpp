@@ -254,6 +254,11 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
     equals(QStringLiteral("a.sfzf"), c.voided);
     if (!appendMultiValues(type, d, c.warehouse, c.type, q, where))
         return false;
+    if (!extra.refusal.isEmpty()) {
+        q.ok = false;
+        q.message = extra.refusal;
+        return false;
+    }
     where += c.period.clause(QStringLiteral("a.kdrq"), q.params);
     where += extra.sql;
     q.params += extra.params;

@@ -62,6 +62,7 @@ struct ReportCriteria {
 struct ReportConditions {
     QString sql;          // " AND ..." for each condition
     QVariantList params;  // their values, in order
+    QString refusal;      // a malformed filter's message: nothing may run
     // One condition ("a.bmbh LIKE ?") with the values of its marks.
     void add(const QString &condition, const QVariantList &values);
     // The ticked bounds of a period on a column (ReportPeriod::clause).

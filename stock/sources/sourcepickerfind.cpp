@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
+#include "stock/docs/documenthooks.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -31,13 +32,31 @@ SourcePickerFind::SourcePickerFind(const DocumentType &source, Database &db, App
         rows.add(table->column(QStringLiteral("bmmc")) ? table->column(QStringLiteral("bmmc"))->caption : QStringLiteral("部门"),
                  withButton(dept, button));
     }
+    addWarehouseRow(rows, source);
+    const DocumentExtensions e = DocumentExtensions::forType(source);
+    m_extension.reset(e.sourceQuery ? e.sourceQuery(source) : nullptr);
+    addExtensionRows(rows, m_extension.get(), true);
     addPeriodRows(rows, source.dateLabel, 1);
+    addExtensionRows(rows, m_extension.get(), false);
     if (m_hasTerm)
         addPeriodRows(rows, table->column(QStringLiteral("fkqx"))->caption, 5);
     g->addWidget(addConfirmRowRight(), rows.row(), 0, 1, 2);
     g->setColumnMinimumWidth(1, 240);
 
     connectPickers();
+}
+
+SourcePickerFind::~SourcePickerFind() = default;
+
+void SourcePickerFind::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (m_filled)
+        return;
+    m_filled = true;
+    fillBoxLists(m_db, m_source, m_extension.get());
+    if (m_extension)
+        m_extension->reset();
 }
 
 void SourcePickerFind::setDepartment(const QString &code, const QString &name)
@@ -49,10 +68,13 @@ void SourcePickerFind::setDepartment(const QString &code, const QString &name)
 DocumentQueryText SourcePickerFind::query() const
 {
     DocumentCriteria c = commonCriteria();
+    c.warehouse = text(QStringLiteral("ComboBox3"));
     if (m_department)
         m_department->addFilter(m_db.dialect(), QStringLiteral("bmbh"), c.extraSql, c.extraParams);
     if (m_hasTerm)
         c.extraSql += period(5).clause(QStringLiteral("fkqx"), c.extraParams);
+    if (m_extension)
+        m_extension->apply(c);
     return DocumentQuery::build(m_source, m_db.dialect(), c);
 }
 
@@ -62,9 +84,12 @@ bool SourcePickerFind::confirm()
     if (auto *w = qobject_cast<QDateEdit *>(focusWidget()))
         w->interpretText();
     const DocumentQueryText q = query();
+    if (!q.ok) {
+        // A malformed multi-value text: the picker keeps its rows.
+        showInfo(q.message, this);
+        return false;
+    }
     try {
-        if (!q.ok)
-            throw DbError(q.message);
         QSqlQuery rows = m_db.exec(q.sql, q.params);
         m_apply(RowSet::fromQuery(rows));
         return true;
