@@ -139,7 +139,7 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     QStringList after = stockRows(db);
     after.sort();
     QCOMPARE(after, expected);
-    QCOMPARE(headerStamp(db, sppd(), djbh), QStringLiteral("N|N|-|-|-|-|-|-"));
+    QCOMPARE(headerStamp(db, sppd(), djbh), QStringLiteral("N|N|||-|-|-|-"));  // the auditor emptied, no date
     // Audited again, the count (now holding G4 counted 0) replaces the stock once more.
     QCOMPARE(audit(db, djbh), QString());
     QCOMPARE(stock(db, "G1", "W1"), 12.0);
