@@ -2,11 +2,14 @@
 #include "server01_frm.h"
 #include "servermain_frm.h"
 
+#include "platform/dialogs.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    kv::installToolkitTranslations();
     QApplication::setApplicationName(QStringLiteral("账套管理"));
     // The main window exists first, hidden; the login decides whether it is ever shown.
     kv::acctmgr::Tsp_servermain_frm main;

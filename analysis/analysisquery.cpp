@@ -17,9 +17,10 @@ struct Side {
     QList<QPair<QString, QString>> joins;  // alias, join text with "@" for the alias
 };
 
-const QString kGoodsJoin = QStringLiteral(" LEFT JOIN sp_spb @ ON b.spbh = @.spbh");
-const QString kUnitsJoin = QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON b.spbh = @.spbh AND b.spdwmc = @.dwmc");
-const QString kPartnerJoin = QStringLiteral(" LEFT JOIN sp_wldwb @ ON @.wldwbh = a.wldwbh");
+// Codes and units match letter case aside, as everywhere (and so on the tables' lower() indexes).
+const QString kGoodsJoin = QStringLiteral(" LEFT JOIN sp_spb @ ON lower(b.spbh) = lower(@.spbh)");
+const QString kUnitsJoin = QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON lower(b.spbh) = lower(@.spbh) AND lower(b.spdwmc) = lower(@.dwmc)");
+const QString kPartnerJoin = QStringLiteral(" LEFT JOIN sp_wldwb @ ON lower(@.wldwbh) = lower(a.wldwbh)");
 
 Side salesSide()
 {

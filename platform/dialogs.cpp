@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace kv {
 
@@ -21,6 +24,16 @@ DialogService &DialogService::instance()
 void DialogService::install(DialogService *service)
 {
     g_service = service;
+}
+
+bool installToolkitTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 void showInfo(const QString &text, QWidget *parent)

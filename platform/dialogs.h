@@ -44,6 +44,9 @@ public:
 
 // Shortcuts with the system's captions.
 void showInfo(const QString &text, QWidget *parent = nullptr);
+// Loads the toolkit's own Chinese texts (qtbase_zh_CN) so that its standard dialogs and the edit
+// boxes' context menu speak Chinese like the rest of the program; false when they are not installed.
+bool installToolkitTranslations();
 bool askYesNo(const QString &text, QWidget *parent = nullptr);
 bool askOverwrite(const QString &text, QWidget *parent = nullptr);  // caption 确认框
 

@@ -1,8 +1,14 @@
+#include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/jd_frm.h"
 #include "shell/session.h"
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
+#include <memory>
 
 using namespace kv;
 
@@ -123,6 +129,28 @@ private slots:
         QVERIFY(frm->isVisible());
         closeProgress(frm);
         QVERIFY(frm == nullptr);
+    }
+
+    // The standard dialogs and the edit boxes' context menu speak Chinese.
+    void toolkitTextsInChinese()
+    {
+        QLineEdit edit;
+        const auto menuTexts = [&edit] {
+            std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+            QStringList out;
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    out << a->text();
+            return out;
+        };
+        QVERIFY(menuTexts().first().startsWith(QStringLiteral("&Undo")));
+        QVERIFY(installToolkitTranslations());
+        const QStringList texts = menuTexts();
+        QVERIFY2(texts.first().contains(QStringLiteral("撤")), qPrintable(texts.join(QLatin1Char('|'))));
+        QFileDialog d;
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        QVERIFY2(d.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().contains(QStringLiteral("文件")),
+                 qPrintable(d.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text()));
     }
 };
 

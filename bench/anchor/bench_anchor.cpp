@@ -402,12 +402,11 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
 bool stockScenario(const QString &engine, Database &db)
 {
     stockviews::Tsp_spkc_frm form(db);
-    // By hand: the stock summed per code, then joined to the goods on the code as stored (the codes
-    // here differ in nothing but letter case, so the rows are the same); the product's statement run
-    // by hand is the floor when it is the faster.
+    // By hand: the stock summed per code, then the goods through their unique code index; the
+    // product's statement run by hand is the floor when it is faster.
     const QString hand = QStringLiteral(
-        "SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
-        "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a LEFT JOIN sp_spb b ON b.spbh = a.spbh ORDER BY a.spbh");
+        "SELECT k.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, k.sumkcsl FROM "
+        "(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) k LEFT JOIN sp_spb b ON lower(b.spbh) = lower(k.spbh) ORDER BY k.spbh");
     const stockviews::SqlText product = stockviews::wholeStockQuery(db.dialect(), 0);
     QList<QVariantList> handRows;
     const Medians ms = inTurn("anchor-stock-5000", engine, 7, [&] { form.showAllWhole(); }, [&] { handRows = keepAll(db, hand); },

@@ -110,6 +110,12 @@ Database &FlatListForm::db() const
 
 void FlatListForm::showEvent(QShowEvent *e)
 {
+    QWidget::showEvent(e);
+    // A maximised MDI child is shown again at every activation: that must not reload the list
+    // (the user's 全部 or 查询 rows and current row would be lost).
+    if (m_opened)
+        return;
+    m_opened = true;
     RightsGating gating;
     gating.add(m_spec.rightsPrefix + QStringLiteral("f1z"), {m_add})
         .add(m_spec.rightsPrefix + QStringLiteral("f2z"), {m_modify})
@@ -117,9 +123,6 @@ void FlatListForm::showEvent(QShowEvent *e)
         .add(m_spec.rightsPrefix + QStringLiteral("f4z"), {m_all, m_query})
         .apply();
     m_modifyAllowed = m_modify->isEnabled();
-    QWidget::showEvent(e);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->showMaximized();
     loadFirst();
 }
 

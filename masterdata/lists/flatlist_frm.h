@@ -51,6 +51,7 @@ private:
     ListGrid *m_grid;
     QPushButton *m_all, *m_add, *m_modify, *m_delete, *m_query, *m_close;
     bool m_modifyAllowed = true;
+    bool m_opened = false;  // loaded at the first show only, never again on re-show
 };
 
 // Add (modifying = false) or modify dialog: one name edit with suggestions, 确定&Y and 退出&Q.

@@ -6,21 +6,34 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableWidget>
 
 namespace kv {
 
-NameSuggester::NameSuggester(QLineEdit *edit, QListWidget *list,
-                             std::function<QStringList(const QString &)> source, QObject *parent)
-    : QObject(parent), m_edit(edit), m_list(list), m_source(std::move(source))
+NameSuggester::NameSuggester(QLineEdit *edit, QAbstractItemView *view, std::function<Rows(const QString &)> source,
+                             QObject *parent)
+    : QObject(parent), m_edit(edit), m_list(view), m_source(std::move(source))
 {
     m_list->hide();
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_edit->installEventFilter(this);
     m_list->installEventFilter(this);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { take(); });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { take(); });
     m_window = m_edit->window();
     if (m_window)
         m_window->installEventFilter(this);
+}
+
+NameSuggester::NameSuggester(QLineEdit *edit, QListWidget *list, std::function<QStringList(const QString &)> source,
+                             QObject *parent)
+    : NameSuggester(edit, static_cast<QAbstractItemView *>(list), [source = std::move(source)](const QString &text) {
+          Rows rows;
+          for (const QString &name : source(text))
+              rows << QStringList{name};
+          return rows;
+      }, parent)
+{
 }
 
 bool NameSuggester::visible() const { return m_list && !m_list->isHidden(); }
@@ -31,33 +44,58 @@ void NameSuggester::hide()
         m_list->hide();
 }
 
+void NameSuggester::fill(const Rows &rows)
+{
+    if (auto *list = qobject_cast<QListWidget *>(m_list.data())) {
+        list->clear();
+        for (const QStringList &r : rows)
+            list->addItem(r.value(0));
+    } else if (auto *table = qobject_cast<QTableWidget *>(m_list.data())) {
+        table->clearContents();
+        table->setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < table->columnCount(); ++c)
+                table->setItem(r, c, new QTableWidgetItem(rows.at(r).value(c)));
+    }
+}
+
+int NameSuggester::rowCount() const
+{
+    return m_list && m_list->model() ? m_list->model()->rowCount() : 0;
+}
+
+void NameSuggester::setCurrentRow(int row)
+{
+    m_list->setCurrentIndex(m_list->model()->index(row, 0));
+}
+
 void NameSuggester::suggest()
 {
     if (m_edit->text().isEmpty()) {
         m_list->hide();
         return;
     }
-    QStringList names;
+    Rows rows;
     try {
-        names = m_source(m_edit->text());
+        rows = m_source(m_edit->text());
     } catch (const DbError &) {
-        names.clear();
+        rows.clear();
     }
-    m_list->clear();
-    m_list->addItems(names);
-    if (names.isEmpty()) {
+    fill(rows);
+    if (rows.isEmpty()) {
         m_list->hide();
         return;
     }
-    m_list->setCurrentRow(0);
+    setCurrentRow(0);
     m_list->show();
     m_list->raise();
 }
 
 void NameSuggester::take()
 {
-    if (QListWidgetItem *it = m_list->currentItem())
-        m_edit->setText(it->text());
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid())
+        m_edit->setText(m_list->model()->index(current.row(), 0).data().toString());
     m_list->hide();
     m_edit->setFocus();
 }
@@ -75,14 +113,19 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
         case Qt::Key_Escape: emit escapePressed(); return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (visible()) take();
+            if (visible() && m_keysIntoView) m_list->setFocus();
+            else if (visible()) take();
             else emit enterPressed();
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
+            if (visible() && m_keysIntoView) {
+                m_list->setFocus();
+                return true;
+            }
             if (visible()) {
                 const int step = k->key() == Qt::Key_Up ? -1 : 1;
-                m_list->setCurrentRow(std::clamp(m_list->currentRow() + step, 0, m_list->count() - 1));
+                setCurrentRow(std::clamp(m_list->currentIndex().row() + step, 0, rowCount() - 1));
                 return true;
             }
             break;

@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -173,7 +175,11 @@ MasterEditDialog::MasterEditDialog(Mode mode, GridDataset &target, const Names &
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     m_buttons = okQuitRow(this, &okButton, &quitButton);
     // The suggestion list lies hidden over the dialog, under the name edit.
-    suggestionList = new QListWidget(this);
+    suggestionList = new QTableWidget(0, 2, this);
+    suggestionList->verticalHeader()->hide();
+    suggestionList->verticalHeader()->setDefaultSectionSize(18);
+    suggestionList->horizontalHeader()->setStretchLastSection(true);
+    suggestionList->setSelectionMode(QAbstractItemView::SingleSelection);
     suggestionList->hide();
     connect(okButton, &QPushButton::clicked, this, [this] { save(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -217,22 +223,24 @@ QWidget *MasterEditDialog::control(int id) const
     return s ? s->control : nullptr;
 }
 
-void MasterEditDialog::finish(int codeId, QLabel *codeLabel, int nameId,
+void MasterEditDialog::finish(int codeId, QLabel *codeLabel, int nameId, const QStringList &suggestionTitles,
                               std::function<QList<QPair<QString, QString>>(const QString &)> suggestions)
 {
+    suggestionList->setHorizontalHeaderLabels(suggestionTitles);
     m_codeId = codeId;
     m_nameId = nameId;
     auto *codeEdit = qobject_cast<QLineEdit *>(control(codeId));
     auto *nameEdit = qobject_cast<QLineEdit *>(control(nameId));
     m_suggester = new NameSuggester(nameEdit, suggestionList, [suggestions](const QString &text) {
-        QStringList names;
+        NameSuggester::Rows rows;
         try {
             for (const auto &p : suggestions(text))
-                names << p.first;
+                rows << QStringList{p.first, p.second};
         } catch (const DbError &) {
         }
-        return names;
+        return rows;
     }, this);
+    m_suggester->setKeysGoIntoView(true);
     connect(m_suggester, &NameSuggester::enterPressed, this, [this] { save(); });
     connect(m_suggester, &NameSuggester::escapePressed, this, &QDialog::reject);
     for (const Slot &s : m_slots)
@@ -322,7 +330,8 @@ void MasterEditDialog::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     QWidget *name = control(m_nameId);
     const QPoint at = name->mapTo(this, QPoint(0, name->height() + 1));
-    suggestionList->setGeometry(at.x(), at.y(), name->width(), 96);
+    suggestionList->setGeometry(at.x(), at.y(), qMax(name->width(), 240), 18 * 6 + 6);
+    suggestionList->setColumnWidth(0, suggestionList->width() / 2);
     focusField(m_mode == Mode::Add && !autoNumber() ? m_codeId : m_nameId);
 }
 

@@ -18,7 +18,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTableWidget;
 class QPushButton;
 class QToolButton;
 
@@ -92,7 +92,7 @@ public:
     // 确定: true when the row was stored.
     bool save();
 
-    QListWidget *suggestionList;
+    QTableWidget *suggestionList;  // the name and the code of similar names
     QPushButton *okButton, *quitButton;
 
 protected:
@@ -110,7 +110,8 @@ protected:
     void addFocusOnly(int id, QWidget *control);
     // Once every field is in the table: the code and name fields (numbering, focus, suggestions),
     // the keys, and in modify the current row shown.
-    void finish(int codeId, QLabel *codeLabel, int nameId, std::function<QList<QPair<QString, QString>>(const QString &)> suggestions);
+    void finish(int codeId, QLabel *codeLabel, int nameId, const QStringList &suggestionTitles,
+                std::function<QList<QPair<QString, QString>>(const QString &)> suggestions);
     QHBoxLayout *buttonRow() const { return m_buttons; }
     GridDataset &target() { return m_target; }
     bool autoNumber() const;

@@ -70,7 +70,8 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
     connect(columnsButton, &QToolButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QToolButton::clicked, this, &QWidget::close);
     connect(pane, &MasterPane::escapePressed, this, &QWidget::close);
-    connect(pane->grid, &ListGrid::activated, this, [this] {
+    // A double-click opens modify; Enter in the grid does not.
+    connect(pane->grid, &ListGrid::doubleClicked, this, [this] {
         if (modifyButton->isEnabled())
             openModify();
     });
@@ -88,6 +89,10 @@ void MasterListForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     m_gating->apply();
+    if (m_shown)
+        return;
+    m_shown = true;
+    opened();
 }
 
 void MasterListForm::openImport() { m_actions.importRows(this, rows()); }

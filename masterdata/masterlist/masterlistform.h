@@ -56,12 +56,15 @@ protected:
     QToolBar *toolBar() const { return m_bar; }
     RightsGating &gating() { return *m_gating; }
     void showEvent(QShowEvent *e) override;
+    // Runs once, at the first show (the gating is applied then).
+    virtual void opened() {}
 
 private:
     MasterPane *m_pane;
     ListActions m_actions;
     QToolBar *m_bar;
     std::unique_ptr<RightsGating> m_gating;
+    bool m_shown = false;  // opened() runs at the first show only, never on a re-show
     ListKit *m_kit;
 };
 

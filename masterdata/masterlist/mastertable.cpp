@@ -86,15 +86,34 @@ void MasterTable::insert(Database &db, const QVariantMap &row) const
     db.exec(insertSql(), values(row));
 }
 
-int MasterTable::update(Database &db, const QVariantMap &row, const QString &key) const
+int MasterTable::update(Database &db, const QVariantMap &row, const QVariantMap &before, const QString &key) const
+{
+    return updateChanged(db, table, codeColumn, fields, before, row, key);
+}
+
+QStringList changedColumns(const QStringList &fields, const QVariantMap &before, const QVariantMap &after)
+{
+    QStringList out;
+    for (const QString &f : fields)
+        if (after.contains(f) && after.value(f).toString() != before.value(f).toString())
+            out << f;
+    return out;
+}
+
+int updateChanged(Database &db, const QString &table, const QString &keyColumn, const QStringList &fields,
+                  const QVariantMap &before, const QVariantMap &after, const QString &key)
 {
     QStringList sets;
-    for (const QString &f : fields)
+    QVariantList params;
+    for (const QString &f : changedColumns(fields, before, after)) {
         sets << f + QStringLiteral(" = ?");
-    QVariantList params = values(row);
+        params << after.value(f);
+    }
+    if (sets.isEmpty())
+        sets << keyColumn + QStringLiteral(" = ") + keyColumn;
     params << key;
     return db.execAffected(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", "))
-                               + QStringLiteral(" where ") + codeColumn + QStringLiteral(" = ?"),
+                               + QStringLiteral(" where ") + db.dialect().ciEquals(keyColumn),
                            params);
 }
 

@@ -48,14 +48,24 @@ struct MasterTable {
     QString insertSql(int rows = 1) const;
     QVariantList values(const QVariantMap &row) const;  // in the fields' order
     void insert(Database &db, const QVariantMap &row) const;
-    // Writes every column of the row over the stored row of `key`; the rows affected (1, or 0 when
-    // another station deleted it meanwhile).
-    int update(Database &db, const QVariantMap &row, const QString &key) const;
+    // Writes the columns of `row` that differ from `before` (the row the form opened with) over the
+    // stored row of `key`, so that another station's change to the others stays; the rows affected
+    // (1, or 0 when another station deleted it meanwhile).
+    int update(Database &db, const QVariantMap &row, const QVariantMap &before, const QString &key) const;
 
     // The first text over its column, in the fields' order (columns absent from the row are not
     // checked): the message naming the field, and the column. Empty message: every text fits.
     QPair<QString, QString> tooLong(const QVariantMap &row) const;
 };
+
+// The fields whose values in `after` differ from those in `before`, compared as texts (a NULL
+// stored value is the empty text the form shows).
+QStringList changedColumns(const QStringList &fields, const QVariantMap &before, const QVariantMap &after);
+
+// update <table> set <the changed fields> where <keyColumn> = key (letter case aside); the rows
+// affected. With nothing changed the row is still met, so a row deleted meanwhile is noticed.
+int updateChanged(Database &db, const QString &table, const QString &keyColumn, const QStringList &fields,
+                  const QVariantMap &before, const QVariantMap &after, const QString &key);
 
 // The grid columns of a list: field, width and title in order; `counted` puts 记录数 and the row
 // count in the first column's footers.

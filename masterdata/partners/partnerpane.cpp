@@ -19,7 +19,7 @@ QColor partnerRowColour(const RowSet &rows, int row)
     if (state == QStringLiteral("成交"))
         c = QColor(Qt::blue);
     if (state == QStringLiteral("终止"))
-        c = QColor(Qt::green);
+        c = QColor(0, 128, 0);  // the same green as the other lists' rows
     if (rows.value(row, QStringLiteral("ty")).toString() == kStopped)
         c = QColor(Qt::red);
     return c;

@@ -444,7 +444,7 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
         }
         const QVariantMap row = rowOf(e);
         // Decided by the stored row: a partner deleted elsewhere meanwhile is not written back.
-        if (partnerTable().update(m_db, row, e.wldwbh) != 1)
+        if (partnerTable().update(m_db, row, current, e.wldwbh) != 1)
             return refused(kSaveError);
         t.commit();
         SaveResult r;

@@ -111,9 +111,8 @@ Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent)
     gating().add(partnerList().right(5), {printAction, contactPrintAction}).add(partnerList().right(6), {designAction, contactDesignAction});
 }
 
-void Tsp_wldw_frm::showEvent(QShowEvent *e)
+void Tsp_wldw_frm::opened()
 {
-    MasterListForm::showEvent(e);
     pane->nameSearch->setFocus();
 }
 

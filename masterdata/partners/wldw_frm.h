@@ -34,7 +34,7 @@ public:
     PartnerDataset &dataset() { return pane->dataset(); }
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void opened() override;
 
 private:
     GridPrint *m_print;

@@ -373,7 +373,7 @@ PartnerEditDialog::PartnerEditDialog(Mode mode, PartnerDataset &target, QWidget 
     if (stoppedCheck)
         addField(int(Field::Stopped), QStringLiteral("ty"), stoppedCheck);
     addFocusOnly(int(Field::Contacts), contacts->grid->view());
-    finish(int(Field::Code), codeLabel, int(Field::Name), [this](const QString &text) { return m_rules.suggestions(text); });
+    finish(int(Field::Code), codeLabel, int(Field::Name), {QStringLiteral("往来单位名称"), QStringLiteral("往来单位编号")}, [this](const QString &text) { return m_rules.suggestions(text); });
     if (mode == Mode::Modify) {
         // The buffer starts from the list's contacts of this partner.
         m_original = target.contacts();

@@ -68,7 +68,7 @@ StaffEditDialog::StaffEditDialog(Mode mode, GridDataset &target, QWidget *parent
     if (stoppedCheck)
         addField(int(Field::Stopped), QStringLiteral("ryty"), stoppedCheck);
     addField(int(Field::Remark), QStringLiteral("rybz"), remarkEdit);
-    finish(int(Field::Number), numberLabel, int(Field::Name), [this](const QString &text) { return m_rules.suggestions(text); });
+    finish(int(Field::Number), numberLabel, int(Field::Name), {QStringLiteral("人员姓名"), QStringLiteral("人员编号")}, [this](const QString &text) { return m_rules.suggestions(text); });
 }
 
 masterlist::Stored StaffEditDialog::store(const QVariantMap &values)

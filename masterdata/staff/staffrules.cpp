@@ -206,7 +206,7 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
             return refused(kAdminNumberMessage);
         const QVariantMap row = rowOf(e);
         // Decided by the stored row: a person another station deleted meanwhile is not written back.
-        if (staffTable().update(m_db, row, oldNumber) != 1)
+        if (staffTable().update(m_db, row, current, oldNumber) != 1)
             return refused(kStaffSaveError);
         t.commit();
         return stored(row);

@@ -464,6 +464,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     connect(m_frozenView->horizontalHeader(), &QHeaderView::sectionClicked, this, &ListGrid::titleClicked);
     connect(m_frozenView, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         emit activated(m_model->sourceRow(i.row()));
+        emit doubleClicked(m_model->sourceRow(i.row()));
     });
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
@@ -483,6 +484,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { updateFooter(); });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         emit activated(m_model->sourceRow(i.row()));
+        emit doubleClicked(m_model->sourceRow(i.row()));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { emit currentRowChanged(cur.isValid() ? m_model->sourceRow(cur.row()) : -1); });

@@ -151,6 +151,7 @@ public:
 signals:
     void currentRowChanged(int row);
     void activated(int row);  // double-click or Enter on a row
+    void doubleClicked(int row);  // a double-click only, for forms whose Enter does nothing
 
 private:
     void titleClicked(int section);

@@ -115,6 +115,7 @@ Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialo
         (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
         (*date)->setCalendarPopup(true);
         (*date)->installEventFilter(this);
+        (*tick)->installEventFilter(this);  // Enter on a tick box runs 确定 like every other field
         (*tick)->setChecked(false);
         grid->addWidget(*tick, row, 0);
         grid->addWidget(*date, row, 1, 1, 2);

@@ -5,7 +5,6 @@
 #include <QShortcut>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QApplication>
 
 namespace kv::admin {
@@ -52,17 +51,11 @@ AdminMdiForm::AdminMdiForm(QWidget *parent) : QWidget(parent)
 
 void AdminMdiForm::showEvent(QShowEvent *e)
 {
-    m_gating.apply();
+    if (!m_shown) {
+        m_shown = true;
+        m_gating.apply();
+    }
     QWidget::showEvent(e);
-}
-
-void AdminMdiForm::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            if (!sub->isMaximized())
-                sub->showMaximized();
-    QWidget::changeEvent(e);
 }
 
 SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent)
@@ -77,9 +70,14 @@ SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const 
 void SuggestionList::showFor(const QString &text)
 {
     clear();
-    addItems(m_lookup(text));
-    if (count() > 0)
-        setCurrentRow(0);
+    // An empty name or no match shows nothing.
+    if (!text.isEmpty())
+        addItems(m_lookup(text));
+    if (count() == 0) {
+        hide();
+        return;
+    }
+    setCurrentRow(0);
     // Floats right under the edit, over whatever lies below it.
     if (parentWidget()) {
         const QPoint p = m_edit->mapTo(parentWidget(), QPoint(0, m_edit->height()));
@@ -101,8 +99,11 @@ bool SuggestionList::eventFilter(QObject *o, QEvent *e)
             hide();
             return true;
         }
-        if (isVisible() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter
-                            || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+        if (isVisible() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            take();  // one Enter copies the chosen name
+            return true;
+        }
+        if (isVisible() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
             setFocus();
             return true;
         }

@@ -22,8 +22,8 @@ void closeOnEscape(QWidget *area, QWidget *form, Qt::ShortcutContext context = Q
 // A field caption: red for required fields, blue for optional ones.
 QLabel *makeCaption(const QString &text, bool required, QWidget *parent);
 
-// An MDI list form: maximizes its sub-window whenever it is activated, frees itself on close, and
-// runs its rights gating for the logged-in operator on every show.
+// An MDI list form (the main window maximises the child it activates): frees itself on close and
+// runs its rights gating for the logged-in operator when it is first shown.
 class AdminMdiForm : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +31,10 @@ public:
     void applyRights() { m_gating.apply(); }
 protected:
     RightsGating &gating() { return m_gating; }
-    void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
 private:
     RightsGating m_gating;
+    bool m_shown = false;
 };
 
 // The suggestion list under a name edit: F1 fills it with up to five names, Enter/Up/Down go into

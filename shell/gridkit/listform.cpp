@@ -69,16 +69,12 @@ MdiListForm::MdiListForm(QWidget *parent) : QWidget(parent)
     resize(1000, 600);
 }
 
-void MdiListForm::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget())
-        parentWidget()->showMaximized();  // the MDI sub-window
-    QWidget::changeEvent(e);
-}
-
 void MdiListForm::showEvent(QShowEvent *e)
 {
-    m_gating.apply();
+    if (!m_shown) {
+        m_shown = true;
+        m_gating.apply();
+    }
     QWidget::showEvent(e);
 }
 

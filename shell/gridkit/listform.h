@@ -35,16 +35,18 @@ void colourDocumentStatus(ListGrid *grid);
 
 } // namespace gridcol
 
-// An MDI child list: freed when closed, 1000×600, its sub-window maximised when it is activated and
-// its gated controls set by the operator's rights each time it is shown.
+// An MDI child list: freed when closed, 1000×600 (the main window maximises the child it activates),
+// its gated controls set by the operator's rights when it is first shown. Being shown again (every
+// activation of a maximised child) changes nothing in it.
 class MdiListForm : public QWidget {
     Q_OBJECT
 public:
     explicit MdiListForm(QWidget *parent = nullptr);
 protected:
-    void changeEvent(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     RightsGating m_gating;
+private:
+    bool m_shown = false;
 };
 
 // The tool bar and grid of a list or report: the buttons SpeedButton<n> in a row (全部 only where

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QUrl>
@@ -245,6 +246,13 @@ void Tsp_main_frm::openMdiChild(const FormEntry &entry)
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The program has no icon of its own: a child shows none rather than the toolkit's logo.
+    static const QIcon blank = [] {
+        QPixmap p(16, 16);
+        p.fill(Qt::transparent);
+        return QIcon(p);
+    }();
+    sub->setWindowIcon(blank);
     if (sub->windowTitle().isEmpty())
         sub->setWindowTitle(form->windowTitle());
     // A form that closes itself (its 退出 button) takes its frame with it.

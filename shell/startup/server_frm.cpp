@@ -56,6 +56,7 @@ Tsp_server_frm::Tsp_server_frm(QWidget *parent) : startup::PreLoginDialog(parent
 
     m_ok = new QPushButton(QStringLiteral("确定(&O)"));
     m_quit = new QPushButton(QStringLiteral("退出(&Q)"));
+    // Enter in any of the three fields runs 确定 once, through the default button.
     m_ok->setDefault(true);
 
     auto *fields = new QGridLayout;
@@ -89,7 +90,6 @@ Tsp_server_frm::Tsp_server_frm(QWidget *parent) : startup::PreLoginDialog(parent
     connect(m_last, &QCheckBox::clicked, this, &Tsp_server_frm::lastSettingsToggled);
     connect(m_ok, &QPushButton::clicked, this, &Tsp_server_frm::ok);
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_server->lineEdit(), &QLineEdit::returnPressed, this, &Tsp_server_frm::ok);
 }
 
 Tsp_server_frm::~Tsp_server_frm() = default;
@@ -174,6 +174,8 @@ void Tsp_server_frm::ok()
             m_server->setFocus();
         else if (out.focus == startup::ServerOutcome::Port)
             m_port->setFocus();
+        else if (out.focus == startup::ServerOutcome::Password)
+            m_password->setFocus();
         return;
     }
     startup::showAccountSetChoice();

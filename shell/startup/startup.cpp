@@ -147,6 +147,20 @@ ServerOutcome applyServerSettings(const ServerInput &in, Database &master, const
     ConnectionSettings s = SettingsFile::load();
     s.dataSource = server;
     s.port = port;
+    // The stored form keeps GBK characters only: a password it cannot give back would be stored
+    // and never connect again, so it is refused before anything is tried or written.
+    if (!in.lastSettings) {
+        bool kept = false;
+        try {
+            kept = plainPassword(scrambled(in.password, s.xorKey), s.xorKey) == in.password;
+        } catch (const pelmaro::ConversionError &) {
+        }
+        if (!kept) {
+            out.message = QStringLiteral("sa的密码中有不能保存的字符,请换一个密码!");
+            out.focus = ServerOutcome::Password;
+            return out;
+        }
+    }
     const QString connectFailed = QStringLiteral("连接失败,请先输入正确的服务器与密码,确保网络是连通的!");
     QString plain;
     try {
@@ -183,7 +197,7 @@ ServerOutcome applyServerSettings(const ServerInput &in, Database &master, const
     CurrentServer.DataSource = server;
     CurrentServer.Password = stored;
     s.password = stored;
-    if (!settingsValueExists(QStringLiteral("Showing")) || s.showing.isEmpty())
+    if (!settingsValueExists(QStringLiteral("Showing")))
         s.showing = QStringLiteral("Y");
     SettingsFile::save(s);
     out.ok = true;

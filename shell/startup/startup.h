@@ -55,7 +55,7 @@ struct ServerInput {
 struct ServerOutcome {
     bool ok = false;
     QString message;
-    enum Field { None, Server, Port } focus = None;
+    enum Field { None, Server, Port, Password } focus = None;
 };
 inline const QString kDefaultPort = QStringLiteral("5432");
 // The server settings' OK without the form: checks the fields, connects to the master database,

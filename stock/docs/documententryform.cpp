@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -71,6 +72,19 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+protected:
+    // Esc in a cell being edited closes the form, as everywhere in the grid: the cell's edit is
+    // dropped, then the form's close runs (with its question for unsaved lines).
+    bool eventFilter(QObject *editor, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+            const bool handled = QStyledItemDelegate::eventFilter(editor, e);
+            if (auto *view = qobject_cast<QWidget *>(parent()))
+                QMetaObject::invokeMethod(view->window(), "reject", Qt::QueuedConnection);
+            return handled;
+        }
+        return QStyledItemDelegate::eventFilter(editor, e);
     }
 private:
     const LineTableModel *m_model;
@@ -282,6 +296,9 @@ void DocumentEntryForm::build()
         c->setEditable(true);
         c->setMaxVisibleItems(20);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // The list drops down as soon as the user types, the typing staying in the box.
+        c->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        c->completer()->setMaxVisibleItems(20);
         m_controls.insert(name, c);
         c->installEventFilter(this);
         return c;
@@ -520,6 +537,13 @@ void DocumentEntryForm::showEvent(QShowEvent *e)
         loadDocument();
 }
 
+void DocumentEntryForm::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !isMaximized())
+        showMaximized();
+}
+
 QString DocumentEntryForm::documentNumber() const
 {
     return qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->text();
@@ -699,6 +723,8 @@ void DocumentEntryForm::loadDocument()
         m_block->loadFields(h);
     m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
     setEditing(true);
+    // The modify form can save from the start, also a document that holds no line.
+    control(QStringLiteral("SpeedButton2"))->setEnabled(true);
     m_required.clear();
     paintLabels();
     CallerCode.PriceSource = m_type.defaultPriceSource;
@@ -880,34 +906,42 @@ bool DocumentEntryForm::save()
 {
     if (!control(QStringLiteral("SpeedButton2"))->isEnabled())
         return false;
-    if (!commitPendingEdit())
-        return false;
     DocumentSaveService service(m_db, m_type, m_clock);
     service.setHeaderBlock(m_block.get());
-    const DocumentHeaderInput in = headerInput();
-    CheckedHeader checked;
-    SaveCheck c;
-    try {
-        c = service.check(in, *m_lines, &checked);
-    } catch (const DbError &e) {
-        showInfo(e.message(), this);
-        return false;
-    }
-    if (!c.ok) {
+    auto stopped = [this](const SaveCheck &c) {
         if (c.line >= 0)
             m_view->setCurrentIndex(m_model->index(c.line, m_model->columnOf(QStringLiteral("sl"))));
         showInfo(c.message, this);
         focusField(c.field);
         return false;
+    };
+    // The required fields come before the line being edited is posted.
+    if (const SaveCheck c = service.checkRequired(headerInput()); !c.ok)
+        return stopped(c);
+    if (!commitPendingEdit())
+        return false;
+    const DocumentHeaderInput in = headerInput();
+    CheckedHeader checked;
+    SaveCheck c;
+    try {
+        c = service.check(in, *m_lines, &checked);
+    } catch (const DbError &) {
+        // A lost connection or a failing server: the save's own message, never the driver's text;
+        // everything typed stays for the next try.
+        c = SaveCheck{false, kSaveFailed, QString(), -1};
     }
-    // The names the checks looked up are shown as they will be stored.
-    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(checked.handlerName);
-    if (!m_type.partnerNoun.isEmpty()) {
+    // The names the handler's and the partner's steps looked up are shown, even when a later
+    // check stopped the save.
+    if (checked.handlerLooked)
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(checked.handlerName);
+    if (checked.partnerLooked) {
         qobject_cast<QLineEdit *>(control(QStringLiteral("Edit4")))->setText(checked.partnerName);
         qobject_cast<QLineEdit *>(control(QStringLiteral("Edit50")))->setText(checked.address);
         qobject_cast<QLineEdit *>(control(QStringLiteral("Edit51")))->setText(checked.phone);
         qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(checked.fax);
     }
+    if (!c.ok)
+        return stopped(c);
     const DocumentSaveService::Result r = m_mode == Mode::Add ? service.saveNew(in, checked, *m_lines)
                                                               : service.saveModify(documentNumber(), in, checked, *m_lines);
     if (!r.ok) {

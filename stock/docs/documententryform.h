@@ -99,6 +99,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;  // activated: maximised
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -234,24 +234,29 @@ QList<qint64> DocumentLines::removedIds() const
     return ids;
 }
 
-QList<int> DocumentLines::changedRows() const
+QStringList DocumentLines::changedFields(int row) const
 {
     const QStringList numbers = m_rules->numberFields();
-    QList<int> rows;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const Line &l = m_lines.at(i);
-        if (l.id <= 0)
-            continue;
-        for (const QString &f : m_rules->fields()) {
-            const QVariant a = l.values.value(f), b = l.original.value(f);
-            const bool same = numbers.contains(f) ? qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble())
-                                                  : a.toString() == b.toString();
-            if (!same) {
-                rows << i;
-                break;
-            }
-        }
+    const Line &l = m_lines.at(row);
+    QStringList out;
+    if (l.id <= 0)
+        return out;
+    for (const QString &f : m_rules->fields()) {
+        const QVariant a = l.values.value(f), b = l.original.value(f);
+        const bool same = numbers.contains(f) ? qFuzzyCompare(1.0 + a.toDouble(), 1.0 + b.toDouble())
+                                              : a.toString() == b.toString();
+        if (!same)
+            out << f;
     }
+    return out;
+}
+
+QList<int> DocumentLines::changedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (!changedFields(i).isEmpty())
+            rows << i;
     return rows;
 }
 

@@ -89,6 +89,7 @@ public:
     // The net changes against the stored lines.
     QList<qint64> removedIds() const;
     QList<int> changedRows() const;  // stored lines whose values differ from the stored ones
+    QStringList changedFields(int row) const;  // the fields of a stored line that differ from the stored ones
     QList<int> addedRows() const;
     bool hasChanges() const;
     double amountSum() const;  // sum of je

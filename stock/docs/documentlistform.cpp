@@ -428,9 +428,10 @@ void DocumentListForm::documentSaved(const QString &djbh, bool isNew)
             QVariantList values;
             for (const QString &f : rows.fields)
                 values << fresh.value(0, f);
-            rows.rows.prepend(values);
+            // After the rows the list held, as its current row.
+            rows.rows.append(values);
             m_headers->refreshRows();
-            at = 0;
+            at = rows.size() - 1;
         }
     } else {
         for (int i = 0; i < rows.size(); ++i)

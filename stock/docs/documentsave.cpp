@@ -87,15 +87,11 @@ DocumentSaveService::DocumentSaveService(Database &db, const DocumentType &type,
 
 QDateTime DocumentSaveService::now() { return m_clock(m_db); }
 
-SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const DocumentLines &lines, CheckedHeader *checked)
+SaveCheck DocumentSaveService::checkRequired(const DocumentHeaderInput &in)
 {
-    CheckedHeader out;
-    const SqlDialect &d = m_db.dialect();
     const QString noun = m_type.partnerNoun;
     const bool hasPartner = !noun.isEmpty();
-    const bool hasWarehouse = !m_type.warehouseLabel.isEmpty();
     const bool hasType = !m_type.typeColumn.isEmpty();
-
     // 2. Required fields, by the labels painted red from the entry settings.
     if (in.required.contains(QStringLiteral("jbr")) && in.handlerCode.isEmpty())
         return stop(QStringLiteral("经办人编号不能为空!"), QStringLiteral("jbr"));
@@ -110,6 +106,23 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         return stop(noun + QStringLiteral("编号不能为空!"), QStringLiteral("wldw"));
     if (hasPartner && in.required.contains(QStringLiteral("lxr")) && in.contactText.isEmpty())
         return stop(QStringLiteral("联系人不能为空!"), QStringLiteral("lxr"));
+    return {};
+}
+
+SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const DocumentLines &lines, CheckedHeader *checked)
+{
+    CheckedHeader scratch;
+    CheckedHeader &out = checked ? *checked : scratch;
+    out = CheckedHeader();
+    const SqlDialect &d = m_db.dialect();
+    const QString noun = m_type.partnerNoun;
+    const bool hasPartner = !noun.isEmpty();
+    const bool hasWarehouse = !m_type.warehouseLabel.isEmpty();
+    const bool hasType = !m_type.typeColumn.isEmpty();
+
+    // 2. Required fields.
+    if (const SaveCheck c = checkRequired(in); !c.ok)
+        return c;
 
     // 4. Every line needs a quantity.
     if (lines.rules().numberFields().contains(QStringLiteral("sl"))) {
@@ -130,6 +143,7 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
             return stop(QStringLiteral("这个人员信息已经被停用,不能再用!"), QStringLiteral("jbr"));
         out.handlerName = q.value(0).toString();
     }
+    out.handlerLooked = true;
 
     // 6. Warehouse, always required.
     if (hasWarehouse) {
@@ -166,11 +180,13 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         out.phone = q.value(2).toString();
         out.fax = q.value(3).toString();
     }
+    if (hasPartner)
+        out.partnerLooked = true;
 
     // 9. Contact: one of the items, and a contact of this partner. The id is a number, bound.
     if (hasPartner && !in.contactText.isEmpty()) {
         const QString refused = QStringLiteral("没有这个联系人,请从下拉框中选择!");
-        if (!in.contactItems.contains(in.contactText))
+        if (!inItems(in.contactText, in.contactItems))
             return stop(refused, QStringLiteral("lxr"));
         QString name;
         qint64 id = 0;
@@ -191,8 +207,6 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
     }
-    if (checked)
-        *checked = out;
     return {};
 }
 
@@ -295,8 +309,14 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             for (int row : lines.changedRows()) {
+                // Only the columns this form changed: another operator's edit to the rest stays.
+                const QStringList changed = lines.changedFields(row);
+                QList<QPair<QString, QVariant>> cols;
+                for (const auto &c : lineColumns(lines, row, djbh))
+                    if (c.first == QLatin1String("djbh") || changed.contains(c.first))
+                        cols << c;
                 const qint64 id = lines.line(row).id;
-                if (updateRow(m_db, m_type.lineTable(), lineColumns(lines, row, djbh), QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
+                if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             }
             for (int row : lines.addedRows())

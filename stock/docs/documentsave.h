@@ -50,6 +50,8 @@ struct CheckedHeader {
     QString partnerName, address, phone, fax;
     QString warehouseCode;
     QString contactId, contactName;
+    // The handler's and the partner's steps ran: their names are shown even when a later check stops.
+    bool handlerLooked = false, partnerLooked = false;
 };
 
 // One field of a member's header block on the entry form: its label, its control (named as in the
@@ -86,7 +88,10 @@ public:
 
     void setHeaderBlock(HeaderBlock *block) { m_block = block; }
 
-    // Save steps 2 and 4-9 in their order; `checked` receives the looked-up values.
+    // Save step 2 alone: the required fields, checked before the line being edited is posted.
+    SaveCheck checkRequired(const DocumentHeaderInput &in);
+    // Save steps 2 and 4-9 in their order; `checked` receives the looked-up values, also those of
+    // the steps that ran before a check stopped.
     SaveCheck check(const DocumentHeaderInput &in, const DocumentLines &lines, CheckedHeader *checked);
 
     struct Result {

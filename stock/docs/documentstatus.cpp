@@ -57,7 +57,7 @@ void DocumentStatusService::writeHeader(Database &db, const DocumentType &type, 
                             {CurrentUser.czybh, CurrentUser.czyxm, now, djbh});
         break;
     case StatusOp::ReverseAudit:
-        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL "
+        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
                                            "WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(table),
                             {djbh});
         break;

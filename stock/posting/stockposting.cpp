@@ -221,7 +221,7 @@ QString StatusOperations::apply(Op op, const QString &djbh)
                                   {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
             break;
         case Op::ReverseAudit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL "
+            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
                                                  "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
                                   {h.djbh});
             break;

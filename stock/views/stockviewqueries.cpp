@@ -91,9 +91,12 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     SqlText t;
     // The goods conditions hold for all stock rows of a goods code or for none, so testing them on
     // the sums selects the same rows as testing the stock rows before summing.
-    // Without conditions the first goods codes are the first rows: the sums stop there, walking the
-    // code index instead of summing and sorting the whole stock table.
-    const QString summed = summedStock(w.parts.isEmpty() && limit > 0 ? QStringLiteral(" ORDER BY spbh") + limitText(limit) : QString());
+    // Without conditions the first goods codes are the first rows. SQLite would sum and sort the whole
+    // stock table for the outer ORDER BY, so its sums stop at the first codes, walking the code index;
+    // PostgreSQL already walks that index through the join (and would hash the whole goods table for
+    // the inner limit).
+    const bool firstCodes = d.engine() == Engine::Sqlite && w.parts.isEmpty() && limit > 0;
+    const QString summed = summedStock(firstCodes ? QStringLiteral(" ORDER BY spbh") + limitText(limit) : QString());
     t.sql = QStringLiteral("SELECT %1, a.sumkcsl FROM %2%3 ORDER BY a.spbh%4")
                 .arg(kWholeColumns, summed, w.where(), limitText(limit));
     t.params = w.params;
@@ -172,7 +175,10 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
     };
     SqlText t;
     t.sql = QStringLiteral(
-                "SELECT a.spbh, b.sumqcsl, b.sumqcje, c.sumrksl, c.sumrkje, d.sumcksl, d.sumckje, b.sumkcsl, b.sumkcje, "
+                // No stock row or no movement shows as 0, not as an empty cell.
+                "SELECT a.spbh, COALESCE(b.sumqcsl, 0) AS sumqcsl, COALESCE(b.sumqcje, 0) AS sumqcje, "
+                "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
+                "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
                 "SELECT a.spbh%1%2 UNION SELECT b.spbh%3%4 UNION SELECT b.spbh%5%6) a "
                 "LEFT JOIN (SELECT a.spbh, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "

@@ -390,6 +390,35 @@ private slots:
         QVERIFY(db.scalar("select jsqx from sp_jsqxb where jsmc = '采购员'").toString().isEmpty());
     }
 
+    // F1 in the role-add dialog: nothing shown for an empty name or no match; one Enter copies.
+    void roleSuggestions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty name") << "" << false << "";
+        QTest::newRow("no match") << "仓管" << false << "仓管";
+        QTest::newRow("one Enter copies") << "购" << true << "采购员";
+    }
+    void roleSuggestions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, shown);
+        QFETCH(QString, after);
+        KV_FRESH_ACCOUNT_SET(a);
+        a.db().exec("insert into sp_jsqxb (jsmc, jsqx) values ('采购员', '')");
+        ScriptedDialogs dialogs;
+        Tsp_qxsz_frm f(a.db());
+        Tsp_jsadd_frm d(&f, &f);
+        d.show();
+        d.name->setText(typed);
+        QTest::keyClick(d.name, Qt::Key_F1);
+        QCOMPARE(d.suggestions->isVisible(), shown);
+        QTest::keyClick(d.name, Qt::Key_Return);
+        QCOMPARE(d.name->text(), after);
+        QVERIFY(!d.suggestions->isVisible());
+    }
+
     void passwordDialogs()
     {
         KV_FRESH_ACCOUNT_SET(a);
@@ -593,6 +622,16 @@ private slots:
         QCOMPARE(list.grid->value(0, "jsjmc").toString(), QStringLiteral("PC-9"));
         find.toOn->setChecked(false);
         find.operatorNumber->clear();
+        find.content->setText("退出");
+        QTest::keyClick(find.content, Qt::Key_Return);
+        QCOMPARE(list.grid->rowCount(), 54);
+        // Enter on a date's tick box runs the query like every other field.
+        find.content->clear();
+        find.fromOn->setChecked(true);
+        find.fromDate->setDate(QDate(1990, 1, 1));
+        QTest::keyClick(find.fromOn, Qt::Key_Return);
+        QCOMPARE(list.grid->rowCount(), 107);
+        find.fromOn->setChecked(false);
         find.content->setText("退出");
         QTest::keyClick(find.content, Qt::Key_Return);
         QCOMPARE(list.grid->rowCount(), 54);

@@ -118,6 +118,22 @@ private slots:
         QVERIFY(febGoods.value(0, QStringLiteral("avgdj")).isNull());
     }
 
+    // A line whose goods code and unit differ from the master data in letter case finds its goods,
+    // unit row and customer all the same.
+    void codesMatchWhateverTheCase()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::seed(a.db());
+        afx::document(a.db(), true, QStringLiteral("X9"), afx::at(2025, 5, 5), QStringLiteral("dw02"), QStringLiteral("乙公司"),
+                      QStringLiteral("N"), QStringLiteral("N"), {{"sp02", "螺帽", "0102", "箱", 1, 40}});
+        Conditions may(a.db().dialect());
+        may.period(QStringLiteral("a.kdrq"), afx::period(QDate(2025, 5, 1), QDate(2025, 5, 31)));
+        const RowSet r = rows(a.db(), analysisStatement(Statement::CustomerSalesSummary, may));
+        QCOMPARE(column(r, QStringLiteral("wldwmc")), QStringList{"乙公司"});
+        QCOMPARE(column(r, QStringLiteral("sumsl")), QStringList{"12"});
+        QCOMPARE(column(r, QStringLiteral("sumcbje")), QStringList{"24"});
+    }
+
     // Measure descending, ties by the key ascending.
     void rankings_data()
     {
@@ -242,6 +258,24 @@ private slots:
         r = rows(a.db(), analysisStatement(Statement::SalesByMonth, never, 2025));
         QCOMPARE(r.size(), 12);
         QCOMPARE(column(r, QStringLiteral("sumwqsje")), QStringList(12, QString()));
+    }
+
+    // One text for both engines but for the dialect's case-insensitive comparisons; every value bound.
+    void sameStatementOnBothEngines()
+    {
+        for (int s = int(Statement::GoodsSalesDetail); s <= int(Statement::SupplierPurchaseYear); ++s) {
+            auto build = [&](Engine e) {
+                Conditions c{SqlDialect(e)};
+                c.contains(QStringLiteral("a.wldwmc"), QStringLiteral("x' OR 1=1 --"));
+                c.equals(QStringLiteral("a.wldwbh"), QStringLiteral("DW01"));
+                return analysisStatement(Statement(s), c, 2025);
+            };
+            const AnalysisSql lite = build(Engine::Sqlite), pg = build(Engine::Postgres);
+            QCOMPARE(QString(lite.sql).replace(QStringLiteral(" LIKE ?"), QStringLiteral(" ILIKE ? ESCAPE ''")), pg.sql);
+            QCOMPARE(lite.params, pg.params);
+            QVERIFY(!lite.sql.contains(QStringLiteral("OR 1=1")));
+            QCOMPARE(lite.sql.count(QLatin1Char('?')), lite.params.size());
+        }
     }
 
     void yearBoundsOfTheCalendar()

@@ -8,10 +8,14 @@
 #include "stock/docs/stockdocforms.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,8 +181,9 @@ private slots:
         QVERIFY(!form.control("SpeedButton2")->isEnabled());
         QVERIFY(form.control("SpeedButton1")->isEnabled());
         QVERIFY(form.lineModel()->readOnly());
-        // The list shows the new document on top with its lines.
+        // The list shows the new document after the rows it held, as its current row, with its lines.
         QCOMPARE(list.headerGrid()->rowCount(), 4);
+        QCOMPARE(list.headerGrid()->currentRow(), 3);
         QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("KJ2503100001"));
         QCOMPARE(list.headerGrid()->currentValue("lxr_xm").toString(), QStringLiteral("王五"));
         QCOMPARE(list.lineGrid()->rowCount(), 2);
@@ -189,6 +194,117 @@ private slots:
         const int shown = dialogs.shown.size();
         form.close();
         QCOMPARE(dialogs.shown.size(), shown);
+    }
+
+    // The save's steps on the form: the required fields before the line being edited is posted, the
+    // looked-up names shown although a later check stops, and a lost connection reported with the
+    // save's own message, after which the reconnected session saves the same document.
+    void saveStepsOnTheForm()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        a.db().exec("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES ('sprkgl_jbr', '经办人', 'Y', '')");
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY(form.isMaximized());  // activated, it maximises itself
+        typeLine(form, "SP01");
+        QVERIFY(setCell(form, 0, "sl", "2"));
+        const QModelIndex qty = form.lineModel()->index(0, form.lineModel()->columnOf("sl"));
+        form.lineView()->setCurrentIndex(qty);
+        form.lineView()->edit(qty);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && form.lineView()->isAncestorOf(editor));
+        editor->setText("-1");
+        QVERIFY(!form.save());
+        QVERIFY(!dialogs.shown.isEmpty());
+        QCOMPARE(dialogs.shown.first().text, QStringLiteral("经办人编号不能为空!"));
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 2.0);
+
+        edit(form, "Edit1")->setText("RY01");
+        edit(form, "Edit2")->setText("旧名字");
+        combo(form, "ComboBox1")->setCurrentText("一号仓");
+        edit(form, "Edit3")->setText("DW01");
+        edit(form, "Edit4")->setText("旧单位");
+        combo(form, "ComboBox51")->setCurrentText("某人【9】");
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("没有这个联系人,请从下拉框中选择!"));
+        QCOMPARE(edit(form, "Edit2")->text(), QStringLiteral("张三"));
+        QCOMPARE(edit(form, "Edit4")->text(), QStringLiteral("甲公司"));
+        QCOMPARE(edit(form, "Edit50")->text(), QStringLiteral("北京路1号"));
+        combo(form, "ComboBox51")->setCurrentIndex(0);
+
+        // The server ends the session's connection before the keep-alive notices.
+        if (a.db().engine() == Engine::Postgres) {
+            const QVariant pid = a.db().scalar("select pg_backend_pid()");
+            a.openAnother()->exec("select pg_terminate_backend(?)", {pid});
+        } else {
+            a.db().close();
+        }
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QCOMPARE(form.lines().size(), 1);
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 2.0);
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        // The keep-alive's reconnect opens the session again; the same save goes through.
+        QVERIFY(a.db().open(a.server(), a.name()));
+        QVERIFY(form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb WHERE sl = 2"), 1);
+    }
+
+    // Esc in a cell being edited closes the form like Esc anywhere in the grid, asking first.
+    void escWhileEditingACellClosesTheForm()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        typeLine(form, "SP01");
+        QVERIFY(setCell(form, 0, "sl", "2"));
+        for (bool yes : {false, true}) {
+            const QModelIndex qty = form.lineModel()->index(0, form.lineModel()->columnOf("sl"));
+            form.lineView()->setCurrentIndex(qty);
+            form.lineView()->edit(qty);
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && form.lineView()->isAncestorOf(editor));
+            qobject_cast<QLineEdit *>(editor)->setText("7");
+            dialogs.answers = {yes};
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            QCOMPARE(dialogs.lastText(), QStringLiteral("数据没有保存,真的要退出吗?"));
+            QCOMPARE(form.isVisible(), !yes);
+            QCOMPARE(form.lines().value(0, "sl").toDouble(), 2.0);  // the cell's edit is dropped
+        }
+    }
+
+    // The modify form can save a document without lines from the start.
+    void modifyFormOfDocumentWithoutLines()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 1);
+        a.db().exec("DELETE FROM sp_sprkjlb");
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkglupdate_frm form(a.db(), &list);
+        form.show();
+        QCOMPARE(form.lines().size(), 0);
+        QVERIFY(form.control("SpeedButton2")->isEnabled());
+        // Typing in a header combo box drops its list down; the typing stays in the box.
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QComboBox *warehouse = combo(form, "ComboBox1");
+        warehouse->setEditText(QString());
+        warehouse->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("二"));
+        QApplication::sendEvent(warehouse->lineEdit(), &typed);
+        QTRY_VERIFY(warehouse->completer()->popup()->isVisible());
+        QCOMPARE(warehouse->currentText(), QStringLiteral("二"));
     }
 
     void failedSaveLeavesNoPhantom()

@@ -147,15 +147,21 @@ private slots:
         const bool changed = service->run(a.db(), t, static_cast<StatusOp>(op), row);
         QCOMPARE(dialogs.lastText(), shown);
         QCOMPARE(changed, after != stored);
-        QSqlQuery q = a.db().exec("SELECT sfsh, sfzf, shrbh, shrq, zfrbh FROM sp_cgddb");
+        QSqlQuery q = a.db().exec("SELECT sfsh, sfzf, shrbh, shrq, zfrbh, shrxm FROM sp_cgddb");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString() + q.value(1).toString(), after);
         if (changed && op == 0) {
             QCOMPARE(q.value(2).toString(), QStringLiteral("RY01"));
             QVERIFY(dateTimeOf(q.value(3)).isValid());
         }
-        if (changed && op == 1)
-            QVERIFY(q.value(2).toString().isEmpty() && q.value(3).isNull());
+        if (changed && op == 1) {
+            // The auditor becomes the empty text, not NULL; the date is cleared.
+            for (int c : {2, 5}) {
+                QVERIFY(!q.value(c).isNull());
+                QCOMPARE(q.value(c).toString(), QString());
+            }
+            QVERIFY(q.value(3).isNull());
+        }
         if (changed && op == 2)
             QCOMPARE(q.value(4).toString(), QStringLiteral("RY01"));
     }

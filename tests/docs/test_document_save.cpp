@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("contact not an item") << "sprk" << "contact typed" << "没有这个联系人,请从下拉框中选择!" << "lxr";
         QTest::newRow("contact of another partner") << "sprk" << "contact other" << "没有这个联系人,请从下拉框中选择!" << "lxr";
         QTest::newRow("contact id not a number") << "sprk" << "contact malformed" << "分解联系人编号时出现错误!" << "lxr";
+        QTest::newRow("contact in another letter case") << "sprk" << "contact case" << "" << "";
         QTest::newRow("contact id spliced") << "sprk" << "contact injection" << "分解联系人编号时出现错误!" << "lxr";
         QTest::newRow("remark too long") << "sprk" << "long remark" << schema::tooLongMessage(QStringLiteral("备注"), 250) << "bz";
     }
@@ -136,6 +137,9 @@ private slots:
             in.contactText = in.contactItems.first() = "赵六【2】";
         } else if (change == "contact malformed") {
             in.contactText = in.contactItems.first() = "王五【一】";
+        } else if (change == "contact case") {
+            in.contactItems.first() = "Wang【1】";
+            in.contactText = "WANG【1】";
         } else if (change == "contact injection") {
             in.contactText = in.contactItems.first() = "王五【1 or 1=1】";
         } else if (change == "long remark") {
@@ -152,7 +156,17 @@ private slots:
             QCOMPARE(checked.warehouseCode, QStringLiteral("CK01"));
             QCOMPARE(checked.partnerName, QStringLiteral("甲公司"));
             QCOMPARE(checked.contactId, QStringLiteral("1"));
-            QCOMPARE(checked.contactName, QStringLiteral("王五"));
+            QCOMPARE(checked.contactName, change == "contact case" ? QStringLiteral("WANG") : QStringLiteral("王五"));
+        }
+        // The steps that ran before a stop hand over their names: the form shows them all the same.
+        if (field == "ckmc") {
+            QVERIFY(checked.handlerLooked);
+            QCOMPARE(checked.handlerName, QStringLiteral("张三"));
+            QVERIFY(!checked.partnerLooked);
+        }
+        if (field == "lxr" && !change.startsWith("require")) {
+            QVERIFY(checked.handlerLooked && checked.partnerLooked);
+            QCOMPARE(checked.partnerName, QStringLiteral("甲公司"));
         }
         if (change == "zero line")
             QCOMPARE(c.line, 1);
@@ -299,6 +313,38 @@ private slots:
         QCOMPARE(dateTimeOf(h.value(4)), QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
         QVERIFY(!h.next());
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
+    }
+
+    // Two operators change one line: this form its quantity, the other its remark; both survive.
+    void modifyKeepsAnotherOperatorsColumnsOfTheSameLine()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentSaveService s(a.db(), t, serverClock());
+        DocumentHeaderInput in = validHeader(t);
+        CheckedHeader checked;
+        DocumentLines fresh(a.db(), t);
+        addLine(a.db(), fresh, "SP01", "1");
+        QVERIFY(s.check(in, fresh, &checked).ok);
+        const QString djbh = s.saveNew(in, checked, fresh).number;
+        const auto before = storedLines(a.db(), t, djbh);
+
+        DocumentLines lines(a.db(), t);
+        lines.setDocumentNumber(djbh);
+        lines.load(before);
+        lines.edit(0, "sl", "6");
+        auto other = a.openAnother();
+        other->exec("UPDATE sp_sprkjlb SET bz = '别人改的' WHERE id = ?", {before[0].value("id")});
+
+        QVERIFY(s.check(in, lines, &checked).ok);
+        const auto r = s.saveModify(djbh, in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const auto after = storedLines(a.db(), t, djbh);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after[0].value("sl").toDouble(), 6.0);
+        QCOMPARE(after[0].value("je").toDouble(), 6 * 2.5);
+        QCOMPARE(after[0].value("bz").toString(), QStringLiteral("别人改的"));
     }
 
     void modifyRefusedOnceAudited_data()

@@ -168,6 +168,27 @@ private slots:
         shot(&list, "goods_list");
     }
 
+    // Enter in 条形码 with its look-up shown takes the look-up's row, and saves nothing.
+    void barcodeLookUpTakesItsRowOnEnter()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        goodstest::seed(a.db());
+        goodstest::insertGoods(a.db(), QStringLiteral("G7"), QStringLiteral("扳手"), QString(), QStringLiteral("N"), QStringLiteral("690123"));
+        ScriptedDialogs dialogs;
+        Tsp_sp_frm list(a.db());
+        Tsp_spadd_frm dlg(list.target(), &list);
+        dlg.show();
+        dlg.barcodeEdit->setText(QStringLiteral("0123"));
+        QTest::keyClick(dlg.barcodeEdit, Qt::Key_F1);
+        QVERIFY(dlg.barcodeLookup->visible());
+        QTest::keyClick(dlg.barcodeEdit, Qt::Key_Return);
+        QCOMPARE(dlg.barcodeEdit->text(), QStringLiteral("690123"));
+        QVERIFY(!dlg.barcodeLookup->visible());
+        QTest::keyClick(dlg.barcodeEdit, Qt::Key_Return);  // without the look-up: nothing happens
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(dlg.isVisible());
+    }
+
     void failedAddKeepsTheDialogAndNoPhantomRow()
     {
         KV_FRESH_ACCOUNT_SET(a);

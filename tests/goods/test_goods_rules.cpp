@@ -332,7 +332,7 @@ private slots:
 
         goodstest::failWrites(db, QStringLiteral("sp_spb"), QStringLiteral("UPDATE"));
         try {
-            modifyGoods(db, f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
+            modifyGoods(db, fields("G1", "原名"), f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
             QFAIL("the save should have failed");
         } catch (const SaveFailed &e) {
             QCOMPARE(e.message(), QStringLiteral("保存数据时出现错误!"));
@@ -345,7 +345,7 @@ private slots:
         QVERIFY(customers.hasChanges());
 
         goodstest::allowWrites(db, QStringLiteral("sp_spb"), QStringLiteral("UPDATE"));
-        modifyGoods(db, f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        modifyGoods(db, fields("G1", "原名"), f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
         QCOMPARE(db.scalar(QStringLiteral("select spmc from sp_spb where spbh = 'G1'")).toString(), QStringLiteral("新名"));
         QCOMPARE(db.scalar(QStringLiteral("select spty from sp_spb where spbh = 'G1'")).toString(), QStringLiteral("Y"));
         QCOMPARE(count(db, QStringLiteral("sp_sp_khb")), 2);
@@ -358,9 +358,28 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("sp_sp_dwb"), QStringLiteral("dwmc = ?"), {QStringLiteral("盒")}), 1);
         QVERIFY(!customers.hasChanges());
         // A second save with nothing pending writes nothing twice.
-        modifyGoods(db, f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        modifyGoods(db, fields("G1", "原名"), f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
         QCOMPARE(count(db, QStringLiteral("sp_sp_khb")), 2);
         QCOMPARE(count(db, QStringLiteral("sp_sp_dwb")), 2);
+    }
+
+    // Another station saves the remark and the stop flag while this form renames: all stay.
+    void modifyKeepsAnotherStationsColumns()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        goodstest::seed(db);
+        const GoodsFields opened = fields("G1", "原名");
+        LinkSet c(LinkKind::Customer), s(LinkKind::Supplier), u(LinkKind::Unit);
+        addGoods(db, opened, c, s, u, false, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        auto other = a.openAnother();
+        other->exec(QStringLiteral("update sp_spb set spbz = '别处改的', spty = 'Y' where spbh = 'G1'"));
+        GoodsFields f = opened;
+        f.spmc = QStringLiteral("新名");
+        modifyGoods(db, opened, f, c, s, u, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        QCOMPARE(db.scalar(QStringLiteral("select spmc from sp_spb where spbh = 'G1'")).toString(), QStringLiteral("新名"));
+        QCOMPARE(db.scalar(QStringLiteral("select spbz from sp_spb where spbh = 'G1'")).toString(), QStringLiteral("别处改的"));
+        QCOMPARE(db.scalar(QStringLiteral("select spty from sp_spb where spbh = 'G1'")).toString(), QStringLiteral("Y"));
     }
 
     void modifyOfGoodsDeletedMeanwhileFails()
@@ -370,7 +389,7 @@ private slots:
         GoodsFields f = fields("GONE", "名");
         LinkSet c(LinkKind::Customer), s(LinkKind::Supplier), u(LinkKind::Unit);
         addLink(a.db(), c, link("DW1", "个", "1"));
-        QVERIFY_THROWS_EXCEPTION(SaveFailed, modifyGoods(a.db(), f, c, s, u, QStringLiteral("0.##"), QStringLiteral("0.##")));
+        QVERIFY_THROWS_EXCEPTION(SaveFailed, modifyGoods(a.db(), f, f, c, s, u, QStringLiteral("0.##"), QStringLiteral("0.##")));
         QCOMPARE(count(a.db(), QStringLiteral("sp_sp_khb")), 0);
     }
 

@@ -560,6 +560,38 @@ private slots:
         QCOMPARE(form.lines().value(1, "dj").toDouble(), 3.5);
         shot(&form, "purchase_order_after_pickers");
     }
+
+    // A supplier link without a unit, chosen in the partner picker, reaches the real entry form's
+    // line rules: the line is refused with "单位不能为空!" and the form holds no line.
+    void linkWithoutUnitRefusedByTheRealForm()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seed(db);
+        addGoods(db, "SP01", "00000001", 0);
+        db.exec("INSERT INTO sp_sp_gysb (spbh, gysbh, jydw, spdj, gyslh) VALUES ('SP01', 'DW01', NULL, 8.8, 'G-01')");
+        registerLinePickers();
+        ScriptedDialogs dialogs;
+        ShowScript script;
+        bool stayedOpen = false;
+        script.action = [&](QDialog &d) {
+            if (auto *p = qobject_cast<PartnerGoodsPicker *>(&d)) {
+                p->choose();
+                stayedOpen = p->isVisible();
+                d.reject();
+            }
+        };
+        const DocumentType &order = DocumentTypes::get("cgdd");
+        DocumentListForm list(order, db);
+        DocumentEntryForm form(order, DocumentEntryForm::Mode::Add, db, &list, &list);
+        form.show();
+        qobject_cast<QLineEdit *>(form.control("Edit3"))->setText("DW01");
+        click(form.control("SpeedButton88"));
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("单位不能为空!")});
+        QVERIFY(stayedOpen);
+        QCOMPARE(form.lines().size(), 0);
+    }
 };
 
 QTEST_MAIN(TestLinePickers)

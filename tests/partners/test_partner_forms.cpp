@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace kv;
@@ -120,7 +121,7 @@ void TestPartnerForms::listOpensAndFilters()
     list.allButton->click();
     QCOMPARE(shown(list.pane->grid).size(), 3);
     QCOMPARE(textColour(list.pane->grid, QStringLiteral("KH001")), QColor(Qt::blue));
-    QCOMPARE(textColour(list.pane->grid, QStringLiteral("KH002")), QColor(Qt::green));
+    QCOMPARE(textColour(list.pane->grid, QStringLiteral("KH002")), QColor(0, 128, 0));
     QCOMPARE(textColour(list.pane->grid, QStringLiteral("GY001")), QColor(Qt::red));
     // Status radio and tree.
     list.pane->stoppedRadio->click();
@@ -177,6 +178,16 @@ void TestPartnerForms::addWithThreeContacts()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("添加往来单位信息"));
     QVERIFY(dlg.codeEdit->isReadOnly());
     QCOMPARE(dlg.settlementCombo->count(), 2);
+    // Similar names: the grid shows 往来单位名称 and 往来单位编号.
+    dlg.nameEdit->setText(QStringLiteral("手"));
+    QTest::keyClick(dlg.nameEdit, Qt::Key_F1);
+    QVERIFY(dlg.suggestionList->isVisible());
+    QCOMPARE(dlg.suggestionList->horizontalHeaderItem(0)->text(), QStringLiteral("往来单位名称"));
+    QCOMPARE(dlg.suggestionList->horizontalHeaderItem(1)->text(), QStringLiteral("往来单位编号"));
+    QCOMPARE(dlg.suggestionList->rowCount(), 1);
+    QCOMPARE(dlg.suggestionList->item(0, 1)->text(), QStringLiteral("DW000042"));
+    QTest::keyClick(dlg.nameEdit, Qt::Key_F2);
+    QVERIFY(!dlg.suggestionList->isVisible());
     dlg.nameEdit->setText(QStringLiteral("新客户"));
     dlg.setCategory(QStringLiteral("00000002"), QStringLiteral("供应商"));
     dlg.sizeCombo->setEditText(QStringLiteral("中型企业"));
@@ -393,7 +404,7 @@ void TestPartnerForms::pickerFillsPickedPartner()
         auto *p = caller.findChild<Tsp_wldwselect_frm *>();
         p->pane->stoppedRadio->click();
         QVERIFY(selectRow(p->pane->grid, QStringLiteral("GY001")));
-        emit p->pane->grid->activated(p->pane->grid->currentRow());  // double-click chooses
+        emit p->pane->grid->doubleClicked(p->pane->grid->currentRow());  // double-click chooses
     });
     QVERIFY(PickPartner(&caller, &a.db()));
     QCOMPARE(PickedPartner.wldwbh(), QStringLiteral("GY001"));

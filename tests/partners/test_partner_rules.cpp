@@ -99,6 +99,8 @@ private slots:
     void modifyAppliesContactsById();
     void modifyOfContactRemovedElsewhere();
     void modifyStopsPartner();
+    void modifyKeepsAnotherStationsColumns_data();
+    void modifyKeepsAnotherStationsColumns();
     void deleteAgainstGoodsLinks_data();
     void deleteAgainstGoodsLinks();
     void listStatements();
@@ -323,6 +325,39 @@ void TestPartnerRules::modifyStopsPartner()
     QVERIFY(!gone.ok);
     QCOMPARE(gone.message, QStringLiteral("保存数据时出现错误!"));
     QCOMPARE(count(a.db(), QStringLiteral("sp_wldwb")), 0);
+}
+
+// Another station saves one column while this form changes another: both stay.
+void TestPartnerRules::modifyKeepsAnotherStationsColumns_data()
+{
+    QTest::addColumn<QString>("otherColumn");
+    QTest::addColumn<QString>("otherValue");
+    QTest::newRow("remark") << "bz" << "别处改的备注";
+    QTest::newRow("stop flag") << "ty" << "Y";
+    QTest::newRow("address") << "dz" << "新地址";
+}
+
+void TestPartnerRules::modifyKeepsAnotherStationsColumns()
+{
+    QFETCH(QString, otherColumn);
+    QFETCH(QString, otherValue);
+    KV_FRESH_ACCOUNT_SET(a);
+    threePartners(a.db());
+    QVariantMap opened;
+    {
+        QSqlQuery q = a.db().exec(QStringLiteral("select * from sp_wldwb where wldwbh = 'KH001'"));
+        QVERIFY(q.next());
+        for (const QString &f : partnerFields())
+            opened.insert(f, q.value(f));
+    }
+    PartnerEntry e = entryOf(opened);
+    e.wldwmc = QStringLiteral("上海电子集团");
+    auto other = a.openAnother();
+    other->exec(QStringLiteral("update sp_wldwb set %1 = ? where wldwbh = 'KH001'").arg(otherColumn), {otherValue});
+    const SaveResult r = PartnerRules(a.db()).modify(opened, e, {}, {});
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(text(a.db(), QStringLiteral("select wldwmc from sp_wldwb where wldwbh = 'KH001'")), QStringLiteral("上海电子集团"));
+    QCOMPARE(text(a.db(), QStringLiteral("select %1 from sp_wldwb where wldwbh = 'KH001'").arg(otherColumn)), otherValue);
 }
 
 void TestPartnerRules::deleteAgainstGoodsLinks_data()

@@ -23,6 +23,7 @@ namespace {
 const QString kNew = QStringLiteral("N|N|-|-|-|-|-|-");
 const QString kAudited = QStringLiteral("Y|N|-|-|-|-|-|-");
 const QString kVoided = QStringLiteral("Y|Y|-|-|-|-|-|-");
+const QString kReversed = QStringLiteral("N|N|||-|-|-|-");  // the auditor emptied (text, not NULL), no date
 const QString kAfterAudit = QStringLiteral("Y|N|007|张三|t|-|-|-");
 const QString kAfterVoid = QStringLiteral("Y|Y|-|-|-|007|张三|t");
 
@@ -92,7 +93,7 @@ void TestStockPosting::stateTable_data()
         {"in new reverse", "sprk", "N", "N", Op::ReverseAudit, true, notAuditedReverse, kNew, 10},
         {"in new void", "sprk", "N", "N", Op::Void, true, notAuditedVoid, kNew, 10},
         {"in audited audit", "sprk", "Y", "N", Op::Audit, true, already, kAudited, 10},
-        {"in audited reverse", "sprk", "Y", "N", Op::ReverseAudit, true, qInReverse, kNew, 7},
+        {"in audited reverse", "sprk", "Y", "N", Op::ReverseAudit, true, qInReverse, kReversed, 7},
         {"in audited void", "sprk", "Y", "N", Op::Void, true, qInVoid, kAfterVoid, 7},
         {"in voided audit", "sprk", "Y", "Y", Op::Audit, true, already, kVoided, 10},
         {"in voided reverse", "sprk", "Y", "Y", Op::ReverseAudit, true, voidedReverse, kVoided, 10},
@@ -102,7 +103,7 @@ void TestStockPosting::stateTable_data()
         {"out new reverse", "spck", "N", "N", Op::ReverseAudit, true, notAuditedReverse, kNew, 10},
         {"out new void", "spck", "N", "N", Op::Void, true, notAuditedVoid, kNew, 10},
         {"out audited audit", "spck", "Y", "N", Op::Audit, true, already, kAudited, 10},
-        {"out audited reverse", "spck", "Y", "N", Op::ReverseAudit, true, qOutReverse, kNew, 13},
+        {"out audited reverse", "spck", "Y", "N", Op::ReverseAudit, true, qOutReverse, kReversed, 13},
         {"out audited void", "spck", "Y", "N", Op::Void, true, qOutVoid, kAfterVoid, 13},
         {"out voided audit", "spck", "Y", "Y", Op::Audit, true, already, kVoided, 10},
         {"out voided reverse", "spck", "Y", "Y", Op::ReverseAudit, true, voidedReverse, kVoided, 10},
@@ -112,7 +113,7 @@ void TestStockPosting::stateTable_data()
         {"order new reverse", "cgdd", "N", "N", Op::ReverseAudit, true, notAuditedReverse, kNew, 10},
         {"order new void", "cgdd", "N", "N", Op::Void, true, notAuditedVoid, kNew, 10},
         {"order audited audit", "cgdd", "Y", "N", Op::Audit, true, already, kAudited, 10},
-        {"order audited reverse", "cgdd", "Y", "N", Op::ReverseAudit, true, QStringLiteral("反审过后,单据将可以修改与删除,真的要反审吗?"), kNew, 10},
+        {"order audited reverse", "cgdd", "Y", "N", Op::ReverseAudit, true, QStringLiteral("反审过后,单据将可以修改与删除,真的要反审吗?"), kReversed, 10},
         {"order audited void", "cgdd", "Y", "N", Op::Void, true, QStringLiteral("作废过后,单据将不能反审,真的要作废吗?"), kAfterVoid, 10},
         {"order voided audit", "cgdd", "Y", "Y", Op::Audit, true, already, kVoided, 10},
         {"order voided reverse", "cgdd", "Y", "Y", Op::ReverseAudit, true, voidedReverse, kVoided, 10},

@@ -18,7 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -215,11 +216,26 @@ private slots:
         dlg.nameEdit->setText(QStringLiteral("三"));
         QTest::keyClick(dlg.nameEdit, Qt::Key_F1);
         QVERIFY(dlg.suggestionList->isVisible());
-        QCOMPARE(dlg.suggestionList->count(), 2);
-        dlg.suggestionList->setCurrentRow(1);
+        // The grid shows the name and the number.
+        QCOMPARE(dlg.suggestionList->rowCount(), 2);
+        QCOMPARE(dlg.suggestionList->horizontalHeaderItem(0)->text(), QStringLiteral("人员姓名"));
+        QCOMPARE(dlg.suggestionList->horizontalHeaderItem(1)->text(), QStringLiteral("人员编号"));
+        QStringList shown;
+        for (int r = 0; r < 2; ++r)
+            shown << dlg.suggestionList->item(r, 0)->text() + QLatin1Char('/') + dlg.suggestionList->item(r, 1)->text();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("张三/A1"), QStringLiteral("张小三/E5")}));
+        // Enter in the name goes into the grid; Enter there takes the chosen row.
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTest::keyClick(dlg.nameEdit, Qt::Key_Return);
+        QVERIFY(dlg.suggestionList->isVisible());
+        QVERIFY(dlg.suggestionList->hasFocus());
+        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("三"));
+        dlg.suggestionList->setCurrentCell(1, 0);
+        const QString chosen = dlg.suggestionList->item(1, 0)->text();
         QTest::keyClick(dlg.suggestionList, Qt::Key_Return);
         QVERIFY(dlg.suggestionList->isHidden());
-        QVERIFY(QStringList({QStringLiteral("张三"), QStringLiteral("张小三")}).contains(dlg.nameEdit->text()));
+        QCOMPARE(dlg.nameEdit->text(), chosen);
         QVERIFY(dialogs.shown.isEmpty());
     }
 
@@ -378,6 +394,45 @@ private slots:
         QVERIFY(!PickPerson(&caller, &a.db()));
         QCOMPARE(PickedPerson.PickStatus, 1);
         QVERIFY(dialogs.shown.isEmpty());
+    }
+
+    // Enter in the list's and the picker's grid does nothing; a double-click opens modify or chooses.
+    void enterInTheGridsDoesNothing()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        fivePeople(a.db());
+        ScriptedDialogs dialogs;
+        bool modalOpened = false;
+        auto closeAnyModal = [&modalOpened] {
+            QTimer::singleShot(50, [&modalOpened] {
+                if (QWidget *m = QApplication::activeModalWidget()) {
+                    modalOpened = true;
+                    m->close();
+                }
+            });
+        };
+        Tsp_ry_frm list(a.db());
+        list.show();
+        QVERIFY(list.pane->grid->rowCount() > 0);
+        closeAnyModal();
+        QTest::keyClick(list.pane->grid->view(), Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(!modalOpened);
+
+        QWidget caller;
+        Tsp_ryselect_frm *picker = staffPicker(&caller, &a.db());
+        bool stillOpen = false;
+        whenModal([&] {
+            QTest::keyClick(picker->pane->grid->view(), Qt::Key_Return);
+            stillOpen = picker->isVisible();
+            QTableView *view = picker->pane->grid->view();
+            emit view->doubleClicked(view->model()->index(0, 0));  // the view's double-click chooses
+            if (picker->isVisible())
+                picker->quitButton->click();
+        });
+        QVERIFY(PickPerson(&caller, &a.db()));
+        QVERIFY(stillOpen);
+        QVERIFY(!PickedPerson.rybh.isEmpty());
     }
 
     void pickerOnAnEmptyListStaysOpen()

@@ -293,6 +293,35 @@ private slots:
         QVERIFY(!db.inTransaction());
     }
 
+    // Another station saves one column while this form changes another: both stay.
+    void modifyKeepsAnotherStationsColumns_data()
+    {
+        QTest::addColumn<QString>("otherColumn");
+        QTest::addColumn<QString>("otherValue");
+        QTest::newRow("remark") << "rybz" << "别处改的备注";
+        QTest::newRow("stop flag") << "ryty" << "Y";
+        QTest::newRow("department") << "rybm" << "仓库部";
+    }
+    void modifyKeepsAnotherStationsColumns()
+    {
+        QFETCH(QString, otherColumn);
+        QFETCH(QString, otherValue);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        fivePeople(db);
+        const QVariantMap opened = storedRow(db, QStringLiteral("A1"));
+        StaffEntry e = entryOf(opened);
+        e.ryxm = QStringLiteral("张三丰");
+        auto other = a.openAnother();
+        QVERIFY(other);
+        other->exec(QStringLiteral("update sp_ryb set %1 = ? where rybh = 'A1'").arg(otherColumn), {otherValue});
+        const SaveResult r = StaffRules(db).modify(opened, e);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QVariantMap stored = storedRow(db, QStringLiteral("A1"));
+        QCOMPARE(stored.value(QStringLiteral("ryxm")).toString(), QStringLiteral("张三丰"));
+        QCOMPARE(stored.value(otherColumn).toString(), otherValue);
+    }
+
     void modifyRefusals()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -11,6 +11,7 @@
 #include "shell/startup/userenter_frm.h"
 #include "shell/startup/zt_select_frm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +111,48 @@ private slots:
         QCOMPARE(ends.count, 0);
     }
 
+    // Enter in a field of a form that cannot connect: one run of 确定, one message.
+    void enterRunsOkOnce_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("inPassword");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("连接失败,请先输入正确的服务器与密码,确保网络是连通的!");
+        QTest::newRow("no server") << "" << "" << "" << false << "服务器不能为空!";
+        QTest::newRow("port ticked, empty") << "db.example" << "" << "" << false << "端口号不能为空!";
+        QTest::newRow("unreachable server") << "127.0.0.1" << "1" << "" << false << refused;
+        QTest::newRow("unreachable, Enter in the password") << "127.0.0.1" << "1" << "pw" << true << refused;
+        QTest::newRow("password outside GBK") << "127.0.0.1" << "1" << "pw\U0001F600" << true
+                                              << "sa的密码中有不能保存的字符,请换一个密码!";
+    }
+    void enterRunsOkOnce()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(bool, inPassword);
+        QFETCH(QString, message);
+        kvtest::StartupEnv env;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->serverBox()->setEditText(server);
+        f->portCheck()->setChecked(server != QLatin1String(""));
+        f->portEdit()->setText(port);
+        f->passwordEdit()->setText(password);
+        QWidget *field = inPassword ? static_cast<QWidget *>(f->passwordEdit()) : f->serverBox();
+        field->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QVERIFY(f->isVisible());
+        QVERIFY(!SettingsFile::exists());
+        QCOMPARE(ends.count, 0);
+    }
+
     void serverOkStoresSettingsAndOpensTheChoice_data()
     {
         QTest::addColumn<QString>("showingBefore");
@@ -117,6 +160,7 @@ private slots:
         QTest::newRow("first setting") << "<none>" << "Y";
         QTest::newRow("Showing N kept") << "N" << "N";
         QTest::newRow("Showing Y kept") << "Y" << "Y";
+        QTest::newRow("empty Showing kept") << "" << "";
     }
 
     void serverOkStoresSettingsAndOpensTheChoice()

@@ -247,21 +247,21 @@ void TestStockViews::alarmSearchLimitsBothBranches()
 void TestStockViews::balanceSheet_data()
 {
     QTest::addColumn<QString>("setting");  // which criteria to change from the default
-    QTest::addColumn<QStringList>("rows");   // spbh qcsl qcje rksl rkje cksl ckje kcsl kcje
+    QTest::addColumn<QStringList>("rows");   // spbh qcsl qcje rksl rkje cksl ckje kcsl kcje (no figure: 0)
     // Fixture: G1 stock W1 8 (opening 10), W2 2; G2 no stock row; G3 stock only.
     // March: in 5 (je 50) on 3-01, in 2 (20) on 3-31 23:30 voided, out 3 (36) on 3-15 type 销售 in W2,
     // in 4 (40) unaudited on 3-10 for G2, in 1 (10) on 4-01 (outside), in 7 (70) type 退货 on 3-05 for G1.
-    QTest::newRow("March, audited") << "" << QStringList{"G1 10 20 14 140 3 36 10 20", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("no period") << "noperiod" << QStringList{"G1 10 20 15 150 3 36 10 20", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("audit filter cleared") << "allstates" << QStringList{"G1 10 20 14 140 3 36 10 20", "G2 - - 4 40 - - - -", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("unaudited only") << "unaudited" << QStringList{"G1 10 20 - - - - 10 20", "G2 - - 4 40 - - - -", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("to-day whole: up to 3-30 drops the 31st") << "to30" << QStringList{"G1 10 20 12 120 3 36 10 20", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("from 3-02") << "from02" << QStringList{"G1 10 20 9 90 3 36 10 20", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("stock-in type limits receipts only") << "intype" << QStringList{"G1 10 20 7 70 3 36 10 20", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("stock-out type none-of") << "outtype" << QStringList{"G1 10 20 14 140 - - 10 20", "G3 1 5 - - - - 1 5"};
+    QTest::newRow("March, audited") << "" << QStringList{"G1 10 20 14 140 3 36 10 20", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("no period") << "noperiod" << QStringList{"G1 10 20 15 150 3 36 10 20", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("audit filter cleared") << "allstates" << QStringList{"G1 10 20 14 140 3 36 10 20", "G2 0 0 4 40 0 0 0 0", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("unaudited only") << "unaudited" << QStringList{"G1 10 20 0 0 0 0 10 20", "G2 0 0 4 40 0 0 0 0", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("to-day whole: up to 3-30 drops the 31st") << "to30" << QStringList{"G1 10 20 12 120 3 36 10 20", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("from 3-02") << "from02" << QStringList{"G1 10 20 9 90 3 36 10 20", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("stock-in type limits receipts only") << "intype" << QStringList{"G1 10 20 7 70 3 36 10 20", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("stock-out type none-of") << "outtype" << QStringList{"G1 10 20 14 140 0 0 10 20", "G3 1 5 0 0 0 0 1 5"};
     QTest::newRow("warehouse W1: stock by name now, documents by stored name") << "w1"
-        << QStringList{"G1 10 20 14 140 - - 8 16", "G3 1 5 - - - - 1 5"};
-    QTest::newRow("goods code") << "g3" << QStringList{"G3 1 5 - - - - 1 5"};
+        << QStringList{"G1 10 20 14 140 0 0 8 16", "G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("goods code") << "g3" << QStringList{"G3 1 5 0 0 0 0 1 5"};
 }
 
 void TestStockViews::balanceSheet()

@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("反审过后,单据将可以修改与删除,真的要反审吗?"));
         const QVariantMap reversed = row(a.db(), QStringLiteral("SELECT sfsh, shrbh, shrq FROM %1").arg(t.headerTable()), {});
         QCOMPARE(reversed.value("sfsh").toString(), QStringLiteral("N"));
-        QVERIFY(reversed.value("shrbh").toString().isEmpty() && reversed.value("shrq").isNull());
+        QVERIFY(!reversed.value("shrbh").isNull() && reversed.value("shrbh").toString().isEmpty() && reversed.value("shrq").isNull());
         dialogs.answers = {true, true};
         list->audit();
         list->voidDocument();
@@ -809,14 +809,17 @@ private slots:
     {
         KV_FRESH_ACCOUNT_SET(a);
         seed(a.db());
-        for (const QString &code : {QStringLiteral("cgdd"), QStringLiteral("xsch")}) {
+        for (const QString &code : {QStringLiteral("cgdd"), QStringLiteral("xsch"), QStringLiteral("cgth"), QStringLiteral("xshh")}) {
             const DocumentType &t = DocumentTypes::get(code);
             insertDocument(a.db(), t);
-            a.db().exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
+            if (!t.termLabel.isEmpty())
+                a.db().exec(QStringLiteral("UPDATE %1 SET fkqx = ?").arg(t.headerTable()), {QDateTime(QDate(2025, 4, 30), QTime(0, 0))});
             auto list = openList(a.db(), code);
             list->resize(1100, 600);
             list->show();
-            QCOMPARE(list->headerGrid()->currentValue("fkqx").toDateTime().date(), QDate(2025, 4, 30));
+            QCOMPARE(list->headerGrid()->currentValue("wldwmc").toString(), QStringLiteral("甲公司"));
+            if (!t.termLabel.isEmpty())
+                QCOMPARE(list->headerGrid()->currentValue("fkqx").toDateTime().date(), QDate(2025, 4, 30));
             QCOMPARE(list->lineGrid()->rowCount(), 1);
             shot(list.get(), code + QStringLiteral("gl"));
         }

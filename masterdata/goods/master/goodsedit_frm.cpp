@@ -236,8 +236,10 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     unitCombo->lineEdit()->installEventFilter(this);
     if (stoppedCheck)
         stoppedCheck->installEventFilter(this);
-    if (mode == Modify)
+    if (mode == Modify) {
         fillFromTarget();
+        m_opened = fields();
+    }
 }
 
 void GoodsEditDialog::setLinks(const LinkSet &customers, const LinkSet &suppliers, const LinkSet &units)
@@ -389,7 +391,7 @@ bool GoodsEditDialog::save()
             code = row.value(QStringLiteral("spbh")).toString();
             codeEdit->setText(code);
         } else {
-            modifyGoods(m_db, f, tabs->customers()->set(), tabs->suppliers()->set(), tabs->units()->set(),
+            modifyGoods(m_db, m_opened, f, tabs->customers()->set(), tabs->suppliers()->set(), tabs->units()->set(),
                         SystemSettings.sn, SystemSettings.dj);
             code = f.spbh;
         }
@@ -439,7 +441,7 @@ bool GoodsEditDialog::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             if (o == barcodeEdit)
-                return true;  // never saves
+                return !barcodeLookup->visible();  // never saves; with its look-up shown, takes its row
             if (o == nameEdit && nameLookup->visible())
                 return false;
             if ((o == unitCombo || o == unitCombo->lineEdit())

@@ -85,6 +85,7 @@ private:
     QString m_categoryCode;
     bool m_autoNumber = false;
     bool m_shownOnce = false;
+    GoodsFields m_opened;  // the modify form's fields as it opened, so a save writes only its changes
 };
 
 class Tsp_spadd_frm : public GoodsEditDialog {

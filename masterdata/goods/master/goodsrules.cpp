@@ -1,6 +1,7 @@
 #include "goodsrules.h"
 
 #include "masterdata/lists/mastercode.h"
+#include "masterdata/masterlist/mastertable.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 
@@ -478,8 +479,8 @@ QVariantMap addGoods(Database &db, const GoodsFields &f, const LinkSet &customer
     return row;
 }
 
-QVariantMap modifyGoods(Database &db, const GoodsFields &f, LinkSet &customers, LinkSet &suppliers, LinkSet &units,
-                        const QString &snMask, const QString &djMask)
+QVariantMap modifyGoods(Database &db, const GoodsFields &before, const GoodsFields &f, LinkSet &customers,
+                        LinkSet &suppliers, LinkSet &units, const QString &snMask, const QString &djMask)
 {
     const QVariantMap row = goodsRow(f, snMask, djMask);
     QList<QVariant> ids[3];
@@ -495,19 +496,13 @@ QVariantMap modifyGoods(Database &db, const GoodsFields &f, LinkSet &customers, 
         ids[0] = step(customers, QStringLiteral("保存客户--商品关联时出现错误!"));
         ids[1] = step(suppliers, QStringLiteral("保存供应商--商品关联时出现错误!"));
         ids[2] = step(units, QStringLiteral("保存商品单位时出现错误!"));
-        QStringList sets;
-        QVariantList params;
-        for (const QString &c : goodsColumns()) {
-            if (c == QLatin1String("spbh"))
-                continue;
-            sets << c + QStringLiteral(" = ?");
-            params << row.value(c);
-        }
-        params << f.spbh;
-        // The row must still be there: a goods deleted meanwhile is not silently recreated or lost.
-        if (db.execAffected(QStringLiteral("update sp_spb set %1 where ").arg(sets.join(QStringLiteral(", ")))
-                                + db.dialect().ciEquals(QStringLiteral("spbh")),
-                            params) != 1)
+        QStringList columns = goodsColumns();
+        columns.removeAll(QStringLiteral("spbh"));
+        // Only what this form changed; the row must still be there: a goods deleted meanwhile is
+        // not silently recreated or lost.
+        if (masterlist::updateChanged(db, QStringLiteral("sp_spb"), QStringLiteral("spbh"), columns,
+                                      goodsRow(before, snMask, djMask), row, f.spbh)
+            != 1)
             throw DbError(QStringLiteral("goods is gone"));
         t.commit();
     } catch (const SaveFailed &) {

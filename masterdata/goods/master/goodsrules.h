@@ -143,10 +143,11 @@ QVariantMap goodsRow(const GoodsFields &f, const QString &snMask, const QString 
 QVariantMap addGoods(Database &db, const GoodsFields &f, const LinkSet &customers, const LinkSet &suppliers,
                      const LinkSet &units, bool autoNumber, const QString &snMask, const QString &djMask);
 
-// Modify: the three change logs, then the goods row, in one transaction; the logs are accepted only
-// after the commit. Returns the stored row; throws SaveFailed naming the first part that failed.
-QVariantMap modifyGoods(Database &db, const GoodsFields &f, LinkSet &customers, LinkSet &suppliers, LinkSet &units,
-                        const QString &snMask, const QString &djMask);
+// Modify: the three change logs, then the columns of the goods row that differ from `before` (the
+// fields the form opened with), in one transaction; the logs are accepted only after the commit.
+// Returns the row as the form holds it; throws SaveFailed naming the first part that failed.
+QVariantMap modifyGoods(Database &db, const GoodsFields &before, const GoodsFields &f, LinkSet &customers,
+                        LinkSet &suppliers, LinkSet &units, const QString &snMask, const QString &djMask);
 
 // Delete: supplier links, customer links, units and the goods row in one transaction; throws
 // SaveFailed("删除数据时出现错误!") when anything fails or the goods is gone.

@@ -175,6 +175,9 @@ void Tsp_sp_frm::openList()
 void Tsp_sp_frm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
     m_gating->apply();
     nameSearch->setFocus();
 }

@@ -77,6 +77,7 @@ private:
     Database &m_db;
     std::unique_ptr<GridGoodsTarget> m_target;
     std::unique_ptr<RightsGating> m_gating;
+    bool m_shown = false;  // first show only: a re-show (every activation) keeps the focus where it is
     std::unique_ptr<masterlist::StatusChoice> m_status;
     ListKit *m_kit;
     GridPrint *m_print;

@@ -1,0 +1,210 @@
+// The real list forms as MDI children of the main window: switching to another child or another
+// program and back keeps each list's rows and current row (a re-show reloads nothing), 删除 then
+// deletes the row the user chose, and coming back to the program keeps the user's child in front.
+#include "testdb.h"
+
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/formregistry.h"
+#include "shell/mainwin/main_frm.h"
+#include "shell/session.h"
+#include "stock/docs/documentlistform.h"
+#include "stock/views/stockviews.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest>
+
+namespace kv {
+void registerAllForms();
+}
+
+using namespace kv;
+
+namespace {
+
+int menuNumber(const QString &className)
+{
+    for (const FormEntry &e : FormRegistry::instance().entries())
+        if (e.className == className)
+            return e.number;
+    return -1;
+}
+
+QAbstractButton *buttonNamed(QWidget *form, const QString &captionStart)
+{
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text().startsWith(captionStart))
+            return b;
+    return nullptr;
+}
+
+void seed(Database &db)
+{
+    Transaction tx(db);
+    for (int i = 1; i <= 150; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"), {QStringLiteral("CK") + n, QStringLiteral("W") + n});
+        db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, ryty) values (?, ?, 'N')"), {QStringLiteral("RY") + n, QStringLiteral("人") + n});
+        db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values (?, ?, 'N')"),
+                {QStringLiteral("DW") + n, QStringLiteral("单位") + n});
+        db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')"),
+                {QStringLiteral("SP") + n, QStringLiteral("商品") + n});
+        db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl) values (?, 'CK001', ?)"), {QStringLiteral("SP") + n, i});
+        db.exec(QStringLiteral("insert into sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf, ckbh, ckmc, rklb, ze, czyxm) "
+                               "values (?, ?, ?, 'N', 'N', 'CK001', 'W001', '采购入库', 0, '管理员')"),
+                {QStringLiteral("KJ25030100") + n, QDateTime(QDate::currentDate(), QTime()), QDateTime(QDate::currentDate(), QTime(8, 0))});
+    }
+    tx.commit();
+}
+
+// Another program takes the focus, then the user comes back to this one.
+void leaveProgramAndComeBack(QWidget *main)
+{
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestMdiChildren : public QObject {
+    Q_OBJECT
+    std::unique_ptr<kvtest::FreshAccountSet> m_set;
+    std::unique_ptr<Tsp_main_frm> m_main;
+
+    QMdiSubWindow *open(const QString &className)
+    {
+        m_main->openMenuItem(menuNumber(className));
+        QCoreApplication::processEvents();
+        return m_main->openChild(className);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        m_set = std::make_unique<kvtest::FreshAccountSet>();
+        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
+        QString err;
+        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
+        seed(m_set->db());
+        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        registerAllForms();
+        m_main = std::make_unique<Tsp_main_frm>();
+        m_main->startSession();
+        m_main->keepAliveTimer().stop();
+        m_main->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    }
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        SessionDb().close();
+    }
+
+    // Each list: 全部, a row far down chosen, a switch to another child and to another program and
+    // back; the rows and the current row are as they were, and 删除 deletes the chosen row.
+    void listsKeepRowsAndCurrentRowAcrossSwitches_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("deletes");
+        QTest::newRow("warehouses") << "Tsp_ck_frm" << "sp_ckb" << "ckbh" << true;
+        QTest::newRow("staff") << "Tsp_ry_frm" << "sp_ryb" << "rybh" << true;
+        QTest::newRow("partners") << "Tsp_wldw_frm" << "sp_wldwb" << "wldwbh" << true;
+        QTest::newRow("goods") << "Tsp_sp_frm" << "sp_spb" << "spbh" << true;
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm" << "sp_sprkb" << "djbh" << true;
+        QTest::newRow("stock view") << "Tsp_spkc_frm" << "sp_spkcb" << "spbh" << false;
+    }
+    void listsKeepRowsAndCurrentRowAcrossSwitches()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(bool, deletes);
+        QMdiSubWindow *other = open(QStringLiteral("Tsp_dw_frm"));
+        QVERIFY(other);
+        QMdiSubWindow *sub = open(className);
+        QVERIFY2(sub, qPrintable(className));
+        QWidget *form = sub->widget();
+        ListGrid *grid = form->findChild<ListGrid *>();
+        if (auto *list = qobject_cast<DocumentListForm *>(form))
+            grid = list->headerGrid();
+        else if (auto *view = qobject_cast<stockviews::Tsp_spkc_frm *>(form))
+            grid = view->whole->grid;
+        QVERIFY(grid);
+        if (QAbstractButton *all = buttonNamed(form, QStringLiteral("全部")))
+            all->click();
+        else if (auto *view = qobject_cast<stockviews::Tsp_spkc_frm *>(form))
+            view->showAllWhole();
+        QCoreApplication::processEvents();
+        const int rows = grid->rowCount();
+        QVERIFY2(rows > 120, qPrintable(QString::number(rows)));
+        grid->setCurrentRow(120);
+        grid->setFocus();
+        const QString chosen = grid->currentValue(key).toString();
+        const QString first = [&] { grid->setCurrentRow(0); const QString k = grid->currentValue(key).toString(); grid->setCurrentRow(120); return k; }();
+        QVERIFY(!chosen.isEmpty() && chosen != first);
+
+        m_main->mdiArea()->setActiveSubWindow(other);
+        QCoreApplication::processEvents();
+        m_main->mdiArea()->setActiveSubWindow(sub);
+        QCoreApplication::processEvents();
+        leaveProgramAndComeBack(m_main.get());
+
+        QCOMPARE(m_main->mdiArea()->activeSubWindow(), sub);
+        QCOMPARE(grid->rowCount(), rows);
+        QCOMPARE(grid->currentValue(key).toString(), chosen);
+        QVERIFY2(form->isAncestorOf(QApplication::focusWidget()), "the focus left the list");
+        if (deletes) {
+            ScriptedDialogs dialogs;
+            dialogs.answers = {true, true};
+            QAbstractButton *del = buttonNamed(form, QStringLiteral("删除"));
+            QVERIFY(del);
+            del->click();
+            QCoreApplication::processEvents();
+            Database &db = m_set->db();
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {chosen}).toInt(), 0);
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, key), {first}).toInt(), 1);
+        }
+        sub->close();
+        other->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Coming back from another program keeps the child the user worked in active and in front,
+    // whichever children were opened after it.
+    void comingBackKeepsTheUsersChildInFront()
+    {
+        QMdiSubWindow *staff = open(QStringLiteral("Tsp_ry_frm"));
+        QMdiSubWindow *units = open(QStringLiteral("Tsp_dw_frm"));
+        QMdiSubWindow *warehouses = open(QStringLiteral("Tsp_ck_frm"));
+        QVERIFY(staff && units && warehouses);
+        m_main->mdiArea()->setActiveSubWindow(staff);
+        QCoreApplication::processEvents();
+        for (int round = 0; round < 2; ++round) {
+            leaveProgramAndComeBack(m_main.get());
+            QCOMPARE(m_main->mdiArea()->activeSubWindow(), staff);
+            QCOMPARE(m_main->mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), staff);
+            QVERIFY(staff->isMaximized());
+        }
+        // A child shows no toolkit logo as its icon.
+        QCOMPARE(staff->windowIcon().pixmap(16).toImage().pixelColor(8, 8).alpha(), 0);
+        for (QMdiSubWindow *w : {staff, units, warehouses})
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestMdiChildren)
+#include "test_mdi_children.moc"
