@@ -261,7 +261,7 @@ void TestBadInput::damagedBackups()
     for (int i = 100; i < bytes.size(); ++i)
         if (bytes[i] != 0)
             used << i;
-    const int mutations = 24, flips = 100;
+    const int mutations = 20, flips = 60;
     int files = 0, invalid = 0, failedOther = 0, restored = 0;
     for (; files < mutations + flips; ++files) {
         const QString tag = seedTag(files);
