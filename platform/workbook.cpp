@@ -1,92 +1,78 @@
 #include "workbook.h"
+#include "xlsread.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <freexl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+extern char **environ;
 
 namespace kv {
 
-// Cells travel from the reading process as: row count, column count, then per cell a length and
-// its UTF-8 bytes.
-static void putNumber(std::string &out, uint32_t v)
+// Reads everything the child writes into the pipe, then reaps it; true when it ended normally with 0.
+static bool collect(pid_t pid, int fd, std::string &out)
 {
-    out.append(reinterpret_cast<const char *>(&v), sizeof v);
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-static std::string cellText(const FreeXL_CellValue &v)
+// korvane-xlsread beside the running program, or empty.
+static std::string readerProgram()
 {
-    char buf[64];
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        std::snprintf(buf, sizeof buf, "%d", v.value.int_value);
-        return buf;
-    case FREEXL_CELL_DOUBLE: {
-        const double d = v.value.double_value;
-        // Whole numbers read as the sheet shows them, without ".0".
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15)
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-        else
-            std::snprintf(buf, sizeof buf, "%.15g", d);
-        return buf;
-    }
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return v.value.text_value ? std::string(v.value.text_value) : std::string();
-    default:
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
         return {};
-    }
+    std::string path(self, static_cast<size_t>(n));
+    path.resize(path.rfind('/') + 1);
+    path += "korvane-xlsread";
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
-// Reads the whole first sheet; false when FreeXL refuses the file.
-static bool readSheet(const char *path, std::string &out)
-{
-    const void *handle = nullptr;
-    if (freexl_open(path, &handle) != FREEXL_OK) {
-        if (handle) freexl_close(handle);
-        return false;
-    }
-    unsigned int sheets = 0, rows = 0;
-    unsigned short cols = 0;
-    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK && sheets >= 1
-        && freexl_select_active_worksheet(handle, 0) == FREEXL_OK
-        && freexl_worksheet_dimensions(handle, &rows, &cols) == FREEXL_OK;
-    if (ok) {
-        putNumber(out, rows);
-        putNumber(out, cols);
-        for (unsigned int r = 0; ok && r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) { ok = false; break; }
-                const std::string t = cellText(v);
-                putNumber(out, static_cast<uint32_t>(t.size()));
-                out += t;
-            }
-        }
-    }
-    freexl_close(handle);
-    return ok;
-}
-
-// FreeXL can crash on damaged files, so the sheet is read in a child process: a crash there
-// becomes the "not a workbook" message instead of taking the program down.
+// FreeXL can crash on damaged files, so the sheet is read in another process: a crash there becomes
+// the "not a workbook" message instead of taking the program down. That process is korvane-xlsread,
+// started fresh (cheap: nothing of this process is copied); without it, a fork of this process.
 static bool readSheetIsolated(const QByteArray &path, std::string &out)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    static const std::string reader = readerProgram();
+    if (!reader.empty()) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        char *const argv[] = {const_cast<char *>(reader.c_str()), const_cast<char *>(path.constData()), nullptr};
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (failed != 0) {
+            close(fds[0]);
+            return false;
+        }
+        return collect(pid, fds[0], out);
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -96,7 +82,7 @@ static bool readSheetIsolated(const QByteArray &path, std::string &out)
     if (pid == 0) {
         close(fds[0]);
         std::string data;
-        const bool ok = readSheet(path.constData(), data);
+        const bool ok = readWorkbookCells(path.constData(), data);
         size_t done = 0;
         while (ok && done < data.size()) {
             const ssize_t n = write(fds[1], data.data() + done, data.size() - done);
@@ -107,17 +93,7 @@ static bool readSheetIsolated(const QByteArray &path, std::string &out)
         _exit(ok && done == data.size() ? 0 : 1);
     }
     close(fds[1]);
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) { out.append(buf, static_cast<size_t>(n)); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return collect(pid, fds[0], out);
 }
 
 bool WorkbookSheet::open(const QString &path, QString *error, const QString &failMessage)

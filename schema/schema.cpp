@@ -36,8 +36,9 @@ static QString field(const QStringList &r, int i) { return i < r.size() ? r[i] :
 
 const Column *Table::column(const QString &n) const
 {
+    // Lengths first: most names differ there, and a case-blind comparison costs far more.
     for (const Column &c : columns)
-        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+        if (c.name.size() == n.size() && c.name.compare(n, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
@@ -74,7 +75,7 @@ const QList<Table> &accountSetTables()
 const Table *table(const QString &name)
 {
     for (const Table &t : accountSetTables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (t.name.size() == name.size() && t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
 }
@@ -192,13 +193,9 @@ void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVari
     if (!t)
         return;
     for (const auto &[name, value] : values) {
-        for (const Column &c : t->columns) {
-            if (c.name.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (c.type == QLatin1String("text") && c.length > 0 && !value.isNull()
-                && value.toString().size() > c.length)
-                throw TextTooLong(t->name, c.name, c.caption, c.length);
-        }
+        const Column *c = t->column(name);
+        if (c && c->type == QLatin1String("text") && c->length > 0 && !value.isNull() && value.toString().size() > c->length)
+            throw TextTooLong(t->name, c->name, c->caption, c->length);
     }
 }
 

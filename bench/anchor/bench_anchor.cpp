@@ -5,7 +5,9 @@
 // - anchor-goods-5000: the goods import of a 5,000-row workbook (ours reads the workbook; the floor
 //   inserts the rows already in memory);
 // - anchor-post-100x100: 100 stock-ins of 100 lines, each saved and then audited, one by one;
-// - anchor-stock-5000: the stock on hand (总仓库, 全部) of 5,000 goods in 5 warehouses.
+// - anchor-stock-5000: the stock on hand (总仓库, 全部) of 5,000 goods in 5 warehouses;
+// - anchor-stocktake-5000: a count of 5,000 goods (one in ten counted one more than booked) saved
+//   and then audited, the audit replacing the warehouse's stock.
 //   korvane-bench-anchor [--small] [--engine sqlite|pg|all] [--sync-full]
 #include "benchsupport.h"
 #include "masterdata/goods/master/goodsimport.h"
@@ -13,9 +15,12 @@
 #include "platform/grid/listgrid.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
+#include "stock/adjust/stocktake/stocktakelines.h"
+#include "stock/adjust/stocktake/stocktakeservice.h"
 #include "stock/docs/documentsave.h"
 #include "stock/family/goodslineinsert.h"
 #include "stock/posting/stockposting.h"
+#include "stock/posting/stocktakereplace.h"
 #include "stock/views/stockviews.h"
 
 #include <QApplication>
@@ -423,6 +428,140 @@ bool stockScenario(const QString &engine, Database &db)
     return sameRows("anchor-stock-5000", engine, rowTexts(grid), rowTexts(handRows));
 }
 
+
+// ---- anchor-stocktake ----
+
+bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
+{
+    // Two more warehouses with the same stock of every goods: ours counts the first, the floor the
+    // second, so both start from the same rows.
+    const int ours = s.warehouses + 1, hand = s.warehouses + 2;
+    {
+        Transaction t(db);
+        Inserter stock(db, QStringLiteral("sp_spkcb"), {QStringLiteral("spbh"), QStringLiteral("ckbh"), QStringLiteral("kcsl"), QStringLiteral("qcsl")});
+        for (int w : {ours, hand}) {
+            db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"), {warehouseCode(w), warehouseName(w)});
+            for (int i = 1; i <= s.goods; ++i)
+                stock.add({goodsCode(i), warehouseCode(w), double(i % 23), double(i % 5)});
+        }
+        stock.flush();
+        t.commit();
+    }
+    db.exec(QStringLiteral("ANALYZE"));
+    posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
+    const DocumentType &t = DocumentTypes::get(QStringLiteral("sppd"));
+    StockTakeService service(db);
+    DocumentHeaderInput in;
+    in.date = QDate(2025, 3, 1);
+    in.handlerCode = QStringLiteral("RY01");
+    in.warehouse = warehouseName(ours);
+    in.remark = QStringLiteral("年中盘点");
+    CheckedHeader checked;
+    if (const SaveCheck c = service.check(in, &checked); !c.ok) {
+        std::printf("# anchor-stocktake-5000 %s: %s\n", qPrintable(engine), qPrintable(c.message));
+        return false;
+    }
+    // The count as the operator leaves it in the entry form (loaded untimed).
+    StockTakeLines lines;
+    lines.reset(service.loadWarehouse(in.warehouse, QStringLiteral("1")));
+    for (int i = 0; i < lines.size(); i += 10)
+        lines.edit(i, StockTakeLines::Pdsl, lines.line(i).pdsl + 1);
+    if (lines.size() != s.goods) {
+        std::printf("# anchor-stocktake-5000 %s: %d lines loaded\n", qPrintable(engine), lines.size());
+        return false;
+    }
+
+    // The floor writes the very values the service writes, prepared untimed: the header as the
+    // family builds it, the lines through the save's masks.
+    const QString handNumber = QStringLiteral("HT0000000001");
+    QList<QPair<QString, QVariant>> header = DocumentSaveService(db, t).headerColumns(in, checked, DocumentLines(db, t), QDateTime::currentDateTime());
+    QStringList headerNames;
+    QVariantList headerValues;
+    for (auto &[n, v] : header) {
+        if (n == QLatin1String("djbh"))
+            v = handNumber;
+        else if (n == QLatin1String("ckbh"))
+            v = warehouseCode(hand);
+        else if (n == QLatin1String("ckmc"))
+            v = warehouseName(hand);
+        else if (n == QLatin1String("ze"))
+            v = RoundWithMask(lines.sum(StockTakeLines::PdjeSum), SystemSettings.ze);
+        headerNames << n;
+        headerValues << db.dialect().toDb(v);
+    }
+    const QStringList lineNames = QStringLiteral("djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, qcsl, kcsl, pdsl, sysl, bz, dj, "
+                                                 "qcje, kcje, pdje, syje").split(QStringLiteral(", "));
+    QList<QVariantList> handLines;
+    for (int i = 0; i < lines.size(); ++i) {
+        const StockTakeLine l = StockTakeService::stored(lines.line(i));
+        handLines << QVariantList{handNumber, l.spbh, l.spmc, l.sptxm, l.spgg, l.spdwmc, l.spflbh, l.spflmc, l.qcsl, l.kcsl, l.pdsl, l.sysl,
+                                  l.bz, l.dj, l.qcje, l.kcje, l.pdje, l.syje};
+    }
+    const QStringList start = stockRows(db);
+
+    // Ours: the entry form's save, then the list's audit.
+    QString failed, number;
+    QElapsedTimer part;
+    double oursSave = 0, floorSave = 0;
+    const double oursMs = timed(1, [&] {
+        part.start();
+        const StockTakeService::Result r = service.saveNew(in, checked, lines);
+        oursSave = part.nsecsElapsed() / 1e6;
+        if (!r.ok) {
+            failed = r.message;
+            return;
+        }
+        number = r.number;
+        failed = posting::StatusOperations(db, t).apply(posting::Op::Audit, number);
+    });
+    // The floor: one transaction that locks the warehouse (on a server), moves the counter and
+    // writes the lines in multi-row inserts and the header; then the audit by hand.
+    const double floorMs = timed(1, [&] {
+        part.start();
+        {
+            Transaction tx(db);
+            if (db.engine() == Engine::Postgres)
+                db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?) FOR UPDATE"), {warehouseCode(hand)});
+            db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc, zhdh) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("HT"), QStringLiteral("1"), QStringLiteral("盘点单"), handNumber});
+            Inserter in(db, t.lineTable(), lineNames);
+            for (const QVariantList &l : handLines)
+                in.add(l);
+            in.flush();
+            db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(t.headerTable(), headerNames.join(QStringLiteral(", ")), QStringList(headerNames.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                    headerValues);
+            tx.commit();
+        }
+        floorSave = part.nsecsElapsed() / 1e6;
+        handStockTakeAudit(db, handNumber, warehouseCode(hand));
+    });
+    report("anchor-stocktake-5000", engine, oursMs, floorMs);
+    std::printf("# anchor-stocktake-5000 %s: saves %.2f ms ours, %.2f ms floor; audits %.2f ms ours, %.2f ms floor\n", qPrintable(engine), oursSave,
+                floorSave, oursMs - oursSave, floorMs - floorSave);
+    if (!failed.isEmpty()) {
+        std::printf("# anchor-stocktake-5000 %s failed: %s\n", qPrintable(engine), qPrintable(failed));
+        return false;
+    }
+    // Same rows: the headers (number, warehouse and stamps of the moment aside), the lines, and the
+    // two warehouses' stock after the audits.
+    auto written = [&](const QString &djbh, int w) {
+        return rowTexts(db, QStringLiteral("SELECT jbrbh, jbrxm, kdrq, bz, ze, sfsh, sfzf, shrbh, shrxm, (shrq IS NOT NULL) FROM %1 WHERE djbh = ?")
+                                .arg(t.headerTable()), {djbh})
+               + rowTexts(db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(lineNames.mid(1).join(QStringLiteral(", ")), t.lineTable()), {djbh})
+               + rowTexts(db, QStringLiteral("SELECT spbh, kcsl, qcsl FROM sp_spkcb WHERE ckbh = ?"), {warehouseCode(w)});
+    };
+    const QStringList oursRows = written(number, ours);
+    bool ok = sameRows("anchor-stocktake-5000", engine, oursRows, written(handNumber, hand));
+    // The count changed the stock: one goods in ten by one more, nothing else.
+    const QStringList change = quantityChange(start, stockRows(db));
+    if (change.size() != 2 * ((s.goods + 9) / 10)) {
+        std::printf("# anchor-stocktake-5000 %s: %d stock rows changed\n", qPrintable(engine), int(change.size()));
+        ok = false;
+    }
+    return ok && oursRows.size() == 1 + 2 * s.goods;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -444,6 +583,7 @@ int main(int argc, char **argv)
         bool ok = goodsScenario(engine, db, size);
         ok &= postScenario(engine, db, size);
         ok &= stockScenario(engine, db);
+        ok &= stocktakeScenario(engine, db, size);  // last: it adds two warehouses
         return ok;
     });
 }

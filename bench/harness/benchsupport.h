@@ -79,6 +79,11 @@ struct Medians {
 Medians inTurn(const char *scenario, const QString &engine, int rounds, const std::function<void()> &ours, const std::function<void()> &hand,
                const std::function<void()> &productByHand);
 
+// A stock-take's audit as one would write it by hand: lock the header (and the warehouse on a
+// server), bring the lines' book quantities up to date where they differ, record uncounted goods,
+// replace the warehouse's rows, mark the header audited by the administrator.
+void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ckbh);
+
 // Multi-row INSERTs of one table through statements prepared once per batch size. Only the wanted
 // columns that the table really has are written. The caller flushes before it commits.
 class Inserter {

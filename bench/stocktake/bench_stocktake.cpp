@@ -79,33 +79,6 @@ std::vector<HandLine> handLoad(Database &db, const QString &ckbh)
     return out;
 }
 
-// The audit as one would write it by hand: lock the header, bring the lines' book quantities up to
-// date where they differ, record uncounted goods, replace the warehouse's rows, mark the header.
-void handAudit(Database &db, const QString &djbh, const QString &ckbh)
-{
-    Transaction t(db);
-    db.exec(QStringLiteral("SELECT sfsh FROM sp_sppdb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
-    if (db.engine() == Engine::Postgres)
-        db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?) FOR UPDATE"), {ckbh});
-    db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = round(l.pdsl - b.nk, 2), kcje = round(b.nk * l.dj, 2), "
-                           "qcje = round(b.nq * l.dj, 2), syje = round(l.pdje - round(b.nk * l.dj, 2), 2) "
-                           "FROM (SELECT x.id, round(coalesce(s.kcsl, 0), 2) AS nk, round(coalesce(s.qcsl, 0), 2) AS nq FROM sp_sppdjlb x "
-                           "LEFT JOIN sp_spkcb s ON lower(s.spbh) = lower(x.spbh) AND lower(s.ckbh) = lower(?) WHERE lower(x.djbh) = lower(?)) b "
-                           "WHERE l.id = b.id AND (l.kcsl <> b.nk OR l.qcsl <> b.nq)"),
-            {ckbh, djbh});
-    db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, qcsl, kcsl, pdsl, sysl, dj, qcje, kcje, pdje, syje) "
-                           "SELECT ?, s.spbh, s.qcsl, s.kcsl, 0, 0 - s.kcsl, 0, 0, 0, 0, 0 FROM sp_spkcb s WHERE lower(s.ckbh) = lower(?) "
-                           "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE lower(x.djbh) = lower(?) AND lower(x.spbh) = lower(s.spbh))"),
-            {djbh, ckbh, djbh});
-    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
-    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, round(pdsl, 2), round(pdsl, 2) FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?)"),
-            {ckbh, djbh});
-    db.exec(QStringLiteral("UPDATE sp_sppdb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
-            {QStringLiteral("00000"), QStringLiteral("管理员"), ServerNow(db), djbh});
-    t.commit();
-}
-
 bool run(const QString &engine, Database &db, int goods)
 {
     fill(db, goods);
@@ -133,7 +106,7 @@ bool run(const QString &engine, Database &db, int goods)
     QString failed;
     const double oursAudit =
         timed(1, [&] { failed = posting::StatusOperations(db, DocumentTypes::get(QStringLiteral("sppd"))).apply(posting::Op::Audit, QStringLiteral("KP0001")); });
-    const double sqlAudit = timed(1, [&] { handAudit(db, QStringLiteral("KP0002"), QStringLiteral("CK2")); });
+    const double sqlAudit = timed(1, [&] { handStockTakeAudit(db, QStringLiteral("KP0002"), QStringLiteral("CK2")); });
     report(goods >= 100000 ? "stocktake-audit-100k" : "stocktake-audit", engine, oursAudit, sqlAudit);
     const double ours = db.scalar(QStringLiteral("SELECT sum(kcsl) FROM sp_spkcb WHERE ckbh = 'CK1'")).toDouble();
     const double hand = db.scalar(QStringLiteral("SELECT sum(kcsl) FROM sp_spkcb WHERE ckbh = 'CK2'")).toDouble();

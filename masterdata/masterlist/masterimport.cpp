@@ -5,6 +5,8 @@
 #include "schema/schema.h"
 
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
 
@@ -14,13 +16,14 @@ namespace {
 
 QString folded(const QString &s) { return s.toLower(); }
 
-// The rows of one table, written through one prepared statement that every row (or, on a server
-// engine, every batch of rows) reuses: no statement is parsed again per row.
+// The rows of one table, written through one prepared statement that every batch of rows reuses:
+// no statement is parsed again per row. About 300 values per statement: fewer statements save
+// more than binding a longer one costs.
 class RowWriter {
 public:
     RowWriter(Database &db, QString table, QStringList fields)
         : m_db(db), m_table(std::move(table)), m_fields(std::move(fields)),
-          m_batch(db.engine() == Engine::Sqlite ? 1 : 20), m_full(db.handle()), m_one(db.handle())
+          m_batch(qBound(1, 300 / qMax(1, int(m_fields.size())), 40)), m_full(db.handle()), m_one(db.handle())
     {
     }
     void add(const QVariantMap &row)
@@ -74,20 +77,21 @@ private:
 };
 
 // Which of the given texts (engine-lowered) a column holds, as the column's lower() gives them: one
-// statement per few thousand texts instead of one per sheet row, and only the matches come back.
+// statement and one pass over the table for the whole sheet, the texts bound as one JSON array
+// (binding thousands of separate values costs more than the statement), and only the matches come
+// back.
 QSet<QString> foundAmong(Database &db, const QString &table, const QString &column, const QSet<QString> &texts)
 {
     QSet<QString> out;
+    if (texts.isEmpty())
+        return out;
+    const QString list = db.engine() == Engine::Sqlite ? QStringLiteral("select value from json_each(?)")
+                                                        : QStringLiteral("select json_array_elements_text(cast(? as json))");
     const QStringList all(texts.cbegin(), texts.cend());
-    constexpr int kChunk = 5000;  // well inside both engines' limit on bound values
-    for (int at = 0; at < all.size(); at += kChunk) {
-        const QStringList part = all.mid(at, kChunk);
-        const QStringList marks(part.size(), QStringLiteral("?"));
-        QSqlQuery q = db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)").arg(column, table, marks.join(QLatin1Char(','))),
-                              QVariantList(part.cbegin(), part.cend()));
-        while (q.next())
-            out.insert(q.value(0).toString());
-    }
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(all)).toJson(QJsonDocument::Compact));
+    QSqlQuery q = db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)").arg(column, table, list), {array});
+    while (q.next())
+        out.insert(q.value(0).toString());
     return out;
 }
 

@@ -4,7 +4,7 @@
 // skipped, the typed code required and new, the name required, the name question, the member's own
 // columns and look-ups); only then does one transaction draw the codes and write every row, so no
 // other operator ever waits on a question. Every row or none. The rows are written through
-// statements prepared once per run; on a server engine several rows go in one statement.
+// statements prepared once per run, several rows to a statement.
 // The import dialog over a list's rows is here too.
 
 #include "masterdata/lists/mastercode.h"

@@ -37,21 +37,36 @@ QString placeholders(int n)
     return marks.join(QStringLiteral(", "));
 }
 
-// Statements built from compiled-in table and column names; every value is bound.
-void insertRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols)
+// Rows of one table (every row the same columns) in multi-row inserts: full batches of kLineBatch
+// rows, the rest in power-of-two pieces, so a document costs a few statements and the connection
+// keeps only a handful of statement texts prepared per table. Statements built from compiled-in
+// table and column names; every value is bound.
+constexpr int kLineBatch = 32;
+
+void insertRows(Database &db, const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows)
 {
+    if (rows.isEmpty())
+        return;
     QStringList names;
-    QVariantList values;
-    for (const auto &[n, v] : cols) {
-        names << n;
-        values << v;
+    for (const auto &c : rows.first())
+        names << c.first;
+    const QString one = QLatin1Char('(') + placeholders(names.size()) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
+    int at = 0;
+    while (at < rows.size()) {
+        int n = kLineBatch;
+        while (n > rows.size() - at)
+            n /= 2;
+        QVariantList values;
+        values.reserve(n * names.size());
+        for (int k = at; k < at + n; ++k)
+            for (const auto &c : rows[k])
+                values << c.second;
+        db.exec(head + QStringList(n, one).join(QStringLiteral(", ")), values);
+        at += n;
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QStringLiteral(", ")), placeholders(names.size())),
-            values);
 }
 
-// Sets every column but the first (the key, djbh or id) on the rows that `where` finds; the
-// number of rows changed.
 int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
 {
     QStringList sets;
@@ -263,6 +278,18 @@ QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const DocumentL
 DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                          const DocumentLines &lines)
 {
+    // The lines go in multi-row inserts; when one of those fails, everything is rolled back and the
+    // save is done again a line at a time, which names the line that fails (or succeeds after all).
+    bool lineFailed = false;
+    const Result r = saveNew(in, checked, lines, kLineBatch, &lineFailed);
+    if (!lineFailed)
+        return r;
+    return saveNew(in, checked, lines, 1, nullptr);
+}
+
+DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                         const DocumentLines &lines, int batch, bool *lineFailed)
+{
     Result r;
     r.message = kSaveFailed;
     try {
@@ -277,11 +304,18 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         // The header carries the number; a copy of the lines keeps the form's untouched.
         auto header = headerColumns(in, checked, lines, now());
         header[0].second = number;
-        insertRow(m_db, m_type.headerTable(), header);
-        for (int i = 0; i < lines.size(); ++i) {
+        insertRows(m_db, m_type.headerTable(), {header});
+        for (int i = 0; i < lines.size(); i += batch) {
+            QList<QList<QPair<QString, QVariant>>> rows;
+            for (int k = i; k < qMin(i + batch, lines.size()); ++k)
+                rows << lineColumns(lines, k, number);
             try {
-                insertRow(m_db, m_type.lineTable(), lineColumns(lines, i, number));
+                insertRows(m_db, m_type.lineTable(), rows);
             } catch (const DbError &) {
+                if (lineFailed) {
+                    *lineFailed = true;
+                    return r;
+                }
                 r.message = QStringLiteral("保存商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("时出现错误!");
                 return r;
             }
@@ -319,8 +353,10 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             }
+            QList<QList<QPair<QString, QVariant>>> added;
             for (int row : lines.addedRows())
-                insertRow(m_db, m_type.lineTable(), lineColumns(lines, row, djbh));
+                added << lineColumns(lines, row, djbh);
+            insertRows(m_db, m_type.lineTable(), added);
         } catch (const DbError &) {
             r.message = m_type.applyError();
             return r;

@@ -116,6 +116,9 @@ public:
 
 private:
     QDateTime now();
+    // One try: the lines in inserts of up to `batch` rows. With lineFailed given, a failed line
+    // insert only sets it (the caller tries again a line at a time to name the line).
+    Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines, int batch, bool *lineFailed);
     Database &m_db;
     const DocumentType &m_type;
     Clock m_clock;

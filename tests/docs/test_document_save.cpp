@@ -215,16 +215,51 @@ private slots:
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
     }
 
+    // Lines go in several to a statement; every size around a full statement keeps each line, in
+    // the order of the form.
+    void linesStoredInOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        for (int n : {1, 2, 31, 32, 33, 71})
+            QTest::newRow(qPrintable(QStringLiteral("%1 lines").arg(n))) << n;
+    }
+
+    void linesStoredInOrder()
+    {
+        QFETCH(int, count);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("spck");
+        DocumentLines lines(a.db(), t);
+        for (int i = 0; i < count; ++i)
+            addLine(a.db(), lines, i % 3 == 0 ? "SP02" : "SP01", QString::number(i + 1));
+        DocumentSaveService s(a.db(), t, serverClock());
+        CheckedHeader checked;
+        QVERIFY(s.check(validHeader(t), lines, &checked).ok);
+        const auto r = s.saveNew(validHeader(t), checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const auto stored = storedLines(a.db(), t, r.number);
+        QCOMPARE(stored.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(stored[i].value("sl").toDouble(), double(i + 1));
+            QCOMPARE(stored[i].value("spbh").toString(), QString::fromLatin1(i % 3 == 0 ? "SP02" : "SP01"));
+        }
+    }
+
     void failedLineLeavesNothing_data()
     {
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("badAt");
-        QTest::newRow("first line") << 0;
-        QTest::newRow("middle line") << 1;
-        QTest::newRow("last line") << 2;
+        QTest::newRow("first line") << 3 << 0;
+        QTest::newRow("middle line") << 3 << 1;
+        QTest::newRow("last line") << 3 << 2;
+        QTest::newRow("first of a second statement") << 71 << 32;
+        QTest::newRow("last of a long document") << 71 << 70;
     }
 
     void failedLineLeavesNothing()
     {
+        QFETCH(int, count);
         QFETCH(int, badAt);
         KV_FRESH_ACCOUNT_SET(a);
         docfx::seed(a.db());
@@ -242,7 +277,9 @@ private slots:
         docfx::refuseGoods(a.db(), t.lineTable());
 
         DocumentLines lines(a.db(), t);
-        QStringList codes{"SP01", "SP02", "SP01"};
+        QStringList codes;
+        for (int i = 0; i < count; ++i)
+            codes << (i % 2 ? "SP02" : "SP01");
         codes[badAt] = "BAD";
         for (const QString &c : codes)
             addLine(a.db(), lines, c, "2");
@@ -256,7 +293,7 @@ private slots:
         QCOMPARE(a.db().scalar("SELECT zhdh FROM sp_lsh WHERE dh = 'KC'").toString(), zhdh);
         QVERIFY(!a.db().inTransaction());
         // The form's lines are untouched for the next try.
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), count);
         QCOMPARE(lines.value(badAt, "spbh").toString(), QStringLiteral("BAD"));
         QCOMPARE(lines.documentNumber(), QString());
     }

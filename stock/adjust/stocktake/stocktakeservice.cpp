@@ -15,7 +15,7 @@ const DocumentType &sppd() { return DocumentTypes::get(QStringLiteral("sppd")); 
 const QString kLineColumns = QStringLiteral("djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, qcsl, kcsl, pdsl, sysl, bz, dj, "
                                             "qcje, kcje, pdje, syje");
 constexpr int kLineColumnCount = 18;
-constexpr int kBatch = 200;  // rows per INSERT: 3,600 values, within both engines' limits
+constexpr int kBatch = 36;  // rows per INSERT: 648 values; binding grows faster than linearly with a statement's values
 
 QString lineFailed(const QString &spbh) { return QStringLiteral("保存商品编号") + spbh + QStringLiteral("时出现错误!"); }
 
