@@ -28,7 +28,7 @@ struct GenerateSize {
 
 struct GenerateResult {
     qint64 goods = 0, units = 0, partners = 0, contacts = 0, warehouses = 0, staff = 0;
-    qint64 headers = 0, lines = 0, stockRows = 0, audited = 0, voided = 0;
+    qint64 headers = 0, lines = 0, stockRows = 0, audited = 0, voided = 0, stockTakes = 0;
     QStringList types;  // the document types generated
 };
 
