@@ -176,6 +176,11 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
     const QString headerSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(t.headerTable(), headerNames.join(QStringLiteral(", ")),
                                        QStringList(headerNames.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    // The hand-written program keeps its statements prepared from one document to the next.
+    QSqlQuery h(db.handle());
+    if (!h.prepare(headerSql))
+        throw DbError(h.lastError().text());
+    Inserter l(db, t.lineTable(), lineNames);
     int handNumber = 0;
     QStringList handNumbers, saved;
     QString failed;
@@ -183,13 +188,10 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
         const QString djbh = QStringLiteral("HS%1").arg(++handNumber, 10, 10, QLatin1Char('0'));
         handNumbers << djbh;
         Transaction tx(db);
-        QSqlQuery h(db.handle());
-        h.prepare(headerSql);
         for (int i = 0; i < header.size(); ++i)
             h.bindValue(i, i == 0 ? QVariant(djbh) : db.dialect().toDb(header[i].second));
         if (!h.exec())
             throw DbError(h.lastError().text());
-        Inserter l(db, t.lineTable(), lineNames);
         for (const auto &line : lineValues) {
             QVariantList v;
             for (int i = 0; i < line.size(); ++i)
