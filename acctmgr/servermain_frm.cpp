@@ -71,7 +71,8 @@ Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
     connect(button(QStringLiteral("restore")), &QPushButton::clicked, this, &Tsp_servermain_frm::restoreSet);
     connect(button(QStringLiteral("all")), &QPushButton::clicked, this, &Tsp_servermain_frm::reload);
     connect(button(QStringLiteral("quit")), &QPushButton::clicked, this, &QWidget::close);
-    connect(m_grid, &ListGrid::activated, this, [this](int) { modifySet(); });
+    // A double-click is 修改账套; Enter in the grid opens nothing.
+    connect(m_grid, &ListGrid::doubleClicked, this, [this](int) { modifySet(); });
 
     m_saveState.title = QStringLiteral("备份账套");
     m_saveState.filter = text::kBackupFilter;

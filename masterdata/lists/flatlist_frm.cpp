@@ -75,11 +75,6 @@ FlatListForm::FlatListForm(FlatList list, QWidget *parent, Database *db)
     name.footerText = QStringLiteral("记录数");
     name.moreFooters = {GridFooter{FooterKind::Count, QString()}};
     m_grid->setColumns({name});
-    if (m_spec.list == FlatList::Warehouses) {
-        // The warehouse list draws its current row in white on RGB(64,0,128).
-        m_grid->view()->setStyleSheet(QStringLiteral(
-            "QTableView::item:selected { background: rgb(64,0,128); color: white; }"));
-    }
     m_grid->view()->installEventFilter(new EscapeFilter(this, [this] { close(); }));
 
     auto *buttons = new QHBoxLayout;

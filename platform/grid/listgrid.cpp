@@ -1,4 +1,5 @@
 #include "listgrid.h"
+#include "footerstrip.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 
@@ -433,12 +434,15 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }");
     m_view->setStyleSheet(style);
     lay->addWidget(m_view, 1);
-    m_footer = new QWidget(this);
-    auto *footerLay = new QVBoxLayout(m_footer);
-    footerLay->setContentsMargins(0, 0, 0, 0);
-    footerLay->setSpacing(0);
+    m_footer = new FooterStrip(
+        m_view, [this](int column, int row) { return m_model->footerText(m_model->columns().at(column), row); },
+        [this](int column) -> Qt::Alignment {
+            const ColumnKind k = m_model->columns().at(column).kind;
+            return k == ColumnKind::Text || k == ColumnKind::Date || k == ColumnKind::DateTime ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                                              : Qt::AlignRight | Qt::AlignVCenter;
+        },
+        this);
     lay->addWidget(m_footer);
-    m_footer->hide();
 
     // Frozen columns: a second view over the same model and selection, laid over the left edge.
     m_frozenView = new QTableView(m_view);
@@ -700,85 +704,9 @@ void ListGrid::titleClicked(int section)
 
 void ListGrid::updateFooter()
 {
-    const auto &cols = m_model->columns();
-    const int rowsNeeded = m_model->footerRows();
-    m_footer->setVisible(rowsNeeded > 0);
-    if (rowsNeeded == 0)
-        return;
-    auto *outer = static_cast<QVBoxLayout *>(m_footer->layout());
-    while (m_footerLayouts.size() < rowsNeeded) {
-        auto *row = new QWidget(m_footer);
-        row->setFixedHeight(20);
-        auto *hl = new QHBoxLayout(row);  // only holds the row; the labels are placed under their columns
-        hl->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(row);
-        m_footerLayouts << hl;
-        m_footerLabels << QList<QLabel *>();
-    }
-    // Each label sits under its column as the grid shows it now: frozen columns in place, the
-    // others moved by the horizontal scroll and cut where the frozen ones cover them.
-    QHeaderView *h = m_view->horizontalHeader();
-    const int left = m_view->verticalHeader()->width() + m_view->frameWidth();
-    const int right = left + m_view->viewport()->width();
-    int frozenRight = left;
-    QList<bool> frozen(cols.size(), false);
-    int shownFrozen = 0;
-    for (int visual = 0; visual < cols.size(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (logical < 0 || m_view->isColumnHidden(logical)) continue;
-        if (shownFrozen < m_frozen) {
-            frozen[logical] = true;
-            ++shownFrozen;
-            frozenRight += h->sectionSize(logical);
-        }
-    }
-    if (shownFrozen == 0) frozenRight = left;
-    for (int r = 0; r < m_footerLayouts.size(); ++r) {
-        QWidget *row = m_footerLayouts[r]->parentWidget();
-        row->setVisible(r < rowsNeeded);
-        QList<QLabel *> &labels = m_footerLabels[r];
-        while (labels.size() < cols.size()) {
-            auto *l = new QLabel(row);
-            l->setFrameShape(QFrame::Panel);
-            l->setFrameShadow(QFrame::Sunken);
-            labels << l;
-        }
-        int frozenX = left;
-        for (int visual = 0; visual < cols.size(); ++visual) {
-            const int logical = h->logicalIndex(visual);
-            if (logical < 0) continue;
-            QLabel *l = labels[logical];
-            if (m_view->isColumnHidden(logical) || r >= rowsNeeded) {
-                l->hide();
-                continue;
-            }
-            const int width = h->sectionSize(logical);
-            int x0, x1;
-            if (frozen[logical]) {
-                x0 = frozenX;
-                x1 = frozenX + width;
-                frozenX = x1;
-            } else {
-                x0 = left + h->sectionViewportPosition(logical);
-                x1 = x0 + width;
-                x0 = std::max(x0, frozenRight);
-                x1 = std::min(x1, right);
-            }
-            if (x1 <= x0) {
-                l->hide();
-                continue;
-            }
-            l->setGeometry(x0, 0, x1 - x0, 20);
-            l->setText(m_model->footerText(cols[logical], r));
-            l->setAlignment(cols[logical].kind == ColumnKind::Text || cols[logical].kind == ColumnKind::Date
-                                    || cols[logical].kind == ColumnKind::DateTime
-                                ? Qt::AlignLeft | Qt::AlignVCenter
-                                : Qt::AlignRight | Qt::AlignVCenter);
-            l->show();
-        }
-        for (int i = static_cast<int>(cols.size()); i < labels.size(); ++i)
-            labels[i]->hide();
-    }
+    m_footer->setRowCount(m_model->footerRows());
+    m_footer->setFrozenColumns(m_frozen);
+    m_footer->refresh();
 }
 
 void ListGrid::setFrozenColumns(int n)

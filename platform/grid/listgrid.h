@@ -18,6 +18,8 @@ class QHBoxLayout;
 
 namespace kv {
 
+class FooterStrip;
+
 enum class ColumnKind { Text, Integer, Quantity, Price, Amount, Date, DateTime };
 enum class FooterKind { None, Sum, Count, Text };
 
@@ -164,9 +166,7 @@ private:
     QTableView *m_frozenView = nullptr;
     QTableView *m_view;
     GridModel *m_model;
-    QWidget *m_footer;
-    QList<QHBoxLayout *> m_footerLayouts;      // one per footer row
-    QList<QList<QLabel *>> m_footerLabels;     // [row][column]
+    FooterStrip *m_footer;
     QList<Marker> m_markers;
     QString m_layoutKey;
     int m_frozen = 0;

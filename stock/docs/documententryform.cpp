@@ -1,6 +1,7 @@
 #include "stock/docs/documententryform.h"
 
 #include "platform/dialogs.h"
+#include "platform/grid/footerstrip.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/docs/documenthooks.h"
@@ -105,7 +106,7 @@ QToolButton *toolButton(QWidget *parent, const QString &text, const QString &nam
 
 // ---------------------------------------------------------------------------------------------
 LineTableModel::LineTableModel(DocumentLines &lines, QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_lines(lines), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_lines(lines), m_shownRows(lines.size()), m_columns(std::move(columns))
 {
 }
 
@@ -120,7 +121,18 @@ int LineTableModel::columnOf(const QString &field) const
 void LineTableModel::reset()
 {
     beginResetModel();
+    m_shownRows = m_lines.size();
     endResetModel();
+}
+
+void LineTableModel::sync()
+{
+    if (m_lines.size() != m_shownRows) {
+        reset();
+        return;
+    }
+    if (m_shownRows > 0)
+        emit dataChanged(index(0, 0), index(m_shownRows - 1, columnCount() - 1));
 }
 
 int LineTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_lines.size(); }
@@ -207,10 +219,12 @@ DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Databa
     // 开新单, which showing the form runs.
     if (mode == Mode::Add)
         setEditing(false);
+    // A cell's own edit keeps the rows: a reset or a move of the current row while the view commits
+    // that cell would take the editor from under it.
     m_lines->changed = [this] {
-        m_model->reset();
+        m_model->sync();
         const int cur = m_lines->currentLine();
-        if (cur >= 0)
+        if (cur >= 0 && m_view->currentIndex().row() != cur)
             m_view->setCurrentIndex(m_model->index(cur, 0));
         updateLineButtons();
         updateFooter();
@@ -219,6 +233,10 @@ DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Databa
 
 DocumentEntryForm::~DocumentEntryForm()
 {
+    // A cell still being edited commits when the form hides; hidden here, while the lines still
+    // exist, and read-only, so that commit changes nothing.
+    m_model->setReadOnly(true);
+    hide();
     if (m_picker.exists())
         m_insert->unbindFrom(m_picker.picker()->pick());
 }
@@ -476,18 +494,35 @@ void DocumentEntryForm::build()
     m_view->setObjectName(QStringLiteral("DBGridEh1"));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new LineDelegate(m_model, &m_units, m_view));
-    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // The whole current row is drawn white on RGB(64,0,128); the current cell stays the one edited.
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_view->verticalHeader()->setDefaultSectionSize(22);
-    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"));
+    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
+                                         "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }"
+                                         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
     for (int i = 0; i < cols.size(); ++i)
         m_view->setColumnWidth(i, cols.at(i).width);
     m_view->installEventFilter(this);
     m_controls.insert(m_view->objectName(), m_view);
     lay->addWidget(m_view, 1);
-    m_footer = new QLabel(this);
+    // Two footer rows under their columns: "记录数" and the count under the code, "总额" and the
+    // sum under the amount.
+    const int codeColumn = m_model->columnOf(QStringLiteral("spbh")), amountColumn = m_model->columnOf(QStringLiteral("je"));
+    m_footer = new FooterStrip(
+        m_view,
+        [this, codeColumn, amountColumn](int column, int row) -> QString {
+            if (column == codeColumn)
+                return row == 0 ? QStringLiteral("记录数") : QString::number(m_lines->size());
+            if (column == amountColumn)
+                return row == 0 ? QStringLiteral("总额") : FormatWithMask(m_lines->amountSum(), SystemSettings.ze);
+            return QString();
+        },
+        [codeColumn](int column) -> Qt::Alignment { return column == codeColumn ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter; },
+        this);
     m_footer->setObjectName(QStringLiteral("footer"));
+    m_footer->setRowCount(2);
     lay->addWidget(m_footer);
     m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
         m_refused = true;
@@ -667,7 +702,7 @@ void DocumentEntryForm::updateLineButtons()
 
 void DocumentEntryForm::updateFooter()
 {
-    m_footer->setText(QStringLiteral("记录数 %1        总额 %2").arg(m_lines->size()).arg(FormatWithMask(m_lines->amountSum(), SystemSettings.ze)));
+    m_footer->refresh();
 }
 
 void DocumentEntryForm::newDocument()

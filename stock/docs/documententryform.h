@@ -25,6 +25,10 @@ class QTableView;
 class QToolButton;
 
 namespace kv {
+class FooterStrip;
+}
+
+namespace kv {
 
 class DocumentListForm;
 
@@ -39,6 +43,8 @@ public:
     void setReadOnly(bool ro) { m_readOnly = ro; }
     bool readOnly() const { return m_readOnly; }
     void reset();
+    // After the lines changed: a reset when their number changed, else the rows redrawn in place.
+    void sync();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -52,6 +58,7 @@ public:
 
 private:
     DocumentLines &m_lines;
+    int m_shownRows = 0;
     QList<Column> m_columns;
     bool m_readOnly = false;
 };
@@ -72,6 +79,7 @@ public:
     // Controls by the names of the original form (Edit1, ComboBox51, SpeedButton2, Label6, ...).
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     QLabel *label(const QString &name) const;
+    FooterStrip *footer() const { return m_footer; }
     // The text of a named line edit or combo box; empty for any other control.
     QString boxText(const QString &name) const;
     bool isRequired(const QString &word) const { return m_required.contains(word); }
@@ -132,7 +140,7 @@ private:
     LineTableModel *m_model = nullptr;
     QTableView *m_view = nullptr;
     QWidget *m_header = nullptr;
-    QLabel *m_footer = nullptr;
+    FooterStrip *m_footer = nullptr;
     QHash<QString, QWidget *> m_controls;
     QList<QToolButton *> m_openers;  // the source buttons or the opener menus' buttons
     QSet<QString> m_required;

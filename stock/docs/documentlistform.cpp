@@ -97,9 +97,10 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
 
 QList<GridColumn> documentLineColumns(const DocumentType &type)
 {
+    // The code column as wide as the entry grid's, so a full goods code shows without being cut.
     if (type.lineLayout == LineLayout::StockTake) {
         // The count's quantities and amounts; each amount with "总额" over its sum.
-        QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+        QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
                             column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
                             column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
         for (const auto &[f, t] : QList<QPair<const char *, const char *>>{{"qcsl", "期初数量"}, {"kcsl", "库存数量"}, {"pdsl", "盘点数量"}, {"sysl", "损溢数量"}})
@@ -116,7 +117,7 @@ QList<GridColumn> documentLineColumns(const DocumentType &type)
         pickerui::countFooters(c[0]);
         return c;
     }
-    QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+    QList<GridColumn> c{column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 80), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
                         column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
                         column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60), column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity),
                         column(QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price),

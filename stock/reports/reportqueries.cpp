@@ -143,7 +143,7 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type)
                               "sum(b.kcsl) AS sumkcsl, sum(b.pdsl) AS sumpdsl, sum(b.sysl) AS sumsysl, sum(b.qcje) AS sumqcje, "
                               "sum(b.kcje) AS sumkcje, sum(b.pdje) AS sumpdje, sum(b.syje) AS sumsyje FROM ")
              + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable()
-             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh");
+             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
     const QString q = stockQuantity(type);
     // Goods codes and unit names match without regard to case, as at line entry and posting; the
     // lines carry their header's number as the save wrote it.

@@ -191,6 +191,18 @@ private slots:
         QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(g->value(rowOf(g, b), QStringLiteral("ztmc")).toString(), QStringLiteral("改名") + b);
         QVERIFY(accountsets::nameTaken(*w.connection(), QStringLiteral("改名") + b));
+        // Enter in the grid opens no dialog.
+        bool modalOpened = false;
+        QTimer::singleShot(50, [&modalOpened] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                modalOpened = true;
+                m->close();
+            }
+        });
+        g->view()->setFocus();
+        QTest::keyClick(g->view(), Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(!modalOpened);
 
         // Reload (显示全部) reads the table again, ordered by database name.
         w.button(QStringLiteral("all"))->click();

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentquery.h"
+#include "platform/grid/footerstrip.h"
 #include "stock/docs/stockdocforms.h"
 #include "testdb.h"
 
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QRegularExpression>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -68,6 +71,23 @@ bool setCell(DocumentEntryForm &f, int row, const QString &field, const QString 
 {
     return f.lineModel()->setData(f.lineModel()->index(row, f.lineModel()->columnOf(field)), value, Qt::EditRole);
 }
+
+// Opens the cell's editor as a double-click would; the editor, or null when none took the focus.
+QWidget *openEditor(DocumentEntryForm &f, int row, const QString &field)
+{
+    const QModelIndex cell = f.lineModel()->index(row, f.lineModel()->columnOf(field));
+    f.lineView()->setCurrentIndex(cell);
+    f.lineView()->edit(cell);
+    QWidget *editor = QApplication::focusWidget();
+    return editor && f.lineView()->isAncestorOf(editor) ? editor : nullptr;
+}
+
+// A stock-in list with its add form shown over it, on the seeded account set.
+struct AddForm {
+    explicit AddForm(Database &db) : list((docfx::seed(db), db)), form(db, &list) { form.show(); }
+    Tsp_sprkgl_frm list;
+    Tsp_sprkgladd_frm form;
+};
 
 } // namespace
 
@@ -226,6 +246,100 @@ private slots:
         QCOMPARE(dialogs.shown.size(), shown);
     }
 
+    // The line grid's footers stand under their columns, "记录数" and the count under the code,
+    // "总额" and the amount sum under the amount, and follow them when the user moves a column; the
+    // whole current row is selected. A full goods code fits the code column of both line grids.
+    void lineGridFootersAndCurrentRow()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        ScriptedDialogs dialogs;
+        AddForm opened(a.db());
+        Tsp_sprkgladd_frm &form = opened.form;
+        form.resize(1000, 600);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        typeLine(form, "SP01");
+        QVERIFY(setCell(form, 0, "sl", "2"));
+        typeLine(form, "SP02");
+        QVERIFY(setCell(form, 1, "sl", "3"));
+        FooterStrip *footer = form.footer();
+        QVERIFY(footer && footer->isVisible());
+        const int code = form.lineModel()->columnOf("spbh"), amount = form.lineModel()->columnOf("je");
+        const int quantity = form.lineModel()->columnOf("sl");
+        struct Cell { int column, row; QString text; };
+        const QList<Cell> cells{{code, 0, "记录数"}, {code, 1, "2"}, {amount, 0, "总额"}, {amount, 1, "11"},
+                                {quantity, 0, ""}, {quantity, 1, ""}};
+        for (const Cell &c : cells)
+            QCOMPARE(footer->cellText(c.column, c.row), c.text);
+        // Each footer cell lies under its column's title.
+        QTableView *view = form.lineView();
+        const auto underTitle = [&](int column) {
+            QLabel *l = nullptr;
+            for (QLabel *x : footer->findChildren<QLabel *>())
+                if (x->isVisible() && x->text() == QStringLiteral("总额"))
+                    l = x;
+            const int x = view->horizontalHeader()->sectionViewportPosition(column) + view->verticalHeader()->width() + view->frameWidth();
+            return l && l->geometry().left() == x;
+        };
+        QVERIFY(underTitle(amount));
+        view->horizontalHeader()->moveSection(view->horizontalHeader()->visualIndex(amount), 1);
+        QVERIFY(underTitle(amount));
+        // The current row is selected whole.
+        view->setCurrentIndex(form.lineModel()->index(1, quantity));
+        QVERIFY(view->selectionModel()->isRowSelected(1, QModelIndex()));
+        QVERIFY(!view->selectionModel()->isRowSelected(0, QModelIndex()));
+        shot(&form, "entry_footers");
+        const int codeText = view->fontMetrics().horizontalAdvance(QStringLiteral("SP000001")) + 8;
+        QVERIFY(view->columnWidth(code) >= codeText);
+        for (const char *type : {"sprk", "sppd"})
+            QVERIFY2(documentLineColumns(DocumentTypes::get(QLatin1String(type))).first().width >= codeText, type);
+    }
+
+    // Cells edited through their editors and left by Enter, Tab or a click elsewhere: each edit is
+    // posted once and the view is never handed an editor it no longer holds.
+    void editingCellsKeepsTheEditor_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave");  // 0 Enter, 1 Tab, 2 another cell chosen
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("quantity, Enter") << "sl" << "4" << 0 << "4";
+        QTest::newRow("quantity, Tab") << "sl" << "5" << 1 << "5";
+        QTest::newRow("remark, another cell") << "bz" << "加急" << 2 << "加急";
+        QTest::newRow("unit, Enter") << "spdwmc" << "箱" << 0 << "箱";
+    }
+    void editingCellsKeepsTheEditor()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QFETCH(QString, stored);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData|closeEditor|editor that does not belong")));
+        KV_FRESH_ACCOUNT_SET(a);
+        ScriptedDialogs dialogs;
+        AddForm opened(a.db());
+        Tsp_sprkgladd_frm &form = opened.form;
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        typeLine(form, "SP01");
+        typeLine(form, "SP02");
+        QTableView *view = form.lineView();
+        QWidget *editor = openEditor(form, 0, field);
+        QVERIFY(editor);
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setCurrentText(typed);
+        else
+            qobject_cast<QLineEdit *>(editor)->setText(typed);
+        if (leave == 0)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (leave == 1)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else
+            view->setCurrentIndex(form.lineModel()->index(1, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.lines().value(0, field).toString(), stored);
+        QCOMPARE(form.lines().size(), 2);
+        QVERIFY(dialogs.shown.isEmpty());
+    }
+
     // The save's steps on the form: the required fields before the line being edited is posted, the
     // looked-up names shown although a later check stops, and a lost connection reported with the
     // save's own message, after which the reconnected session saves the same document.
@@ -289,20 +403,15 @@ private slots:
     void escWhileEditingACellClosesTheForm()
     {
         KV_FRESH_ACCOUNT_SET(a);
-        docfx::seed(a.db());
-        Tsp_sprkgl_frm list(a.db());
         ScriptedDialogs dialogs;
-        Tsp_sprkgladd_frm form(a.db(), &list);
-        form.show();
+        AddForm opened(a.db());
+        Tsp_sprkgladd_frm &form = opened.form;
         QVERIFY(QTest::qWaitForWindowActive(&form));
         typeLine(form, "SP01");
         QVERIFY(setCell(form, 0, "sl", "2"));
         for (bool yes : {false, true}) {
-            const QModelIndex qty = form.lineModel()->index(0, form.lineModel()->columnOf("sl"));
-            form.lineView()->setCurrentIndex(qty);
-            form.lineView()->edit(qty);
-            QWidget *editor = QApplication::focusWidget();
-            QVERIFY(editor && form.lineView()->isAncestorOf(editor));
+            QWidget *editor = openEditor(form, 0, "sl");
+            QVERIFY(editor);
             qobject_cast<QLineEdit *>(editor)->setText("7");
             dialogs.answers = {yes};
             QTest::keyClick(editor, Qt::Key_Escape);

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QtTest>
 
 using namespace kv;
@@ -304,6 +306,15 @@ private slots:
         form.deleteButton()->click();
         QCOMPARE(names(s), QStringList{QStringLiteral("Omega")});
         QCOMPARE(form.grid()->rowCount(), 1);
+
+        // Every list, the warehouses too, has sky-blue titles and its current row white on RGB(64,0,128).
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.grid()->setCurrentRow(0);
+        QHeaderView *titles = form.grid()->view()->horizontalHeader();
+        QCOMPARE(QColor(titles->grab().toImage().pixel(4, 4)), QColor(0xA6, 0xCA, 0xF0));
+        QWidget *cells = form.grid()->view()->viewport();
+        const QRect current = form.grid()->view()->visualRect(form.grid()->view()->model()->index(0, 0));
+        QCOMPARE(QColor(cells->grab().toImage().pixel(current.right() - 3, current.center().y())), QColor(64, 0, 128));
     }
 
     void rightsGateListButtons()

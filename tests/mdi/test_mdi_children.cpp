@@ -1,6 +1,6 @@
 // The real list forms as MDI children of the main window: switching to another child or another
 // program and back keeps each list's rows and current row (a re-show reloads nothing), 删除 then
-// deletes the row the user chose, and coming back to the program keeps the user's child in front.
+// deletes the row the user chose (a report keeps the rows of its last query), and coming back to the program keeps the user's child in front.
 #include "testdb.h"
 
 #include "platform/dialogs.h"
@@ -9,6 +9,8 @@
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
 #include "stock/docs/documentlistform.h"
+#include "stock/reports/reportforms.h"
+#include "stock/reports/reportqueries.h"
 #include "stock/views/stockviews.h"
 
 #include <QAbstractButton>
@@ -47,6 +49,8 @@ void seed(Database &db)
     for (int i = 1; i <= 150; ++i) {
         const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
         db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"), {QStringLiteral("CK") + n, QStringLiteral("W") + n});
+        db.exec(QStringLiteral("insert into sp_jzfsb (jzfs) values (?)"), {QStringLiteral("结帐") + n});
+        db.exec(QStringLiteral("insert into sp_rklbb (rklb) values (?)"), {QStringLiteral("入库") + n});
         db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, ryty) values (?, ?, 'N')"), {QStringLiteral("RY") + n, QStringLiteral("人") + n});
         db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values (?, ?, 'N')"),
                 {QStringLiteral("DW") + n, QStringLiteral("单位") + n});
@@ -125,6 +129,9 @@ private slots:
         QTest::newRow("goods") << "Tsp_sp_frm" << "sp_spb" << "spbh" << true;
         QTest::newRow("stock-in list") << "Tsp_sprkgl_frm" << "sp_sprkb" << "djbh" << true;
         QTest::newRow("stock view") << "Tsp_spkc_frm" << "sp_spkcb" << "spbh" << false;
+        QTest::newRow("settlement methods") << "Tsp_jzfs_frm" << "sp_jzfsb" << "jzfs" << true;
+        QTest::newRow("stock-in types") << "Tsp_rklb_frm" << "sp_rklbb" << "rklb" << true;
+        QTest::newRow("stock-in detail report") << "Tsp_sprkmx_frm" << "sp_sprkb" << "djbh" << false;
     }
     void listsKeepRowsAndCurrentRowAcrossSwitches()
     {
@@ -147,6 +154,8 @@ private slots:
             all->click();
         else if (auto *view = qobject_cast<stockviews::Tsp_spkc_frm *>(form))
             view->showAllWhole();
+        else if (auto *report = qobject_cast<DocumentReportForm *>(form))
+            QVERIFY(report->runQuery(ReportQueries::detail(report->type(), m_set->db().dialect(), ReportCriteria()), report));
         QCoreApplication::processEvents();
         const int rows = grid->rowCount();
         QVERIFY2(rows > 120, qPrintable(QString::number(rows)));

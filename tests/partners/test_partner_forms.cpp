@@ -88,6 +88,8 @@ private slots:
     }
     void listOpensAndFilters();
     void addWithThreeContacts();
+    void similarNamesTakeKeysIntoTheList_data();
+    void similarNamesTakeKeysIntoTheList();
     void failedAddKeepsTheForm();
     void modifyDialog();
     void deleteFromTheList();
@@ -162,6 +164,50 @@ void TestPartnerForms::listOpensAndFilters()
     QVERIFY(!list.deleteButton->isEnabled());
     QVERIFY(!list.exportButton->isEnabled());
     CurrentUser.czybh = QStringLiteral("00000");
+}
+
+// With the similar names shown, Enter, Up and Down in the name go into the list and change nothing;
+// Enter there then copies the chosen row's name.
+void TestPartnerForms::similarNamesTakeKeysIntoTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");  // the name after Enter in the list
+    QTest::newRow("Enter") << int(Qt::Key_Return) << "手工二";
+    QTest::newRow("Down") << int(Qt::Key_Down) << "手工";
+    QTest::newRow("Up") << int(Qt::Key_Up) << "手工二";
+}
+
+void TestPartnerForms::similarNamesTakeKeysIntoTheList()
+{
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    KV_FRESH_ACCOUNT_SET(a);
+    ScriptedDialogs dialogs;
+    fixture(a.db());
+    addPartner(a.db(), QStringLiteral("DW000042"), QStringLiteral("手工"));
+    addPartner(a.db(), QStringLiteral("DW000043"), QStringLiteral("手工二"));
+    Tsp_wldw_frm list(a.db());
+    Tsp_wldwadd_frm dlg(list.dataset(), &list);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.nameEdit->setText(QStringLiteral("手"));
+    dlg.nameEdit->setFocus();
+    QTest::keyClick(dlg.nameEdit, Qt::Key_F1);
+    QVERIFY(dlg.suggestionList->isVisible());
+    QCOMPARE(dlg.suggestionList->rowCount(), 2);
+    QTest::keyClick(dlg.nameEdit, Qt::Key(key));
+    QCOMPARE(dlg.nameEdit->text(), QStringLiteral("手"));
+    QVERIFY(dlg.suggestionList->hasFocus());
+    int row = -1;
+    for (int r = 0; r < 2; ++r)
+        if (dlg.suggestionList->item(r, 0)->text() == after)
+            row = r;
+    QVERIFY(row >= 0);
+    dlg.suggestionList->setCurrentCell(row, 0);
+    QTest::keyClick(dlg.suggestionList, Qt::Key_Return);
+    QVERIFY(!dlg.suggestionList->isVisible());
+    QCOMPARE(dlg.nameEdit->text(), after);
+    QVERIFY(dialogs.shown.isEmpty());
 }
 
 void TestPartnerForms::addWithThreeContacts()

@@ -4,6 +4,9 @@
 // stock units, the stock-out twin, a type whose lines carry no stock quantity, and a caller's own
 // conditions with their bound values.
 #include "reportfixture.h"
+#include "stock/docs/documentlines.h"
+#include "stock/family/goodslineinsert.h"
+#include "stock/posting/stockposting.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -11,6 +14,8 @@
 using namespace kv;
 using rfx::Header;
 using rfx::Line;
+using kv::posting::StatusOperations;
+using kv::posting::Op;
 
 namespace {
 
@@ -99,6 +104,7 @@ private slots:
     void detailOrderedByNumberAndLine();
     void detailListsHeaderWithoutLinesOnce();
     void summarySumsStockUnits();
+    void unitInAnotherCaseCountsAsPosted();
     void stockOutTwin();
     void typeWithoutStockQuantityConverts();
     void extraConditionsBoundAfterTheShared();
@@ -420,6 +426,56 @@ void TestReportQueries::summarySumsStockUnits()
     QCOMPARE(rs.value(0, "avgwqsdj").toDouble(), 2.0);
     QCOMPARE(rs.value(0, "spdwmc").toString(), QStringLiteral("个"));  // the goods' stock unit
     QCOMPARE(rs.value(0, "spmc").toString(), QStringLiteral("螺帽"));  // its current name
+}
+
+// Lines typed in "box" for the catalogue's "BOX" (1:12): the stock-in's line rules and its audit
+// move 24 stock units; its summary and detail and a purchase order's summary (which converts through
+// the unit table) show those 24, not the 2 typed.
+void TestReportQueries::unitInAnotherCaseCountsAsPosted()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    rfx::seed(db);
+    db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('BOX')"));
+    db.exec(QStringLiteral("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) VALUES ('SP01', 'BOX', 1, 12)"));
+    GoodsRow goods;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spjj, spsj FROM sp_spb WHERE spbh = 'SP01'"));
+        QVERIFY(q.next());
+        for (const char *f : {"spbh", "spmc", "sptxm", "spgg", "spdwmc", "spflbh", "spflmc", "spcbj", "spjj", "spsj"})
+            goods.values.insert(QString::fromLatin1(f), q.value(QString::fromLatin1(f)));
+    }
+    // The line as the stock-in's entry form posts it.
+    DocumentLines lines(db, sprk());
+    lines.appendLine(GoodsLineInsert::lineFields(sprk(), EntryKind::AddButton, goods, QStringLiteral("2"), QString()));
+    lines.edit(0, QStringLiteral("spdwmc"), QStringLiteral("box"));
+    lines.edit(0, QStringLiteral("sl"), QStringLiteral("2"));
+    const double kcsl = lines.value(0, QStringLiteral("kcsl")).toDouble();
+    QCOMPARE(kcsl, 24.0);
+    rfx::Header h = header("KJ001", at(2024, 3, 1));
+    db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK09', '九号仓')"));
+    h.ckmc = QStringLiteral("九号仓");
+    rfx::document(db, QStringLiteral("sprk"), h, {Line{"SP01", "螺丝", "", "", "box", "01", 2, 2, 4, kcsl, ""}});
+    db.exec(QStringLiteral("UPDATE sp_sprkb SET ckbh = 'CK09'"));
+    QCOMPARE(StatusOperations(db, sprk()).apply(Op::Audit, QStringLiteral("KJ001")), QString());
+    const double posted = db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = 'SP01' AND ckbh = 'CK09'")).toDouble();
+    QCOMPARE(posted, 24.0);
+
+    ReportCriteria c;
+    const RowSet summary = rfx::rows(db, ReportQueries::summary(sprk(), db.dialect(), c));
+    QCOMPARE(summary.value(0, "sumsl").toDouble(), posted);
+    QCOMPARE(summary.value(0, "avgwqsdj").toDouble(), 4.0 / 24);
+    const RowSet detail = rfx::rows(db, ReportQueries::detail(sprk(), db.dialect(), c));
+    QCOMPARE(detail.value(0, "kcsl").toDouble(), posted);
+
+    const DocumentType &order = DocumentTypes::get(QStringLiteral("cgdd"));
+    db.exec(QStringLiteral("INSERT INTO sp_cgddb (djbh, kdrq, czrq, sfsh, sfzf, ze) VALUES ('CD001', ?, ?, 'N', 'N', 4)"),
+            {at(2024, 3, 1), at(2024, 3, 1)});
+    db.exec(QStringLiteral("INSERT INTO sp_cgddjlb (djbh, spbh, spmc, spdwmc, sl, dj, je) VALUES ('CD001', 'sp01', '螺丝', 'box', 2, 2, 4)"));
+    const RowSet orders = rfx::rows(db, ReportQueries::summary(order, db.dialect(), c));
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders.value(0, "sumsl").toDouble(), posted);
+    QCOMPARE(orders.value(0, "spmc").toString(), QStringLiteral("螺丝"));
 }
 
 void TestReportQueries::stockOutTwin()

@@ -1,0 +1,123 @@
+#include "platform/grid/footerstrip.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv {
+
+FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *parent)
+    : QWidget(parent), m_view(view), m_text(std::move(text)), m_align(std::move(align))
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    hide();
+    // The cells follow the columns when they are resized, moved or scrolled sideways.
+    QHeaderView *h = m_view->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, &FooterStrip::refresh);
+    connect(h, &QHeaderView::sectionMoved, this, &FooterStrip::refresh);
+    connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FooterStrip::refresh);
+    m_view->installEventFilter(this);
+}
+
+bool FooterStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FooterStrip::setRowCount(int rows) { m_rows = std::max(0, rows); }
+
+QString FooterStrip::cellText(int column, int row) const
+{
+    if (row < 0 || row >= m_rows || row >= m_labels.size() || column < 0 || column >= m_labels[row].size())
+        return QString();
+    const QLabel *l = m_labels[row][column];
+    return l->isHidden() ? QString() : l->text();
+}
+
+void FooterStrip::refresh()
+{
+    setVisible(m_rows > 0);
+    if (m_rows == 0)
+        return;
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    while (m_rowWidgets.size() < m_rows) {
+        auto *row = new QWidget(this);
+        row->setFixedHeight(20);
+        outer->addWidget(row);
+        m_rowWidgets << row;
+        m_labels << QList<QLabel *>();
+    }
+    const int columns = m_view->model() ? m_view->model()->columnCount() : 0;
+    // Each label sits under its column as the view shows it now: frozen columns in place, the
+    // others moved by the horizontal scroll and cut where the frozen ones cover them.
+    QHeaderView *h = m_view->horizontalHeader();
+    const int left = (m_view->verticalHeader()->isHidden() ? 0 : m_view->verticalHeader()->width()) + m_view->frameWidth();
+    const int right = left + m_view->viewport()->width();
+    int frozenRight = left;
+    QList<bool> frozen(columns, false);
+    int shownFrozen = 0;
+    for (int visual = 0; visual < columns; ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || m_view->isColumnHidden(logical))
+            continue;
+        if (shownFrozen < m_frozen) {
+            frozen[logical] = true;
+            ++shownFrozen;
+            frozenRight += h->sectionSize(logical);
+        }
+    }
+    for (int r = 0; r < m_rowWidgets.size(); ++r) {
+        QWidget *row = m_rowWidgets[r];
+        row->setVisible(r < m_rows);
+        QList<QLabel *> &labels = m_labels[r];
+        while (labels.size() < columns) {
+            auto *l = new QLabel(row);
+            l->setFrameShape(QFrame::Panel);
+            l->setFrameShadow(QFrame::Sunken);
+            labels << l;
+        }
+        int frozenX = left;
+        for (int visual = 0; visual < columns; ++visual) {
+            const int logical = h->logicalIndex(visual);
+            if (logical < 0)
+                continue;
+            QLabel *l = labels[logical];
+            if (m_view->isColumnHidden(logical) || r >= m_rows) {
+                l->hide();
+                continue;
+            }
+            const int width = h->sectionSize(logical);
+            int x0, x1;
+            if (frozen[logical]) {
+                x0 = frozenX;
+                x1 = frozenX + width;
+                frozenX = x1;
+            } else {
+                x0 = left + h->sectionViewportPosition(logical);
+                x1 = x0 + width;
+                x0 = std::max(x0, frozenRight);
+                x1 = std::min(x1, right);
+            }
+            if (x1 <= x0) {
+                l->hide();
+                continue;
+            }
+            l->setGeometry(x0, 0, x1 - x0, 20);
+            l->setText(m_text(logical, r));
+            l->setAlignment(m_align(logical));
+            l->show();
+        }
+        for (int i = columns; i < labels.size(); ++i)
+            labels[i]->hide();
+    }
+}
+
+} // namespace kv
