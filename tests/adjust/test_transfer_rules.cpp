@@ -166,6 +166,63 @@ private slots:
         QCOMPARE(titles.mid(0, 5), QStringList({"单据编号", "调拨日期", "出库仓库", "入库仓库", "总额"}));
     }
 
+    // The modify form: the stored warehouses in their boxes, the same checks on a change, and a
+    // changed warehouse stored with its own code; the number and the lines stay.
+    void modifyFormChangesAWarehouse()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Database &db = a.db();
+        ScriptedDialogs dialogs;
+        Tsp_spdbgl_frm list(db);
+        QString djbh;
+        {
+            Tsp_spdbgladd_frm add(db, &list, &list);
+            add.setServerClock([](Database &) { return kNow; });
+            add.show();
+            qobject_cast<QLineEdit *>(add.control("Edit5"))->setText("SP01");
+            add.addLine();
+            add.lines().edit(0, "sl", "3");
+            combo(&add, "ComboBox1")->setCurrentText("二号仓");
+            combo(&add, "ComboBox2")->setCurrentText("一号仓");
+            QVERIFY(add.save());
+            djbh = add.documentNumber();
+        }
+        const auto stored = [&] {
+            return db.scalar("SELECT ckckbh || ckckmc || '>' || rkckbh || rkckmc FROM sp_spdbb WHERE djbh = ?", {djbh}).toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK01一号仓"));
+
+        Tsp_spdbglupdate_frm form(db, &list, &list);
+        form.setServerClock([](Database &) { return kNow; });
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QCOMPARE(form.windowTitle(), QStringLiteral("修改商品调拨"));
+        QCOMPARE(combo(&form, "ComboBox1")->currentText(), QStringLiteral("二号仓"));
+        QCOMPARE(combo(&form, "ComboBox2")->currentText(), QStringLiteral("一号仓"));
+        const struct { const char *out, *into, *message; } refused[] = {
+            {"一号仓", "一号仓", "入库仓库与出库仓库不能为相同的仓库!"},
+            {"二号仓", "三号仓", "入库仓库不存在!"},
+            {"", "一号仓", "出库仓库不能为空!"},
+        };
+        for (const auto &r : refused) {
+            combo(&form, "ComboBox1")->setCurrentText(QString::fromUtf8(r.out));
+            combo(&form, "ComboBox2")->setCurrentText(QString::fromUtf8(r.into));
+            QVERIFY(!form.save());
+            QCOMPARE(dialogs.lastText(), QString::fromUtf8(r.message));
+            QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK01一号仓"));
+        }
+        combo(&form, "ComboBox1")->setCurrentText("二号仓");
+        combo(&form, "ComboBox2")->setCurrentText("A'仓");
+        recordfx::shot(&form, "spdbglupdate");
+        QVERIFY(form.save());
+        QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK03A'仓"));
+        QCOMPARE(docfx::count(db, "SELECT count(*) FROM sp_spdbb"), 1);
+        QCOMPARE(docfx::count(db, "SELECT count(*) FROM sp_spdbjlb WHERE djbh = ? AND sl = 3", {djbh}), 1);
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), djbh);
+        QCOMPARE(list.headerGrid()->currentValue("rkckmc").toString(), QStringLiteral("A'仓"));
+    }
+
     void settingsRefusals_data()
     {
         QTest::addColumn<QString>("out");

@@ -273,6 +273,9 @@ void TestStockTakeEntry::addFormAsAUserDrivesIt()
     // The warehouse picker refuses an unknown name, then takes 仓库1.
     Tsp_ckselect_frm &picker = form.warehousePicker();
     QCOMPARE(picker.combo()->count(), 2);
+    picker.show();
+    picker.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-ckselect-%1.png").arg(kvtest::engineName())));
+    picker.hide();
     picker.combo()->setCurrentText(QStringLiteral("仓库9"));
     QVERIFY(!picker.confirm());
     QCOMPARE(dialogs.lastText(), QStringLiteral("盘点仓库不存在!"));
