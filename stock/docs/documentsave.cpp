@@ -303,6 +303,12 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
     r.message = kSaveFailed;
     try {
         Transaction tx(m_db);
+        // The header first, only while the stored row is still unaudited and not voided: its row
+        // lock comes before the lines', in the order an audit or a delete takes them, so a modify
+        // racing either waits instead of deadlocking.
+        if (updateRow(m_db, m_type.headerTable(), headerColumns(in, checked, lines, now()),
+                      QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
+            return r;
         // The change log: lines found by their id (within this document), net changes only.
         try {
             for (qint64 id : lines.removedIds())
@@ -325,10 +331,6 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             r.message = m_type.applyError();
             return r;
         }
-        // The header, only while the stored row is still unaudited and not voided.
-        if (updateRow(m_db, m_type.headerTable(), headerColumns(in, checked, lines, now()),
-                      QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
-            return r;
         tx.commit();
         r.ok = true;
         r.message.clear();

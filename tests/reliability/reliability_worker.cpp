@@ -1,16 +1,19 @@
 // One operator's computer in the reliability tests, on its own connection.
 //   reliability_worker mix <dataDir> <database> <worker> <operations> <seed>
-//       saves, modifies, deletes, audits, reverse-audits and voids stock-ins and stock-outs on the
-//       shared goods and warehouses, the given number of operations chosen by the seed; prints its
-//       figures; exits with the number of operations that failed for any reason but the document's
-//       state (at most 99).
+//       saves, modifies, deletes, audits, reverse-audits and voids stock-ins, stock-outs and
+//       stock-takes on the shared goods and warehouses, the given number of operations chosen by
+//       the seed; prints its figures; exits with the number of operations that failed for any
+//       reason but the document's state or a pending stock-take (at most 99).
 //   reliability_worker crash <dataDir> <database> <worker> <staff.xls> <seed>
-//       saves with audits, status operations and staff imports of the workbook, without end: the
-//       test kills it.
+//       saves with audits, status operations, stock-takes audited, reverse-audited and audited
+//       again, and staff imports of the workbook, without end: the test kills it.
+//   reliability_worker counts <dataDir> <database> <worker> - <seed>
+//       the stock-take's part of crash alone, without end: the test kills it.
 #include "masterdata/staff/staffimport.h"
 #include "reliafixture.h"
 #include "stock/docs/documentlist.h"
 #include "stock/posting/stockposting.h"
+#include "stock/posting/stocktakereplace.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -41,15 +44,18 @@ int main(int argc, char **argv)
     if (server.engine == Engine::Sqlite)
         db.exec(QStringLiteral("PRAGMA busy_timeout = 120000"));
     const int worker = QByteArray(argv[4]).toInt();
-    const bool crash = mode == QLatin1String("crash");
+    const bool countsOnly = mode == QLatin1String("counts");
+    const bool crash = countsOnly || mode == QLatin1String("crash");
     const qint64 operations = crash ? -1 : QByteArray(argv[5]).toLongLong();
     const QString workbook = crash ? QString::fromLocal8Bit(argv[5]) : QString();
     const quint32 seed = QByteArray(argv[6]).toUInt();
     CurrentUser = Tsp_user{QStringLiteral("W%1").arg(worker), QStringLiteral("工%1").arg(worker), QString()};
+    posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
     std::mt19937 rng(seed ^ quint32(worker * 7919));
     auto pick = [&](int n) { return int(rng() % quint32(n)); };
 
     qint64 saved = 0, modified = 0, deleted = 0, audited = 0, reversed = 0, voided = 0, imported = 0, refused = 0, failures = 0;
+    qint64 counted = 0, countsAudited = 0, countsTakenBack = 0;  // stock-takes saved, audited, reverse-audited or voided
     auto failed = [&](const QString &what, const QString &text) {
         ++failures;
         std::fprintf(stderr, "worker %d (seed %u) %s: %s\n", worker, seed, qPrintable(what), qPrintable(text));
@@ -64,6 +70,8 @@ int main(int argc, char **argv)
         const QString r = posting::StatusOperations(db, t).apply(op, djbh);
         if (r.isEmpty()) {
             (op == posting::Op::Audit ? audited : op == posting::Op::ReverseAudit ? reversed : voided) += 1;
+            if (t.stockEffect == StockEffect::Replace)
+                (op == posting::Op::Audit ? countsAudited : countsTakenBack) += 1;
             return true;
         }
         // Refused by the state, or the document deleted meanwhile by another operator.
@@ -73,13 +81,102 @@ int main(int argc, char **argv)
             failed(djbh, r);
         return false;
     };
+    // A document of the type in the given state ("pending": not audited; "audited": audited and
+    // not voided; else any), picked by the seed; "" when there is none.
+    auto anyDocument = [&](const DocumentType &t, const char *state) {
+        const QString where = qstrcmp(state, "pending") == 0 ? QStringLiteral(" WHERE sfsh <> 'Y'")
+                            : qstrcmp(state, "audited") == 0 ? QStringLiteral(" WHERE sfsh = 'Y' AND sfzf = 'N'") : QString();
+        const QStringList numbers = [&] {
+            QStringList out;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT djbh FROM %1%2 ORDER BY djbh").arg(t.headerTable(), where));
+            while (q.next())
+                out << q.value(0).toString();
+            return out;
+        }();
+        return numbers.isEmpty() ? QString() : numbers.at(pick(int(numbers.size())));
+    };
+    // A count as an operator types it: one to three lines counted anew, sometimes a goods that had
+    // no stock here added.
+    auto counts = [&] {
+        QList<QPair<int, double>> out;
+        for (int i = 0, n = 1 + pick(3); i < n; ++i)
+            out.append({pick(relia::kGoods), pick(15) + 0.5});
+        return out;
+    };
+    auto additions = [&] {
+        QList<QPair<int, double>> out;
+        if (pick(3) == 0)
+            out.append({pick(relia::kGoods), pick(10) + 0.25});
+        return out;
+    };
+    // The stock-take's operations. In a crash run: a pending stock-take audited (or a new one saved
+    // and audited at once), an audited one reverse-audited and audited again, or voided, so that the
+    // kill lands inside the replacement of stock and inside its reversal.
+    auto stockTake = [&](const DocumentType &t, int choice) {
+        QString message;
+        if (crash) {
+            if (choice < 50) {
+                QString djbh = anyDocument(t, "pending");
+                if (djbh.isEmpty()) {
+                    djbh = relia::saveStockTake(db, pick(relia::kWarehouses), counts(), additions(), &message);
+                    if (djbh.isEmpty())
+                        return failed(QStringLiteral("stock-take save"), message);
+                    ++counted;
+                }
+                status(t, posting::Op::Audit, djbh);
+            } else if (const QString djbh = anyDocument(t, "audited"); !djbh.isEmpty()) {
+                if (choice < 85) {
+                    if (status(t, posting::Op::ReverseAudit, djbh))
+                        status(t, posting::Op::Audit, djbh);
+                } else {
+                    status(t, posting::Op::Void, djbh);
+                }
+            }
+            return;
+        }
+        if (choice < 18) {
+            if (relia::saveStockTake(db, pick(relia::kWarehouses), counts(), additions(), &message).isEmpty())
+                failed(QStringLiteral("stock-take save"), message);
+            else
+                ++counted;
+        } else if (choice < 45) {
+            // Modify saves and deletes race the others' audits of the same stock-takes.
+            const QString djbh = anyDocument(t, "pending");
+            if (djbh.isEmpty())
+                return;
+            if (choice < 33) {
+                if (relia::modifyStockTake(db, djbh, counts(), additions(), &message))
+                    ++modified;
+                else if (changedMeanwhile(t, djbh))
+                    ++refused;
+                else
+                    failed(QStringLiteral("stock-take modify ") + djbh, message);
+            } else {
+                const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
+                if (r.ok)
+                    ++deleted;
+                else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh)))
+                    ++refused;
+                else
+                    failed(QStringLiteral("stock-take delete ") + djbh, r.message);
+            }
+        } else {
+            const posting::Op op = choice < 80 ? posting::Op::Audit : choice < 91 ? posting::Op::ReverseAudit : posting::Op::Void;
+            const QString djbh = anyDocument(t, op == posting::Op::Audit ? "pending" : "audited");
+            if (!djbh.isEmpty())
+                status(t, op, djbh);
+        }
+    };
     std::printf("ready\n");
     std::fflush(stdout);
     for (qint64 op = 0; crash || op < operations; ++op) {
-        const DocumentType &t = DocumentTypes::get(pick(5) < 3 ? QStringLiteral("sprk") : QStringLiteral("spck"));
+        const int kind = countsOnly ? 0 : pick(20);
+        const DocumentType &t = DocumentTypes::get(kind < 3 ? QStringLiteral("sppd") : kind < 13 ? QStringLiteral("sprk") : QStringLiteral("spck"));
         const int choice = pick(100);
         try {
-            if (choice < 35) {
+            if (t.stockEffect == StockEffect::Replace) {
+                stockTake(t, choice);
+            } else if (choice < 35) {
                 // A new document of 2-5 lines on shared goods; in a crash run it is audited at once.
                 QList<QPair<int, QString>> lines;
                 const int n = 2 + pick(4), first = pick(relia::kGoods);
@@ -111,19 +208,21 @@ int main(int argc, char **argv)
                 else
                     ++imported;
             } else {
-                const QString djbh = db.scalar(QStringLiteral("SELECT djbh FROM %1 ORDER BY random() LIMIT 1").arg(t.headerTable())).toString();
+                const QString djbh = anyDocument(t, "any");
                 if (djbh.isEmpty())
                     continue;
                 if (!crash && choice < 47) {
                     // A modify save of what the entry form loaded: one quantity changed, a line
-                    // added, or the first removed; racing the others' audits of the same document.
+                    // added, or the first removed; racing the others' audits of the same document
+                    // and their modify saves (a line another took out refuses this one's save).
                     QString message;
+                    bool stale = false;
                     const int kind = pick(3);
                     const bool ok = relia::modifyDocument(db, t, djbh, pick(relia::kWarehouses), kind, pick(relia::kGoods),
-                                                          QString::number(1 + pick(9)) + QStringLiteral(".5"), &message);
+                                                          QString::number(1 + pick(9)) + QStringLiteral(".5"), &message, &stale);
                     if (ok)
                         ++modified;
-                    else if (changedMeanwhile(t, djbh))
+                    else if (changedMeanwhile(t, djbh) || (stale && message == t.applyError()))
                         ++refused;
                     else
                         failed(QStringLiteral("modify ") + djbh, message);
@@ -145,7 +244,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("worker %d: saved %lld, modified %lld, deleted %lld, audited %lld, reverse-audited %lld, voided %lld, imported %lld, "
-                "refused by state %lld, failed %lld\n",
-                worker, saved, modified, deleted, audited, reversed, voided, imported, refused, failures);
+                "refused by state %lld, failed %lld; stock-takes saved %lld, audited %lld, taken back %lld\n",
+                worker, saved, modified, deleted, audited, reversed, voided, imported, refused, failures, counted, countsAudited, countsTakenBack);
     return int(qMin<qint64>(failures, 99));
 }

@@ -1,14 +1,17 @@
 #pragma once
 // Shared pieces of the reliability tests: a small account set whose goods and warehouses every
-// worker shares, a stock document saved through the document service, and the invariants that must
-// hold whatever happened: stock equals the audited, unvoided lines, unique numbers and stock rows,
-// no header without lines nor lines without a header.
+// worker shares, stock documents and stock-takes saved through their entry forms' services, and the
+// invariants that must hold whatever happened: stock equals what the audited, unvoided documents
+// say, unique numbers and stock rows, no header without lines nor lines without a header, and no
+// stock-in or stock-out posted into a warehouse while a stock-take of it was pending.
 
 #include "platform/db.h"
 #include "shell/session.h"
+#include "stock/adjust/stocktake/stocktakeservice.h"
 #include "stock/docs/documentsave.h"
 #include "stock/family/documenttype.h"
 #include "stock/family/goodslineinsert.h"
+#include "stock/posting/stockposting.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -22,6 +25,28 @@ inline constexpr int kWarehouses = 3;
 
 inline QString goodsCode(int i) { return QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')); }
 inline QString warehouseName(int i) { return QStringLiteral("%1号仓").arg(i + 1); }
+
+// A witness inside the database: every change of a stock-in's or stock-out's audit or void state
+// (the header's update, in the posting's own transaction, after its stock moved) that finds an
+// unaudited stock-take of the document's warehouse writes a row into relia_violation.
+inline void watchStockTakeLock(kv::Database &db)
+{
+    db.exec(QStringLiteral("CREATE TABLE relia_violation (djbh VARCHAR(30), ckbh VARCHAR(30))"));
+    const QString pending = QStringLiteral("EXISTS (SELECT 1 FROM sp_sppdb p WHERE p.sfsh <> 'Y' AND lower(p.ckbh) = lower(NEW.ckbh))");
+    if (db.engine() == kv::Engine::Postgres)
+        db.exec(QStringLiteral("CREATE FUNCTION relia_watch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %1 THEN "
+                               "INSERT INTO relia_violation (djbh, ckbh) VALUES (NEW.djbh, NEW.ckbh); END IF; RETURN NULL; END $$").arg(pending));
+    for (const char *table : {"sp_sprkb", "sp_spckb"}) {
+        const QString t = QString::fromLatin1(table);
+        if (db.engine() == kv::Engine::Postgres)
+            db.exec(QStringLiteral("CREATE TRIGGER relia_watch_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
+                                   "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION relia_watch()").arg(t));
+        else
+            db.exec(QStringLiteral("CREATE TRIGGER relia_watch_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
+                                   "(OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf) AND %2 "
+                                   "BEGIN INSERT INTO relia_violation (djbh, ckbh) VALUES (NEW.djbh, NEW.ckbh); END").arg(t, pending));
+    }
+}
 
 inline void seed(kv::Database &db)
 {
@@ -84,10 +109,13 @@ inline QString saveDocument(kv::Database &db, const kv::DocumentType &t, int war
 
 // A modify save as the entry form makes it over the stored lines: kind 0 changes the first line's
 // quantity, 1 adds a line of goods `goods`, 2 removes the first line (when there are two or more).
-// False with the message when the save was refused.
+// False with the message when the save was refused; *stale then tells whether a line the form
+// loaded was gone by then (another operator's modify took it out).
 inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QString &djbh, int warehouse, int kind, int goods,
-                           const QString &quantity, QString *message)
+                           const QString &quantity, QString *message, bool *stale = nullptr)
 {
+    if (stale)
+        *stale = false;
     QList<QVariantMap> stored;
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
     while (q.next()) {
@@ -121,30 +149,125 @@ inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QS
     }
     const auto r = s.saveModify(djbh, in, checked, lines);
     *message = r.message;
+    if (!r.ok && stale)
+        for (const QVariantMap &line : stored)
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(t.lineTable()), {line.value(QStringLiteral("id"))}).isValid())
+                *stale = true;
+    return r.ok;
+}
+
+// A count over a stock-take's lines as an operator types it: each (line, count) pair counts the
+// line at index line % size anew, each goods of `added` without a line gets one, and a line whose
+// book is below zero is counted 0 (a count never is). False with the line's message when refused.
+inline bool recount(kv::StockTakeLines &lines, const QList<QPair<int, double>> &counts, const QList<QPair<int, double>> &added, QString *message)
+{
+    try {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.line(i).pdsl < 0)
+                lines.edit(i, kv::StockTakeLines::Pdsl, 0.0);
+        for (const auto &[row, n] : counts)
+            if (lines.size() > 0)
+                lines.edit(row % lines.size(), kv::StockTakeLines::Pdsl, n);
+        for (const auto &[goods, n] : added) {
+            if (lines.locateGoods(goodsCode(goods)) >= 0)
+                continue;
+            lines.appendLine({{QStringLiteral("spbh"), goodsCode(goods)}, {QStringLiteral("dj"), QStringLiteral("2")}});
+            lines.edit(lines.size() - 1, kv::StockTakeLines::Pdsl, n);
+        }
+    } catch (const kv::LineRefused &e) {
+        *message = e.message();
+        return false;
+    }
+    return true;
+}
+
+inline kv::DocumentHeaderInput stockTakeHeader(const QString &ckmc)
+{
+    kv::DocumentHeaderInput in;
+    in.date = QDate::currentDate();
+    in.handlerCode = QStringLiteral("RY01");
+    in.warehouse = ckmc;
+    return in;
+}
+
+// A new stock-take of the warehouse through the entry form's service: its stock loaded at cost
+// price, then recounted. The number, or "" with the message.
+inline QString saveStockTake(kv::Database &db, int warehouse, const QList<QPair<int, double>> &counts,
+                             const QList<QPair<int, double>> &added, QString *message)
+{
+    kv::StockTakeService s(db);
+    kv::StockTakeLines lines;
+    lines.reset(s.loadWarehouse(warehouseName(warehouse), QStringLiteral("1")));
+    if (!recount(lines, counts, added, message))
+        return QString();
+    const kv::DocumentHeaderInput in = stockTakeHeader(warehouseName(warehouse));
+    kv::CheckedHeader checked;
+    const kv::SaveCheck c = s.check(in, &checked);
+    if (!c.ok) {
+        *message = c.message;
+        return QString();
+    }
+    const auto r = s.saveNew(in, checked, lines);
+    *message = r.message;
+    return r.ok ? r.number : QString();
+}
+
+// A modify save of a stored stock-take as the modify form makes it: its stored lines recounted.
+inline bool modifyStockTake(kv::Database &db, const QString &djbh, const QList<QPair<int, double>> &counts,
+                            const QList<QPair<int, double>> &added, QString *message)
+{
+    const QString ckmc = db.scalar(QStringLiteral("SELECT ckmc FROM sp_sppdb WHERE djbh = ?"), {djbh}).toString();
+    if (ckmc.isEmpty()) {
+        *message = QStringLiteral("no header");
+        return false;
+    }
+    kv::StockTakeService s(db);
+    kv::StockTakeLines lines;
+    lines.reset(s.loadDocument(djbh));
+    lines.setDocumentNumber(djbh);
+    if (!recount(lines, counts, added, message))
+        return false;
+    const kv::DocumentHeaderInput in = stockTakeHeader(ckmc);
+    kv::CheckedHeader checked;
+    const kv::SaveCheck c = s.check(in, &checked);
+    if (!c.ok) {
+        *message = c.message;
+        return false;
+    }
+    const auto r = s.saveModify(djbh, in, checked, lines);
+    *message = r.message;
     return r.ok;
 }
 
 struct Figures {
     qint64 headers = 0, lines = 0, audited = 0, voided = 0, stockRows = 0;
+    qint64 stockTakes = 0, stockTakesAudited = 0, stockTakesPending = 0;
     qint64 stockMismatches = 0, duplicateNumbers = 0, duplicateStockRows = 0;
-    qint64 headersWithoutLines = 0, linesWithoutHeader = 0;
+    qint64 headersWithoutLines = 0, linesWithoutHeader = 0, postedWhilePending = 0;
     QStringList problems;  // the first few, for the failure message
     bool clean() const
     {
-        return stockMismatches == 0 && duplicateNumbers == 0 && duplicateStockRows == 0 && headersWithoutLines == 0 && linesWithoutHeader == 0;
+        return stockMismatches == 0 && duplicateNumbers == 0 && duplicateStockRows == 0 && headersWithoutLines == 0 && linesWithoutHeader == 0
+            && postedWhilePending == 0;
     }
     QString text() const
     {
-        return QStringLiteral("%1 documents (%2 lines), %3 audited of which %4 voided, %5 stock rows; "
-                              "stock mismatches %6, duplicate numbers %7, duplicate stock rows %8, headers without lines %9, lines without header %10")
-            .arg(headers).arg(lines).arg(audited).arg(voided).arg(stockRows).arg(stockMismatches).arg(duplicateNumbers)
-            .arg(duplicateStockRows).arg(headersWithoutLines).arg(linesWithoutHeader);
+        return QStringLiteral("%1 documents (%2 lines), %3 audited of which %4 voided, %5 stock rows, "
+                              "%6 stock-takes (%7 audited and standing, %8 pending); "
+                              "stock mismatches %9, duplicate numbers %10, duplicate stock rows %11, headers without lines %12, "
+                              "lines without header %13, postings while a stock-take was pending %14")
+            .arg(headers).arg(lines).arg(audited).arg(voided).arg(stockRows).arg(stockTakes).arg(stockTakesAudited).arg(stockTakesPending)
+            .arg(stockMismatches).arg(duplicateNumbers).arg(duplicateStockRows).arg(headersWithoutLines).arg(linesWithoutHeader)
+            .arg(postedWhilePending);
     }
 };
 
 inline qint64 count(kv::Database &db, const QString &sql, const QVariantList &p = {}) { return db.scalar(sql, p).toLongLong(); }
 
-// Every invariant over the stock-in and stock-out documents and the stock table.
+// Every invariant over the stock-in, stock-out and stock-take documents and the stock table. An
+// audited, unvoided stock-take is the record of what its audit changed (each line's book quantity
+// refreshed then, goods without a line added as counted 0), so it adds counted - book per line;
+// a reverse-audited or voided one took that back.
 inline Figures check(kv::Database &db)
 {
     Figures f;
@@ -163,6 +286,26 @@ inline Figures check(kv::Database &db)
         QSqlQuery q = db.exec(QStringLiteral("SELECT l.spbh, h.ckbh, l.kcsl FROM %1 h JOIN %2 l ON l.djbh = h.djbh WHERE h.sfsh = 'Y' AND h.sfzf = 'N'").arg(h, l));
         while (q.next())
             expected[(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString()).toLower()] += sign * q.value(2).toDouble();
+    }
+    f.stockTakes = count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sppdb"));
+    f.stockTakesAudited = count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sppdb WHERE sfsh = 'Y' AND sfzf = 'N'"));
+    f.stockTakesPending = count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sppdb WHERE sfsh <> 'Y'"));
+    f.duplicateNumbers += count(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT lower(djbh) FROM sp_sppdb GROUP BY lower(djbh) HAVING COUNT(*) > 1) d"));
+    // A stock-take of a warehouse without stock has no lines; lines never outlive their header.
+    f.linesWithoutHeader += count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sppdjlb l WHERE NOT EXISTS (SELECT 1 FROM sp_sppdb h WHERE h.djbh = l.djbh)"));
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT l.spbh, h.ckbh, l.pdsl - l.kcsl FROM sp_sppdb h JOIN sp_sppdjlb l ON l.djbh = h.djbh "
+                                             "WHERE h.sfsh = 'Y' AND h.sfzf = 'N'"));
+        while (q.next())
+            expected[(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString()).toLower()] += q.value(2).toDouble();
+    }
+    if (db.tableExists(QStringLiteral("relia_violation"))) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT djbh, ckbh FROM relia_violation"));
+        while (q.next()) {
+            ++f.postedWhilePending;
+            if (f.problems.size() < 5)
+                f.problems << QStringLiteral("%1 posted into %2 while a stock-take of it was pending").arg(q.value(0).toString(), q.value(1).toString());
+        }
     }
     // Numbers are unique across the two types too (they draw from different counters).
     f.duplicateNumbers += count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb a JOIN sp_spckb b ON lower(a.djbh) = lower(b.djbh)"));
@@ -187,12 +330,14 @@ inline Figures check(kv::Database &db)
     return f;
 }
 
-// The refusals of a status operation by the document's state: expected when operators race.
+// The refusals of a status operation by the document's state, or by a pending stock-take of its
+// warehouse: expected when operators race.
 inline const QStringList &stateRefusals()
 {
     static const QStringList texts = {QStringLiteral("此单据已经审核!"), QStringLiteral("此单据还没有审核,不能进行反审操作!"),
                                       QStringLiteral("此单据已经作废,不能进行反审操作!"),
-                                      QStringLiteral("此单据还没有审核,不能作废,如不需要请直接删除!"), QStringLiteral("此单据已经作废!")};
+                                      QStringLiteral("此单据还没有审核,不能作废,如不需要请直接删除!"), QStringLiteral("此单据已经作废!"),
+                                      kv::posting::kStockTakeLockText};
     return texts;
 }
 

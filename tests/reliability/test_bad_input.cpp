@@ -2,7 +2,7 @@
 // import readers and to restore, and SQL metacharacters in the text fields saved and searched
 // through the services. Each bad file ends with a clear message and nothing changed, or (where the
 // damage left it whole) with exactly the content of the original; each text comes back exactly as
-// typed. KORVANE_TEST_SEED repeats a run; the seed is printed with every failure.
+// typed. The seed is fixed; KORVANE_TEST_SEED runs another, and it is printed with every failure.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/staff/staffimport.h"
 #include "package/export.h"
@@ -98,8 +98,7 @@ const QString kMeta = QStringLiteral("A'B\"C;D--E%F_G\\H");
 
 quint32 runSeed()
 {
-    static const quint32 seed = qEnvironmentVariableIsSet("KORVANE_TEST_SEED") ? qEnvironmentVariable("KORVANE_TEST_SEED").toUInt()
-                                                                                : std::random_device{}();
+    static const quint32 seed = qEnvironmentVariableIsSet("KORVANE_TEST_SEED") ? qEnvironmentVariable("KORVANE_TEST_SEED").toUInt() : 20261214u;
     return seed;
 }
 

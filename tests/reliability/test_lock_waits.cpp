@@ -1,15 +1,18 @@
 // Waiting for another operator's lock: an import's question holds none (while the staff, partner or
 // goods import asks about a name on file, another connection saves a stock-in at once, its lock
 // wait cut short so that a lock held by the import would fail it, and the import then stores its
-// rows); and a save that meets a lock held too long fails with its message instead of hanging,
-// writes nothing, and goes through once the lock is gone.
+// rows); a save that meets a lock held too long fails with its message instead of hanging,
+// writes nothing, and goes through once the lock is gone; and every connection is opened durable
+// (the embedded server's commits reach the disk) with the lock wait of the settings.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
 #include "masterdata/staff/staffimport.h"
+#include "platform/settings.h"
 #include "reliafixture.h"
 #include "stock/family/documentnumber.h"
 #include "testdb.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kv;
@@ -21,6 +24,7 @@ private slots:
     void otherSavesWhileAsked_data();
     void otherSavesWhileAsked();
     void saveWaitingForALockFails();
+    void connectionSettings();
 };
 
 void TestLockWaits::otherSavesWhileAsked_data()
@@ -122,6 +126,32 @@ void TestLockWaits::saveWaitingForALockFails()
     const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
     QVERIFY2(!number.isEmpty(), qPrintable(message));
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(2));
+}
+
+void TestLockWaits::connectionSettings()
+{
+    // The lock wait is a setting of its own, 5 seconds unless the settings file says otherwise.
+    QTemporaryDir dir;
+    qputenv("KORVANE_SETTINGS", (dir.path() + QStringLiteral("/s.ini")).toLocal8Bit());
+    ConnectionSettings s;
+    s.dataSource = QStringLiteral("db.example");
+    QCOMPARE(s.lockTimeoutMs, 5000);
+    s.lockTimeoutMs = 2500;
+    QVERIFY(SettingsFile::save(s));
+    QCOMPARE(ServerAddress::fromSettings(SettingsFile::load(), QString()).lockTimeoutMs, 2500);
+    qunsetenv("KORVANE_SETTINGS");
+
+    KV_FRESH_ACCOUNT_SET(a);
+    ServerAddress server = a.server();
+    server.lockTimeoutMs = 1234;
+    Database db;
+    QVERIFY(db.open(server, a.name()));
+    if (db.engine() == Engine::Sqlite) {
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);  // FULL: no commit lost on power failure
+    } else {
+        QCOMPARE(db.scalar(QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("1234ms"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLockWaits)

@@ -206,6 +206,20 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
     r.message = kSaveFailed;
     try {
         Transaction tx(m_db);
+        // The header first, only while the stored row is still unaudited and not voided: its row
+        // lock comes before the lines', in the order an audit or a delete takes them, so a modify
+        // racing either waits instead of deadlocking.
+        auto cols = headerColumns(in, checked, lines, djbh);
+        QStringList sets;
+        QVariantList values;
+        for (int k = 1; k < cols.size(); ++k) {
+            sets << cols.at(k).first + QStringLiteral(" = ?");
+            values << cols.at(k).second;
+        }
+        if (m_db.execAffected(QStringLiteral("UPDATE sp_sppdb SET %1 WHERE lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' "
+                                             "AND coalesce(sfzf, '') <> 'Y'").arg(sets.join(QStringLiteral(", "))),
+                              values << djbh) != 1)
+            return r;
         const bool rewrite = lines.hasChanges();
         if (rewrite) {
             // The line set is written again as the form holds it, in its order.
@@ -220,18 +234,6 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
                 return r;
             }
         }
-        auto cols = headerColumns(in, checked, lines, djbh);
-        QStringList sets;
-        QVariantList values;
-        for (int k = 1; k < cols.size(); ++k) {
-            sets << cols.at(k).first + QStringLiteral(" = ?");
-            values << cols.at(k).second;
-        }
-        // Only while the stored row is still unaudited and not voided.
-        if (m_db.execAffected(QStringLiteral("UPDATE sp_sppdb SET %1 WHERE lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' "
-                                             "AND coalesce(sfzf, '') <> 'Y'").arg(sets.join(QStringLiteral(", "))),
-                              values << djbh) != 1)
-            return r;
         const std::vector<qint64> ids = rewrite ? storedIds(djbh) : std::vector<qint64>();
         tx.commit();
         if (rewrite)
