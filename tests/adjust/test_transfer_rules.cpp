@@ -1,6 +1,7 @@
 // The transfer's two warehouses: the save's checks in their order as a table of cases, what a save
 // writes, the entry settings that refuse one warehouse in both boxes, and the settings words reaching
-// their own boxes on the entry form, whose stock picker lists the out-warehouse.
+// their own boxes on the entry form, whose stock picker lists the out-warehouse; the one warehouse of
+// loss and overage.
 #include "docfixture.h"
 #include "recordfixture.h"
 #include "platform/dialogs.h"
@@ -221,6 +222,47 @@ private slots:
         QCOMPARE(docfx::count(db, "SELECT count(*) FROM sp_spdbjlb WHERE djbh = ? AND sl = 3", {djbh}), 1);
         QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), djbh);
         QCOMPARE(list.headerGrid()->currentValue("rkckmc").toString(), QStringLiteral("A'仓"));
+    }
+
+    // Loss and overage: their one warehouse is always required and looked up, with their own words,
+    // whatever the entry settings say; a name in another letter case finds its warehouse.
+    void singleWarehouseChecks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("found");
+        for (const auto &[code, label] : {std::pair{"spbs", "报损仓库"}, std::pair{"spby", "报溢仓库"}}) {
+            const QString l = QString::fromUtf8(label);
+            QTest::addRow("%s empty", code) << QString::fromLatin1(code) << "" << l + "不能为空!" << "";
+            QTest::addRow("%s unknown", code) << QString::fromLatin1(code) << "三号仓" << l + "不存在!" << "";
+            QTest::addRow("%s other letter case", code) << QString::fromLatin1(code) << "a'仓" << "" << "CK03";
+        }
+    }
+    void singleWarehouseChecks()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, message);
+        QFETCH(QString, found);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        a.db().exec("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, ?, 'N', '')", {t.settingsKey("ckmc"), t.warehouseLabel});
+        DocumentLines lines(a.db(), t);
+        lines.appendLine({{"spbh", "SP01"}, {"spmc", "螺丝"}, {"spdwmc", "个"}, {"sl", 1.0}, {"dj", 1.0}, {"je", 1.0}});
+        DocumentHeaderInput in;
+        in.date = QDate(2025, 3, 1);
+        in.warehouse = warehouse;
+        DocumentSaveService service(a.db(), t, [](Database &) { return kNow; });
+        CheckedHeader checked;
+        const SaveCheck c = service.check(in, lines, &checked);
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.ok, message.isEmpty());
+        if (c.ok)
+            QCOMPARE(checked.warehouseCode, found);
+        else
+            QCOMPARE(c.field, QStringLiteral("ckmc"));  // the warehouse box takes the focus
     }
 
     void settingsRefusals_data()
