@@ -41,6 +41,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^trade-")), 1.5},
         {QRegularExpression(QStringLiteral("^stocktake-")), 1.5},
         {QRegularExpression(QStringLiteral("^analysis-")), 1.5},
+        {QRegularExpression(QStringLiteral("^types-")), 1.5},
     };
     for (const auto &a : aims)
         if (a.first.match(scenario).hasMatch())

@@ -66,9 +66,9 @@ int main(int argc, char **argv)
         const double seconds = timer.elapsed() / 1000.0;
         const qint64 mismatches = kvbench::stockMismatches(db);
         std::printf("GENERATE %s scale %.3g: %lld goods, %lld units, %lld partners, %lld contacts, %lld warehouses, %lld staff, "
-                    "%lld headers (%lld audited, %lld voided), %lld lines, %lld stock rows in %.1f s; types %s; stock mismatches %lld\n",
+                    "%lld headers (%lld audited, %lld voided, %lld stock-takes), %lld lines, %lld stock rows in %.1f s; types %s; stock mismatches %lld\n",
                     qPrintable(engine), scale, r.goods, r.units, r.partners, r.contacts, r.warehouses, r.staff, r.headers, r.audited,
-                    r.voided, r.lines, r.stockRows, seconds, qPrintable(r.types.join(QLatin1Char(','))), mismatches);
+                    r.voided, r.stockTakes, r.lines, r.stockRows, seconds, qPrintable(r.types.join(QLatin1Char(','))), mismatches);
         if (server.engine == Engine::Sqlite && !temp.autoRemove())
             std::printf("# account set: %s\n", qPrintable(db.filePath()));
         return mismatches == 0 ? 0 : 1;

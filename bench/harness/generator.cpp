@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -44,6 +45,65 @@ const QStringList kSurnames = {QStringLiteral("王"), QStringLiteral("李"), QSt
 const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"), QStringLiteral("敏"), QStringLiteral("静"),
                             QStringLiteral("强"), QStringLiteral("磊"), QStringLiteral("军"), QStringLiteral("洋"), QStringLiteral("勇")};
 const QStringList kDepartments = {QStringLiteral("采购部"), QStringLiteral("销售部"), QStringLiteral("仓储部"), QStringLiteral("财务部")};
+
+const QStringList kStockInKinds = {QStringLiteral("采购入库"), QStringLiteral("销售退货入库"), QStringLiteral("借入入库"), QStringLiteral("其他入库")};
+const QStringList kStockOutKinds = {QStringLiteral("销售出库"), QStringLiteral("采购退货出库"), QStringLiteral("领用出库"), QStringLiteral("其他出库")};
+
+// Of every hundred documents a trading business writes: shipments and receipts with the stock-outs
+// and stock-ins that carry them out, the orders before them, then returns, exchanges, requisitions,
+// loans, gifts and the warehouses' own transfers, losses and overages. The stock-take comes at
+// each year's end, whatever the count.
+struct Share {
+    const char *code;
+    int weight;
+};
+const Share kShares[] = {{"xsch", 18}, {"spck", 18}, {"sprk", 14}, {"cgzh", 10}, {"xsdd", 8},  {"cgdd", 6},  {"cgsq", 3}, {"xsth", 3},
+                         {"cgth", 2},  {"xshh", 1},  {"cghh", 1},  {"lyd", 3},   {"lyghd", 1}, {"jrd", 1},   {"jrghd", 1}, {"jcd", 1},
+                         {"jcghd", 1}, {"hzd", 1},   {"zsd", 1},   {"spdb", 3},  {"spbs", 2},  {"spby", 1}};
+
+struct Cell {
+    double kcsl = 0, qcsl = 0;
+};
+
+struct Contact {
+    qint64 id = 0;
+    QString xm, bm, lxdh;
+};
+
+// Numbers as the save issues them: prefix, day, a counter per prefix that restarts each month (the
+// stock-in shares borrowing-in's). sp_lsh is left holding each prefix's last draw, so the next save
+// goes on from there.
+class Numbers {
+public:
+    QString issue(const DocumentType &t, const QDate &day)
+    {
+        Counter &c = m_counters[t.prefix];
+        const QString month = day.toString(QStringLiteral("yyMM"));
+        if (c.month != month) {
+            c.month = month;
+            c.value = 0;
+        }
+        if (c.caption.isEmpty())
+            c.caption = t.counterCaption;
+        c.last = DocumentNumber::format(t.prefix, day, ++c.value);
+        return c.last;
+    }
+    void write(Database &db) const
+    {
+        for (auto it = m_counters.cbegin(); it != m_counters.cend(); ++it) {
+            db.exec(QStringLiteral("DELETE FROM sp_lsh WHERE dh = ?"), {it.key()});
+            db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc, zhdh) VALUES (?, ?, ?, ?)"),
+                    {it.key(), QString::number(it->value), it->caption, it->last});
+        }
+    }
+
+private:
+    struct Counter {
+        QString month, caption, last;
+        qint64 value = 0;
+    };
+    QHash<QString, Counter> m_counters;
+};
 
 struct Goods {
     QString spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc;
@@ -126,6 +186,33 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         r.partners = p.written();
         r.contacts = c.written();
     }
+    // The documents name a partner's contact by its row's id, in the order they were written.
+    QList<Contact> contacts;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id, xm, bm, lxdh FROM sp_wldw_lxrb ORDER BY id"));
+        while (q.next())
+            contacts.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    }
+
+    say(QStringLiteral("catalogues"));
+    // The departments, stock-in and stock-out types the documents name (unless the template has them).
+    auto catalogue = [&](const QString &table, const QStringList &columns, const QList<QVariantList> &rows) {
+        Inserter ins(db, table, columns);
+        for (const QVariantList &row : rows)
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE lower(%2) = lower(?)").arg(table, columns.first()), {row.first()}).isValid())
+                ins.add(row);
+        ins.flush();
+    };
+    QList<QVariantList> departments, inKinds, outKinds;
+    for (int d = 0; d < kDepartments.size(); ++d)
+        departments.append({num("", d + 1, 2), kDepartments[d]});
+    for (const QString &k : kStockInKinds)
+        inKinds.append({k});
+    for (const QString &k : kStockOutKinds)
+        outKinds.append({k});
+    catalogue(QStringLiteral("sp_bmb"), {QStringLiteral("bmbh"), QStringLiteral("bmmc")}, departments);
+    catalogue(QStringLiteral("sp_rklbb"), {QStringLiteral("rklb")}, inKinds);
+    catalogue(QStringLiteral("sp_cklbb"), {QStringLiteral("cklb")}, outKinds);
 
     say(QStringLiteral("staff"));
     QStringList staffCode, staffName;
@@ -142,28 +229,34 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         r.staff = s.written();
     }
 
-    // Documents: every type that records goods lines; the stock-take replaces stock by its own rules
-    // and an open one would lock its warehouse, so it is left to the tests that exercise it.
+    // Documents: every type in the shares, dates rising with the numbers as they were issued; then
+    // the year-end stock-take of every warehouse.
     QList<const DocumentType *> types;
     QList<int> weights;
+    int stockIn = -1;
     for (const DocumentType &t : DocumentTypes::all()) {
-        if (t.stockEffect == StockEffect::Replace || !schema::table(t.headerTable()) || !schema::table(t.lineTable()))
+        const auto share = std::find_if(std::begin(kShares), std::end(kShares), [&](const Share &s) { return t.code == QLatin1String(s.code); });
+        if (share == std::end(kShares) || !schema::table(t.headerTable()) || !schema::table(t.lineTable()))
             continue;
+        if (t.stockEffect == StockEffect::Add && stockIn < 0)
+            stockIn = int(types.size());
         types << &t;
-        // Receipts and shipments are a trading business's daily documents, as the analyses read them.
-        const bool trade = t.code == QLatin1String("cgzh") || t.code == QLatin1String("xsch");
-        weights << (t.stockEffect == StockEffect::Add ? 6 : t.stockEffect == StockEffect::Subtract || trade ? 4 : 1);
+        weights << share->weight;
         r.types << t.code;
     }
     int weightSum = 0;
     for (int w : weights)
         weightSum += w;
     const QDate last = size.lastDay.isValid() ? size.lastDay : QDate::currentDate().addDays(-QDate::currentDate().day());
-    const QStringList headerCols = {QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("jbrbh"), QStringLiteral("jbrxm"),
-                                    QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"), QStringLiteral("dh"), QStringLiteral("czybh"),
-                                    QStringLiteral("czyxm"), QStringLiteral("shrbh"), QStringLiteral("shrxm"), QStringLiteral("sfsh"), QStringLiteral("shrq"),
-                                    QStringLiteral("zfrbh"), QStringLiteral("zfrxm"), QStringLiteral("sfzf"), QStringLiteral("zfrq"), QStringLiteral("bz"),
-                                    QStringLiteral("ze"), QStringLiteral("ckbh"), QStringLiteral("ckmc")};
+    const QStringList headerCols = {
+        QStringLiteral("djbh"),     QStringLiteral("kdrq"),   QStringLiteral("czrq"),   QStringLiteral("jbrbh"),  QStringLiteral("jbrxm"),
+        QStringLiteral("wldwbh"),   QStringLiteral("wldwmc"), QStringLiteral("dz"),     QStringLiteral("dh"),     QStringLiteral("lxr_bh"),
+        QStringLiteral("lxr_xm"),   QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh"), QStringLiteral("czybh"), QStringLiteral("czyxm"),
+        QStringLiteral("shrbh"),    QStringLiteral("shrxm"),  QStringLiteral("sfsh"),   QStringLiteral("shrq"),   QStringLiteral("zfrbh"),
+        QStringLiteral("zfrxm"),    QStringLiteral("sfzf"),   QStringLiteral("zfrq"),   QStringLiteral("bz"),     QStringLiteral("ze"),
+        QStringLiteral("ckbh"),     QStringLiteral("ckmc"),   QStringLiteral("rklb"),   QStringLiteral("cklb"),   QStringLiteral("fkqx"),
+        QStringLiteral("bmbh"),     QStringLiteral("bmmc"),   QStringLiteral("ckckbh"), QStringLiteral("ckckmc"), QStringLiteral("rkckbh"),
+        QStringLiteral("rkckmc")};
     const QStringList lineCols = {QStringLiteral("djbh"), QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
                                   QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("sl"), QStringLiteral("dj"),
                                   QStringLiteral("je"), QStringLiteral("kcdw"), QStringLiteral("kcsl")};
@@ -172,66 +265,211 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         heads.push_back(std::make_unique<Inserter>(db, t->headerTable(), headerCols));
         lines.push_back(std::make_unique<Inserter>(db, t->lineTable(), lineCols));
     }
-    QHash<QString, qint64> counters;  // prefix + yyMM -> last counter
-    QHash<QString, double> stock;     // spbh \t ckbh -> kcsl
+    Numbers numbers;
+    // The stock as the audits left it, replayed in the order they happened.
+    const qint64 goodsCount = goods.size();
+    QHash<qint64, Cell> stock;                // warehouse * goods + goods index
+    QList<QList<int>> held(size.warehouses);  // per warehouse, the goods with a stock row there
+    auto cell = [&](int wh, int g) -> Cell & {
+        auto it = stock.find(wh * goodsCount + g);
+        if (it == stock.end()) {
+            held[wh] << g;
+            it = stock.insert(wh * goodsCount + g, Cell());
+        }
+        return it.value();
+    };
     const QVariant nullTime(QMetaType(QMetaType::QDateTime));
     const QVariant nullText(QMetaType(QMetaType::QString));
+    const QString admin = QStringLiteral("00000"), adminName = QStringLiteral("管理员");
+    // The header's values in the order of headerCols; the partner, contact and extra blocks as given.
+    struct Head {
+        QString djbh;
+        QDateTime when;
+        int staff = 0, partner = -1, wh = -1, toWh = -1, department = -1;
+        bool audited = false, voided = false;
+        QString kind, remark;
+        double ze = 0;
+        bool term = false;
+    };
+    auto headerRow = [&](const Head &h) -> QVariantList {
+        const bool p = h.partner >= 0;
+        const int contact = p ? h.partner * size.contactsPerPartner + pick(qMax(1, size.contactsPerPartner)) : -1;
+        const bool hasContact = p && contact < contacts.size();
+        auto text = [&](bool set, const QString &v) { return set ? QVariant(v) : nullText; };
+        return {h.djbh, h.when, h.when, staffCode[h.staff], staffName[h.staff], text(p, p ? partnerCode[h.partner] : QString()),
+                text(p, p ? partnerName[h.partner] : QString()), text(p, QStringLiteral("工业路%1号").arg(h.partner + 1)), text(p, QString()),
+                text(hasContact, hasContact ? QString::number(contacts[contact].id) : QString()),
+                text(hasContact, hasContact ? contacts[contact].xm : QString()), text(hasContact, hasContact ? contacts[contact].bm : QString()),
+                text(hasContact, hasContact ? contacts[contact].lxdh : QString()), admin, adminName, text(h.audited, admin),
+                text(h.audited, adminName), h.audited ? yes : no, h.audited ? QVariant(h.when.addSecs(3600)) : nullTime, text(h.voided, admin),
+                text(h.voided, adminName), h.voided ? yes : no, h.voided ? QVariant(h.when.addSecs(7200)) : nullTime, h.remark, round2(h.ze),
+                text(h.wh >= 0, h.wh >= 0 ? whCode[h.wh] : QString()), text(h.wh >= 0, h.wh >= 0 ? whName[h.wh] : QString()), h.kind, h.kind,
+                h.term ? QVariant(h.when.addDays(30)) : nullTime, text(h.department >= 0, num("", h.department + 1, 2)),
+                text(h.department >= 0, h.department >= 0 ? kDepartments[h.department] : QString()),
+                text(h.wh >= 0, h.wh >= 0 ? whCode[h.wh] : QString()), text(h.wh >= 0, h.wh >= 0 ? whName[h.wh] : QString()),
+                text(h.toWh >= 0, h.toWh >= 0 ? whCode[h.toWh] : QString()), text(h.toWh >= 0, h.toWh >= 0 ? whName[h.toWh] : QString())};
+    };
+
+    // The year-end stock-take of every warehouse with stock: each goods with a stock row counted, one in
+    // twenty-five found off by a few. It is saved after the day's other documents and audited at once;
+    // in one warehouse of ten a first count is voided unaudited, in another the audited count is voided
+    // again, which gives the warehouse its book stock back.
+    const DocumentType &sppd = DocumentTypes::get(QStringLiteral("sppd"));
+    Inserter takeHeads(db, sppd.headerTable(), headerCols);
+    Inserter takeLines(db, sppd.lineTable(),
+                       {QStringLiteral("djbh"), QStringLiteral("spbh"), QStringLiteral("spmc"), QStringLiteral("sptxm"), QStringLiteral("spgg"),
+                        QStringLiteral("spdwmc"), QStringLiteral("spflbh"), QStringLiteral("spflmc"), QStringLiteral("qcsl"), QStringLiteral("kcsl"),
+                        QStringLiteral("pdsl"), QStringLiteral("sysl"), QStringLiteral("bz"), QStringLiteral("dj"), QStringLiteral("qcje"),
+                        QStringLiteral("kcje"), QStringLiteral("pdje"), QStringLiteral("syje")});
+    auto takeStock = [&](const QDate &day) {
+        for (int wh = 0; wh < size.warehouses; ++wh) {
+            if (held[wh].isEmpty())
+                continue;
+            QList<int> counted = held[wh];
+            std::sort(counted.begin(), counted.end());
+            for (int attempt = wh % 10 == 3 ? 0 : 1; attempt < 2; ++attempt) {
+                Head h;
+                h.audited = attempt == 1;
+                h.voided = attempt == 0 || wh % 10 == 7;
+                h.when = QDateTime(day, QTime(20, 10 * attempt));
+                h.djbh = numbers.issue(sppd, day);
+                h.staff = pick(staffCode.size());
+                h.wh = wh;
+                h.remark = QStringLiteral("年终盘点");
+                QList<double> found;
+                found.reserve(counted.size());
+                for (int g : counted) {
+                    const Goods &x = goods[g];
+                    const Cell c = stock.value(wh * goodsCount + g);
+                    const double pdsl = pick(25) == 0 ? qMax(0.0, c.kcsl + pick(7) - 3) : c.kcsl;
+                    const double pdje = round2(pdsl * x.price), kcje = round2(c.kcsl * x.price);
+                    found << pdsl;
+                    h.ze += pdje;
+                    takeLines.add({h.djbh, x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflbh, x.spflmc, c.qcsl, c.kcsl, pdsl, pdsl - c.kcsl,
+                                   QString(), x.price, round2(c.qcsl * x.price), kcje, pdje, round2(pdje - kcje)});
+                }
+                r.lines += counted.size();
+                // The audit's replacement: what was counted is the stock and its new opening quantity.
+                if (h.audited && !h.voided)
+                    for (int i = 0; i < counted.size(); ++i)
+                        stock[wh * goodsCount + counted[i]] = Cell{found[i], found[i]};
+                takeHeads.add(headerRow(h));
+                r.headers += 1;
+                r.audited += h.audited ? 1 : 0;
+                r.voided += h.voided ? 1 : 0;
+                r.stockTakes += 1;
+            }
+        }
+    };
+    QList<QDate> yearEnds;
+    for (int y = last.addDays(-(size.days - 1)).year(); y <= last.year(); ++y)
+        if (QDate(y, 12, 31) <= last && QDate(y, 12, 31) >= last.addDays(-(size.days - 1)))
+            yearEnds << QDate(y, 12, 31);
+
     say(QStringLiteral("documents"));
-    // Dates rise with the numbers, as they would have been issued.
     for (int h = 0; h < size.headers; ++h) {
         int w = pick(weightSum), k = 0;
         while (w >= weights[k])
             w -= weights[k++];
-        const DocumentType &t = *types[k];
         const QDate day = last.addDays(-(size.days - 1) + qint64(h) * size.days / size.headers);
-        const QDateTime when(day, QTime(8 + pick(10), pick(60), pick(60)));
-        const QString key = t.prefix + day.toString(QStringLiteral("yyMM"));
-        const QString djbh = DocumentNumber::format(t.prefix, day, ++counters[key]);
-        const int state = pick(100);  // 0-14 open, 15-19 voided, else audited
-        const bool audited = state >= 15, voided = state >= 15 && state < 20;
-        const int wh = pick(whCode.size()), partner = pick(partnerCode.size()), staff = pick(staffCode.size());
+        while (!yearEnds.isEmpty() && day > yearEnds.first())
+            takeStock(yearEnds.takeFirst());
+        Head head;
+        head.when = QDateTime(day, QTime(8 + pick(10), pick(60), pick(60)));
+        const int state = pick(100);  // 0-14 open, 15-19 audited and voided, else audited
+        head.audited = state >= 15;
+        head.voided = state >= 15 && state < 20;
+        head.wh = pick(whCode.size());
+        head.staff = pick(staffCode.size());
+        // Nothing to take out of an empty warehouse: the goods come in first.
+        if (types[k]->stockEffect == StockEffect::Subtract && held[head.wh].isEmpty())
+            k = stockIn;
+        const DocumentType &t = *types[k];
+        head.djbh = numbers.issue(t, day);
+        if (!t.partnerNoun.isEmpty())
+            head.partner = pick(partnerCode.size());
+        if (!t.departmentLabel.isEmpty())
+            head.department = pick(kDepartments.size());
+        if (t.twoWarehouses)
+            head.toWh = (head.wh + 1 + pick(whCode.size() - 1)) % whCode.size();
+        if (!t.typeColumn.isEmpty()) {
+            const QStringList &kinds = t.stockEffect == StockEffect::Add ? kStockInKinds : kStockOutKinds;
+            head.kind = kinds[pick(10) < 6 ? 0 : 1 + pick(kinds.size() - 1)];
+        }
+        head.term = !t.termLabel.isEmpty();
+        const bool posts = t.stockEffect != StockEffect::None && lines[k]->has(QStringLiteral("kcsl"));
+        const bool takesOut = posts && t.stockEffect == StockEffect::Subtract;
         const int count = 1 + pick(2 * size.linesPerHeader - 1);
         const int first = pick(goods.size()), step = 1 + pick(97);
-        double ze = 0;
+        QList<QPair<int, double>> picked;  // goods index, quantity
         for (int l = 0; l < count; ++l) {
-            const Goods &g = goods[(first + qint64(l) * step) % goods.size()];
-            const double sl = double(1 + pick(50));
+            double sl = double(1 + pick(50));
+            int g = int((first + qint64(l) * step) % goods.size());
+            if (takesOut) {
+                // A stock-out takes what the warehouse holds, never more.
+                g = -1;
+                const QList<int> &there = held[head.wh];
+                for (int tries = 0; tries < 8 && g < 0; ++tries) {
+                    const int c = there[pick(there.size())];
+                    const double left = stock.value(head.wh * goodsCount + c).kcsl;
+                    if (left > 0) {
+                        g = c;
+                        sl = qMin(sl, left);
+                    }
+                }
+                if (g < 0)
+                    continue;
+            }
+            picked.append({g, sl});
+            if (head.audited && posts)
+                cell(head.wh, g).kcsl += t.stockEffect == StockEffect::Add ? sl : -sl;
+        }
+        if (picked.isEmpty())  // every goods tried was out of stock: one line for a later day, unaudited
+            picked.append({first, 1.0}), head.audited = head.voided = false;
+        // Audited and voided the same day: the void took back what the audit posted.
+        if (head.voided && posts)
+            for (const auto &p : picked)
+                cell(head.wh, p.first).kcsl -= t.stockEffect == StockEffect::Add ? p.second : -p.second;
+        for (int l = 0; l < picked.size(); ++l) {
+            const Goods &g = goods[picked[l].first];
+            const double sl = picked[l].second;
             // Lines without a stock quantity (purchasing and sales) are entered in cartons one time in
             // four, as the analyses convert them through the goods' units.
             const bool cartons = l % 4 == 3 && !lines[k]->has(QStringLiteral("kcsl"));
             const double dj = cartons ? round2(g.price * g.carton) : g.price;
             const double je = round2(sl * dj);
-            ze += je;
-            lines[k]->add({djbh, g.spbh, g.spmc, g.sptxm, g.spgg, cartons ? QStringLiteral("箱") : g.spdwmc, g.spflbh, g.spflmc, sl, dj, je,
+            head.ze += je;
+            lines[k]->add({head.djbh, g.spbh, g.spmc, g.sptxm, g.spgg, cartons ? QStringLiteral("箱") : g.spdwmc, g.spflbh, g.spflmc, sl, dj, je,
                            g.spdwmc, sl});
-            if (audited && !voided && t.stockEffect != StockEffect::None && lines[k]->has(QStringLiteral("kcsl")))
-                stock[g.spbh + QLatin1Char('\t') + whCode[wh]] += t.stockEffect == StockEffect::Add ? sl : -sl;
         }
-        r.lines += count;
-        heads[k]->add({djbh, when, when, staffCode[staff], staffName[staff], partnerCode[partner], partnerName[partner],
-                       QStringLiteral("工业路%1号").arg(partner + 1), QString(), QStringLiteral("00000"), QStringLiteral("管理员"),
-                       audited ? QVariant(QStringLiteral("00000")) : nullText, audited ? QVariant(QStringLiteral("管理员")) : nullText,
-                       audited ? yes : no, audited ? QVariant(when.addSecs(3600)) : nullTime,
-                       voided ? QVariant(QStringLiteral("00000")) : nullText, voided ? QVariant(QStringLiteral("管理员")) : nullText,
-                       voided ? yes : no, voided ? QVariant(when.addSecs(7200)) : nullTime, QString(), round2(ze), whCode[wh], whName[wh]});
+        r.lines += picked.size();
+        heads[k]->add(headerRow(head));
         r.headers += 1;
-        r.audited += audited ? 1 : 0;
-        r.voided += voided ? 1 : 0;
+        r.audited += head.audited ? 1 : 0;
+        r.voided += head.voided ? 1 : 0;
         if (h % 20000 == 19999)
             say(QStringLiteral("documents %1").arg(h + 1));
     }
+    while (!yearEnds.isEmpty())
+        takeStock(yearEnds.takeFirst());
     for (auto &i : heads)
         i->flush();
     for (auto &i : lines)
         i->flush();
+    takeHeads.flush();
+    takeLines.flush();
+    if (r.stockTakes > 0)
+        r.types << sppd.code;
+    numbers.write(db);
 
     say(QStringLiteral("stock"));
     {
         Inserter s(db, QStringLiteral("sp_spkcb"), {QStringLiteral("spbh"), QStringLiteral("ckbh"), QStringLiteral("kcsl"), QStringLiteral("qcsl")});
-        for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
-            const int tab = it.key().indexOf(QLatin1Char('\t'));
-            s.add({it.key().left(tab), it.key().mid(tab + 1), round2(it.value()), 0.0});
-        }
+        for (int wh = 0; wh < size.warehouses; ++wh)
+            for (int g : held[wh]) {
+                const Cell c = stock.value(wh * goodsCount + g);
+                s.add({goods[g].spbh, whCode[wh], round2(c.kcsl), round2(c.qcsl)});
+            }
         s.flush();
         r.stockRows = s.written();
     }
@@ -243,17 +481,26 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
 
 qint64 stockMismatches(Database &db)
 {
+    // Order does not matter: an audited stock-take's lines hold the book quantity its audit replaced
+    // (kcsl) beside the count (pdsl), so each adds pdsl - kcsl, as each stock-in adds and each
+    // stock-out takes its quantity; a void took back what its audit posted.
     QHash<QString, double> expected;
     for (const DocumentType &t : DocumentTypes::all()) {
-        if ((t.stockEffect != StockEffect::Add && t.stockEffect != StockEffect::Subtract) || t.lineLayout != LineLayout::Stock)
+        QString moved;
+        if (t.lineLayout == LineLayout::Stock && t.stockEffect == StockEffect::Add)
+            moved = QStringLiteral("l.kcsl");
+        else if (t.lineLayout == LineLayout::Stock && t.stockEffect == StockEffect::Subtract)
+            moved = QStringLiteral("0 - l.kcsl");
+        else if (t.lineLayout == LineLayout::StockTake && t.stockEffect == StockEffect::Replace)
+            moved = QStringLiteral("coalesce(l.pdsl, 0) - coalesce(l.kcsl, 0)");
+        else
             continue;
-        const double sign = t.stockEffect == StockEffect::Add ? 1 : -1;
-        QSqlQuery q = db.exec(QStringLiteral("SELECT l.spbh, h.ckbh, sum(l.kcsl) FROM %1 h JOIN %2 l ON l.djbh = h.djbh "
+        QSqlQuery q = db.exec(QStringLiteral("SELECT l.spbh, h.ckbh, sum(%3) FROM %1 h JOIN %2 l ON l.djbh = h.djbh "
                                              "WHERE h.sfsh = ? AND h.sfzf = ? GROUP BY l.spbh, h.ckbh")
-                                  .arg(t.headerTable(), t.lineTable()),
+                                  .arg(t.headerTable(), t.lineTable(), moved),
                               {QStringLiteral("Y"), QStringLiteral("N")});
         while (q.next())
-            expected[(q.value(0).toString() + QLatin1Char('\t') + q.value(1).toString()).toLower()] += sign * q.value(2).toDouble();
+            expected[(q.value(0).toString() + QLatin1Char('\t') + q.value(1).toString()).toLower()] += q.value(2).toDouble();
     }
     qint64 bad = 0;
     QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, ckbh, kcsl FROM sp_spkcb"));

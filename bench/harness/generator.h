@@ -1,8 +1,10 @@
 #pragma once
 // A large, realistic account set for the benchmarks: goods with extra units, partners with
-// contacts, warehouses, staff and two years of documents of every type with lines, the stock table
-// holding exactly what the audited, unvoided stock documents posted. Rows go in through reused
-// multi-row prepared inserts inside one transaction.
+// contacts, warehouses, staff, departments and two years of documents of every type in the shares a
+// trading business writes them, with lines, numbers, statuses and counters as the saves and audits
+// leave them; a stock-take of every warehouse at each year's end. The stock table holds exactly what
+// the audited, unvoided stock-ins, stock-outs and stock-takes posted (stock-outs never take more than
+// the warehouse holds). Rows go in through reused multi-row prepared inserts inside one transaction.
 
 #include "platform/db.h"
 
@@ -28,7 +30,7 @@ struct GenerateSize {
 
 struct GenerateResult {
     qint64 goods = 0, units = 0, partners = 0, contacts = 0, warehouses = 0, staff = 0;
-    qint64 headers = 0, lines = 0, stockRows = 0, audited = 0, voided = 0;
+    qint64 headers = 0, lines = 0, stockRows = 0, audited = 0, voided = 0, stockTakes = 0;
     QStringList types;  // the document types generated
 };
 
@@ -37,8 +39,8 @@ struct GenerateResult {
 GenerateResult generate(kv::Database &db, const GenerateSize &size,
                         const std::function<void(const QString &)> &progress = {});
 
-// Rows of sp_spkcb whose kcsl differs from the audited, unvoided stock lines, plus lines posted
-// into no stock row; 0 when the stock matches the documents.
+// Rows of sp_spkcb whose kcsl differs from what the audited, unvoided stock-ins, stock-outs and
+// stock-takes say, plus quantities posted into no stock row; 0 when the stock matches the documents.
 qint64 stockMismatches(kv::Database &db);
 
 } // namespace kvbench

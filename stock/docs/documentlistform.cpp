@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -24,6 +25,17 @@
 namespace kv {
 
 namespace {
+
+// Fills the header grid and makes its first row current with the grid's signals held back: the
+// caller then reads the first header's lines once, not also through the row becoming current (a
+// stock-take's lines can run to thousands).
+template <typename Fill> void fillHeaders(ListGrid *headers, Fill fill)
+{
+    const QSignalBlocker once(headers);
+    fill();
+    if (headers->rowCount() > 0)
+        headers->setCurrentRow(0);
+}
 
 using pickerui::column;
 
@@ -231,12 +243,12 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         .add(t.at(10), {m_buttons[12]});
 
     // The newest 100 headers, and the lines of the first.
-    try {
-        m_headers->setRows(m_service.newest());
-    } catch (const DbError &) {
-    }
-    if (m_headers->rowCount() > 0)
-        m_headers->setCurrentRow(0);
+    fillHeaders(m_headers, [this] {
+        try {
+            m_headers->setRows(m_service.newest());
+        } catch (const DbError &) {
+        }
+    });
     reloadLines();
 }
 
@@ -314,28 +326,26 @@ void DocumentListForm::reloadLines()
 bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
 {
     try {
-        m_headers->load(m_db, sql, params);
+        fillHeaders(m_headers, [&] { m_headers->load(m_db, sql, params); });
     } catch (const DbError &) {
         m_headers->setRows(RowSet());
         reloadLines();
         showInfo(QStringLiteral("查询过程中出现错误!"), this);
         return false;
     }
-    if (m_headers->rowCount() > 0)
-        m_headers->setCurrentRow(0);
     reloadLines();
     return true;
 }
 
 void DocumentListForm::showAll()
 {
-    try {
-        m_headers->setRows(m_service.all());
-    } catch (const DbError &) {
-        m_headers->setRows(RowSet());
-    }
-    if (m_headers->rowCount() > 0)
-        m_headers->setCurrentRow(0);
+    fillHeaders(m_headers, [this] {
+        try {
+            m_headers->setRows(m_service.all());
+        } catch (const DbError &) {
+            m_headers->setRows(RowSet());
+        }
+    });
     reloadLines();
 }
 

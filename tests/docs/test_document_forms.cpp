@@ -5,6 +5,7 @@
 #include "docfixture.h"
 #include "platform/dialogs.h"
 #include "stock/docs/documenthooks.h"
+#include "stock/docs/documentquery.h"
 #include "stock/docs/stockdocforms.h"
 #include "testdb.h"
 
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kv;
@@ -95,6 +97,34 @@ private slots:
         list.showAll();
         QCOMPARE(list.headerGrid()->rowCount(), 120);
         shot(&list, "sprkgl_list");
+    }
+
+    // Each way the list changes its headers reads the current header's lines once (a stock-take's
+    // can run to thousands): counted by the line grid taking a new first row.
+    void listReadsLinesOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("全部") << "all";
+        QTest::newRow("query") << "query";
+        QTest::newRow("another header") << "move";
+    }
+
+    void listReadsLinesOnce()
+    {
+        QFETCH(QString, action);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 12);
+        Tsp_sprkgl_frm list(a.db());
+        QSignalSpy reads(list.lineGrid(), &ListGrid::currentRowChanged);
+        if (action == "all")
+            list.showAll();
+        else if (action == "query")
+            QVERIFY(list.runQuery(DocumentQuery::newestSql(list.type()), {}));
+        else
+            list.headerGrid()->setCurrentRow(3);
+        QCOMPARE(reads.count(), 1);
+        QCOMPARE(list.lineGrid()->value(0, "djbh").toString(), list.headerGrid()->currentValue("djbh").toString());
     }
 
     void rightsGateButtons_data()
