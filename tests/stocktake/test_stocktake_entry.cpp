@@ -23,6 +23,16 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+// A picture of the form in KORVANE_SHOTS, when it is set.
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromLatin1(name), kvtest::engineName()));
+}
+} // namespace
+
 using namespace kv;
 using namespace postingtest;
 using namespace stocktaketest;
@@ -274,7 +284,7 @@ void TestStockTakeEntry::addFormAsAUserDrivesIt()
     Tsp_ckselect_frm &picker = form.warehousePicker();
     QCOMPARE(picker.combo()->count(), 2);
     picker.show();
-    picker.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-ckselect-%1.png").arg(kvtest::engineName())));
+    shot(&picker, "stocktake-ckselect");
     picker.hide();
     picker.combo()->setCurrentText(QStringLiteral("仓库9"));
     QVERIFY(!picker.confirm());
@@ -309,7 +319,7 @@ void TestStockTakeEntry::addFormAsAUserDrivesIt()
     QCOMPARE(view->model()->data(cell).toString(), QStringLiteral("11"));
     QCOMPARE(form.footerModel()->footerText(StockTakeLines::Pdje, 1), QStringLiteral("25"));  // 11 + 8 + 6 + 0
     QVERIFY(!form.grab().isNull());
-    form.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-add-%1.png").arg(kvtest::engineName())));
+    shot(&form, "stocktake-add");
     // 删除全部, then an empty save: the question, No keeps everything.
     dialogs.answers = {true};
     form.removeAllLines();
@@ -355,7 +365,7 @@ void TestStockTakeEntry::modifyFormAddsALine()
     QCOMPARE(list.lineGrid()->rowCount(), 4);
     QCOMPARE(list.lineGrid()->footerText(QStringLiteral("pdje"), 1), QStringLiteral("23"));  // 9 + 8 + 6 + 0
     QVERIFY(!list.grab().isNull());
-    list.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-list-%1.png").arg(kvtest::engineName())));
+    shot(&list, "stocktake-list");
 }
 
 // The entry settings as the operator keeps them (a stopped default refused, then a required staff
@@ -384,7 +394,7 @@ void TestStockTakeEntry::settingsAndStaffReachTheForms()
         settings.findChild<QRadioButton *>("RadioButton2")->setChecked(true);
         settings.confirm();
         QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
-        settings.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-settings-%1.png").arg(kvtest::engineName())));
+        shot(&settings, "stocktake-settings");
     }
     QCOMPARE(db.scalar("SELECT bt || sz FROM sp_kdszb WHERE gjz = 'sppdgl_jbr'").toString(), QStringLiteral("YRY01"));
     QCOMPARE(db.scalar("SELECT bt || sz FROM sp_kdszb WHERE gjz = 'sppdgl_dj'").toString(), QStringLiteral("N2"));

@@ -195,7 +195,8 @@ void TestStockTakeReports::reportFormsFilterAndPrint()
     QVERIFY(find->fromOn->isChecked() && find->toOn->isChecked());
     QVERIFY(!find->auditFromOn->isChecked() && !find->auditToOn->isChecked());
     QCOMPARE(find->auditFrom->date(), find->fromDate->date());
-    find->grab().save(QDir::temp().filePath(QStringLiteral("stocktake-%1find-%2.png").arg(detail ? "mx" : "hz", kvtest::engineName())));
+    if (const QString dir = qEnvironmentVariable("KORVANE_SHOTS"); !dir.isEmpty())
+        find->grab().save(QStringLiteral("%1/stocktake-%2find-%3.png").arg(dir, detail ? "mx" : "hz", kvtest::engineName()));
 
     find->fromDate->setDate(QDate(2025, 3, 1));
     find->toDate->setDate(QDate(2025, 3, 31));
