@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -358,6 +359,10 @@ void DocumentEntryForm::build()
     }
     auto *number = edit(QStringLiteral("Edit6"), true);
     number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
+    // Room for a whole number (prefix, yymmdd and four digits) in bold, however narrow the window.
+    QFont bold = number->font();
+    bold.setBold(true);
+    number->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("KB2503100001")) + 16);
     place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number);
     label(QStringLiteral("Label5"))->setStyleSheet(QStringLiteral("font-weight: bold;"));
     if (!m_type.warehouseLabel.isEmpty())

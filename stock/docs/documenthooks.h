@@ -115,6 +115,9 @@ struct DocumentExtensions {
     // Each source is opened by a button of its own at the end of the line bar (SpeedButton89,
     // captioned with the source: "采购申请&E"), instead of the 采购管理/销售管理/库存管理 menus.
     bool sourceButtons = false;
+    // Names of the detail and summary find forms' boxes where the type's forms name them otherwise
+    // (shared name -> the type's: "Edit62" -> "Edit12").
+    QHash<QString, QString> reportFindNames;
 
     static void registerFor(const QString &code, DocumentExtensions e);
     static DocumentExtensions forType(const DocumentType &type);

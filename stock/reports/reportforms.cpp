@@ -404,7 +404,8 @@ ReportSql PeriodFindForm::query() const
 
 // ---- detail and summary find form ----
 
-CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) : ReportFindForm(report, parent)
+CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent)
+    : ReportFindForm(report, parent), m_names(DocumentExtensions::forType(report->type()).reportFindNames)
 {
     const DocumentType &t = report->type();
     const bool summary = report->spec().kind == ReportKind::Summary;
@@ -425,12 +426,12 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent) 
     };
     auto lineEdit = [&](const QString &name) {
         auto *e = new QLineEdit(this);
-        e->setObjectName(name);
+        e->setObjectName(m_names.value(name, name));
         e->installEventFilter(this);
         return e;
     };
     auto comboBox = [&](const QString &name, bool upper) {
-        QComboBox *c = editableCombo(this, name);
+        QComboBox *c = editableCombo(this, m_names.value(name, name));
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
         if (upper)
@@ -583,9 +584,9 @@ QWidget *CriteriaFindForm::tickedDate(const QString &name, QCheckBox **tick, QDa
     return box;
 }
 
-QWidget *CriteriaFindForm::control(const QString &name) const { return findChild<QWidget *>(name); }
-QLineEdit *CriteriaFindForm::edit(const QString &name) const { return findChild<QLineEdit *>(name); }
-QComboBox *CriteriaFindForm::combo(const QString &name) const { return findChild<QComboBox *>(name); }
+QWidget *CriteriaFindForm::control(const QString &name) const { return findChild<QWidget *>(m_names.value(name, name)); }
+QLineEdit *CriteriaFindForm::edit(const QString &name) const { return findChild<QLineEdit *>(m_names.value(name, name)); }
+QComboBox *CriteriaFindForm::combo(const QString &name) const { return findChild<QComboBox *>(m_names.value(name, name)); }
 
 void CriteriaFindForm::setCategory(const QString &code, const QString &name)
 {

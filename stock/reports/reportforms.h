@@ -116,6 +116,7 @@ protected:
     // A date box with its tick box in front, Enter and Escape watched.
     QWidget *tickedDate(const QString &name, QCheckBox **tick, QDateEdit **date);
 private:
+    QHash<QString, QString> m_names;  // the type's own names of the shared boxes
     QString m_categoryCode;  // kept from the category picker until the next show
     GoodsPickerSlot m_goodsPicker;
     std::unique_ptr<QueryExtension> m_extension;

@@ -3,6 +3,7 @@
 // both audited, moves exactly its quantity in stock units and leaves the total as it was; a loss
 // copied into a stock-out lowers, an overage copied into a stock-in raises. Driven on the real forms.
 #include "docfixture.h"
+#include "sourcefixture.h"
 #include "platform/dialogs.h"
 #include "stock/adjust/records/recordforms.h"
 #include "stock/docs/stockdocforms.h"
@@ -38,33 +39,9 @@ double total(Database &db, const char *spbh)
     return db.scalar(QStringLiteral("SELECT sum(kcsl) FROM sp_spkcb WHERE spbh = ?"), {QString::fromLatin1(spbh)}).toDouble();
 }
 
-// Every column of a document's header and lines.
-QString snapshot(Database &db, const DocumentType &t, const QString &djbh)
-{
-    QStringList out;
-    for (const QString &sql : {QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(t.headerTable()),
-                               QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable())}) {
-        QSqlQuery q = db.exec(sql, {djbh});
-        while (q.next())
-            for (int i = 0; i < q.record().count(); ++i)
-                out << q.record().fieldName(i) + "=" + q.value(i).toString();
-    }
-    return out.join('|');
-}
+using srcfx::snapshot;
 
-// The stock-in or stock-out form's 库存管理 menu item of a source; the picker is shown without blocking.
-SourcePicker *openSource(DocumentEntryForm &form, const char *source)
-{
-    const DocumentType &s = type(source);
-    for (const char *menu : {"PopupMenu1", "PopupMenu2", "PopupMenu3"})
-        if (auto *m = qobject_cast<QMenu *>(form.control(menu)))
-            for (QAction *a : m->actions())
-                if (a->text() == s.caption) {
-                    a->trigger();
-                    return SourcePickerForms::pickerOf(&form, s);
-                }
-    return nullptr;
-}
+SourcePicker *openSource(DocumentEntryForm &form, const char *source) { return srcfx::openSource(form, type(source)); }
 
 // Adds a line by its goods code and sets the unit and quantity as typed in the grid.
 void addLine(DocumentEntryForm &form, const char *spbh, const char *unit, const char *quantity)

@@ -1,6 +1,7 @@
 // The transfer's two warehouses: the save's checks in their order as a table of cases, what a save
 // writes, the entry settings that refuse one warehouse in both boxes, and the settings words reaching
-// their own boxes on the entry form, whose stock picker lists the out-warehouse.
+// their own boxes on the entry form, whose stock picker lists the out-warehouse; the one warehouse of
+// loss and overage.
 #include "docfixture.h"
 #include "recordfixture.h"
 #include "platform/dialogs.h"
@@ -164,6 +165,104 @@ private slots:
         for (const GridColumn &c : list.headerGrid()->columns())
             titles << c.title;
         QCOMPARE(titles.mid(0, 5), QStringList({"单据编号", "调拨日期", "出库仓库", "入库仓库", "总额"}));
+    }
+
+    // The modify form: the stored warehouses in their boxes, the same checks on a change, and a
+    // changed warehouse stored with its own code; the number and the lines stay.
+    void modifyFormChangesAWarehouse()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Database &db = a.db();
+        ScriptedDialogs dialogs;
+        Tsp_spdbgl_frm list(db);
+        QString djbh;
+        {
+            Tsp_spdbgladd_frm add(db, &list, &list);
+            add.setServerClock([](Database &) { return kNow; });
+            add.show();
+            qobject_cast<QLineEdit *>(add.control("Edit5"))->setText("SP01");
+            add.addLine();
+            add.lines().edit(0, "sl", "3");
+            combo(&add, "ComboBox1")->setCurrentText("二号仓");
+            combo(&add, "ComboBox2")->setCurrentText("一号仓");
+            QVERIFY(add.save());
+            djbh = add.documentNumber();
+        }
+        const auto stored = [&] {
+            return db.scalar("SELECT ckckbh || ckckmc || '>' || rkckbh || rkckmc FROM sp_spdbb WHERE djbh = ?", {djbh}).toString();
+        };
+        QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK01一号仓"));
+
+        Tsp_spdbglupdate_frm form(db, &list, &list);
+        form.setServerClock([](Database &) { return kNow; });
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QCOMPARE(form.windowTitle(), QStringLiteral("修改商品调拨"));
+        QCOMPARE(combo(&form, "ComboBox1")->currentText(), QStringLiteral("二号仓"));
+        QCOMPARE(combo(&form, "ComboBox2")->currentText(), QStringLiteral("一号仓"));
+        const struct { const char *out, *into, *message; } refused[] = {
+            {"一号仓", "一号仓", "入库仓库与出库仓库不能为相同的仓库!"},
+            {"二号仓", "三号仓", "入库仓库不存在!"},
+            {"", "一号仓", "出库仓库不能为空!"},
+        };
+        for (const auto &r : refused) {
+            combo(&form, "ComboBox1")->setCurrentText(QString::fromUtf8(r.out));
+            combo(&form, "ComboBox2")->setCurrentText(QString::fromUtf8(r.into));
+            QVERIFY(!form.save());
+            QCOMPARE(dialogs.lastText(), QString::fromUtf8(r.message));
+            QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK01一号仓"));
+        }
+        combo(&form, "ComboBox1")->setCurrentText("二号仓");
+        combo(&form, "ComboBox2")->setCurrentText("A'仓");
+        recordfx::shot(&form, "spdbglupdate");
+        QVERIFY(form.save());
+        QCOMPARE(stored(), QStringLiteral("CK02二号仓>CK03A'仓"));
+        QCOMPARE(docfx::count(db, "SELECT count(*) FROM sp_spdbb"), 1);
+        QCOMPARE(docfx::count(db, "SELECT count(*) FROM sp_spdbjlb WHERE djbh = ? AND sl = 3", {djbh}), 1);
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), djbh);
+        QCOMPARE(list.headerGrid()->currentValue("rkckmc").toString(), QStringLiteral("A'仓"));
+    }
+
+    // Loss and overage: their one warehouse is always required and looked up, with their own words,
+    // whatever the entry settings say; a name in another letter case finds its warehouse.
+    void singleWarehouseChecks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("found");
+        for (const auto &[code, label] : {std::pair{"spbs", "报损仓库"}, std::pair{"spby", "报溢仓库"}}) {
+            const QString l = QString::fromUtf8(label);
+            QTest::addRow("%s empty", code) << QString::fromLatin1(code) << "" << l + "不能为空!" << "";
+            QTest::addRow("%s unknown", code) << QString::fromLatin1(code) << "三号仓" << l + "不存在!" << "";
+            QTest::addRow("%s other letter case", code) << QString::fromLatin1(code) << "a'仓" << "" << "CK03";
+        }
+    }
+    void singleWarehouseChecks()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, message);
+        QFETCH(QString, found);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        a.db().exec("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, ?, 'N', '')", {t.settingsKey("ckmc"), t.warehouseLabel});
+        DocumentLines lines(a.db(), t);
+        lines.appendLine({{"spbh", "SP01"}, {"spmc", "螺丝"}, {"spdwmc", "个"}, {"sl", 1.0}, {"dj", 1.0}, {"je", 1.0}});
+        DocumentHeaderInput in;
+        in.date = QDate(2025, 3, 1);
+        in.warehouse = warehouse;
+        DocumentSaveService service(a.db(), t, [](Database &) { return kNow; });
+        CheckedHeader checked;
+        const SaveCheck c = service.check(in, lines, &checked);
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.ok, message.isEmpty());
+        if (c.ok)
+            QCOMPARE(checked.warehouseCode, found);
+        else
+            QCOMPARE(c.field, QStringLiteral("ckmc"));  // the warehouse box takes the focus
     }
 
     void settingsRefusals_data()

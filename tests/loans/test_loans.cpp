@@ -591,6 +591,7 @@ private slots:
         qobject_cast<QToolButton *>(p->control("SpeedButton6"))->click();
         const QString audited = snapshot(db, source, source.prefix + "2503010001");
         QVERIFY(audited != before);
+        shot(p, code + "glselect");
         qobject_cast<QToolButton *>(p->control("SpeedButton2"))->click();
         QCOMPARE(form.lines().size(), 2);
         QCOMPARE(form.lines().value(0, "kcsl").toDouble(), 24.0);

@@ -4,18 +4,34 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "platform/report/report.h"
 #include "shell/helpers.h"
+#include "stock/family/glsz_frm.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+
+namespace {
+// A picture of the form in KORVANE_SHOTS, when it is set.
+void shot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromLatin1(name), kvtest::engineName()));
+}
+} // namespace
 
 using namespace kv;
 using namespace postingtest;
@@ -66,6 +82,8 @@ private slots:
     void saveChecksInsideTheTransaction();
     void addFormAsAUserDrivesIt();
     void modifyFormAddsALine();
+    void settingsAndStaffReachTheForms();
+    void printFillsTheMemosOrSaysWhy();
 };
 
 void TestStockTakeEntry::lineRules_data()
@@ -265,6 +283,9 @@ void TestStockTakeEntry::addFormAsAUserDrivesIt()
     // The warehouse picker refuses an unknown name, then takes 仓库1.
     Tsp_ckselect_frm &picker = form.warehousePicker();
     QCOMPARE(picker.combo()->count(), 2);
+    picker.show();
+    shot(&picker, "stocktake-ckselect");
+    picker.hide();
     picker.combo()->setCurrentText(QStringLiteral("仓库9"));
     QVERIFY(!picker.confirm());
     QCOMPARE(dialogs.lastText(), QStringLiteral("盘点仓库不存在!"));
@@ -298,7 +319,7 @@ void TestStockTakeEntry::addFormAsAUserDrivesIt()
     QCOMPARE(view->model()->data(cell).toString(), QStringLiteral("11"));
     QCOMPARE(form.footerModel()->footerText(StockTakeLines::Pdje, 1), QStringLiteral("25"));  // 11 + 8 + 6 + 0
     QVERIFY(!form.grab().isNull());
-    form.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-add-%1.png").arg(kvtest::engineName())));
+    shot(&form, "stocktake-add");
     // 删除全部, then an empty save: the question, No keeps everything.
     dialogs.answers = {true};
     form.removeAllLines();
@@ -344,7 +365,129 @@ void TestStockTakeEntry::modifyFormAddsALine()
     QCOMPARE(list.lineGrid()->rowCount(), 4);
     QCOMPARE(list.lineGrid()->footerText(QStringLiteral("pdje"), 1), QStringLiteral("23"));  // 9 + 8 + 6 + 0
     QVERIFY(!list.grab().isNull());
-    list.grab().save(QDir::temp().filePath(QStringLiteral("stocktake-list-%1.png").arg(kvtest::engineName())));
+    shot(&list, "stocktake-list");
+}
+
+// The entry settings as the operator keeps them (a stopped default refused, then a required staff
+// member with the purchase price), and what the add and modify forms make of them; the ▼ staff
+// picker fills both boxes.
+void TestStockTakeEntry::settingsAndStaffReachTheForms()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    db.exec("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '张三', 'N'), ('RY02', '李四', 'Y'), ('RY03', '王五', 'N')");
+    ScriptedDialogs dialogs;
+    {
+        Tsp_sppdglsz_frm settings(db);
+        settings.show();
+        QCOMPARE(settings.objectName(), QStringLiteral("Tsp_sppdglsz_frm"));
+        QVERIFY(!settings.findChild<QCheckBox *>("CheckBox2"));  // no department, partner or contact
+        QVERIFY(!settings.findChild<QCheckBox *>("CheckBox3"));
+        QVERIFY(settings.findChild<QRadioButton *>("RadioButton1")->isChecked());
+        edit(&settings, "Edit1")->setText("RY02");
+        settings.confirm();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("这个人员信息已经被停用,不能再用!"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_kdszb WHERE gjz LIKE 'sppdgl%'").toInt(), 0);
+        edit(&settings, "Edit1")->setText("RY01");
+        settings.findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+        settings.findChild<QRadioButton *>("RadioButton2")->setChecked(true);
+        settings.confirm();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        shot(&settings, "stocktake-settings");
+    }
+    QCOMPARE(db.scalar("SELECT bt || sz FROM sp_kdszb WHERE gjz = 'sppdgl_jbr'").toString(), QStringLiteral("YRY01"));
+    QCOMPARE(db.scalar("SELECT bt || sz FROM sp_kdszb WHERE gjz = 'sppdgl_dj'").toString(), QStringLiteral("N2"));
+
+    Tsp_sppdgl_frm list(db);
+    Tsp_sppdgladd_frm form(db, &list);
+    form.show();
+    QVERIFY(form.loadWarehouse(QStringLiteral("仓库1")));
+    QCOMPARE(edit(&form, "Edit1")->text(), QStringLiteral("RY01"));
+    QCOMPARE(edit(&form, "Edit2")->text(), QStringLiteral("张三"));
+    QCOMPARE(form.control("Label6")->styleSheet(), QStringLiteral("color: red;"));
+    QCOMPARE(form.lines().line(form.lines().locateGoods("G1")).dj, 2.0);  // purchase price of G1
+    // Required: an emptied staff box is refused before anything is written.
+    edit(&form, "Edit1")->clear();
+    QVERIFY(!form.save());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("经办人编号不能为空!"));
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_sppdb").toInt(), 0);
+    // The staff picker: a confirmed pick fills code and name, a cancelled one changes nothing.
+    QString picked = QStringLiteral("RY03");
+    EntrySettingsForm::personPicker() = [&picked](QWidget *) {
+        PickedPerson.rybh = picked;
+        PickedPerson.ryxm = picked.isEmpty() ? QString() : QStringLiteral("王五");
+        PickedPerson.PickStatus = picked.isEmpty() ? 1 : 2;
+    };
+    button(&form, "SpeedButton5")->click();
+    QCOMPARE(edit(&form, "Edit1")->text() + edit(&form, "Edit2")->text(), QStringLiteral("RY03王五"));
+    picked.clear();
+    button(&form, "SpeedButton5")->click();
+    QCOMPARE(edit(&form, "Edit1")->text() + edit(&form, "Edit2")->text(), QStringLiteral("RY03王五"));
+    EntrySettingsForm::personPicker() = nullptr;
+    QVERIFY(form.save());
+    const QString djbh = edit(&form, "Edit6")->text();
+    QCOMPARE(db.scalar("SELECT jbrbh || jbrxm FROM sp_sppdb WHERE djbh = ?", {djbh}).toString(), QStringLiteral("RY03王五"));
+
+    // The modify form keeps the document's staff member and still requires one.
+    Tsp_sppdglupdate_frm modify(db, &list);
+    modify.show();
+    QCOMPARE(edit(&modify, "Edit1")->text(), QStringLiteral("RY03"));
+    QCOMPARE(modify.control("Label1")->styleSheet(), QStringLiteral("color: red;"));
+    edit(&modify, "Edit1")->clear();
+    QVERIFY(!modify.save());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("经办人编号不能为空!"));
+    QCOMPARE(db.scalar("SELECT jbrbh FROM sp_sppdb WHERE djbh = ?", {djbh}).toString(), QStringLiteral("RY03"));
+}
+
+// 打印 after a save: the count's memos and lines reach the preview. A template that cannot be read
+// is reported to the operator instead of printing nothing without a word.
+void TestStockTakeEntry::printFillsTheMemosOrSaysWhy()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    db.exec("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '张三', 'N')");
+    ScriptedDialogs dialogs;
+    int previews = 0;
+    report::Data printed;
+    report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &d) {
+        ++previews;
+        printed = d;
+    };
+    const QString userCopy = report::TemplateFile(QStringLiteral("sppdgl")).savePath();
+    QDir().mkpath(QFileInfo(userCopy).absolutePath());
+    {
+        QFile broken(userCopy);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a template");
+    }
+    Tsp_sppdgladd_frm form(db, nullptr);
+    form.show();
+    QVERIFY(form.loadWarehouse(QStringLiteral("仓库1")));
+    edit(&form, "Edit1")->setText("RY01");
+    edit(&form, "Edit8")->setText(QStringLiteral("月末盘点"));
+    form.lines().edit(form.lines().locateGoods("G1"), StockTakeLines::Pdsl, 12.5);
+    QVERIFY(form.save());
+    button(&form, "SpeedButton3")->click();
+    QCOMPARE(previews, 0);
+    QCOMPARE(dialogs.lastText(), QStringLiteral("加载打印模板") + userCopy + QStringLiteral("时出现错误!"));
+
+    QVERIFY(QFile::remove(userCopy));
+    button(&form, "SpeedButton3")->click();
+    report::ReportUi::instance().preview = nullptr;
+    QCOMPARE(previews, 1);
+    QCOMPARE(printed.memos.value("Memo22"), edit(&form, "Edit6")->text());
+    QCOMPARE(printed.memos.value("Memo14"), QStringLiteral("仓库1"));
+    QCOMPARE(printed.memos.value("Memo23"), QStringLiteral("张三"));
+    QCOMPARE(printed.memos.value("Memo26"), QStringLiteral("月末盘点"));
+    QCOMPARE(printed.memos.value("Memo18"), QStringLiteral("张三"));
+    // 盘点金额: 12.5*1 + 4*2 + 2*3.
+    QCOMPARE(printed.memos.value("Memo88"), AmountInCapitals(26.5));
+    QCOMPARE(printed.rows.size(), 3);
+    const int pdsl = printed.fieldIndex(QStringLiteral("pdsl"));
+    QVERIFY(pdsl >= 0);
+    QCOMPARE(printed.rows.at(0).at(pdsl), QStringLiteral("12.5"));
 }
 
 QTEST_MAIN(TestStockTakeEntry)

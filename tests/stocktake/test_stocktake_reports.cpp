@@ -4,10 +4,14 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "platform/report/report.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 #include "stock/posting/stocktakereplace.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSqlRecord>
 #include <QDateEdit>
 #include <QtTest>
@@ -77,6 +81,8 @@ private slots:
     void detailWithAuditDates();
     void summarySumsAsStored();
     void listQueryByAuditDate();
+    void reportFormsFilterAndPrint_data();
+    void reportFormsFilterAndPrint();
 };
 
 void TestStockTakeReports::detailWithAuditDates()
@@ -144,6 +150,76 @@ void TestStockTakeReports::listQueryByAuditDate()
     QCOMPARE(list.headerGrid()->rowCount(), 2);
     QStringList numbers{list.headerGrid()->value(0, "djbh").toString(), list.headerGrid()->value(1, "djbh").toString()};
     QCOMPARE(numbers, (QStringList{f.p2, f.p1}));
+}
+
+// The report forms as the operator runs them: the filter form's boxes under their names, the count
+// dates ticked and the audit dates not; ticking an audit date drops the unaudited count; a malformed
+// warehouse text keeps the last result. The shipped template prints columns the report has.
+void TestStockTakeReports::reportFormsFilterAndPrint_data()
+{
+    QTest::addColumn<bool>("detail");
+    QTest::addColumn<int>("all");      // rows with the count dates of March
+    QTest::addColumn<int>("audited");  // rows with an audit date up to today
+    QTest::newRow("detail") << true << 5 << 4;
+    QTest::newRow("summary") << false << 2 << 2;
+}
+
+void TestStockTakeReports::reportFormsFilterAndPrint()
+{
+    QFETCH(bool, detail);
+    QFETCH(int, all);
+    QFETCH(int, audited);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    counts(db);
+    ScriptedDialogs dialogs;
+    std::unique_ptr<DocumentReportForm> report(detail ? static_cast<DocumentReportForm *>(new Tsp_sppdmx_frm(db))
+                                                      : static_cast<DocumentReportForm *>(new Tsp_sppdhz_frm(db)));
+    QCOMPARE(report->windowTitle(), detail ? QStringLiteral("商品盘点明细表") : QStringLiteral("商品盘点汇总表"));
+    std::unique_ptr<QDialog> dialog(report->createFindForm());
+    auto *find = qobject_cast<StockTakeFindForm *>(dialog.get());
+    QVERIFY(find);
+    find->show();
+    for (const char *name : {"Edit50", "Edit51", "Edit52", "Edit53", "Edit54", "Edit12", "Edit1", "Edit5", "Edit6"})
+        QVERIFY2(find->findChild<QLineEdit *>(QString::fromLatin1(name)), name);
+    for (const char *name : {"ComboBox50", "ComboBox1", "ComboBox2", "ComboBox3"})
+        QVERIFY2(find->findChild<QComboBox *>(QString::fromLatin1(name)), name);
+    for (const char *name : {"DateTimePicker1", "DateTimePicker2", "DateTimePicker5", "DateTimePicker6"})
+        QVERIFY2(find->findChild<QDateEdit *>(QString::fromLatin1(name)), name);
+    QCOMPARE(find->auditFrom, find->findChild<QDateEdit *>("DateTimePicker5"));
+    QStringList captions;
+    for (const QLabel *l : find->findChildren<QLabel *>())
+        captions << l->text();
+    QVERIFY(captions.contains(QStringLiteral("库存单位")) && !captions.contains(QStringLiteral("单位")));
+    QVERIFY(captions.contains(QStringLiteral("盘点仓库")) && captions.contains(QStringLiteral("审核日期")));
+    QVERIFY(find->fromOn->isChecked() && find->toOn->isChecked());
+    QVERIFY(!find->auditFromOn->isChecked() && !find->auditToOn->isChecked());
+    QCOMPARE(find->auditFrom->date(), find->fromDate->date());
+    if (const QString dir = qEnvironmentVariable("KORVANE_SHOTS"); !dir.isEmpty())
+        find->grab().save(QStringLiteral("%1/stocktake-%2find-%3.png").arg(dir, detail ? "mx" : "hz", kvtest::engineName()));
+
+    find->fromDate->setDate(QDate(2025, 3, 1));
+    find->toDate->setDate(QDate(2025, 3, 31));
+    QVERIFY(find->confirm());
+    QCOMPARE(report->grid->rowCount(), all);
+    find->auditToOn->setChecked(true);
+    find->auditTo->setDate(QDate::currentDate());
+    QVERIFY(find->confirm());
+    QCOMPARE(report->grid->rowCount(), audited);
+    find->findChild<QComboBox *>("ComboBox3")->setEditText(QStringLiteral("仓库1/"));
+    QVERIFY(!find->confirm());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("盘点仓库不规范!"));
+    QCOMPARE(report->grid->rowCount(), audited);
+
+    report::Template t;
+    QString error;
+    QVERIFY2(t.load(QStringLiteral(KV_TEMPLATE_DIR "/sp_%1.frf").arg(detail ? "sppdmx" : "sppdhz"), &error), qPrintable(error));
+    QVERIFY(!t.columns.isEmpty());
+    QStringList shown;
+    for (const GridColumn &c : report->grid->columns())
+        shown << c.field;
+    for (const report::Column &c : t.columns)
+        QVERIFY2(shown.contains(c.field), qPrintable(c.field));
 }
 
 QTEST_MAIN(TestStockTakeReports)

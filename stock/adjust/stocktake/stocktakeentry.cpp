@@ -440,7 +440,8 @@ bool StockTakeEntryForm::save()
 
 void StockTakeEntryForm::printDocument()
 {
-    // report/sp_sppdgl.frf over the form's lines; no error is caught here.
+    // report/sp_sppdgl.frf over the form's lines. Unlike the other entry forms the stock-take's print
+    // does not swallow its failures: a template that cannot be read is reported, not skipped silently.
     auto *p = findChild<GridPrint *>(QStringLiteral("documentPrint"), Qt::FindDirectChildrenOnly);
     if (!p) {
         p = new GridPrint(sppd().printTemplate().mid(3), sppd().caption, nullptr, this);
@@ -466,7 +467,21 @@ void StockTakeEntryForm::printDocument()
         for (auto it = memos.cbegin(); it != memos.cend(); ++it)
             m.insert(it.key(), it.value());
     };
-    p->print();
+    report::TemplateFile &file = p->templateFile();
+    QString failure;
+    try {
+        file.reload();
+        if (file.loaded())
+            report::showPreview(file.current(), p->printData(), this);
+        else
+            failure = QStringLiteral("加载打印模板") + file.readPath() + QStringLiteral("时出现错误!");
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("打印时出现错误!") + QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty())
+        showInfo(failure, this);
 }
 
 bool StockTakeEntryForm::refuseDuplicate(const QString &spbh, QLineEdit *select)

@@ -5,6 +5,7 @@
 #include "stock/reports/documentprint.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -87,6 +88,11 @@ StockTakeFindForm::StockTakeFindForm(DocumentReportForm *report, QWidget *parent
     g->addWidget(tickedDate(QStringLiteral("DateTimePicker5"), &auditFromOn, &auditFrom), row, 1);
     g->addWidget(new QLabel(QStringLiteral("到"), this), row, 3);
     g->addWidget(tickedDate(QStringLiteral("DateTimePicker6"), &auditToOn, &auditTo), row, 4);
+    // A count's lines hold the stock unit only: both filters caption the unit box 库存单位.
+    int r = 0, c = 0, rs = 0, cs = 0;
+    g->getItemPosition(g->indexOf(static_cast<QWidget *>(combo(QStringLiteral("ComboBox50")))), &r, &c, &rs, &cs);
+    if (auto *label = qobject_cast<QLabel *>(g->itemAtPosition(r, c - 1)->widget()))
+        label->setText(QStringLiteral("库存单位"));
 }
 
 void StockTakeFindForm::showEvent(QShowEvent *e)
@@ -126,6 +132,10 @@ void registerStockTakeForms()
     registerDocumentForms<Tsp_sppdgl_frm, Tsp_sppdgladd_frm, Tsp_sppdglupdate_frm, Tsp_sppdglfind_frm, Tsp_sppdglsz_frm>(kCode);
     DocumentExtensions e = DocumentExtensions::forType(DocumentTypes::get(kCode));
     e.query = [](const DocumentType &) -> QueryExtension * { return new AuditDateQuery; };
+    // The report filters name their boxes as the list's query form does.
+    e.reportFindNames = {{QStringLiteral("Edit62"), QStringLiteral("Edit12")},    {QStringLiteral("Edit61"), QStringLiteral("Edit1")},
+                         {QStringLiteral("Edit57"), QStringLiteral("Edit5")},     {QStringLiteral("Edit58"), QStringLiteral("Edit6")},
+                         {QStringLiteral("ComboBox51"), QStringLiteral("ComboBox1")}, {QStringLiteral("ComboBox52"), QStringLiteral("ComboBox2")}};
     DocumentExtensions::registerFor(kCode, e);
     addReport<Tsp_sppdmx_frm>(ReportKind::Detail);
     addReport<Tsp_sppdhz_frm>(ReportKind::Summary);
