@@ -207,7 +207,8 @@ bool run(const QString &engine, Database &db, const Size &size)
     c.to = QDate::currentDate();
     const QDateTime from = c.from.startOfDay(), to = c.to.addDays(1).startOfDay();
     const QString balanceSql = QStringLiteral(
-        "SELECT a.spbh, b.sumqcsl, b.sumqcje, c.sumrksl, c.sumrkje, d.sumcksl, d.sumckje, b.sumkcsl, b.sumkcje, e.spmc, e.sptxm, e.spgg, "
+        "SELECT a.spbh, coalesce(b.sumqcsl, 0), coalesce(b.sumqcje, 0), coalesce(c.sumrksl, 0), coalesce(c.sumrkje, 0), "
+        "coalesce(d.sumcksl, 0), coalesce(d.sumckje, 0), coalesce(b.sumkcsl, 0), coalesce(b.sumkcje, 0), e.spmc, e.sptxm, e.spgg, "
         "e.spdwmc, e.spflmc, e.spbz FROM (SELECT spbh FROM sp_spkcb UNION SELECT l.spbh FROM sp_sprkb h JOIN sp_sprkjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? UNION SELECT l.spbh FROM sp_spckb h JOIN sp_spckjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ?) a "
