@@ -159,20 +159,28 @@ SqlText highStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
 namespace {
 
 // The balance sheet's three condition texts; an empty Conditions stands for "no rows" in the
-// empty start.
+// empty start. The goods and warehouse tables are joined only where a condition reads them (the
+// stock sums always read the goods' cost): each join is one index look-up per stock row or line.
 struct BalanceParts {
     Conditions stock, in, out;
+    bool goodsFields = false;   // a condition on the goods table c
+    bool warehouseName = false; // a condition on the stock rows' warehouse name b.ckmc
 };
 
 SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, const Conditions &outPeriod, bool empty)
 {
     auto where = [&](const Conditions &c) { return empty ? QStringLiteral(" WHERE 1 = 2") : c.where(); };
-    const QString stockFrom = QStringLiteral(" FROM sp_spkcb a LEFT JOIN sp_ckb b ON lower(b.ckbh) = lower(a.ckbh) "
-                                             "LEFT JOIN sp_spb c ON lower(c.spbh) = lower(a.spbh)");
-    auto docFrom = [](const char *header, const char *lines) {
-        return QStringLiteral(" FROM %1 a INNER JOIN %2 b ON b.djbh = a.djbh LEFT JOIN sp_spb c ON lower(c.spbh) = lower(b.spbh)")
-            .arg(QString::fromLatin1(header), QString::fromLatin1(lines));
+    const QString goodsJoin = QStringLiteral(" LEFT JOIN sp_spb c ON lower(c.spbh) = lower(%1.spbh)");
+    const QString warehouseJoin = parts.warehouseName ? QStringLiteral(" LEFT JOIN sp_ckb b ON lower(b.ckbh) = lower(a.ckbh)") : QString();
+    const QString stockKeysFrom = QStringLiteral(" FROM sp_spkcb a") + warehouseJoin
+                                  + (parts.goodsFields ? goodsJoin.arg(QLatin1Char('a')) : QString());
+    const QString stockSumsFrom = QStringLiteral(" FROM sp_spkcb a") + warehouseJoin + goodsJoin.arg(QLatin1Char('a'));
+    auto docFrom = [&](const char *header, const char *lines) {
+        return QStringLiteral(" FROM %1 a INNER JOIN %2 b ON b.djbh = a.djbh").arg(QString::fromLatin1(header), QString::fromLatin1(lines))
+               + (parts.goodsFields ? goodsJoin.arg(QLatin1Char('b')) : QString());
     };
+    const QString inFrom = docFrom("sp_sprkb", "sp_sprkjlb") + where(inPeriod);
+    const QString outFrom = docFrom("sp_spckb", "sp_spckjlb") + where(outPeriod);
     SqlText t;
     t.sql = QStringLiteral(
                 // No stock row or no movement shows as 0, not as an empty cell.
@@ -180,14 +188,13 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
                 "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
                 "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
-                "SELECT a.spbh%1%2 UNION SELECT b.spbh%3%4 UNION SELECT b.spbh%5%6) a "
+                "SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) a "
                 "LEFT JOIN (SELECT a.spbh, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
-                "sum(a.kcsl * c.spcbj) AS sumkcje%1%2 GROUP BY a.spbh) b ON b.spbh = a.spbh "
-                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%3%4 GROUP BY b.spbh) c ON c.spbh = a.spbh "
-                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%5%6 GROUP BY b.spbh) d ON d.spbh = a.spbh "
+                "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY a.spbh) b ON b.spbh = a.spbh "
+                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY b.spbh) c ON c.spbh = a.spbh "
+                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY b.spbh) d ON d.spbh = a.spbh "
                 "LEFT JOIN sp_spb e ON lower(e.spbh) = lower(a.spbh) ORDER BY a.spbh")
-                .arg(stockFrom, where(parts.stock), docFrom("sp_sprkb", "sp_sprkjlb"), where(inPeriod),
-                     docFrom("sp_spckb", "sp_spckjlb"), where(outPeriod));
+                .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock));
     // Values in the order of their places: goods codes (stock, in, out), then the sums (stock, in, out).
     if (!empty)
         t.params = parts.stock.params + inPeriod.params + outPeriod.params + parts.stock.params + inPeriod.params + outPeriod.params;
@@ -203,6 +210,9 @@ SqlText balanceQuery(const SqlDialect &d, const BalanceCriteria &c)
     checkMultiValueText(c.warehouses, QStringLiteral("仓库名称不规范!"));
     BalanceParts parts;
     const GoodsCriteria &g = c.goods;
+    parts.goodsFields = !(g.spmc.isEmpty() && g.sptxm.isEmpty() && g.spgg.isEmpty() && g.categoryCode.isEmpty() && g.spdwmc.isEmpty()
+                          && g.spbz.isEmpty());
+    parts.warehouseName = !c.warehouses.isEmpty();
     // 商品编号 on the stock row's or the line's code; the other goods fields on the goods table c.
     goodsConditions(d, g, QStringLiteral("a.spbh"), QStringLiteral("c"), parts.stock);
     goodsConditions(d, g, QStringLiteral("b.spbh"), QStringLiteral("c"), parts.in);

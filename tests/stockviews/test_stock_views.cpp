@@ -262,6 +262,8 @@ void TestStockViews::balanceSheet_data()
     QTest::newRow("warehouse W1: stock by name now, documents by stored name") << "w1"
         << QStringList{"G1 10 20 14 140 0 0 8 16", "G3 1 5 0 0 0 0 1 5"};
     QTest::newRow("goods code") << "g3" << QStringList{"G3 1 5 0 0 0 0 1 5"};
+    QTest::newRow("goods name: stock rows and lines of that goods only") << "name" << QStringList{"G1 10 20 14 140 3 36 10 20"};
+    QTest::newRow("goods name and warehouse W2") << "namew2" << QStringList{"G1 0 0 0 0 3 36 2 4"};
 }
 
 void TestStockViews::balanceSheet()
@@ -296,6 +298,8 @@ void TestStockViews::balanceSheet()
     if (setting == "outtype") c.stockOutTypes = "\\销售\\";
     if (setting == "w1") c.warehouses = "一号库";
     if (setting == "g3") c.goods.spbh = "G3";
+    if (setting == "name" || setting == "namew2") c.goods.spmc = "螺丝";
+    if (setting == "namew2") c.warehouses = "二号库";
     // G1 at cost 2, G3 at cost 5.
     QCOMPARE(rowsOf(db, balanceQuery(db.dialect(), c),
                     {"spbh", "sumqcsl", "sumqcje", "sumrksl", "sumrkje", "sumcksl", "sumckje", "sumkcsl", "sumkcje"}),
