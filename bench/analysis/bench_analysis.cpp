@@ -28,21 +28,6 @@ namespace {
 bool gPlans = false;
 const QDate kLastDay(2025, 12, 31);
 
-int readRows(Database &db, const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q = db.exec(sql, params);
-    const int columns = q.record().count();
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            r << q.value(c);
-        rows << r;
-    }
-    return static_cast<int>(rows.size());
-}
-
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -50,22 +35,25 @@ double median(QList<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Rounds of the hand-written statement and of the form's own run, in turn, at least three, more
-// while they take under 20 s in all, at most seven. The grid must show the hand-written rows.
+// Rounds of the hand-written statement, of the form's own statement read and kept by hand, and of
+// the form's own run, in turn, at least three, more while they take under 20 s in all, at most
+// seven; the floor is the faster of the two statements read by hand. The grid must show the
+// hand-written rows.
 bool measure(Database &db, const char *scenario, const QString &engine, AnalysisForm &form, const AnalysisSql &ours,
              const QString &hand, const QVariantList &handParams, int year = 0)
 {
     bool ok = true;
-    QList<double> sql, mine;
+    QList<double> sql, byHand, mine;
     int expected = 0;
     QElapsedTimer all;
     all.start();
     while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
-        sql << timed(1, [&] { expected = readRows(db, hand, handParams); });
+        sql << timed(1, [&] { expected = static_cast<int>(keepAll(db, hand, handParams).size()); });
+        byHand << timed(1, [&] { keepAll(db, ours.sql, ours.params); });
         form.grid->setRows(RowSet());
         mine << timed(1, [&] { ok &= form.runQuery(ours, &form, year); });
     }
-    report(scenario, engine, median(mine), median(sql));
+    report(scenario, engine, median(mine), floorOf(scenario, engine, median(sql), median(byHand)));
     if (gPlans)
         printPlan(db, scenario, ours.sql, ours.params);
     if (form.grid->rowCount() != expected || expected == 0) {

@@ -95,22 +95,6 @@ void fillTrade(Database &db)
 
 bool gPlans = false;
 
-// Reads every value of every row and keeps them, as a program that shows a report must; the rows.
-int readRows(Database &db, const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q = db.exec(sql, params);
-    const int columns = q.record().count();
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            r << q.value(c);
-        rows << r;
-    }
-    return static_cast<int>(rows.size());
-}
-
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -119,10 +103,11 @@ double median(QList<double> v)
 }
 
 // One scenario in rounds: the statement written by hand, its rows read and kept through the plain
-// database layer, then the report form's run of its own statement into the (emptied) grid, in
-// turn, so that both meet the same load on the machine; each side's median round is reported. At
-// least three rounds, more while they take under 20 s in all, at most seven. The grid must show as
-// many rows as the hand-written statement returned.
+// database layer, the report's own statement read and kept the same way, then the report form's run
+// of its own statement into the (emptied) grid, in turn, so that all meet the same load on the
+// machine; each side's median round is reported, the floor being the faster of the two statements
+// read by hand. At least three rounds, more while they take under 20 s in all, at most seven. The
+// grid must show as many rows as the hand-written statement returned.
 bool measure(Database &db, const char *scenario, const QString &engine, DocumentReportForm &form, const ReportSql &ours,
              const QString &hand, const QVariantList &handParams)
 {
@@ -131,16 +116,19 @@ bool measure(Database &db, const char *scenario, const QString &engine, Document
         return false;
     }
     bool ok = true;
-    QList<double> sql, mine;
+    QList<double> sql, byHand, mine;
     int expected = 0;
     QElapsedTimer all;
     all.start();
     while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
-        sql << timed(1, [&] { expected = readRows(db, hand, handParams); });
+        sql << timed(1, [&] { expected = static_cast<int>(keepAll(db, hand, handParams).size()); });
+        byHand << timed(1, [&] { keepAll(db, ours.sql, ours.params); });
         form.grid->setRows(RowSet());
         mine << timed(1, [&] { ok &= form.runQuery(ours, &form); });
     }
-    report(scenario, engine, median(mine), median(sql));
+    std::printf("# %s %s: hand-written %.2f ms, the report's own statement by hand %.2f ms\n", scenario, qPrintable(engine), median(sql),
+                median(byHand));
+    report(scenario, engine, median(mine), floorOf(scenario, engine, median(sql), median(byHand)));
     if (gPlans)
         printPlan(db, scenario, ours.sql, ours.params);
     if (form.grid->rowCount() != expected) {

@@ -92,13 +92,42 @@ public:
             return stored;
         if (stored != m_stored) {
             m_stored = stored;
-            const QDateTime dt = dateTimeOf(stored);
-            m_text = m_withTime ? documentDateText(dt) : dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            if (!plainText(stored)) {
+                const QDateTime dt = dateTimeOf(stored);
+                m_text = m_withTime ? documentDateText(dt) : dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            }
         }
         return m_text;
     }
 
 private:
+    // SQLite stores "yyyy-MM-dd HH:mm:ss"; the shown text is a part of it. Parsing it as a date-time
+    // costs tens of microseconds a value, the bulk of a long detail's conversion.
+    bool plainText(const QVariant &stored)
+    {
+        if (stored.typeId() != QMetaType::QString)
+            return false;
+        const QString s = stored.toString();
+        if (s.size() != 19 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || s[10] != QLatin1Char(' ') || s[13] != QLatin1Char(':')
+            || s[16] != QLatin1Char(':'))
+            return false;
+        auto number = [&](int from, int length) {
+            int n = 0;
+            for (int i = from; i < from + length; ++i) {
+                if (!s[i].isDigit() || s[i].unicode() > '9')
+                    return -1;
+                n = n * 10 + (s[i].unicode() - '0');
+            }
+            return n;
+        };
+        const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2), sec = number(17, 2);
+        if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || !QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, sec))
+            return false;
+        const bool midnight = h == 0 && mi == 0 && sec == 0;
+        m_text = m_withTime && !midnight ? s : s.left(10);
+        return true;
+    }
+
     bool m_withTime;
     QVariant m_stored;
     QString m_text;
