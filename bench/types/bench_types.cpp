@@ -250,10 +250,13 @@ bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
     StatusRow row{true, djbh, QStringLiteral("N"), QStringLiteral("N"), QString()};
     bool ok = true;
     QStringList audited;
+    // The audited state is read between the two operations once, outside the timed rounds.
+    bool look = false;
     auto ours = [&] {
         row.sfsh = QStringLiteral("N");
         ok &= service->run(db, t, StatusOp::Audit, row);
-        audited = rowTexts(db, QStringLiteral("SELECT sfsh, shrbh FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+        if (look)
+            audited = rowTexts(db, QStringLiteral("SELECT sfsh, shrbh FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
         row.sfsh = QStringLiteral("Y");
         ok &= service->run(db, t, StatusOp::ReverseAudit, row);
     };
@@ -272,6 +275,8 @@ bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
     };
     const Medians m = inTurn(name.constData(), engine, gSmall ? 5 : 9, ours, hand, hand);
     report(name.constData(), engine, m.ours, m.floor);
+    look = true;
+    ours();
     const QStringList after = rowTexts(db, state, {djbh});
     // Audited by the administrator in between; back to open, as the hand-written side leaves it.
     const QStringList open = rowTexts({{QStringLiteral("N"), QString(), QString(), QVariant(), QStringLiteral("N")}});
