@@ -51,9 +51,12 @@ ServerAddress ServerAddress::fromSettings(const ConnectionSettings &s, const QSt
 
 QString SqlDialect::serverNowSql() const
 {
-    return m_engine == Engine::Sqlite
-        ? QStringLiteral("select datetime('now','localtime') as thetime")
-        : QStringLiteral("select localtimestamp(0) as thetime");
+    return QStringLiteral("select ") + serverNowExpr() + QStringLiteral(" as thetime");
+}
+
+QString SqlDialect::serverNowExpr() const
+{
+    return m_engine == Engine::Sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("localtimestamp(0)");
 }
 
 QString SqlDialect::ciEquals(const QString &column) const
@@ -368,6 +371,31 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish();  // no read snapshot or open portal stays behind
     return v;
+}
+
+QList<QVariantList> Database::rows(const QString &sql, const QVariantList &params, int limit)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    QSqlQuery &q = prepared(sql);
+    bindAndRun(q, params);
+    QList<QVariantList> out;
+    const int columns = q.record().count();
+    while ((limit < 0 || out.size() < limit) && q.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row << q.value(c);
+        out << row;
+    }
+    q.finish();
+    return out;
+}
+
+QVariantList Database::firstRow(const QString &sql, const QVariantList &params)
+{
+    const QList<QVariantList> one = rows(sql, params, 1);
+    return one.isEmpty() ? QVariantList() : one.first();
 }
 
 bool Database::keyExists(const QString &table, const QString &column, const QVariant &value)

@@ -51,6 +51,8 @@ public:
     explicit SqlDialect(Engine e) : m_engine(e) {}
     Engine engine() const { return m_engine; }
     QString serverNowSql() const;
+    // The same time as an expression, for a statement that reads or writes it in passing.
+    QString serverNowExpr() const;
     // Case-insensitive comparisons, as the original server's collation made them.
     QString ciEquals(const QString &column) const;  // one bound value
     QString ciLike(const QString &column) const;    // one bound value, the user's % and _ stay wildcards
@@ -109,6 +111,11 @@ public:
     // First column of the first row, or an invalid QVariant; statements with values are prepared
     // once per connection.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Every row of a read with values, through a statement kept prepared and finished before
+    // returning (one round trip on a server, and no read snapshot left open).
+    QList<QVariantList> rows(const QString &sql, const QVariantList &params, int limit = -1);
+    // The first of those rows, or an empty list when there is none.
+    QVariantList firstRow(const QString &sql, const QVariantList &params);
     // Rows affected by a write.
     int execAffected(const QString &sql, const QVariantList &params = {});
     // Whether a row of `table` has `column` equal to value, letter case aside (keys compare so

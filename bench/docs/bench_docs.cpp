@@ -11,8 +11,6 @@
 #include "stock/family/goodslineinsert.h"
 
 #include <QApplication>
-#include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlRecord>
 #include <cstdio>
 
@@ -153,42 +151,8 @@ bool saveScenario(const QString &engine, Database &db, int count)
     }
 
     // The hand-written save writes the very values the service writes, under numbers of its own.
-    const auto header = save.headerColumns(in, checked, lines, QDateTime::currentDateTime());
-    QList<QList<QPair<QString, QVariant>>> lineValues;
-    for (int i = 0; i < lines.size(); ++i)
-        lineValues << save.lineColumns(lines, i, QString());
-    auto columnsOf = [](const QList<QPair<QString, QVariant>> &pairs) {
-        QStringList names;
-        for (const auto &p : pairs)
-            names << p.first;
-        return names;
-    };
-    auto insertSql = [](const QString &table, const QStringList &columns) {
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
-                                                                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    };
-    const QStringList headerNames = columnsOf(header), lineNames = columnsOf(lineValues.first());
-    const int djbhAt = lineNames.indexOf(QStringLiteral("djbh"));
-    int handNumber = 0;
-    auto handSave = [&] {
-        const QString djbh = QStringLiteral("HS%1").arg(++handNumber, 10, 10, QLatin1Char('0'));
-        Transaction tx(db);
-        QSqlQuery h(db.handle());
-        h.prepare(insertSql(t.headerTable(), headerNames));
-        for (int i = 0; i < header.size(); ++i)
-            h.bindValue(i, i == 0 ? QVariant(djbh) : db.dialect().toDb(header[i].second));
-        if (!h.exec())
-            throw DbError(h.lastError().text());
-        Inserter l(db, t.lineTable(), lineNames);
-        for (const auto &line : lineValues) {
-            QVariantList v;
-            for (int i = 0; i < line.size(); ++i)
-                v << (i == djbhAt ? QVariant(djbh) : line[i].second);
-            l.add(v);
-        }
-        l.flush();
-        tx.commit();
-    };
+    HandDocumentSave hand = HandDocumentSave::of(db, t, save, in, checked, lines);
+    auto handSave = [&] { hand.save(); };
     double ours = 1e18, sql = 1e18;
     QString failed;
     QStringList saved;
@@ -205,11 +169,7 @@ bool saveScenario(const QString &engine, Database &db, int count)
     int stored = 0;
     for (const QString &djbh : saved)
         stored += db.scalar(QStringLiteral("SELECT count(*) FROM sp_sprkjlb WHERE djbh = ?"), {djbh}).toInt();
-    const QString lineCols = QStringList(lineNames).filter(QRegularExpression(QStringLiteral("^(?!djbh$)"))).join(QStringLiteral(", "));
-    if (!sameRows("docs-save-1000", engine,
-                  rowTexts(db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(lineCols, t.lineTable()), {saved.value(0)}),
-                  rowTexts(db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(lineCols, t.lineTable()),
-                           {QStringLiteral("HS%1").arg(1, 10, 10, QLatin1Char('0'))})))
+    if (!sameRows("docs-save-1000", engine, hand.linesOf(saved.value(0)), hand.linesOf(hand.numbers().value(0))))
         return false;
     if (!failed.isEmpty() || stored != saved.size() * count) {
         std::printf("# docs-save %s: %s, %d lines stored instead of %d\n", qPrintable(engine), qPrintable(failed), stored,

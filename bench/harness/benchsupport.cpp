@@ -303,4 +303,49 @@ QSqlQuery &Inserter::statement(int rows)
     return *slot;
 }
 
+HandDocumentSave::HandDocumentSave(Database &db, const QString &headerTable, const QString &lineTable, Columns header, QList<Columns> lines)
+    : m_db(db), m_lineTable(lineTable), m_header(std::move(header)), m_lines(std::move(lines)), m_insertHeader(db.handle())
+{
+    QStringList headerNames;
+    for (const auto &p : m_header)
+        headerNames << p.first;
+    if (!m_lines.isEmpty())
+        for (const auto &p : m_lines.first())
+            m_lineNames << p.first;
+    m_djbhAt = m_lineNames.indexOf(QStringLiteral("djbh"));
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(headerTable, headerNames.join(QStringLiteral(", ")),
+                                 QStringList(headerNames.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    if (!m_insertHeader.prepare(sql))
+        throw DbError(m_insertHeader.lastError().text());
+    m_insertLines = std::make_unique<Inserter>(db, lineTable, m_lineNames);
+}
+
+QString HandDocumentSave::save()
+{
+    const QString djbh = QStringLiteral("HS%1").arg(m_numbers.size() + 1, 10, 10, QLatin1Char('0'));
+    m_numbers << djbh;
+    Transaction tx(m_db);
+    for (int i = 0; i < m_header.size(); ++i)
+        m_insertHeader.bindValue(i, i == 0 ? QVariant(djbh) : m_db.dialect().toDb(m_header[i].second));
+    if (!m_insertHeader.exec())
+        throw DbError(m_insertHeader.lastError().text());
+    for (const auto &line : m_lines) {
+        QVariantList v;
+        for (int i = 0; i < line.size(); ++i)
+            v << (i == m_djbhAt ? QVariant(djbh) : line[i].second);
+        m_insertLines->add(v);
+    }
+    m_insertLines->flush();
+    tx.commit();
+    return djbh;
+}
+
+QStringList HandDocumentSave::linesOf(const QString &djbh) const
+{
+    QStringList columns = m_lineNames;
+    columns.removeAll(QStringLiteral("djbh"));
+    return rowTexts(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(columns.join(QStringLiteral(", ")), m_lineTable), {djbh});
+}
+
 } // namespace kvbench

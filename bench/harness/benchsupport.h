@@ -6,8 +6,10 @@
 
 #include "platform/db.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPair>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -107,6 +109,43 @@ private:
     qint64 m_written = 0;
     QVariantList m_pending;
     QHash<int, std::shared_ptr<QSqlQuery>> m_statements;
+};
+
+// A document saved as one would write it by hand, with the very values the document save writes (its
+// header and line columns, the header's first being djbh): in one transaction, the header by a
+// statement prepared once, the lines in multi-row inserts kept prepared from one document to the
+// next, under numbers of its own ("HS" and ten digits).
+class HandDocumentSave {
+public:
+    using Columns = QList<QPair<QString, QVariant>>;
+    HandDocumentSave(kv::Database &db, const QString &headerTable, const QString &lineTable, Columns header, QList<Columns> lines);
+    // The twin of a document save service's new document: its header and line values for the
+    // checked header and the lines (templated, so that this library needs no document code).
+    template <class Type, class Save, class Input, class Checked, class Lines>
+    static HandDocumentSave of(kv::Database &db, const Type &type, const Save &save, const Input &in, const Checked &checked, const Lines &lines)
+    {
+        QList<Columns> values;
+        for (int i = 0; i < lines.size(); ++i)
+            values << save.lineColumns(lines, i, QString());
+        return HandDocumentSave(db, type.headerTable(), type.lineTable(), save.headerColumns(in, checked, lines, QDateTime::currentDateTime()), values);
+    }
+    // Writes the next document; its number.
+    QString save();
+    const QStringList &numbers() const { return m_numbers; }
+    // The lines stored under a number, every column but djbh, as rowTexts: ours and the
+    // hand-written save compare by them.
+    QStringList linesOf(const QString &djbh) const;
+
+private:
+    kv::Database &m_db;
+    QString m_lineTable;
+    Columns m_header;
+    QList<Columns> m_lines;
+    QStringList m_lineNames;
+    int m_djbhAt = -1;
+    QSqlQuery m_insertHeader;
+    std::unique_ptr<Inserter> m_insertLines;
+    QStringList m_numbers;
 };
 
 } // namespace kvbench

@@ -35,7 +35,6 @@
 #include "stock/reports/tradereports.h"
 
 #include <QApplication>
-#include <QSqlError>
 #include <QSqlRecord>
 #include <cstdio>
 #include <memory>
@@ -133,14 +132,6 @@ DocumentHeaderInput headerInput(Database &db, const DocumentType &t)
     return in;
 }
 
-QStringList namesOf(const QList<QPair<QString, QVariant>> &pairs)
-{
-    QStringList names;
-    for (const auto &p : pairs)
-        names << p.first;
-    return names;
-}
-
 // The save of one document of `count` lines: the document save (number, header, lines in one
 // transaction) against the very values it writes inserted by hand (the header by a prepared
 // statement, the lines in multi-row inserts) in one transaction, under numbers of its own. The
@@ -167,40 +158,10 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
         std::printf("# %s %s: %d lines, check: %s\n", name.constData(), qPrintable(engine), lines.size(), qPrintable(c.message));
         return false;
     }
-    const auto header = save.headerColumns(in, checked, lines, QDateTime::currentDateTime());
-    QList<QList<QPair<QString, QVariant>>> lineValues;
-    for (int i = 0; i < lines.size(); ++i)
-        lineValues << save.lineColumns(lines, i, QString());
-    const QStringList headerNames = namesOf(header), lineNames = namesOf(lineValues.first());
-    const int djbhAt = lineNames.indexOf(QStringLiteral("djbh"));
-    const QString headerSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(t.headerTable(), headerNames.join(QStringLiteral(", ")),
-                                       QStringList(headerNames.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    // The hand-written program keeps its statements prepared from one document to the next.
-    QSqlQuery h(db.handle());
-    if (!h.prepare(headerSql))
-        throw DbError(h.lastError().text());
-    Inserter l(db, t.lineTable(), lineNames);
-    int handNumber = 0;
-    QStringList handNumbers, saved;
+    HandDocumentSave hand = HandDocumentSave::of(db, t, save, in, checked, lines);
+    auto handSave = [&] { hand.save(); };
+    QStringList saved;
     QString failed;
-    auto handSave = [&] {
-        const QString djbh = QStringLiteral("HS%1").arg(++handNumber, 10, 10, QLatin1Char('0'));
-        handNumbers << djbh;
-        Transaction tx(db);
-        for (int i = 0; i < header.size(); ++i)
-            h.bindValue(i, i == 0 ? QVariant(djbh) : db.dialect().toDb(header[i].second));
-        if (!h.exec())
-            throw DbError(h.lastError().text());
-        for (const auto &line : lineValues) {
-            QVariantList v;
-            for (int i = 0; i < line.size(); ++i)
-                v << (i == djbhAt ? QVariant(djbh) : line[i].second);
-            l.add(v);
-        }
-        l.flush();
-        tx.commit();
-    };
     auto ours = [&] {
         const auto r = save.saveNew(in, checked, lines);
         if (!r.ok)
@@ -213,16 +174,13 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
         std::printf("# %s %s: %s\n", name.constData(), qPrintable(engine), qPrintable(failed));
         return false;
     }
-    QStringList columns = lineNames;
-    columns.removeAll(QStringLiteral("djbh"));
-    const QString read = QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ?").arg(columns.join(QStringLiteral(", ")), t.lineTable());
-    const QStringList first = rowTexts(db, read, {saved.value(0)});
-    bool ok = first.size() == count && sameRows(name.constData(), engine, first, rowTexts(db, read, {handNumbers.value(0)}));
+    const QStringList first = hand.linesOf(saved.value(0));
+    bool ok = first.size() == count && sameRows(name.constData(), engine, first, hand.linesOf(hand.numbers().value(0)));
     // Every save wrote its whole document.
     for (const QString &djbh : saved)
         ok &= db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE djbh = ?").arg(t.lineTable()), {djbh}).toInt() == count;
     // Leave the account set as generated for the other scenarios.
-    for (const QStringList &numbers : {saved, handNumbers})
+    for (const QStringList &numbers : {saved, hand.numbers()})
         for (const QString &djbh : numbers) {
             db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.lineTable()), {djbh});
             db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
@@ -250,10 +208,13 @@ bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
     StatusRow row{true, djbh, QStringLiteral("N"), QStringLiteral("N"), QString()};
     bool ok = true;
     QStringList audited;
+    // The audited state is read between the two operations once, outside the timed rounds.
+    bool look = false;
     auto ours = [&] {
         row.sfsh = QStringLiteral("N");
         ok &= service->run(db, t, StatusOp::Audit, row);
-        audited = rowTexts(db, QStringLiteral("SELECT sfsh, shrbh FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+        if (look)
+            audited = rowTexts(db, QStringLiteral("SELECT sfsh, shrbh FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
         row.sfsh = QStringLiteral("Y");
         ok &= service->run(db, t, StatusOp::ReverseAudit, row);
     };
@@ -272,6 +233,8 @@ bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
     };
     const Medians m = inTurn(name.constData(), engine, gSmall ? 5 : 9, ours, hand, hand);
     report(name.constData(), engine, m.ours, m.floor);
+    look = true;
+    ours();
     const QStringList after = rowTexts(db, state, {djbh});
     // Audited by the administrator in between; back to open, as the hand-written side leaves it.
     const QStringList open = rowTexts({{QStringLiteral("N"), QString(), QString(), QVariant(), QStringLiteral("N")}});

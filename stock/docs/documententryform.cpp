@@ -23,7 +23,6 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,16 +91,6 @@ private:
     const LineTableModel *m_model;
     const QStringList *m_units;
 };
-
-QToolButton *toolButton(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(name);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
 
 } // namespace
 
@@ -207,7 +196,7 @@ Qt::ItemFlags LineTableModel::flags(const QModelIndex &index) const
 
 // ---------------------------------------------------------------------------------------------
 DocumentEntryForm::DocumentEntryForm(const DocumentType &type, Mode mode, Database &db, DocumentListForm *list, QWidget *parent)
-    : QDialog(parent), m_type(type), m_mode(mode), m_db(db), m_list(list)
+    : QDialog(parent), m_type(type), m_mode(mode), m_db(db), m_list(list), m_parts(*this, db, type, mode == Mode::Modify)
 {
     setObjectName(QStringLiteral("sp_") + type.code + (mode == Mode::Add ? QStringLiteral("gladd_frm") : QStringLiteral("glupdate_frm")));
     setWindowTitle(mode == Mode::Add ? type.addCaption() : type.modifyCaption());
@@ -242,7 +231,7 @@ DocumentEntryForm::~DocumentEntryForm()
         m_insert->unbindFrom(m_picker.picker()->pick());
 }
 
-QLabel *DocumentEntryForm::label(const QString &name) const { return qobject_cast<QLabel *>(m_controls.value(name)); }
+QLabel *DocumentEntryForm::label(const QString &name) const { return qobject_cast<QLabel *>(m_parts.control(name)); }
 
 void DocumentEntryForm::build()
 {
@@ -252,29 +241,15 @@ void DocumentEntryForm::build()
     lay->setSpacing(4);
 
     // Tool bar.
-    auto *bar = new QWidget(this);
-    auto *bl = new QHBoxLayout(bar);
-    bl->setContentsMargins(0, 0, 0, 0);
-    if (m_mode == Mode::Add) {
-        auto *b = toolButton(bar, QStringLiteral("开新单&N"), QStringLiteral("SpeedButton1"));
-        m_controls.insert(b->objectName(), b);
-        bl->addWidget(b);
-        connect(b, &QToolButton::clicked, this, &DocumentEntryForm::newDocument);
-    }
-    auto *saveB = toolButton(bar, QStringLiteral("保存&S"), QStringLiteral("SpeedButton2"));
-    auto *printB = toolButton(bar, QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"));
-    auto *quitB = toolButton(bar, QStringLiteral("退出&Q"), QStringLiteral("SpeedButton4"));
-    for (QToolButton *b : {saveB, printB, quitB}) {
-        m_controls.insert(b->objectName(), b);
-        bl->addWidget(b);
-    }
-    bl->addStretch(1);
-    saveB->setEnabled(m_mode == Mode::Modify);
-    printB->setEnabled(false);
-    connect(saveB, &QToolButton::clicked, this, [this] { save(); });
-    connect(printB, &QToolButton::clicked, this, &DocumentEntryForm::printDocument);
-    connect(quitB, &QToolButton::clicked, this, &QWidget::close);
-    lay->addWidget(bar);
+    const EntryParts::ToolBar bar = m_parts.toolBar(m_mode == Mode::Add ? QStringLiteral("开新单&N") : QString());
+    if (bar.first)
+        connect(bar.first, &QToolButton::clicked, this, &DocumentEntryForm::newDocument);
+    bar.save->setEnabled(m_mode == Mode::Modify);
+    bar.print->setEnabled(false);
+    connect(bar.save, &QToolButton::clicked, this, [this] { save(); });
+    connect(bar.print, &QToolButton::clicked, this, &DocumentEntryForm::printDocument);
+    connect(bar.quit, &QToolButton::clicked, this, &QWidget::close);
+    lay->addWidget(bar.bar);
 
     // Header block.
     m_header = new QWidget(this);
@@ -290,7 +265,7 @@ void DocumentEntryForm::build()
         auto *l = new QLabel(caption, m_header);
         l->setObjectName(labelName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_controls.insert(labelName, l);
+        m_parts.remember(labelName, l);
         if (col + 1 + span > rowWidth) {
             ++row;
             col = 0;
@@ -299,16 +274,7 @@ void DocumentEntryForm::build()
         g->addWidget(w, row, col + 1, 1, span);
         col += 1 + span;
     };
-    auto edit = [&](const QString &name, bool readOnly) {
-        auto *e = new QLineEdit(m_header);
-        e->setObjectName(name);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; }"));
-        m_controls.insert(name, e);
-        e->installEventFilter(this);
-        return e;
-    };
+    auto edit = [&](const QString &name, bool readOnly) { return m_parts.lineEdit(m_header, name, readOnly); };
     auto combo = [&](const QString &name) {
         auto *c = new QComboBox(m_header);
         c->setObjectName(name);
@@ -318,32 +284,13 @@ void DocumentEntryForm::build()
         // The list drops down as soon as the user types, the typing staying in the box.
         c->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
         c->completer()->setMaxVisibleItems(20);
-        m_controls.insert(name, c);
+        m_parts.remember(name, c);
         c->installEventFilter(this);
         return c;
     };
-    auto withButton = [&](QLineEdit *e, const QString &buttonName) {
-        auto *w = new QWidget(m_header);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        h->addWidget(e, 1);
-        auto *b = new QToolButton(w);
-        b->setText(QStringLiteral("▼"));
-        b->setToolTip(QStringLiteral("选择"));
-        b->setObjectName(buttonName);
-        m_controls.insert(buttonName, b);
-        h->addWidget(b);
-        return w;
-    };
+    auto withButton = [&](QLineEdit *e, const QString &buttonName) { return m_parts.pickBox(m_header, e, buttonName); };
 
-    auto *date = new QDateEdit(m_header);
-    date->setObjectName(QStringLiteral("DateTimePicker1"));
-    date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-    date->setCalendarPopup(true);
-    date->installEventFilter(this);
-    m_controls.insert(date->objectName(), date);
-    place(QStringLiteral("Label4"), m_type.dateLabel, date);
+    place(QStringLiteral("Label4"), m_type.dateLabel, m_parts.dateBox(m_header));
     place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")));
     place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true));
     for (const HeaderField &f : m_blockFields) {
@@ -352,13 +299,12 @@ void DocumentEntryForm::build()
         for (QWidget *w : named) {
             if (w->objectName().isEmpty())
                 continue;
-            m_controls.insert(w->objectName(), w);
+            m_parts.remember(w);
             w->installEventFilter(this);
         }
         place(f.labelName, f.caption, f.widget);
     }
-    auto *number = edit(QStringLiteral("Edit6"), true);
-    number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
+    QLineEdit *number = m_parts.numberBox(m_header);
     // Room for a whole number (prefix, yymmdd and four digits) in bold, however narrow the window.
     QFont bold = number->font();
     bold.setBold(true);
@@ -410,27 +356,17 @@ void DocumentEntryForm::build()
     lay->addWidget(m_header);
 
     // Goods bar with the opener buttons.
-    auto *goods = new QWidget(this);
-    auto *gl = new QHBoxLayout(goods);
-    gl->setContentsMargins(4, 0, 4, 0);
-    gl->addWidget(new QLabel(QStringLiteral("商品编号"), goods));
-    gl->addWidget(edit(QStringLiteral("Edit5"), false));
-    gl->addWidget(new QLabel(QStringLiteral("条形码%"), goods));
-    gl->addWidget(edit(QStringLiteral("Edit7"), false));
-    auto *addB = toolButton(goods, QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7"));
-    auto *delB = toolButton(goods, QStringLiteral("删行&D"), QStringLiteral("SpeedButton10"));
-    auto *goodsB = toolButton(goods, QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8"));
-    for (QToolButton *b : {addB, delB, goodsB}) {
-        m_controls.insert(b->objectName(), b);
-        gl->addWidget(b);
-    }
-    connect(addB, &QToolButton::clicked, this, [this] { try { addLine(); } catch (const DbError &e) { showInfo(e.message(), this); } });
-    connect(delB, &QToolButton::clicked, this, &DocumentEntryForm::removeLine);
-    connect(goodsB, &QToolButton::clicked, this, &DocumentEntryForm::openGoodsPicker);
+    const EntryParts::GoodsBar goodsBar = m_parts.goodsBar({{QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7")},
+                                                            {QStringLiteral("删行&D"), QStringLiteral("SpeedButton10")},
+                                                            {QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8")}});
+    QWidget *goods = goodsBar.bar;
+    QHBoxLayout *gl = goodsBar.layout;
+    connect(goodsBar.buttons.at(0), &QToolButton::clicked, this, [this] { try { addLine(); } catch (const DbError &e) { showInfo(e.message(), this); } });
+    connect(goodsBar.buttons.at(1), &QToolButton::clicked, this, &DocumentEntryForm::removeLine);
+    connect(goodsBar.buttons.at(2), &QToolButton::clicked, this, &DocumentEntryForm::openGoodsPicker);
     // The low-stock and partner-goods pickers, where the type has them.
     auto linePicker = [&](const QString &caption, const QString &name, std::function<void(DocumentEntryForm &)> &(*opener)()) {
-        auto *b = toolButton(goods, caption, name);
-        m_controls.insert(name, b);
+        auto *b = m_parts.toolButton(goods, caption, name);
         gl->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, opener] {
             try {
@@ -447,9 +383,8 @@ void DocumentEntryForm::build()
     // The sources: a button each where the type says so, else the three opener menus; enabled
     // while the document is edited, a menu only while it holds an item.
     auto opener = [&](const QString &caption, const QString &name, bool hasItems) {
-        auto *b = toolButton(goods, caption, name);
+        auto *b = m_parts.toolButton(goods, caption, name);
         b->setProperty("hasItems", hasItems);
-        m_controls.insert(name, b);
         m_openers << b;
         gl->addWidget(b);
         return b;
@@ -477,7 +412,7 @@ void DocumentEntryForm::build()
                 if (!menu->isEmpty())
                     menu->popup(b->mapToGlobal(QPoint(0, b->height())));
             });
-            m_controls.insert(menu->objectName(), menu);
+            m_parts.remember(menu);
         }
     }
     gl->addStretch(1);
@@ -510,7 +445,7 @@ void DocumentEntryForm::build()
     for (int i = 0; i < cols.size(); ++i)
         m_view->setColumnWidth(i, cols.at(i).width);
     m_view->installEventFilter(this);
-    m_controls.insert(m_view->objectName(), m_view);
+    m_parts.remember(m_view);
     lay->addWidget(m_view, 1);
     // Two footer rows under their columns: "记录数" and the count under the code, "总额" and the
     // sum under the amount.
@@ -531,16 +466,7 @@ void DocumentEntryForm::build()
     lay->addWidget(m_footer);
     m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
         m_refused = true;
-        showInfo(message, this);
-        // The cell stays in editing with what was typed, so the next leave tries again.
-        QTimer::singleShot(0, this, [this, index, typed] {
-            if (!m_view || !index.isValid() || index.row() >= m_model->rowCount())
-                return;
-            m_view->setCurrentIndex(index);
-            m_view->edit(index);
-            if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-                e->setText(typed.toString());
-        });
+        m_parts.cellRefused(m_view, index, message, typed);
     };
 }
 
@@ -790,15 +716,7 @@ void DocumentEntryForm::loadDocument()
 
 void DocumentEntryForm::handlerExit()
 {
-    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")));
-    auto *name = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")));
-    if (code->text().isEmpty()) {
-        name->clear();
-        return;
-    }
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
-                            {code->text()});
-    name->setText(q.next() ? q.value(0).toString() : QString());
+    m_parts.lookUpHandler();
 }
 
 void DocumentEntryForm::reloadContacts(const QString &partnerCode)
@@ -1026,27 +944,10 @@ void DocumentEntryForm::printDocument()
 
 bool DocumentEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select, bool askDuplicate)
 {
-    GoodsRow goods;
-    for (int i = 0; i < rec.count(); ++i)
-        goods.values.insert(rec.fieldName(i).toLower(), rec.value(i));
-    if (askDuplicate && !duplicateAccepted(goods.text(QStringLiteral("spbh")), select))
-        return false;
-    if (goods.stopped()) {
-        showInfo(QStringLiteral("此商品信息已停用!!"), this);
-        return false;
-    }
-    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton;
-    LineSet::Fields fields = GoodsLineInsert::lineFields(m_type, kind, goods, CallerCode.PriceSource, m_lines->documentNumber());
     // Typed entry falls back to its own price column.
-    for (auto &f : fields)
-        if (f.first == QLatin1String("dj"))
-            f.second = GoodsLineInsert::priceOf(goods, CallerCode.PriceSource, m_type.typedFallback);
-    try {
-        m_lines->appendLine(fields);
-    } catch (const LineRefused &e) {
-        showInfo(e.message(), this);
+    const auto duplicate = [this](const QString &spbh, QLineEdit *box) { return duplicateAccepted(spbh, box); };
+    if (!m_parts.appendGoods(*m_lines, rec, select, true, askDuplicate ? EntryParts::DuplicateStep(duplicate) : EntryParts::DuplicateStep()))
         return false;
-    }
     select->selectAll();
     return true;
 }
@@ -1068,97 +969,25 @@ bool DocumentEntryForm::duplicateAccepted(const QString &spbh, QLineEdit *select
 
 void DocumentEntryForm::addLine()
 {
-    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
-    auto *barcode = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
-    if (code->text().isEmpty() && barcode->text().isEmpty()) {
-        showInfo(QStringLiteral("请输入商品编号或条形码!"), this);
-        code->setFocus();
-        return;
-    }
-    if (!code->text().isEmpty()) {
-        // The code wins over the barcode; the duplicate question comes before the look-up.
-        if (!duplicateAccepted(code->text(), code))
-            return;
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh")) + QStringLiteral(" LIMIT 1"),
-                                {code->text()});
-        if (!q.next()) {
-            showInfo(QStringLiteral("没有这个商品编号!"), this);
-            code->selectAll();
-            return;
-        }
-        appendGoods(q.record(), code, false);
-        return;
-    }
-    // By barcode: any barcode holding the typed digits.
-    const QString like = QStringLiteral("%") + barcode->text() + QStringLiteral("%");
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
-                                + QStringLiteral(" ORDER BY lower(spbh) LIMIT 2"),
-                            {like});
-    QList<QSqlRecord> hits;
-    while (q.next())
-        hits << q.record();
-    if (hits.isEmpty()) {
-        showInfo(QStringLiteral("没有这个条形码的商品信息!"), this);
-        barcode->selectAll();
-        return;
-    }
-    if (hits.size() == 1) {
-        appendGoods(hits.first(), barcode, true);
-        return;
-    }
-    // Several: the goods picker on exactly those goods, freed at once.
-    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddBarcode : EntryKind::ModifyBarcode;
-    CallerCode.CallerCode[0] = m_type.goodsMode(kind);
-    try {
-        GoodsPickerSlot once;
-        Tsp_spselect_frm &picker = once.get(m_db, this);
-        m_insert->bindTo(picker.pick());
-        picker.showBarcodeMatches(barcode->text());
-        picker.exec();
-        m_insert->unbindFrom(picker.pick());
-    } catch (...) {
-    }
-    barcode->selectAll();
+    // The duplicate question comes before the look-up by code, and after the one by barcode.
+    m_parts.addTypedGoods(
+        *m_insert, [this](const QString &spbh, QLineEdit *select) { return duplicateAccepted(spbh, select); },
+        [this](const QSqlRecord &goods, QLineEdit *select, bool byBarcode) { appendGoods(goods, select, byBarcode); });
 }
 
 void DocumentEntryForm::removeLine()
 {
-    if (m_lines->size() == 0) {
-        showInfo(QStringLiteral("没有要删除的数据!"), this);
-        return;
-    }
-    if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
-        return;
-    int row = m_view->currentIndex().isValid() ? m_view->currentIndex().row() : m_lines->currentLine();
-    if (row < 0 || row >= m_lines->size())
-        row = m_lines->size() - 1;
-    m_lines->remove(row);
+    m_parts.removeCurrentLine(m_view, *m_lines);
 }
 
 void DocumentEntryForm::openGoodsPicker()
 {
-    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton;
-    CallerCode.CallerCode[0] = m_type.goodsMode(kind);
-    try {
-        Tsp_spselect_frm &picker = m_picker.get(m_db, this);
-        m_insert->bindTo(picker.pick());
-        picker.exec();
-    } catch (...) {
-    }
+    m_parts.openGoodsPicker(m_picker, *m_insert);
 }
 
 void DocumentEntryForm::pickPerson()
 {
-    try {
-        if (!EntrySettingsForm::personPicker())
-            return;
-        EntrySettingsForm::personPicker()(this);
-        if (pickAccepted(PickedPerson)) {
-            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(PickedPerson.rybh);
-            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(PickedPerson.ryxm);
-        }
-    } catch (...) {
-    }
+    m_parts.pickPerson();
 }
 
 void DocumentEntryForm::pickPartner()
@@ -1200,37 +1029,14 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
 void DocumentEntryForm::reject()
 {
     // An unsaved document with lines asks first, whatever closes the form.
-    if (control(QStringLiteral("SpeedButton2"))->isEnabled() && m_lines->size() > 0
-        && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), this))
-        return;
-    if (m_picker.exists()) {
-        m_insert->unbindFrom(m_picker.picker()->pick());
-        m_picker.free();
-    }
-    QDialog::reject();
+    if (m_parts.mayClose(m_lines->size(), m_picker, *m_insert))
+        QDialog::reject();
 }
 
 bool DocumentEntryForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            && (watched == control(QStringLiteral("Edit5")) || watched == control(QStringLiteral("Edit7")))) {
-            try {
-                addLine();
-            } catch (const DbError &e) {
-                showInfo(e.message(), this);
-            }
-            return true;
-        }
-        // Keys typed into an empty grid are ignored.
-        if (watched == m_view && m_lines->size() == 0)
-            return true;
-    }
+    if (m_parts.keyPress(watched, event, m_view, m_lines->size(), [this] { addLine(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

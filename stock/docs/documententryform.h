@@ -7,6 +7,7 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "stock/docs/documentlines.h"
 #include "stock/docs/documentsave.h"
+#include "stock/docs/entryparts.h"
 #include "stock/family/goodslineinsert.h"
 
 #include <QAbstractTableModel>
@@ -77,7 +78,7 @@ public:
     LineTableModel *lineModel() const { return m_model; }
     QTableView *lineView() const { return m_view; }
     // Controls by the names of the original form (Edit1, ComboBox51, SpeedButton2, Label6, ...).
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    QWidget *control(const QString &name) const { return m_parts.control(name); }
     QLabel *label(const QString &name) const;
     FooterStrip *footer() const { return m_footer; }
     // The text of a named line edit or combo box; empty for any other control.
@@ -131,6 +132,7 @@ private:
     Mode m_mode;
     Database &m_db;
     DocumentListForm *m_list;
+    EntryParts m_parts;
     std::unique_ptr<DocumentLines> m_lines;
     std::unique_ptr<GoodsLineInsert> m_insert;
     std::unique_ptr<HeaderBlock> m_block;
@@ -141,7 +143,6 @@ private:
     QTableView *m_view = nullptr;
     QWidget *m_header = nullptr;
     FooterStrip *m_footer = nullptr;
-    QHash<QString, QWidget *> m_controls;
     QList<QToolButton *> m_openers;  // the source buttons or the opener menus' buttons
     QSet<QString> m_required;
     QStringList m_units;

@@ -37,24 +37,41 @@ QString placeholders(int n)
     return marks.join(QStringLiteral(", "));
 }
 
-// Rows of one table (every row the same columns) in multi-row inserts: full batches of kLineBatch
-// rows, the rest in power-of-two pieces, so a document costs a few statements and the connection
-// keeps only a handful of statement texts prepared per table. Statements built from compiled-in
-// table and column names; every value is bound.
-constexpr int kLineBatch = 32;
+// Rows of one table (every row the same columns) in multi-row inserts: full batches of about
+// kBatchValues values, the rest in power-of-two pieces, so a document costs a few statements and the
+// connection keeps only a handful of statement texts prepared per table. Qt's SQLite driver binds a
+// statement's values in time that grows faster than their number, which is what bounds a batch.
+// Statements built from compiled-in table and column names; every value is bound.
+constexpr int kBatchValues = 768;
+constexpr int kMaxBatch = 64;
+
+int batchRows(int columns)
+{
+    int n = kMaxBatch;
+    while (n > 1 && n * columns > kBatchValues)
+        n /= 2;
+    return n;
+}
+
+QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
+{
+    QStringList names;
+    for (const auto &c : row)
+        names << c.first;
+    return names;
+}
 
 void insertRows(Database &db, const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows)
 {
     if (rows.isEmpty())
         return;
-    QStringList names;
-    for (const auto &c : rows.first())
-        names << c.first;
+    const QStringList names = columnNames(rows.first());
     const QString one = QLatin1Char('(') + placeholders(names.size()) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
+    const int batch = batchRows(names.size());
     int at = 0;
     while (at < rows.size()) {
-        int n = kLineBatch;
+        int n = batch;
         while (n > rows.size() - at)
             n /= 2;
         QVariantList values;
@@ -96,11 +113,11 @@ bool splitContact(const QString &item, QString *name, qint64 *id)
 }
 
 DocumentSaveService::DocumentSaveService(Database &db, const DocumentType &type, Clock clock)
-    : m_db(db), m_type(type), m_clock(clock ? std::move(clock) : Clock([](Database &d) { return ServerNow(d); }))
+    : m_db(db), m_type(type), m_clock(std::move(clock))
 {
 }
 
-QDateTime DocumentSaveService::now() { return m_clock(m_db); }
+QDateTime DocumentSaveService::now() { return m_clock ? m_clock(m_db) : ServerNow(m_db); }
 
 SaveCheck DocumentSaveService::checkRequired(const DocumentHeaderInput &in)
 {
@@ -150,13 +167,13 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
 
     // 5. Handler.
     if (!in.handlerCode.isEmpty()) {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm, ryty FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
-                                {in.handlerCode});
-        if (!q.next())
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ryxm, ryty FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
+                                             {in.handlerCode});
+        if (r.isEmpty())
             return stop(QStringLiteral("人员信息中没有这个人员编号!"), QStringLiteral("jbr"));
-        if (q.value(1).toString() == QLatin1String("Y"))
+        if (r.at(1).toString() == QLatin1String("Y"))
             return stop(QStringLiteral("这个人员信息已经被停用,不能再用!"), QStringLiteral("jbr"));
-        out.handlerName = q.value(0).toString();
+        out.handlerName = r.at(0).toString();
     }
     out.handlerLooked = true;
 
@@ -164,11 +181,11 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasWarehouse) {
         if (in.warehouse.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不能为空!"), QStringLiteral("ckmc"));
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
-                                {in.warehouse});
-        if (!q.next())
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
+                                             {in.warehouse});
+        if (r.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不存在!"), QStringLiteral("ckmc"));
-        out.warehouseCode = q.value(0).toString();
+        out.warehouseCode = r.at(0).toString();
     }
 
     // 7. Type: one of the list's items.
@@ -183,17 +200,17 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
 
     // 8. Partner: the stored name, address, telephone and fax replace those shown.
     if (hasPartner && !in.partnerCode.isEmpty()) {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
-                                    + QStringLiteral(" LIMIT 1"),
-                                {in.partnerCode});
-        if (!q.next())
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
+                                                 + QStringLiteral(" LIMIT 1"),
+                                             {in.partnerCode});
+        if (r.isEmpty())
             return stop(noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"), QStringLiteral("wldw"));
-        if (q.value(4).toString() == QLatin1String("Y"))
+        if (r.at(4).toString() == QLatin1String("Y"))
             return stop(QStringLiteral("这个") + noun + QStringLiteral("编号已经被停用,不能再用!"), QStringLiteral("wldw"));
-        out.partnerName = q.value(0).toString();
-        out.address = q.value(1).toString();
-        out.phone = q.value(2).toString();
-        out.fax = q.value(3).toString();
+        out.partnerName = r.at(0).toString();
+        out.address = r.at(1).toString();
+        out.phone = r.at(2).toString();
+        out.fax = r.at(3).toString();
     }
     if (hasPartner)
         out.partnerLooked = true;
@@ -207,8 +224,8 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         qint64 id = 0;
         if (!splitContact(in.contactText, &name, &id))
             return stop(QStringLiteral("分解联系人编号时出现错误!"), QStringLiteral("lxr"));
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
-        if (!q.next() || q.value(0).toString().toUpper() != in.partnerCode.toUpper())
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
+        if (r.isEmpty() || r.at(0).toString().toUpper() != in.partnerCode.toUpper())
             return stop(refused, QStringLiteral("lxr"));
         out.contactId = QString::number(id);
         out.contactName = name;
@@ -281,7 +298,7 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
     // The lines go in multi-row inserts; when one of those fails, everything is rolled back and the
     // save is done again a line at a time, which names the line that fails (or succeeds after all).
     bool lineFailed = false;
-    const Result r = saveNew(in, checked, lines, kLineBatch, &lineFailed);
+    const Result r = saveNew(in, checked, lines, kMaxBatch, &lineFailed);
     if (!lineFailed)
         return r;
     return saveNew(in, checked, lines, 1, nullptr);
@@ -295,16 +312,30 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
     try {
         Transaction tx(m_db);
         QString number;
+        DocumentNumber numbers(m_db, m_clock);
         try {
-            number = DocumentNumber(m_db, m_clock).issue(m_type);
-        } catch (const DbError &e) {
-            r.message = e.message();  // the number's own two messages
+            number = numbers.draw(m_type.prefix, m_type.counterCaption);
+        } catch (const DbError &) {
+            r.message = kNumberDrawFailed;
             return r;
         }
-        // The header carries the number; a copy of the lines keeps the form's untouched.
-        auto header = headerColumns(in, checked, lines, now());
-        header[0].second = number;
-        insertRows(m_db, m_type.headerTable(), {header});
+        // The header carries the number and the time it was drawn at; a copy of the lines keeps
+        // the form's untouched. A number some header already holds (letter case aside) is left
+        // alone by the insert, and the next one is drawn: the insert is the clash check.
+        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
+        const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+                                         .arg(m_type.headerTable(), columnNames(header).join(QStringLiteral(", ")), placeholders(header.size()));
+        const int stampAt = columnNames(header).indexOf(QStringLiteral("czrq"));
+        for (;;) {
+            header[0].second = number;
+            header[stampAt].second = numbers.drawnAt();
+            QVariantList values;
+            for (const auto &c : header)
+                values << c.second;
+            if (m_db.execAffected(insertHeader, values) == 1)
+                break;
+            number = numbers.draw(m_type.prefix, m_type.counterCaption);
+        }
         for (int i = 0; i < lines.size(); i += batch) {
             QList<QList<QPair<QString, QVariant>>> rows;
             for (int k = i; k < qMin(i + batch, lines.size()); ++k)

@@ -49,22 +49,23 @@ QString DocumentStatusService::question(const DocumentType &type, StatusOp op) c
 void DocumentStatusService::writeHeader(Database &db, const DocumentType &type, StatusOp op, const QString &djbh)
 {
     const QString table = type.headerTable();
-    const QDateTime now = ServerNow(db);
+    // The server's time, read by the statement itself rather than by a round trip of its own.
+    const QString now = db.dialect().serverNowExpr();
     int n = 0;
     switch (op) {
     case StatusOp::Audit:
-        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE djbh = ? AND sfsh <> 'Y'").arg(table),
-                            {CurrentUser.czybh, CurrentUser.czyxm, now, djbh});
+        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = %2 WHERE djbh = ? AND sfsh <> 'Y'").arg(table, now),
+                            {CurrentUser.czybh, CurrentUser.czyxm, djbh});
         break;
     case StatusOp::ReverseAudit:
         n = db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
-                                           "WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(table),
+                                          "WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(table),
                             {djbh});
         break;
     case StatusOp::Void:
-        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = ? "
-                                           "WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(table),
-                            {CurrentUser.czybh, CurrentUser.czyxm, now, djbh});
+        n = db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = %2 "
+                                          "WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(table, now),
+                            {CurrentUser.czybh, CurrentUser.czyxm, djbh});
         break;
     }
     if (n != 1)

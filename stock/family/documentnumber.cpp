@@ -5,7 +5,7 @@
 namespace kv {
 
 DocumentNumber::DocumentNumber(Database &db, Clock clock)
-    : m_db(db), m_clock(clock ? std::move(clock) : Clock([](Database &d) { return ServerNow(d); }))
+    : m_db(db), m_clock(std::move(clock))
 {
 }
 
@@ -18,18 +18,24 @@ QString DocumentNumber::draw(const QString &prefix, const QString &counterCaptio
 {
     if (!m_db.inTransaction())
         throw DbError(QStringLiteral("单据编号只能在保存的事务中生成"));
-    // A missing row is created first; a concurrent creator makes this a no-op (unique dh), and the
-    // lock below then waits for that creator's commit.
-    m_db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc) VALUES (?, ?, ?) ON CONFLICT DO NOTHING"),
-              {prefix, QStringLiteral("0"), counterCaption});
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT lsh, zhdh FROM sp_lsh WHERE dh = ?") + m_db.dialect().forUpdate(),
-                            {prefix});
-    if (!q.next())
+    // The counter row locked, with the server's time read in the same statement. A missing row is
+    // created first; a concurrent creator makes that a no-op (unique dh), and the lock then waits
+    // for that creator's commit.
+    const QString locking = QStringLiteral("SELECT lsh, zhdh, ") + m_db.dialect().serverNowExpr()
+        + QStringLiteral(" FROM sp_lsh WHERE dh = ?") + m_db.dialect().forUpdate();
+    QVariantList row = m_db.firstRow(locking, {prefix});
+    if (row.isEmpty()) {
+        m_db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc) VALUES (?, ?, ?) ON CONFLICT DO NOTHING"),
+                  {prefix, QStringLiteral("0"), counterCaption});
+        row = m_db.firstRow(locking, {prefix});
+    }
+    if (row.isEmpty())
         throw DbError(QStringLiteral("计数行 %1 不存在").arg(prefix));
-    const QString lsh = q.value(0).toString();
-    const QString zhdh = q.value(1).toString();
+    const QString lsh = row.at(0).toString();
+    const QString zhdh = row.at(1).toString();
 
-    const QDate today = m_clock(m_db).date();
+    m_drawnAt = m_clock ? m_clock(m_db) : dateTimeOf(row.at(2));
+    const QDate today = m_drawnAt.date();
     const QString d = today.toString(QStringLiteral("yyMMdd"));
     qint64 counter = 1;
     if (zhdh.size() >= 6 && zhdh.mid(2, 4) == d.left(4)) {

@@ -14,7 +14,8 @@ namespace kv {
 
 class DocumentNumber {
 public:
-    // The server clock; tests put their own in.
+    // The server clock; tests put their own in. Without one, the draw reads the server's time in
+    // the statement that locks the counter row.
     using Clock = std::function<QDateTime(Database &)>;
 
     explicit DocumentNumber(Database &db, Clock clock = {});
@@ -30,10 +31,14 @@ public:
 
     static QString format(const QString &prefix, const QDate &date, qint64 counter);
 
+    // The time the last draw dated its number by.
+    QDateTime drawnAt() const { return m_drawnAt; }
+
 private:
     bool headerHolds(const DocumentType &type, const QString &number);
     Database &m_db;
     Clock m_clock;
+    QDateTime m_drawnAt;
 };
 
 inline const QString kNumberDrawFailed = QStringLiteral("生成单据编号时出现错误!");

@@ -36,16 +36,17 @@ HeaderState readHeader(Database &db, const DocumentType &type, const QString &dj
     HeaderState h;
     // Only the stock documents carry the warehouse the posting needs.
     const QString columns = postsStock(type) ? QStringLiteral("djbh, sfsh, sfzf, ckbh") : QStringLiteral("djbh, sfsh, sfzf");
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, type.headerTable(), db.dialect().ciEquals(QStringLiteral("djbh")))
-                              + (lock ? db.dialect().forUpdate() : QString()),
-                          {djbh});
-    if (q.next()) {
+    const QVariantList r =
+        db.firstRow(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, type.headerTable(), db.dialect().ciEquals(QStringLiteral("djbh")))
+                        + (lock ? db.dialect().forUpdate() : QString()),
+                    {djbh});
+    if (!r.isEmpty()) {
         h.exists = true;
-        h.djbh = q.value(0).toString();
-        h.sfsh = q.value(1).toString();
-        h.sfzf = q.value(2).toString();
+        h.djbh = r.at(0).toString();
+        h.sfsh = r.at(1).toString();
+        h.sfzf = r.at(2).toString();
         if (postsStock(type))
-            h.ckbh = q.value(3).toString();
+            h.ckbh = r.at(3).toString();
     }
     return h;
 }
@@ -188,50 +189,60 @@ bool hasReplaceStrategy()
     return replaceStrategy() != nullptr;
 }
 
+// The guarded header write of an operation: 1 when the stored state allowed it, else 0.
+int StatusOperations::stampHeader(Op op, const QString &djbh)
+{
+    const QString table = m_type.headerTable();
+    const QString where = m_db.dialect().ciEquals(QStringLiteral("djbh"));
+    // The server's time, read by the statement itself rather than by a round trip of its own.
+    const QString now = m_db.dialect().serverNowExpr();
+    switch (op) {
+    case Op::Audit:
+        return m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = %3 "
+                                                "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where, now),
+                                 {CurrentUser.czybh, CurrentUser.czyxm, djbh});
+    case Op::ReverseAudit:
+        return m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
+                                                "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
+                                 {djbh});
+    case Op::Void:
+        return m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = %3 "
+                                                "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where, now),
+                                 {CurrentUser.czybh, CurrentUser.czyxm, djbh});
+    }
+    return 0;
+}
+
 QString StatusOperations::apply(Op op, const QString &djbh)
 {
     try {
         Transaction tx(m_db);
+        StockEffectStrategy *strategy = strategyFor(m_type);
+        if (!strategy && m_type.stockEffect == StockEffect::None) {
+            // Nothing to post: the guarded write decides alone (its guard is the refusal's rule), and
+            // only when it finds nothing to change is the stored state read to say why.
+            if (stampHeader(op, djbh) == 1) {
+                tx.commit();
+                return QString();
+            }
+            const QString refused = refusal(op, readHeader(m_db, m_type, djbh));
+            return refused.isEmpty() ? kSaveFailed : refused;
+        }
         // The stored state decides; another computer may have changed it since the list was read.
         const HeaderState h = readHeader(m_db, m_type, djbh, true);
         const QString refused = refusal(op, h);
         if (!refused.isEmpty())
             return refused;
-        StockEffectStrategy *strategy = strategyFor(m_type);
-        if (m_type.stockEffect != StockEffect::None && !strategy)
+        if (!strategy)
             return kSaveFailed;
-        if (strategy) {
-            if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
-                return kStockTakeLockText;
-            try {
-                strategy->post(m_db, m_type, op, h);
-            } catch (const PostingFailure &f) {
-                return f.text();
-            }
+        if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
+            return kStockTakeLockText;
+        try {
+            strategy->post(m_db, m_type, op, h);
+        } catch (const PostingFailure &f) {
+            return f.text();
         }
-        const QString table = m_type.headerTable();
-        const QString where = m_db.dialect().ciEquals(QStringLiteral("djbh"));
-        // The server's time, read by the statement itself rather than by a round trip of its own.
-        const QString now = QLatin1Char('(') + m_db.dialect().serverNowSql() + QLatin1Char(')');
-        int n = 0;
-        switch (op) {
-        case Op::Audit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = %3 "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'Y'").arg(table, where, now),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
-            break;
-        case Op::ReverseAudit:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where),
-                                  {h.djbh});
-            break;
-        case Op::Void:
-            n = m_db.execAffected(QStringLiteral("UPDATE %1 SET sfzf = 'Y', zfrbh = ?, zfrxm = ?, zfrq = %3 "
-                                                 "WHERE %2 AND coalesce(sfsh, '') <> 'N' AND coalesce(sfzf, '') <> 'Y'").arg(table, where, now),
-                                  {CurrentUser.czybh, CurrentUser.czyxm, h.djbh});
-            break;
-        }
-        if (n != 1)
+        if (stampHeader(op, h.djbh) != 1)
             return kSaveFailed;
         tx.commit();
         return QString();

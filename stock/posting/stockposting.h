@@ -95,6 +95,7 @@ public:
     QString apply(Op op, const QString &djbh);
 
 private:
+    int stampHeader(Op op, const QString &djbh);
     Database &m_db;
     const DocumentType &m_type;
 };

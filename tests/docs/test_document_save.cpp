@@ -215,12 +215,41 @@ private slots:
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
     }
 
+    // Without a test clock the number's day and the header's stamp are the server's, read once; a
+    // number some header already holds (in another letter case too) is passed over.
+    void newSaveSkipsHeldNumbers()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        const QDateTime before = a.db().serverNow();
+        const QString day = before.date().toString(QStringLiteral("yyMMdd"));
+        for (const QString &held : {QStringLiteral("kj") + day + QStringLiteral("0001"), QStringLiteral("KJ") + day + QStringLiteral("0002")})
+            a.db().exec(QStringLiteral("INSERT INTO sp_sprkb (djbh, kdrq, czrq, sfsh, sfzf) VALUES (?, ?, ?, 'N', 'N')"), {held, before, before});
+        DocumentLines lines(a.db(), t);
+        addLine(a.db(), lines, "SP01", "3");
+        DocumentSaveService s(a.db(), t);
+        CheckedHeader checked;
+        QVERIFY(s.check(validHeader(t), lines, &checked).ok);
+        const auto r = s.saveNew(validHeader(t), checked, lines);
+        const QDateTime after = a.db().serverNow();
+        if (after.date() != before.date())
+            QSKIP("the server's day changed during the save");
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.number, QStringLiteral("KJ") + day + QStringLiteral("0003"));
+        const QDateTime stamp = dateTimeOf(a.db().scalar(QStringLiteral("SELECT czrq FROM sp_sprkb WHERE djbh = ?"), {r.number}));
+        QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp.toString(Qt::ISODate)));
+        QCOMPARE(storedLines(a.db(), t, r.number).size(), 1);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkb"), 3);
+        QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("3"));
+    }
+
     // Lines go in several to a statement; every size around a full statement keeps each line, in
     // the order of the form.
     void linesStoredInOrder_data()
     {
         QTest::addColumn<int>("count");
-        for (int n : {1, 2, 31, 32, 33, 71})
+        for (int n : {1, 2, 31, 32, 33, 63, 64, 65, 71, 129})
             QTest::newRow(qPrintable(QStringLiteral("%1 lines").arg(n))) << n;
     }
 
@@ -255,6 +284,8 @@ private slots:
         QTest::newRow("last line") << 3 << 2;
         QTest::newRow("first of a second statement") << 71 << 32;
         QTest::newRow("last of a long document") << 71 << 70;
+        QTest::newRow("first after a full statement") << 129 << 64;
+        QTest::newRow("last of the longest") << 129 << 128;
     }
 
     void failedLineLeavesNothing()

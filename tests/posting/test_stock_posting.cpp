@@ -58,6 +58,7 @@ private slots:
     void stockTakeLocksOnlyItsWarehouse_data();
     void stockTakeLocksOnlyItsWarehouse();
     void lockAppearingAfterTheQuestion();
+    void staleListState_data();
     void staleListState();
     void stockTakeStrategyHook();
     void twoConnectionsAuditOneDocument();
@@ -384,30 +385,48 @@ void TestStockPosting::lockAppearingAfterTheQuestion()
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_spkcb").toInt(), 0);
 }
 
+void TestStockPosting::staleListState_data()
+{
+    // A stock document, and an order that posts nothing (its guarded write alone decides).
+    QTest::addColumn<QString>("code");
+    QTest::newRow("stock-out") << "spck";
+    QTest::newRow("purchase order") << "cgdd";
+}
+
 void TestStockPosting::staleListState()
 {
     // Another computer audits between this list's check and the question: the stored state decides.
+    QFETCH(QString, code);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
-    const DocumentType &t = DocumentTypes::get("spck");
+    const DocumentType &t = DocumentTypes::get(code);
     addDocument(db, t, "D1", "W1", {{"G1", 3.0}});
     auto other = a.openAnother();
     class AuditElsewhereOnQuestion : public ScriptedDialogs {
     public:
         Database *other = nullptr;
+        const DocumentType *type = nullptr;
         bool question(QWidget *p, const QString &text, const QString &caption) override
         {
-            QString r = StatusOperations(*other, DocumentTypes::get("spck")).apply(Op::Audit, "D1");
+            QString r = StatusOperations(*other, *type).apply(Op::Audit, "d1");
             if (!r.isEmpty())
                 qWarning() << r;
             return ScriptedDialogs::question(p, text, caption);
         }
     } dialogs;
     dialogs.other = other.get();
+    dialogs.type = &t;
     dialogs.answers = {true};
+    const QString before = db.scalar(QStringLiteral("SELECT shrq FROM %1 WHERE djbh = 'D1'").arg(t.headerTable())).toString();
     QVERIFY(!StatusOperations(db, t).run(Op::Audit, "D1"));
     QCOMPARE(dialogs.texts().last(), QStringLiteral("此单据已经审核!"));
-    QCOMPARE(stock(db, "G1", "W1"), -3.0);  // posted once, by the other computer
+    QVERIFY(before.isEmpty());
+    QVERIFY(!db.scalar(QStringLiteral("SELECT shrq FROM %1 WHERE djbh = 'D1'").arg(t.headerTable())).toString().isEmpty());
+    if (t.stockEffect != StockEffect::None)
+        QCOMPARE(stock(db, "G1", "W1"), -3.0);  // posted once, by the other computer
+    // Nothing left to do: a document gone meanwhile is named as such.
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = 'D1'").arg(t.headerTable()));
+    QCOMPARE(StatusOperations(db, t).apply(Op::Void, "D1"), QStringLiteral("没有要作废的数据!"));
 }
 
 void TestStockPosting::stockTakeStrategyHook()

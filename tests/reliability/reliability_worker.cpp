@@ -66,6 +66,17 @@ int main(int argc, char **argv)
         QSqlQuery q = db.exec(QStringLiteral("SELECT sfsh, sfzf FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
         return !q.next() || q.value(0).toString() == QLatin1String("Y") || q.value(1).toString() == QLatin1String("Y");
     };
+    // 删除 of a document not audited, as the list does it; refused when another operator audited,
+    // voided or deleted it meanwhile.
+    auto remove = [&](const DocumentType &t, const QString &djbh, const QString &what) {
+        const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
+        if (r.ok)
+            ++deleted;
+        else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh)))
+            ++refused;
+        else
+            failed(what + djbh, r.message);
+    };
     auto status = [&](const DocumentType &t, posting::Op op, const QString &djbh) {
         const QString r = posting::StatusOperations(db, t).apply(op, djbh);
         if (r.isEmpty()) {
@@ -152,13 +163,7 @@ int main(int argc, char **argv)
                 else
                     failed(QStringLiteral("stock-take modify ") + djbh, message);
             } else {
-                const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
-                if (r.ok)
-                    ++deleted;
-                else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh)))
-                    ++refused;
-                else
-                    failed(QStringLiteral("stock-take delete ") + djbh, r.message);
+                remove(t, djbh, QStringLiteral("stock-take delete "));
             }
         } else {
             const posting::Op op = choice < 80 ? posting::Op::Audit : choice < 91 ? posting::Op::ReverseAudit : posting::Op::Void;
@@ -227,13 +232,7 @@ int main(int argc, char **argv)
                     else
                         failed(QStringLiteral("modify ") + djbh, message);
                 } else if (!crash && choice < 55) {
-                    const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
-                    if (r.ok)
-                        ++deleted;
-                    else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh)))
-                        ++refused;
-                    else
-                        failed(QStringLiteral("delete ") + djbh, r.message);
+                    remove(t, djbh, QStringLiteral("delete "));
                 } else {
                     const posting::Op op = choice < 70 ? posting::Op::Audit : choice < 88 ? posting::Op::ReverseAudit : posting::Op::Void;
                     status(t, op, djbh);

@@ -13,15 +13,12 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,20 +28,10 @@ namespace {
 
 const DocumentType &sppd() { return DocumentTypes::get(QStringLiteral("sppd")); }
 
-QToolButton *button(QWidget *parent, const QString &text, const QString &name)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setObjectName(name);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-
 } // namespace
 
 StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm *list, QWidget *parent)
-    : QDialog(parent), m_mode(mode), m_db(db), m_list(list), m_service(db)
+    : QDialog(parent), m_mode(mode), m_db(db), m_list(list), m_parts(*this, db, sppd(), mode == Mode::Modify), m_service(db)
 {
     setObjectName(mode == Mode::Add ? QStringLiteral("sp_sppdgladd_frm") : QStringLiteral("sp_sppdglupdate_frm"));
     setWindowTitle(mode == Mode::Add ? sppd().addCaption() : sppd().modifyCaption());
@@ -91,29 +78,13 @@ void StockTakeEntryForm::build()
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(4);
-    auto remember = [this](QWidget *w) {
-        m_controls.insert(w->objectName(), w);
-        return w;
-    };
-
-    auto *bar = new QWidget(this);
-    auto *bl = new QHBoxLayout(bar);
-    bl->setContentsMargins(0, 0, 0, 0);
-    if (m_mode == Mode::Add) {
-        auto *b = button(bar, QStringLiteral("盘仓库&N"), QStringLiteral("SpeedButton1"));
-        bl->addWidget(remember(b));
-        connect(b, &QToolButton::clicked, this, &StockTakeEntryForm::chooseWarehouse);
-    }
-    auto *saveB = button(bar, QStringLiteral("保存&S"), QStringLiteral("SpeedButton2"));
-    auto *printB = button(bar, QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"));
-    auto *quitB = button(bar, QStringLiteral("退出&Q"), QStringLiteral("SpeedButton4"));
-    for (QToolButton *b : {saveB, printB, quitB})
-        bl->addWidget(remember(b));
-    bl->addStretch(1);
-    connect(saveB, &QToolButton::clicked, this, [this] { save(); });
-    connect(printB, &QToolButton::clicked, this, &StockTakeEntryForm::printDocument);
-    connect(quitB, &QToolButton::clicked, this, &QDialog::reject);
-    lay->addWidget(bar);
+    const EntryParts::ToolBar bar = m_parts.toolBar(m_mode == Mode::Add ? QStringLiteral("盘仓库&N") : QString());
+    if (bar.first)
+        connect(bar.first, &QToolButton::clicked, this, &StockTakeEntryForm::chooseWarehouse);
+    connect(bar.save, &QToolButton::clicked, this, [this] { save(); });
+    connect(bar.print, &QToolButton::clicked, this, &StockTakeEntryForm::printDocument);
+    connect(bar.quit, &QToolButton::clicked, this, &QDialog::reject);
+    lay->addWidget(bar.bar);
 
     auto *header = new QWidget(this);
     auto *g = new QGridLayout(header);
@@ -123,7 +94,7 @@ void StockTakeEntryForm::build()
         auto *l = new QLabel(caption, header);
         l->setObjectName(labelName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        remember(l);
+        m_parts.remember(l);
         if (col >= 6) {
             col = 0;
             ++row;
@@ -132,61 +103,26 @@ void StockTakeEntryForm::build()
         g->addWidget(w, row, col + 1);
         col += 2;
     };
-    auto edit = [&](const QString &name, bool readOnly, QWidget *parent) {
-        auto *e = new QLineEdit(parent);
-        e->setObjectName(name);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; }"));
-        e->installEventFilter(this);
-        remember(e);
-        return e;
-    };
-    auto *date = new QDateEdit(header);
-    date->setObjectName(QStringLiteral("DateTimePicker1"));
-    date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-    date->setCalendarPopup(true);
-    date->installEventFilter(this);
-    remember(date);
-    place(QStringLiteral("Label4"), sppd().dateLabel, date);
-    auto *handler = new QWidget(header);
-    auto *hl = new QHBoxLayout(handler);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->setSpacing(0);
-    hl->addWidget(edit(QStringLiteral("Edit1"), false, handler), 1);
-    auto *pick = button(handler, QStringLiteral("▼"), QStringLiteral("SpeedButton5"));
-    pick->setToolTip(QStringLiteral("选择"));
-    pick->setAutoRaise(false);
-    hl->addWidget(remember(pick));
-    connect(pick, &QToolButton::clicked, this, &StockTakeEntryForm::pickPerson);
+    place(QStringLiteral("Label4"), sppd().dateLabel, m_parts.dateBox(header));
+    QWidget *handler = m_parts.pickBox(header, m_parts.lineEdit(header, QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5"));
+    connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &StockTakeEntryForm::pickPerson);
     place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), handler);
-    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true, header));
-    place(QStringLiteral("Label3"), sppd().warehouseLabel, edit(QStringLiteral("Edit3"), true, header));
-    QLineEdit *number = edit(QStringLiteral("Edit6"), true, header);
-    number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
-    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number);
-    place(QStringLiteral("Label8"), QStringLiteral("备注"), edit(QStringLiteral("Edit8"), false, header));
+    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), m_parts.lineEdit(header, QStringLiteral("Edit2"), true));
+    place(QStringLiteral("Label3"), sppd().warehouseLabel, m_parts.lineEdit(header, QStringLiteral("Edit3"), true));
+    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), m_parts.numberBox(header));
+    place(QStringLiteral("Label8"), QStringLiteral("备注"), m_parts.lineEdit(header, QStringLiteral("Edit8"), false));
     lay->addWidget(header);
 
-    auto *goods = new QWidget(this);
-    auto *gl = new QHBoxLayout(goods);
-    gl->setContentsMargins(4, 0, 4, 0);
-    gl->addWidget(new QLabel(QStringLiteral("商品编号"), goods));
-    gl->addWidget(edit(QStringLiteral("Edit5"), false, goods));
-    gl->addWidget(new QLabel(QStringLiteral("条形码%"), goods));
-    gl->addWidget(edit(QStringLiteral("Edit7"), false, goods));
-    const QList<QPair<QString, QString>> goodsButtons{{QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7")},
-                                                      {QStringLiteral("删行&D"), QStringLiteral("SpeedButton10")},
-                                                      {QStringLiteral("删除全部&C"), QStringLiteral("SpeedButton6")},
-                                                      {QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8")}};
-    for (const auto &[text, name] : goodsButtons)
-        gl->addWidget(remember(button(goods, text, name)));
-    gl->addStretch(1);
-    connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton7"))), &QToolButton::clicked, this, &StockTakeEntryForm::addLine);
-    connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton10"))), &QToolButton::clicked, this, &StockTakeEntryForm::removeLine);
-    connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &StockTakeEntryForm::removeAllLines);
-    connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton8"))), &QToolButton::clicked, this, &StockTakeEntryForm::openGoodsPicker);
-    lay->addWidget(goods);
+    const EntryParts::GoodsBar goods = m_parts.goodsBar({{QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7")},
+                                                         {QStringLiteral("删行&D"), QStringLiteral("SpeedButton10")},
+                                                         {QStringLiteral("删除全部&C"), QStringLiteral("SpeedButton6")},
+                                                         {QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8")}});
+    goods.layout->addStretch(1);
+    connect(goods.buttons.at(0), &QToolButton::clicked, this, &StockTakeEntryForm::addLine);
+    connect(goods.buttons.at(1), &QToolButton::clicked, this, &StockTakeEntryForm::removeLine);
+    connect(goods.buttons.at(2), &QToolButton::clicked, this, &StockTakeEntryForm::removeAllLines);
+    connect(goods.buttons.at(3), &QToolButton::clicked, this, &StockTakeEntryForm::openGoodsPicker);
+    lay->addWidget(goods.bar);
 
     // The line grid and, under it, its two footer rows scrolled and sized with it.
     const QList<StockTakeModel::Column> cols = StockTakeModel::entryColumns();
@@ -201,7 +137,7 @@ void StockTakeEntryForm::build()
     m_view->verticalHeader()->setFixedWidth(40);
     m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"));
     m_view->installEventFilter(this);
-    remember(m_view);
+    m_parts.remember(m_view);
     m_footerModel = new StockTakeFooterModel(*m_model, this);
     m_footer = new QTableView(this);
     m_footer->setObjectName(QStringLiteral("footer"));
@@ -226,16 +162,7 @@ void StockTakeEntryForm::build()
     lay->addWidget(m_footer);
     connect(m_model, &StockTakeModel::linesChanged, this, &StockTakeEntryForm::updateLineButtons);
     m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
-        showInfo(message, this);
-        // The cell stays in editing with what was typed.
-        QTimer::singleShot(0, this, [this, index, typed] {
-            if (!index.isValid() || index.row() >= m_model->rowCount())
-                return;
-            m_view->setCurrentIndex(index);
-            m_view->edit(index);
-            if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-                e->setText(typed.toString());
-        });
+        m_parts.cellRefused(m_view, index, message, typed);
     };
 }
 
@@ -350,31 +277,15 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
 
 void StockTakeEntryForm::handlerExit()
 {
-    auto *code = static_cast<QLineEdit *>(control(QStringLiteral("Edit1")));
-    auto *name = static_cast<QLineEdit *>(control(QStringLiteral("Edit2")));
-    if (code->text().isEmpty()) {
-        name->clear();
-        return;
-    }
     try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE lower(rybh) = lower(?) LIMIT 1"), {code->text()});
-        name->setText(q.next() ? q.value(0).toString() : QString());
+        m_parts.lookUpHandler();
     } catch (const DbError &) {
     }
 }
 
 void StockTakeEntryForm::pickPerson()
 {
-    try {
-        if (!EntrySettingsForm::personPicker())
-            return;
-        EntrySettingsForm::personPicker()(this);
-        if (pickAccepted(PickedPerson)) {
-            static_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(PickedPerson.rybh);
-            static_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(PickedPerson.ryxm);
-        }
-    } catch (...) {
-    }
+    m_parts.pickPerson();
 }
 
 bool StockTakeEntryForm::commitPendingEdit()
@@ -498,22 +409,9 @@ bool StockTakeEntryForm::refuseDuplicate(const QString &spbh, QLineEdit *select)
 
 bool StockTakeEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select)
 {
-    GoodsRow goods;
-    for (int i = 0; i < rec.count(); ++i)
-        goods.values.insert(rec.fieldName(i).toLower(), rec.value(i));
-    if (refuseDuplicate(goods.text(QStringLiteral("spbh")), select))
+    const auto refused = [this](const QString &spbh, QLineEdit *box) { return !refuseDuplicate(spbh, box); };
+    if (!m_parts.appendGoods(m_lines, rec, select, false, refused))
         return false;
-    if (goods.stopped()) {
-        showInfo(QStringLiteral("此商品信息已停用!!"), this);
-        return false;
-    }
-    const EntryKind kind = m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton;
-    try {
-        m_lines.appendLine(GoodsLineInsert::lineFields(sppd(), kind, goods, CallerCode.PriceSource, m_lines.documentNumber()));
-    } catch (const LineRefused &e) {
-        showInfo(e.message(), this);
-        return false;
-    }
     m_view->setCurrentIndex(m_model->index(m_lines.size() - 1, 0));
     select->selectAll();
     return true;
@@ -521,99 +419,32 @@ bool StockTakeEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select)
 
 void StockTakeEntryForm::addLine()
 {
-    auto *code = static_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
-    auto *barcode = static_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
-    if (code->text().isEmpty() && barcode->text().isEmpty()) {
-        showInfo(QStringLiteral("请输入商品编号或条形码!"), this);
-        code->setFocus();
-        return;
-    }
-    if (!code->text().isEmpty()) {
-        if (refuseDuplicate(code->text(), code))
-            return;
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE lower(spbh) = lower(?) LIMIT 1"), {code->text()});
-        if (!q.next()) {
-            showInfo(QStringLiteral("没有这个商品编号!"), this);
-            code->selectAll();
-            return;
-        }
-        appendGoods(q.record(), code);
-        return;
-    }
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
-                                + QStringLiteral(" ORDER BY lower(spbh) LIMIT 2"),
-                            {QStringLiteral("%") + barcode->text() + QStringLiteral("%")});
-    QList<QSqlRecord> hits;
-    while (q.next())
-        hits << q.record();
-    if (hits.isEmpty()) {
-        showInfo(QStringLiteral("没有这个条形码的商品信息!"), this);
-        barcode->selectAll();
-        return;
-    }
-    if (hits.size() == 1) {
-        appendGoods(hits.first(), barcode);
-        return;
-    }
-    // Several: the goods picker on those goods, freed at once.
-    CallerCode.CallerCode[0] = sppd().goodsMode(m_mode == Mode::Add ? EntryKind::AddBarcode : EntryKind::ModifyBarcode);
-    try {
-        GoodsPickerSlot once;
-        Tsp_spselect_frm &picker = once.get(m_db, this);
-        m_insert->bindTo(picker.pick());
-        picker.showBarcodeMatches(barcode->text());
-        picker.exec();
-        m_insert->unbindFrom(picker.pick());
-    } catch (...) {
-    }
-    barcode->selectAll();
+    // A goods already counted is refused, by code before the look-up and by barcode after it.
+    m_parts.addTypedGoods(
+        *m_insert, [this](const QString &spbh, QLineEdit *select) { return !refuseDuplicate(spbh, select); },
+        [this](const QSqlRecord &goods, QLineEdit *select, bool) { appendGoods(goods, select); });
 }
 
 void StockTakeEntryForm::removeLine()
 {
-    if (m_lines.size() == 0) {
-        showInfo(QStringLiteral("没有要删除的数据!"), this);
-        return;
-    }
-    if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
-        return;
-    int row = m_view->currentIndex().isValid() ? m_view->currentIndex().row() : m_lines.currentLine();
-    if (row < 0 || row >= m_lines.size())
-        row = m_lines.size() - 1;
-    m_lines.remove(row);
+    m_parts.removeCurrentLine(m_view, m_lines);
 }
 
 void StockTakeEntryForm::removeAllLines()
 {
-    if (m_lines.size() == 0) {
-        showInfo(QStringLiteral("没有要删除的数据!"), this);
-        return;
-    }
-    if (!askYesNo(QStringLiteral("真的要删除全部数据吗?"), this))
-        return;
-    m_lines.removeAll();
+    if (m_parts.removalConfirmed(m_lines.size(), QStringLiteral("真的要删除全部数据吗?")))
+        m_lines.removeAll();
 }
 
 void StockTakeEntryForm::openGoodsPicker()
 {
-    CallerCode.CallerCode[0] = sppd().goodsMode(m_mode == Mode::Add ? EntryKind::AddButton : EntryKind::ModifyButton);
-    try {
-        Tsp_spselect_frm &picker = m_picker.get(m_db, this);
-        m_insert->bindTo(picker.pick());
-        picker.exec();
-    } catch (...) {
-    }
+    m_parts.openGoodsPicker(m_picker, *m_insert);
 }
 
 void StockTakeEntryForm::reject()
 {
-    if (control(QStringLiteral("SpeedButton2"))->isEnabled() && m_lines.size() > 0
-        && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), this))
+    if (!m_parts.mayClose(m_lines.size(), m_picker, *m_insert))
         return;
-    if (m_picker.exists()) {
-        m_insert->unbindFrom(m_picker.picker()->pick());
-        m_picker.free();
-    }
     m_warehousePicker.reset();
     QDialog::reject();
 }
@@ -622,25 +453,8 @@ bool StockTakeEntryForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && watched == control(QStringLiteral("Edit1")))
         handlerExit();
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            && (watched == control(QStringLiteral("Edit5")) || watched == control(QStringLiteral("Edit7")))) {
-            try {
-                addLine();
-            } catch (const DbError &e) {
-                showInfo(e.message(), this);
-            }
-            return true;
-        }
-        // Typing into the grid is ignored while it has no lines.
-        if (watched == m_view && m_lines.size() == 0)
-            return true;
-    }
+    if (m_parts.keyPress(watched, event, m_view, m_lines.size(), [this] { addLine(); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "stock/adjust/stocktake/stocktakemodel.h"
 #include "stock/adjust/stocktake/stocktakeservice.h"
+#include "stock/docs/entryparts.h"
 
 #include <QDialog>
 #include <QHash>
@@ -35,7 +36,7 @@ public:
     StockTakeModel *lineModel() const { return m_model; }
     StockTakeFooterModel *footerModel() const { return m_footerModel; }
     QTableView *lineView() const { return m_view; }
-    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    QWidget *control(const QString &name) const { return m_parts.control(name); }
     QString boxText(const QString &name) const;
     bool isSaved() const { return m_saved; }
     DocumentHeaderInput headerInput() const;
@@ -74,6 +75,7 @@ private:
     Mode m_mode;
     Database &m_db;
     DocumentListForm *m_list;
+    EntryParts m_parts;
     StockTakeService m_service;
     StockTakeLines m_lines;
     std::unique_ptr<GoodsLineInsert> m_insert;
@@ -83,7 +85,6 @@ private:
     StockTakeFooterModel *m_footerModel = nullptr;
     QTableView *m_view = nullptr;
     QTableView *m_footer = nullptr;
-    QHash<QString, QWidget *> m_controls;
     bool m_required = false;
     bool m_saved = false;
     bool m_shown = false;

@@ -146,10 +146,10 @@ std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 }
 
 QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
-                                                                const StockTakeLines &lines, const QString &number)
+                                                                const StockTakeLines &lines, const QString &number, const QDateTime &now)
 {
     const DocumentLines none(m_db, sppd());
-    auto cols = m_family.headerColumns(in, checked, none, ServerNow(m_db));
+    auto cols = m_family.headerColumns(in, checked, none, now);
     for (auto &c : cols) {
         if (c.first == QLatin1String("djbh"))
             c.second = number;
@@ -168,8 +168,9 @@ StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in
         // Postings into the warehouse wait until this stock-take is committed, and then see it.
         posting::lockWarehouse(m_db, checked.warehouseCode, true);
         QString number;
+        DocumentNumber numbers(m_db);
         try {
-            number = DocumentNumber(m_db).issue(sppd());
+            number = numbers.issue(sppd());
         } catch (const DbError &e) {
             r.message = e.message();
             return r;
@@ -178,7 +179,7 @@ StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in
             r.message = failed;
             return r;
         }
-        const auto cols = headerColumns(in, checked, lines, number);
+        const auto cols = headerColumns(in, checked, lines, number, numbers.drawnAt());
         QStringList names;
         QVariantList values;
         for (const auto &[n, v] : cols) {
@@ -209,7 +210,7 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
         // The header first, only while the stored row is still unaudited and not voided: its row
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
         // racing either waits instead of deadlocking.
-        auto cols = headerColumns(in, checked, lines, djbh);
+        auto cols = headerColumns(in, checked, lines, djbh, ServerNow(m_db));
         QStringList sets;
         QVariantList values;
         for (int k = 1; k < cols.size(); ++k) {

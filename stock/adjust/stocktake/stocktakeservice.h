@@ -46,7 +46,8 @@ private:
     QString writeLines(const QString &djbh, const StockTakeLines &lines);  // "" or the message
     std::vector<qint64> storedIds(const QString &djbh);
     QList<QPair<QString, QVariant>> headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
-                                                  const StockTakeLines &lines, const QString &number);
+                                                  const StockTakeLines &lines, const QString &number,
+                                                  const QDateTime &now);
     Database &m_db;
     DocumentSaveService m_family;
 };

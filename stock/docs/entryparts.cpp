@@ -1,0 +1,307 @@
+#include "stock/docs/entryparts.h"
+
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "shell/session.h"
+#include "stock/family/glsz_frm.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+namespace kv {
+
+EntryParts::EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm)
+    : m_form(form), m_db(db), m_type(type), m_modify(modifyForm)
+{
+}
+
+QWidget *EntryParts::remember(QWidget *w)
+{
+    m_controls.insert(w->objectName(), w);
+    return w;
+}
+
+QToolButton *EntryParts::toolButton(QWidget *parent, const QString &text, const QString &name)
+{
+    auto *b = new QToolButton(parent);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setAutoRaise(true);
+    remember(b);
+    return b;
+}
+
+EntryParts::ToolBar EntryParts::toolBar(const QString &firstCaption)
+{
+    ToolBar t;
+    t.bar = new QWidget(&m_form);
+    auto *bl = new QHBoxLayout(t.bar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    if (!firstCaption.isEmpty()) {
+        t.first = toolButton(t.bar, firstCaption, QStringLiteral("SpeedButton1"));
+        bl->addWidget(t.first);
+    }
+    t.save = toolButton(t.bar, QStringLiteral("保存&S"), QStringLiteral("SpeedButton2"));
+    t.print = toolButton(t.bar, QStringLiteral("打印&P"), QStringLiteral("SpeedButton3"));
+    t.quit = toolButton(t.bar, QStringLiteral("退出&Q"), QStringLiteral("SpeedButton4"));
+    for (QToolButton *b : {t.save, t.print, t.quit})
+        bl->addWidget(b);
+    bl->addStretch(1);
+    return t;
+}
+
+QDateEdit *EntryParts::dateBox(QWidget *parent)
+{
+    auto *date = new QDateEdit(parent);
+    date->setObjectName(QStringLiteral("DateTimePicker1"));
+    date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    date->setCalendarPopup(true);
+    date->installEventFilter(&m_form);
+    remember(date);
+    return date;
+}
+
+QLineEdit *EntryParts::lineEdit(QWidget *parent, const QString &name, bool readOnly)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; }"));
+    e->installEventFilter(&m_form);
+    remember(e);
+    return e;
+}
+
+QLineEdit *EntryParts::numberBox(QWidget *parent)
+{
+    QLineEdit *number = lineEdit(parent, QStringLiteral("Edit6"), true);
+    number->setStyleSheet(QStringLiteral("QLineEdit { background: aqua; color: blue; font-weight: bold; }"));
+    return number;
+}
+
+QWidget *EntryParts::pickBox(QWidget *parent, QLineEdit *box, const QString &buttonName)
+{
+    auto *w = new QWidget(parent);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(box, 1);
+    auto *b = new QToolButton(w);
+    b->setText(QStringLiteral("▼"));
+    b->setToolTip(QStringLiteral("选择"));
+    b->setObjectName(buttonName);
+    remember(b);
+    h->addWidget(b);
+    return w;
+}
+
+EntryParts::GoodsBar EntryParts::goodsBar(const QList<QPair<QString, QString>> &buttons)
+{
+    GoodsBar g;
+    g.bar = new QWidget(&m_form);
+    g.layout = new QHBoxLayout(g.bar);
+    g.layout->setContentsMargins(4, 0, 4, 0);
+    g.layout->addWidget(new QLabel(QStringLiteral("商品编号"), g.bar));
+    g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit5"), false));
+    g.layout->addWidget(new QLabel(QStringLiteral("条形码%"), g.bar));
+    g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit7"), false));
+    for (const auto &[text, name] : buttons) {
+        g.buttons << toolButton(g.bar, text, name);
+        g.layout->addWidget(g.buttons.last());
+    }
+    return g;
+}
+
+void EntryParts::lookUpHandler()
+{
+    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")));
+    auto *name = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")));
+    if (code->text().isEmpty()) {
+        name->clear();
+        return;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
+                            {code->text()});
+    name->setText(q.next() ? q.value(0).toString() : QString());
+}
+
+void EntryParts::pickPerson()
+{
+    try {
+        if (!EntrySettingsForm::personPicker())
+            return;
+        EntrySettingsForm::personPicker()(&m_form);
+        if (pickAccepted(PickedPerson)) {
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(PickedPerson.rybh);
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(PickedPerson.ryxm);
+        }
+    } catch (...) {
+    }
+}
+
+void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
+                               const std::function<void(const QSqlRecord &, QLineEdit *, bool)> &append)
+{
+    auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
+    auto *barcode = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
+    if (code->text().isEmpty() && barcode->text().isEmpty()) {
+        showInfo(QStringLiteral("请输入商品编号或条形码!"), &m_form);
+        code->setFocus();
+        return;
+    }
+    if (!code->text().isEmpty()) {
+        if (!duplicate(code->text(), code))
+            return;
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh")) + QStringLiteral(" LIMIT 1"),
+                                {code->text()});
+        if (!q.next()) {
+            showInfo(QStringLiteral("没有这个商品编号!"), &m_form);
+            code->selectAll();
+            return;
+        }
+        append(q.record(), code, false);
+        return;
+    }
+    // By barcode: any barcode holding the typed digits.
+    const QString like = QStringLiteral("%") + barcode->text() + QStringLiteral("%");
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
+                                + QStringLiteral(" ORDER BY lower(spbh) LIMIT 2"),
+                            {like});
+    QList<QSqlRecord> hits;
+    while (q.next())
+        hits << q.record();
+    if (hits.isEmpty()) {
+        showInfo(QStringLiteral("没有这个条形码的商品信息!"), &m_form);
+        barcode->selectAll();
+        return;
+    }
+    if (hits.size() == 1) {
+        append(hits.first(), barcode, true);
+        return;
+    }
+    CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyBarcode : EntryKind::AddBarcode);
+    try {
+        GoodsPickerSlot once;
+        Tsp_spselect_frm &picker = once.get(m_db, &m_form);
+        insert.bindTo(picker.pick());
+        picker.showBarcodeMatches(barcode->text());
+        picker.exec();
+        insert.unbindFrom(picker.pick());
+    } catch (...) {
+    }
+    barcode->selectAll();
+}
+
+bool EntryParts::appendGoods(LineSet &lines, const QSqlRecord &rec, QLineEdit *select, bool typedPrice, const DuplicateStep &duplicate)
+{
+    GoodsRow goods;
+    for (int i = 0; i < rec.count(); ++i)
+        goods.values.insert(rec.fieldName(i).toLower(), rec.value(i));
+    if (duplicate && !duplicate(goods.text(QStringLiteral("spbh")), select))
+        return false;
+    if (goods.stopped()) {
+        showInfo(QStringLiteral("此商品信息已停用!!"), &m_form);
+        return false;
+    }
+    const EntryKind kind = m_modify ? EntryKind::ModifyButton : EntryKind::AddButton;
+    LineSet::Fields fields = GoodsLineInsert::lineFields(m_type, kind, goods, CallerCode.PriceSource, lines.documentNumber());
+    if (typedPrice)
+        for (auto &f : fields)
+            if (f.first == QLatin1String("dj"))
+                f.second = GoodsLineInsert::priceOf(goods, CallerCode.PriceSource, m_type.typedFallback);
+    try {
+        lines.appendLine(fields);
+    } catch (const LineRefused &e) {
+        showInfo(e.message(), &m_form);
+        return false;
+    }
+    return true;
+}
+
+void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
+{
+    CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyButton : EntryKind::AddButton);
+    try {
+        Tsp_spselect_frm &picker = slot.get(m_db, &m_form);
+        insert.bindTo(picker.pick());
+        picker.exec();
+    } catch (...) {
+    }
+}
+
+bool EntryParts::removalConfirmed(int lines, const QString &question)
+{
+    if (lines == 0) {
+        showInfo(QStringLiteral("没有要删除的数据!"), &m_form);
+        return false;
+    }
+    return askYesNo(question, &m_form);
+}
+
+int EntryParts::currentRow(QTableView *grid)
+{
+    return grid->currentIndex().isValid() ? grid->currentIndex().row() : -1;
+}
+
+void EntryParts::cellRefused(QTableView *grid, const QModelIndex &index, const QString &message, const QVariant &typed)
+{
+    showInfo(message, &m_form);
+    // The cell stays in editing with what was typed, so the next leave tries again.
+    QTimer::singleShot(0, &m_form, [grid, index, typed] {
+        if (!index.isValid() || index.row() >= grid->model()->rowCount())
+            return;
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            e->setText(typed.toString());
+    });
+}
+
+bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (k->key() == Qt::Key_Escape) {
+        m_form.reject();
+        return true;
+    }
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        && (watched == control(QStringLiteral("Edit5")) || watched == control(QStringLiteral("Edit7")))) {
+        try {
+            addLine();
+        } catch (const DbError &e) {
+            showInfo(e.message(), &m_form);
+        }
+        return true;
+    }
+    // Keys typed into an empty grid are ignored.
+    return watched == grid && lines == 0;
+}
+
+bool EntryParts::mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert)
+{
+    if (control(QStringLiteral("SpeedButton2"))->isEnabled() && lines > 0
+        && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), &m_form))
+        return false;
+    if (slot.exists()) {
+        insert.unbindFrom(slot.picker()->pick());
+        slot.free();
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,122 @@
+#pragma once
+// What every entry form of the document family shares, whatever its lines: its named controls and
+// how they are made (tool bar, date, handler and number boxes, goods bar), the handler's look-up and
+// picker, goods typed by code or barcode, the goods picker, removing lines, the keys, and leaving
+// with unsaved lines. The shared entry form and the stock-take's own form both call these steps;
+// each keeps its own rules (a duplicate asked or refused, a typed line's price, errors shown or
+// passed over) and hands them in.
+
+#include "stock/family/goodslineinsert.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+class QDateEdit;
+class QDialog;
+class QEvent;
+class QHBoxLayout;
+class QLineEdit;
+class QModelIndex;
+class QObject;
+class QSqlRecord;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace kv {
+
+class Database;
+class GoodsPickerSlot;
+
+class EntryParts {
+public:
+    EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm);
+
+    // Controls by the names of the original forms (Edit1, SpeedButton2, Label6, ...).
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    QWidget *remember(QWidget *w);  // under its object name
+    void remember(const QString &name, QWidget *w) { m_controls.insert(name, w); }
+
+    // A flat, text-only tool button, remembered.
+    QToolButton *toolButton(QWidget *parent, const QString &text, const QString &name);
+    // The tool bar: the first button where a caption is given (SpeedButton1), then 保存, 打印 and
+    // 退出 (SpeedButton2-4), pushed to the left.
+    struct ToolBar {
+        QWidget *bar = nullptr;
+        QToolButton *first = nullptr, *save = nullptr, *print = nullptr, *quit = nullptr;
+    };
+    ToolBar toolBar(const QString &firstCaption);
+    // The header's boxes, remembered, their keys seen by the form: the date (DateTimePicker1), a
+    // line edit (a read-only one on aqua), the document number (Edit6) and a box with its ▼ picker.
+    QDateEdit *dateBox(QWidget *parent);
+    QLineEdit *lineEdit(QWidget *parent, const QString &name, bool readOnly);
+    QLineEdit *numberBox(QWidget *parent);
+    QWidget *pickBox(QWidget *parent, QLineEdit *box, const QString &buttonName);
+    // The goods bar: 商品编号 (Edit5), 条形码% (Edit7) and the given buttons (caption, name) in order;
+    // the form adds what follows them.
+    struct GoodsBar {
+        QWidget *bar = nullptr;
+        QHBoxLayout *layout = nullptr;
+        QList<QToolButton *> buttons;
+    };
+    GoodsBar goodsBar(const QList<QPair<QString, QString>> &buttons);
+
+    // Leaving 经办人编号 (Edit1): the staff member's name in Edit2, empty for an unknown code.
+    // Throws DbError.
+    void lookUpHandler();
+    // The ▼ of 经办人编号: the person picker's choice into Edit1 and Edit2; failures stay silent.
+    void pickPerson();
+
+    // 增行 on what was typed: the code wins over the barcode, and its duplicate step (true: go on)
+    // comes before the look-up; a barcode held by several goods opens the goods picker on exactly
+    // those, freed at once. `append` gets the goods found and the box to select, and whether it came
+    // by barcode.
+    using DuplicateStep = std::function<bool(const QString &spbh, QLineEdit *select)>;
+    void addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
+                       const std::function<void(const QSqlRecord &goods, QLineEdit *select, bool byBarcode)> &append);
+    // A typed goods as a new line: its duplicate step where given, then a stopped goods or a line
+    // that the rules refuse are refused with their messages. `typedPrice`: the price comes from the
+    // type's own column for typed entry.
+    bool appendGoods(LineSet &lines, const QSqlRecord &goods, QLineEdit *select, bool typedPrice, const DuplicateStep &duplicate);
+    // 商品信息: the form's goods picker in the form's button mode.
+    void openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert);
+
+    // 删行 and 删除全部: nothing to remove is said; otherwise the question decides.
+    bool removalConfirmed(int lines, const QString &question);
+    // 删行: the grid's current line, else the lines' current one, else the last.
+    template <class Lines> void removeCurrentLine(QTableView *grid, Lines &lines);
+
+    // A grid cell's refused value: the message, then the cell in editing again with what was typed.
+    void cellRefused(QTableView *grid, const QModelIndex &index, const QString &message, const QVariant &typed);
+    // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
+    // shown), keys typed into an empty grid are ignored. True when the key was taken.
+    bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
+    // Closing: unsaved lines ask first (false: the user stays); then the goods picker is let go.
+    bool mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert);
+
+private:
+    static int currentRow(QTableView *grid);
+
+    QDialog &m_form;
+    Database &m_db;
+    const DocumentType &m_type;
+    bool m_modify;
+    QHash<QString, QWidget *> m_controls;
+};
+
+template <class Lines> void EntryParts::removeCurrentLine(QTableView *grid, Lines &lines)
+{
+    if (!removalConfirmed(lines.size(), QStringLiteral("真的要删除这条数据吗?")))
+        return;
+    int row = currentRow(grid);
+    if (row < 0)
+        row = lines.currentLine();
+    if (row < 0 || row >= lines.size())
+        row = lines.size() - 1;
+    lines.remove(row);
+}
+
+} // namespace kv
