@@ -48,9 +48,10 @@ static std::string readerProgram()
     return access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
-// FreeXL can crash on damaged files, so the sheet is read in another process: a crash there becomes
-// the "not a workbook" message instead of taking the program down. That process is korvane-xlsread,
-// started fresh (cheap: nothing of this process is copied); without it, a fork of this process.
+// A damaged file can crash FreeXL (which reads what the plain reader leaves to it), so the sheet is
+// read in another process: a crash there becomes the "not a workbook" message instead of taking the
+// program down. That process is korvane-xlsread, started fresh (cheap: nothing of this process is
+// copied); without it, a fork of this process.
 static bool readSheetIsolated(const QByteArray &path, std::string &out)
 {
     int fds[2];

@@ -1,5 +1,5 @@
 #pragma once
-// The first worksheet of an .xls workbook, read through FreeXL, as the imports use it: every cell
+// The first worksheet of an .xls workbook (read by korvane-xlsread), as the imports use it: every cell
 // as trimmed text, rows and columns counted from 1, down to the sheet's real last row.
 
 #include <QList>
@@ -13,7 +13,7 @@ inline const QString kNotWorkbookMessage =
 
 class WorkbookSheet {
 public:
-    // False with kNotWorkbookMessage (or the given message) when the file is no workbook FreeXL
+    // False with kNotWorkbookMessage (or the given message) when the file is no workbook the reader
     // can read whole; nothing of it is kept then.
     bool open(const QString &path, QString *error = nullptr, const QString &failMessage = kNotWorkbookMessage);
     int rows() const { return static_cast<int>(m_cells.size()); }

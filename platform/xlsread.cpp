@@ -2,13 +2,30 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <freexl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kv {
 
 static void putNumber(std::string &out, uint32_t v)
 {
     out.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+static std::string numberText(double d)
+{
+    char buf[64];
+    // Whole numbers read as the sheet shows them, without ".0".
+    if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15)
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+    else
+        std::snprintf(buf, sizeof buf, "%.15g", d);
+    return buf;
 }
 
 static std::string cellText(const FreeXL_CellValue &v)
@@ -18,15 +35,8 @@ static std::string cellText(const FreeXL_CellValue &v)
     case FREEXL_CELL_INT:
         std::snprintf(buf, sizeof buf, "%d", v.value.int_value);
         return buf;
-    case FREEXL_CELL_DOUBLE: {
-        const double d = v.value.double_value;
-        // Whole numbers read as the sheet shows them, without ".0".
-        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 1e15)
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-        else
-            std::snprintf(buf, sizeof buf, "%.15g", d);
-        return buf;
-    }
+    case FREEXL_CELL_DOUBLE:
+        return numberText(v.value.double_value);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
@@ -38,8 +48,7 @@ static std::string cellText(const FreeXL_CellValue &v)
     }
 }
 
-// Reads the whole first sheet; false when FreeXL refuses the file.
-bool readWorkbookCells(const char *path, std::string &out)
+bool readWorkbookCellsFreeXL(const char *path, std::string &out)
 {
     const void *handle = nullptr;
     if (freexl_open(path, &handle) != FREEXL_OK) {
@@ -68,6 +77,468 @@ bool readWorkbookCells(const char *path, std::string &out)
     }
     freexl_close(handle);
     return ok;
+}
+
+// ---- the plain reader ----
+
+namespace {
+
+uint16_t u16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+
+// The stream named "Workbook" of the compound file, from its regular sectors: a view of the file
+// where its sectors follow one another (as written), else copied together into `copy`.
+bool workbookStream(const uint8_t *f, size_t fileSize, const uint8_t *&stream, size_t &streamSize, std::string &copy)
+{
+    static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (fileSize < 512 || std::memcmp(f, signature, 8) != 0)
+        return false;
+    const uint16_t shift = u16(f + 30);
+    if (shift != 9 && shift != 12)
+        return false;
+    const size_t size = size_t(1) << shift;
+    if (fileSize < size)
+        return false;
+    const size_t sectors = (fileSize - size) / size;  // whole sectors after the header
+    auto sector = [&](uint32_t s) -> const uint8_t * { return s < sectors ? f + (size_t(s) + 1) * size : nullptr; };
+    // The allocation table, from the sectors the header and the DIFAT chain name.
+    const uint32_t fatSectors = u32(f + 44), miniSectors = u32(f + 64);
+    if (fatSectors == 0 || fatSectors > sectors || miniSectors > sectors || (u32(f + 60) == kEndOfChain) != (miniSectors == 0))
+        return false;
+    std::vector<uint32_t> fatAt;
+    for (uint32_t i = 0; i < 109; ++i) {
+        if (i < fatSectors)
+            fatAt.push_back(u32(f + 76 + 4 * i));
+        else if (u32(f + 76 + 4 * i) != 0xFFFFFFFFu)
+            return false;  // an unused entry that is not free: damaged
+    }
+    uint32_t dif = u32(f + 68);
+    for (size_t hops = 0; fatAt.size() < fatSectors; ++hops) {
+        const uint8_t *d = sector(dif);
+        if (!d || hops > sectors)
+            return false;
+        for (size_t i = 0; i + 1 < size / 4 && fatAt.size() < fatSectors; ++i)
+            fatAt.push_back(u32(d + 4 * i));
+        dif = u32(d + size - 4);
+    }
+    std::vector<uint32_t> fat;
+    fat.reserve(fatAt.size() * size / 4);
+    for (uint32_t s : fatAt) {
+        const uint8_t *d = sector(s);
+        if (!d)
+            return false;
+        for (size_t i = 0; i < size / 4; ++i)
+            fat.push_back(u32(d + 4 * i));
+    }
+    // A chain's sectors in order, at least `bytes` of them unless it ends first; false on a broken
+    // or looping chain. Copied only when the sectors do not follow one another.
+    auto chain = [&](uint32_t first, size_t bytes, const uint8_t *&data, size_t &got, std::string &into) {
+        bool follows = true;
+        size_t n = 0;
+        for (uint32_t s = first; s != kEndOfChain && n * size < bytes; ++n) {
+            if (!sector(s) || s >= fat.size() || n > sectors)
+                return false;
+            follows = follows && s == first + n;
+            s = fat[s];
+        }
+        got = n * size;
+        if (follows) {
+            data = n ? sector(first) : f;
+            return true;
+        }
+        into.clear();
+        into.reserve(got);
+        for (uint32_t s = first; into.size() < got; s = fat[s])
+            into.append(reinterpret_cast<const char *>(sector(s)), size);
+        data = reinterpret_cast<const uint8_t *>(into.data());
+        return true;
+    };
+    const uint8_t *dir = nullptr;
+    size_t dirSize = 0;
+    std::string dirCopy;
+    if (!chain(u32(f + 48), size_t(-1), dir, dirSize, dirCopy))
+        return false;
+    static const char16_t name[] = u"Workbook";
+    if (dirSize < 128 || dir[66] != 5 || u16(dir + 64) != sizeof u"Root Entry")
+        return false;  // the first entry is the root
+    for (size_t e = 0; e + 128 <= dirSize; e += 128) {
+        const uint8_t *d = dir + e;
+        if (d[66] != 2 || u16(d + 64) != sizeof name)
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < sizeof name / 2 && same; ++i)
+            same = u16(d + 2 * i) == name[i];
+        if (!same)
+            continue;
+        const uint32_t bytes = u32(d + 120);
+        // Short streams live in the mini stream: FreeXL's part.
+        if (bytes < u32(f + 56) || !chain(u32(d + 116), bytes, stream, streamSize, copy) || streamSize < bytes)
+            return false;
+        streamSize = bytes;
+        return true;
+    }
+    return false;
+}
+
+// Appends the UTF-16 text as UTF-8; false for a text FreeXL would not give back whole (a NUL, a
+// lone surrogate).
+bool putUtf8(std::string &out, const std::u16string &text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The shared strings: the SST record's data and its CONTINUE records' as pieces, read across their
+// borders; a string's characters that go on in the next piece start there with a new option byte.
+class SharedStrings {
+public:
+    std::vector<std::pair<const uint8_t *, size_t>> pieces;
+    // Each string's UTF-8 bytes appended to `pool`, its start to `starts`.
+    bool read(std::string &pool, std::vector<uint32_t> &starts)
+    {
+        if (pieces.empty())
+            return true;
+        uint32_t count = 0;
+        if (!skip(4) || !number(count, 4))
+            return false;
+        if (count > 16 * 1024 * 1024)
+            return false;
+        starts.reserve(count + 1);
+        std::u16string text;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t length = 0, flags = 0, runs = 0, extra = 0;
+            if (!number(length, 2) || !number(flags, 1))
+                return false;
+            if ((flags & 0x08) && !number(runs, 2))
+                return false;
+            if ((flags & 0x04) && !number(extra, 4))
+                return false;
+            text.clear();
+            bool wide = flags & 0x01;
+            while (text.size() < length) {
+                if (m_at == pieces[m_piece].second) {
+                    if (++m_piece == pieces.size())
+                        return false;
+                    m_at = 0;
+                    uint32_t flag = 0;
+                    if (!number(flag, 1))
+                        return false;
+                    wide = flag & 0x01;
+                }
+                const uint8_t *p = pieces[m_piece].first + m_at;
+                const size_t left = pieces[m_piece].second - m_at;
+                const size_t n = std::min<size_t>(length - text.size(), wide ? left / 2 : left);
+                if (n == 0)
+                    return false;  // half a character at the end of a piece
+                for (size_t k = 0; k < n; ++k)
+                    text += wide ? char16_t(u16(p + 2 * k)) : char16_t(p[k]);
+                m_at += wide ? 2 * n : n;
+            }
+            starts.push_back(uint32_t(pool.size()));
+            if (!putUtf8(pool, text) || !skip(size_t(runs) * 4 + extra) || pool.size() > 0x7FFFFFFFu)
+                return false;
+        }
+        // The strings fill the records exactly.
+        return m_piece + 1 == pieces.size() && m_at == pieces[m_piece].second;
+    }
+
+private:
+    size_t m_piece = 0, m_at = 0;
+    bool byte(uint8_t &b)
+    {
+        while (m_at == pieces[m_piece].second) {
+            if (++m_piece == pieces.size())
+                return false;
+            m_at = 0;
+        }
+        b = pieces[m_piece].first[m_at++];
+        return true;
+    }
+    bool number(uint32_t &v, int bytes)
+    {
+        v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            uint8_t b = 0;
+            if (!byte(b))
+                return false;
+            v |= uint32_t(b) << (8 * i);
+        }
+        return true;
+    }
+    bool skip(size_t n)
+    {
+        uint8_t b = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (!byte(b))
+                return false;
+        return true;
+    }
+};
+
+// Number formats FreeXL shows as plain numbers (General, fixed, thousands, percent, scientific,
+// fractions, accounting, text); any other may be a date, which FreeXL turns into text of its own.
+bool plainNumberFormat(uint16_t format)
+{
+    switch (format) {
+    case 0: case 1: case 2: case 3: case 4: case 9: case 10: case 11: case 12: case 13:
+    case 37: case 38: case 39: case 40: case 48: case 49:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double rkValue(uint32_t rk)
+{
+    double v = 0;
+    if (rk & 0x02) {
+        v = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x01) ? v / 100.0 : v;
+}
+
+} // namespace
+
+bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
+{
+    const uint8_t *b = nullptr;
+    size_t end = 0;
+    std::string copy;
+    if (!workbookStream(file, size, b, end, copy))
+        return false;
+    // The record at `at`: its type, data and length, or false past the stream's end.
+    auto record = [&](size_t at, uint16_t &type, const uint8_t *&data, uint16_t &length) {
+        if (at + 4 > end)
+            return false;
+        type = u16(b + at);
+        length = u16(b + at + 2);
+        data = b + at + 4;
+        return at + 4 + length <= end;
+    };
+    uint16_t type = 0, length = 0;
+    const uint8_t *d = nullptr;
+    size_t at = 0;
+    // The whole stream is records end to end, of the types BIFF8 has (below 0x0900), and the cell
+    // records have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
+    std::vector<bool> boundary(end + 1, false);
+    for (; at + 4 <= end; at += 4 + length) {  // a few bytes of padding may follow
+        if (!record(at, type, d, length) || type > 0x08FF || (type == 0 && length != 0))
+            return false;
+        boundary[at] = true;
+        const int fixed = type == 0x00FD || type == 0x027E ? 10 : type == 0x0203 || type == 0x0200 ? 14 : type == 0x007D ? 12
+                        : type == 0x0201 ? 6 : type == 0x0208 ? 16 : -1;
+        if (fixed >= 0 && length != fixed)
+            return false;
+    }
+    at = 0;
+    // Workbook globals: a BIFF8 workbook, its cell formats, the first sheet and the shared strings.
+    if (!record(at, type, d, length) || type != 0x0809 || length < 4 || u16(d) != 0x0600 || u16(d + 2) != 0x0005)
+        return false;
+    std::vector<uint16_t> formats;  // per XF
+    SharedStrings sst;
+    bool inSst = false, haveSheet = false;
+    uint32_t sheetAt = 0;
+    for (at += 4 + length;; at += 4 + length) {
+        if (!record(at, type, d, length))
+            return false;
+        if (type == 0x000A)
+            break;
+        if (type == 0x003C && inSst) {
+            sst.pieces.emplace_back(d, length);
+            continue;
+        }
+        inSst = false;
+        switch (type) {
+        case 0x002F:  // encrypted
+        case 0x0809:  // a second BOF before the globals' EOF
+        case 0x00FD: case 0x0203: case 0x027E: case 0x00BD: case 0x0201: case 0x00BE: case 0x0006:
+            return false;
+        case 0x0042:  // CODEPAGE: BIFF8 text is UTF-16 (1200); FreeXL refuses others it cannot convert
+            if (length < 2 || u16(d) != 1200)
+                return false;
+            break;
+        case 0x00E0:
+            if (length < 4)
+                return false;
+            formats.push_back(u16(d + 2));
+            break;
+        case 0x0085:
+            if (length < 6)
+                return false;
+            if (!haveSheet) {
+                if (d[5] != 0)  // the first sheet is no worksheet
+                    return false;
+                sheetAt = u32(d);
+                haveSheet = true;
+            }
+            break;
+        case 0x00FC:
+            if (!sst.pieces.empty() || length < 8)
+                return false;
+            sst.pieces.emplace_back(d, length);
+            inSst = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Every text of the sheet in one pool: the shared strings first, then the numbers as written.
+    std::string pool;
+    std::vector<uint32_t> starts;
+    if (!haveSheet || !sst.read(pool, starts))
+        return false;
+    const size_t strings = starts.size();
+    // The worksheet: its dimensions, then its cells.
+    at = sheetAt;
+    if (at >= end || !boundary[at])
+        return false;
+    if (!record(at, type, d, length) || type != 0x0809 || length < 4 || u16(d) != 0x0600 || u16(d + 2) != 0x0010)
+        return false;
+    uint32_t rows = 0, columns = 0;
+    bool sized = false;
+    std::vector<uint32_t> cells;  // per cell its text in the pool plus one, 0 for none
+    auto cell = [&](uint32_t row, uint32_t column, uint16_t xf) -> uint32_t * {
+        if (!sized || row >= rows || column >= columns || xf >= formats.size())
+            return nullptr;
+        return &cells[size_t(row) * columns + column];
+    };
+    auto number = [&](uint32_t row, uint32_t column, uint16_t xf, double v) {
+        uint32_t *c = cell(row, column, xf);
+        if (!c || !plainNumberFormat(formats[xf]) || pool.size() > 0x7FFFFFFFu)
+            return false;
+        starts.push_back(uint32_t(pool.size()));
+        pool += numberText(v);
+        *c = uint32_t(starts.size());
+        return true;
+    };
+    for (at += 4 + length;; at += 4 + length) {
+        if (!record(at, type, d, length))
+            return false;
+        if (type == 0x000A)
+            break;
+        switch (type) {
+        case 0x0200:  // DIMENSIONS
+            if (sized || length < 14)
+                return false;
+            rows = u32(d + 4);
+            columns = u16(d + 10);
+            if (uint64_t(rows) * columns > 64u * 1024 * 1024)
+                return false;
+            cells.assign(size_t(rows) * columns, 0);
+            sized = true;
+            break;
+        case 0x00FD: {  // LABELSST
+            if (length < 10)
+                return false;
+            uint32_t *c = cell(u16(d), u16(d + 2), u16(d + 4));
+            const uint32_t index = u32(d + 6);
+            if (!c || index >= strings)
+                return false;
+            *c = index + 1;
+            break;
+        }
+        case 0x0203: {  // NUMBER
+            if (length < 14)
+                return false;
+            double v = 0;
+            std::memcpy(&v, d + 6, sizeof v);
+            if (!number(u16(d), u16(d + 2), u16(d + 4), v))
+                return false;
+            break;
+        }
+        case 0x027E:  // RK
+            if (length < 10 || !number(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6))))
+                return false;
+            break;
+        case 0x00BD: {  // MULRK
+            if (length < 6 || (length - 6) % 6 != 0)
+                return false;
+            const uint32_t row = u16(d), first = u16(d + 2), n = (length - 6) / 6;
+            if (n == 0 || u16(d + length - 2) != first + n - 1)
+                return false;
+            for (uint32_t k = 0; k < n; ++k)
+                if (!number(row, first + k, u16(d + 4 + 6 * k), rkValue(u32(d + 6 + 6 * k))))
+                    return false;
+            break;
+        }
+        case 0x0006: case 0x0204: case 0x0205: case 0x00D6: case 0x0221: case 0x04BC: case 0x0207: case 0x0809:
+            return false;  // formulas, older labels, booleans and errors, embedded parts: FreeXL's
+        default:
+            break;  // blanks, formatting, ...
+        }
+    }
+    if (!sized)
+        return false;
+    starts.push_back(uint32_t(pool.size()));
+    auto text = [&](uint32_t c, uint32_t &from) { return c ? (from = starts[c - 1], starts[c] - from) : (from = 0, 0u); };
+    size_t bytes = 8;
+    uint32_t from = 0;
+    for (uint32_t c : cells)
+        bytes += 4 + text(c, from);
+    out.clear();
+    out.reserve(bytes);
+    putNumber(out, rows);
+    putNumber(out, columns);
+    for (uint32_t c : cells) {
+        const uint32_t n = text(c, from);
+        putNumber(out, n);
+        out.append(pool, from, n);
+    }
+    return true;
+}
+
+bool readWorkbookCells(const char *path, std::string &out)
+{
+    // The file mapped with its pages read in at once: a page fault per page costs more than the
+    // whole parse.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            const size_t size = size_t(st.st_size);
+            void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                const bool plain = readPlainWorkbook(static_cast<const uint8_t *>(map), size, out);
+                munmap(map, size);
+                if (plain) {
+                    close(fd);
+                    return true;
+                }
+            }
+        }
+        close(fd);
+    }
+    out.clear();
+    return readWorkbookCellsFreeXL(path, out);
 }
 
 } // namespace kv

@@ -1,14 +1,25 @@
 #pragma once
-// The first worksheet of an .xls workbook read whole through FreeXL into one byte stream: row count,
-// column count, then per cell a length and its UTF-8 bytes. No Qt here: korvane-xlsread, the small
-// program that does the reading away from the caller's process, is built from this alone.
+// The first worksheet of an .xls workbook read whole into one byte stream: row count, column count,
+// then per cell a length and its UTF-8 bytes. No Qt here: korvane-xlsread, the small program that
+// does the reading away from the caller's process, is built from this alone.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace kv {
 
-// False when FreeXL refuses the file; `out` is then of no use.
+// False when the file is no workbook that can be read whole; `out` is then of no use. The common
+// workbook (BIFF8, a worksheet of shared strings and numbers without date formats) is read by
+// readPlainWorkbook; everything else goes to FreeXL.
 bool readWorkbookCells(const char *path, std::string &out);
+
+// What FreeXL gives for the file (the reference the plain reader must equal).
+bool readWorkbookCellsFreeXL(const char *path, std::string &out);
+
+// The plain reader over the file's bytes: the stream as FreeXL would give it, or false for anything
+// it does not know to the last detail (damaged, encrypted, older formats, formulas, dates ...), and
+// then `out` is of no use. Every read is checked against the bytes there are.
+bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out);
 
 } // namespace kv

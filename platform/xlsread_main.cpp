@@ -1,5 +1,5 @@
 // korvane-xlsread <file>: writes the first worksheet of an .xls workbook to stdout as readWorkbookCells
-// gives it; exit 0 when FreeXL read it whole, 1 otherwise. Korvane runs it for every workbook it
+// gives it; exit 0 when the workbook was read whole, 1 otherwise. Korvane runs it for every workbook it
 // imports, so that a damaged file that crashes FreeXL ends this process only.
 #include "xlsread.h"
 

@@ -34,19 +34,22 @@ void Tsp_jd_frm::setMaximum(int rows)
 {
     m_bar->setRange(0, qMax(rows, 0));
     m_bar->setValue(0);
+    m_position = 0;
 }
 
 void Tsp_jd_frm::step()
 {
-    m_bar->setValue(qMin(m_bar->value() + 1, m_bar->maximum()));
-    // Painting on every row cost a third of an import's time; the eye needs far fewer frames.
-    if (m_sincePaint.isValid() && m_sincePaint.elapsed() < 40 && m_bar->value() < m_bar->maximum())
+    m_position = qMin(m_position + 1, m_bar->maximum());
+    // The bar is set and painted a few times a second, not once a row: setting it works out its
+    // whole look, and painting on every row cost a third of an import's time.
+    if (m_sincePaint.isValid() && m_sincePaint.elapsed() < 40 && m_position < m_bar->maximum())
         return;
+    m_bar->setValue(m_position);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sincePaint.start();
 }
 
-int Tsp_jd_frm::position() const { return m_bar->value(); }
+int Tsp_jd_frm::position() const { return m_position; }
 int Tsp_jd_frm::maximum() const { return m_bar->maximum(); }
 
 void Tsp_jd_frm::showNow()

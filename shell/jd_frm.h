@@ -26,6 +26,7 @@ private:
     QProgressBar *m_busy;
     QProgressBar *m_bar;
     bool m_closable = false;
+    int m_position = 0;          // rows done; the bar shows it when it is painted
     QElapsedTimer m_sincePaint;  // events are processed a few times a second, not once a row
     friend void closeProgress(Tsp_jd_frm *&);
 };

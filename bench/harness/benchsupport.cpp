@@ -304,8 +304,14 @@ QSqlQuery &Inserter::statement(int rows)
 }
 
 HandDocumentSave::HandDocumentSave(Database &db, const QString &headerTable, const QString &lineTable, Columns header, QList<Columns> lines)
-    : m_db(db), m_lineTable(lineTable), m_header(std::move(header)), m_lines(std::move(lines)), m_insertHeader(db.handle())
+    : m_db(db), m_lineTable(lineTable), m_header(std::move(header)), m_lines(std::move(lines)), m_insertHeader(db.handle()),
+      m_counter(db.handle())
 {
+    // The product draws each number from the counter table; so does this side, from a row of its own.
+    db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc) VALUES ('HS', '0', 'bench') ON CONFLICT DO NOTHING"));
+    m_counterStart = db.scalar(QStringLiteral("SELECT lsh FROM sp_lsh WHERE dh = 'HS'")).toString().toInt();
+    if (!m_counter.prepare(QStringLiteral("UPDATE sp_lsh SET lsh = ?, zhdh = ? WHERE dh = 'HS'")))
+        throw DbError(m_counter.lastError().text());
     QStringList headerNames;
     for (const auto &p : m_header)
         headerNames << p.first;
@@ -323,9 +329,14 @@ HandDocumentSave::HandDocumentSave(Database &db, const QString &headerTable, con
 
 QString HandDocumentSave::save()
 {
-    const QString djbh = QStringLiteral("HS%1").arg(m_numbers.size() + 1, 10, 10, QLatin1Char('0'));
+    const int counter = m_counterStart + m_numbers.size() + 1;
+    const QString djbh = QStringLiteral("HS%1").arg(counter, 10, 10, QLatin1Char('0'));
     m_numbers << djbh;
     Transaction tx(m_db);
+    m_counter.bindValue(0, QString::number(counter));
+    m_counter.bindValue(1, djbh);
+    if (!m_counter.exec())
+        throw DbError(m_counter.lastError().text());
     for (int i = 0; i < m_header.size(); ++i)
         m_insertHeader.bindValue(i, i == 0 ? QVariant(djbh) : m_db.dialect().toDb(m_header[i].second));
     if (!m_insertHeader.exec())

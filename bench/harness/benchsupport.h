@@ -114,7 +114,7 @@ private:
 // A document saved as one would write it by hand, with the very values the document save writes (its
 // header and line columns, the header's first being djbh): in one transaction, the header by a
 // statement prepared once, the lines in multi-row inserts kept prepared from one document to the
-// next, under numbers of its own ("HS" and ten digits).
+// next, under numbers of its own ("HS" and ten digits) drawn from a counter row of its own.
 class HandDocumentSave {
 public:
     using Columns = QList<QPair<QString, QVariant>>;
@@ -144,6 +144,8 @@ private:
     QStringList m_lineNames;
     int m_djbhAt = -1;
     QSqlQuery m_insertHeader;
+    QSqlQuery m_counter;
+    int m_counterStart = 0;
     std::unique_ptr<Inserter> m_insertLines;
     QStringList m_numbers;
 };

@@ -103,25 +103,24 @@ QString MasterCodeRun::next()
 {
     return nextWith([&](const QString &code) {
         if (m_last > m_windowTo) {
-            // The next few hundred candidates in one statement through the code index.
-            constexpr int kWindow = 500;
-            QStringList marks;
-            QVariantList candidates;
-            for (int i = 0; i < kWindow; ++i) {
-                marks << QStringLiteral("lower(?)");
-                candidates << codeOf(m_last + i);
-            }
+            // The codes on file among the next few hundred candidates: one range of the code index,
+            // two bound values. The range stays within one width of the running number, where the
+            // codes sort as their numbers do; what else it holds is filtered out by the look-up.
+            constexpr qlonglong kWindow = 1000;
+            qlonglong widest = 999999;
+            while (widest < m_last)
+                widest = widest * 10 + 9;
+            const qlonglong to = qMin(m_last + kWindow - 1, widest);
             m_windowUsed.clear();
             try {
-                QSqlQuery q = m_db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)")
-                                            .arg(m_spec.column, m_spec.table, marks.join(QLatin1Char(','))),
-                                        candidates);
+                QSqlQuery q = m_db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) between ? and ?").arg(m_spec.column, m_spec.table),
+                                        {codeOf(m_last).toLower(), codeOf(to).toLower()});
                 while (q.next())
                     m_windowUsed.insert(q.value(0).toString());
             } catch (const DbError &) {
                 throw MasterCodeError(m_spec.failureMessage);
             }
-            m_windowTo = m_last + kWindow - 1;
+            m_windowTo = to;
         }
         return m_windowUsed.contains(code.toLower());
     });

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QSqlError>
+#include <map>
+#include <memory>
 
 namespace kv::masterlist {
 
@@ -16,64 +18,57 @@ namespace {
 
 QString folded(const QString &s) { return s.toLower(); }
 
-// The rows of one table, written through one prepared statement that every batch of rows reuses:
-// no statement is parsed again per row. About 300 values per statement: fewer statements save
-// more than binding a longer one costs.
+// The rows of one table in multi-row inserts, each statement text prepared once per run and reused
+// by every batch of its size: no statement is parsed again per row. Qt's SQLite driver binds values
+// in time that grows with a statement's size, so a batch holds about 700 values.
 class RowWriter {
 public:
     RowWriter(Database &db, QString table, QStringList fields)
         : m_db(db), m_table(std::move(table)), m_fields(std::move(fields)),
-          m_batch(qBound(1, 300 / qMax(1, int(m_fields.size())), 40)), m_full(db.handle()), m_one(db.handle())
+          m_batch(qBound(1, 700 / qMax(1, int(m_fields.size())), 64))
     {
     }
     void add(const QVariantMap &row)
     {
-        m_pending << row;
-        if (m_pending.size() >= m_batch)
+        for (const QString &f : m_fields)
+            m_values << m_db.dialect().toDb(row.value(f));
+        if (++m_rows == m_batch)
             flush();
     }
     void flush()
     {
-        int at = 0;
-        while (at < m_pending.size()) {
-            const int n = m_pending.size() - at >= m_batch ? m_batch : 1;
-            QSqlQuery &q = n == m_batch ? m_full : m_one;
-            if (!prepared(q, n))
-                throw DbError(q.lastError().text());
-            int i = 0;
-            for (int k = at; k < at + n; ++k)
-                for (const QString &f : m_fields)
-                    q.bindValue(i++, m_db.dialect().toDb(m_pending[k].value(f)));
-            if (!q.exec())
-                throw DbError(q.lastError().text());
-            at += n;
-        }
-        m_pending.clear();
+        if (m_rows == 0)
+            return;
+        QSqlQuery &q = statement(m_rows);
+        for (int i = 0; i < m_values.size(); ++i)
+            q.bindValue(i, m_values[i]);
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        m_rows = 0;
+        m_values.clear();
     }
 
 private:
-    bool prepared(QSqlQuery &q, int rows)
+    QSqlQuery &statement(int rows)
     {
-        bool &done = &q == &m_full ? m_fullReady : m_oneReady;
-        if (done)
-            return true;
-        QStringList marks, one;
-        for (int i = 0; i < m_fields.size(); ++i)
-            one << QStringLiteral("?");
-        for (int i = 0; i < rows; ++i)
-            marks << QLatin1Char('(') + one.join(QStringLiteral(", ")) + QLatin1Char(')');
-        q.setForwardOnly(true);
-        done = q.prepare(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_fields.join(QStringLiteral(", "))
-                         + QStringLiteral(") values ") + marks.join(QStringLiteral(", ")));
-        return done;
+        auto &slot = m_statements[rows];
+        if (!slot) {
+            const QString one = QLatin1Char('(') + QStringList(m_fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+            slot = std::make_unique<QSqlQuery>(m_db.handle());
+            slot->setForwardOnly(true);
+            if (!slot->prepare(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_fields.join(QStringLiteral(", "))
+                               + QStringLiteral(") values ") + QStringList(rows, one).join(QStringLiteral(", "))))
+                throw DbError(slot->lastError().text());
+        }
+        return *slot;
     }
     Database &m_db;
     QString m_table;
     QStringList m_fields;
     int m_batch;
-    QSqlQuery m_full, m_one;
-    bool m_fullReady = false, m_oneReady = false;
-    QList<QVariantMap> m_pending;
+    int m_rows = 0;
+    QVariantList m_values;
+    std::map<int, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
 // Which of the given texts (engine-lowered) a column holds, as the column's lower() gives them: one
@@ -109,16 +104,19 @@ QString engineLower(Database &db, const QString &text)
     return out;
 }
 
-bool ImportContext::lookUp(const QString &sql, const QString &name, QString *code)
+bool ImportContext::lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code)
 {
-    QHash<QString, QString> &found = m_found[sql];
+    LookUp &l = m_lookUps[table][nameColumn];
+    if (l.sql.isEmpty())
+        l.sql = QStringLiteral("select ") + codeColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+              + db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + codeColumn + QStringLiteral(" limit 1");
     const QString key = folded(name);
-    auto it = found.constFind(key);
-    if (it == found.constEnd()) {
-        QSqlQuery q = db.exec(sql, {name});
+    auto it = l.found.constFind(key);
+    if (it == l.found.constEnd()) {
+        QSqlQuery q = db.exec(l.sql, {name});
         if (!q.next())
             return false;
-        it = found.insert(key, q.value(0).toString());
+        it = l.found.insert(key, q.value(0).toString());
     }
     *code = it.value();
     return true;

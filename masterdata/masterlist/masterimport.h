@@ -57,10 +57,16 @@ class ImportContext {
 public:
     explicit ImportContext(Database &db) : db(db) {}
     Database &db;
-    // sql selects the code for one bound name; false when no row has the name.
-    bool lookUp(const QString &sql, const QString &name, QString *code);
+    // The code of the first row of `table` (by code) whose nameColumn is the name, letter case
+    // aside; false when no row has the name. Each name is looked up once per run, through a
+    // statement built once per run.
+    bool lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code);
 private:
-    QHash<QString, QHash<QString, QString>> m_found;  // sql -> folded name -> code
+    struct LookUp {
+        QString sql;
+        QHash<QString, QString> found;  // folded name -> code
+    };
+    QHash<QString, QHash<QString, LookUp>> m_lookUps;  // table -> name column
 };
 
 struct ImportSpec {

@@ -119,14 +119,17 @@ int updateChanged(Database &db, const QString &table, const QString &keyColumn, 
 
 QPair<QString, QString> MasterTable::tooLong(const QVariantMap &row) const
 {
-    QList<QPair<QString, QVariant>> texts;
-    for (const QString &f : fields)
-        if (row.contains(f))
-            texts << qMakePair(f, row.value(f));
-    try {
-        schema::checkTextLengths(table, texts);
-    } catch (const schema::TextTooLong &e) {
-        return {e.message(), e.column};
+    if (!m_textLimitsKnown) {
+        if (const schema::Table *t = schema::table(table))
+            for (const QString &f : fields)
+                if (const schema::Column *c = t->column(f); c && c->type == QLatin1String("text") && c->length > 0)
+                    m_textLimits << TextLimit{f, c->name, t->name, c->caption, c->length};
+        m_textLimitsKnown = true;
+    }
+    for (const TextLimit &l : m_textLimits) {
+        const auto it = row.constFind(l.field);
+        if (it != row.cend() && !it->isNull() && it->toString().size() > l.length)
+            return {schema::TextTooLong(l.table, l.column, l.caption, l.length).message(), l.column};
     }
     return {};
 }

@@ -56,6 +56,16 @@ struct MasterTable {
     // The first text over its column, in the fields' order (columns absent from the row are not
     // checked): the message naming the field, and the column. Empty message: every text fits.
     QPair<QString, QString> tooLong(const QVariantMap &row) const;
+
+    // Filled by tooLong on its first call, not by callers: the fields with a text length to check,
+    // found in the schema once (an import checks every row, and looking each column up per row
+    // cost more than the check).
+    struct TextLimit {
+        QString field, column, table, caption;
+        int length = 0;
+    };
+    mutable QList<TextLimit> m_textLimits = {};
+    mutable bool m_textLimitsKnown = false;
 };
 
 // The fields whose values in `after` differ from those in `before`, compared as texts (a NULL

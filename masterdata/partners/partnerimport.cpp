@@ -5,15 +5,16 @@ namespace kv::partners {
 
 namespace {
 
-// The code of a named row of a code tree or of the settlement methods; the row refused when none.
+// The code of a named row of a code tree or of the settlement methods; the row refused when none,
+// with the message that names what is missing and where to add it.
 QString lookUp(masterlist::ImportContext &run, const QString &table, const QString &codeColumn, const QString &nameColumn,
-               const QString &name, const QString &refusal)
+               const QString &name, const QString &partner, const QString &what, const QString &where)
 {
     QString code;
-    if (!run.lookUp(QStringLiteral("select ") + codeColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ")
-                        + run.db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + codeColumn + QStringLiteral(" limit 1"),
-                    name, &code))
-        throw masterlist::ImportRefused{refusal};
+    if (!run.lookUp(table, codeColumn, nameColumn, name, &code))
+        throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + partner + QStringLiteral("的") + what + QStringLiteral(":") + name
+                                        + QStringLiteral("不存在,请先将此") + what + QStringLiteral("加到") + where
+                                        + QStringLiteral("界面中去!")};
     return code;
 }
 
@@ -29,15 +30,13 @@ const masterlist::ImportSpec &partnerImport()
         s.nameLabel = QStringLiteral("往来单位名称");
         s.noun = QStringLiteral("往来单位");
         s.build = [](masterlist::ImportContext &run, const masterlist::ImportCells &cell, const QString &code, const QString &name) {
-            const QString byName = QStringLiteral("往来单位名称为:") + name;
             PartnerEntry e;
             e.wldwbh = code;
             e.wldwmc = name;
             e.flmc = cell(3);
             if (!e.flmc.isEmpty())
-                e.flbh = lookUp(run, QStringLiteral("sp_wldwflb"), QStringLiteral("flbh"), QStringLiteral("flmc"), e.flmc,
-                                byName + QStringLiteral("的分类名称:") + e.flmc
-                                    + QStringLiteral("不存在,请先将此分类名称加到往来单位分类界面中去!"));
+                e.flbh = lookUp(run, QStringLiteral("sp_wldwflb"), QStringLiteral("flbh"), QStringLiteral("flmc"), e.flmc, name,
+                                QStringLiteral("分类名称"), QStringLiteral("往来单位分类"));
             e.dz = cell(4);
             e.dh = cell(5);
             e.cz = cell(6);
@@ -46,18 +45,15 @@ const masterlist::ImportSpec &partnerImport()
             e.qyxz = cell(9);
             e.dqmc = cell(10);
             if (!e.dqmc.isEmpty())
-                e.dqbh = lookUp(run, QStringLiteral("sp_dqb"), QStringLiteral("dqbh"), QStringLiteral("dqmc"), e.dqmc,
-                                byName + QStringLiteral("的所在地区:") + e.dqmc
-                                    + QStringLiteral("不存在,请先将此所在地区加到地区信息界面中去!"));
+                e.dqbh = lookUp(run, QStringLiteral("sp_dqb"), QStringLiteral("dqbh"), QStringLiteral("dqmc"), e.dqmc, name,
+                                QStringLiteral("所在地区"), QStringLiteral("地区信息"));
             e.hymc = cell(11);
             if (!e.hymc.isEmpty())
-                e.hybh = lookUp(run, QStringLiteral("sp_hyb"), QStringLiteral("hybh"), QStringLiteral("hymc"), e.hymc,
-                                byName + QStringLiteral("的所属行业:") + e.hymc
-                                    + QStringLiteral("不存在,请先将此所属行业加到行业信息界面中去!"));
+                e.hybh = lookUp(run, QStringLiteral("sp_hyb"), QStringLiteral("hybh"), QStringLiteral("hymc"), e.hymc, name,
+                                QStringLiteral("所属行业"), QStringLiteral("行业信息"));
             if (!cell(12).isEmpty())  // stored as the list spells it
-                e.jzfs = lookUp(run, QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), QStringLiteral("jzfs"), cell(12),
-                                byName + QStringLiteral("的结帐方式:") + cell(12)
-                                    + QStringLiteral("不存在,请先将此结帐方式加到结帐方式界面中去!"));
+                e.jzfs = lookUp(run, QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), QStringLiteral("jzfs"), cell(12), name,
+                                QStringLiteral("结帐方式"), QStringLiteral("结帐方式"));
             e.jyzt = cell(13);
             e.jycp = cell(14);
             e.bz = cell(15);
@@ -68,7 +64,6 @@ const masterlist::ImportSpec &partnerImport()
         s.extraFields = QStringList{QStringLiteral("wldwbh"), QStringLiteral("xm"), QStringLiteral("lxdh"), QStringLiteral("bm"),
                                     QStringLiteral("zw"),     QStringLiteral("xb"), QStringLiteral("bz")};
         s.extra = [](const masterlist::ImportCells &cell, const QString &code, const QString &name) {
-            const QString byName = QStringLiteral("往来单位名称为:") + name;
             Contact c;
             c.xm = cell(16);
             c.lxdh = cell(17);
@@ -79,9 +74,9 @@ const masterlist::ImportSpec &partnerImport()
             if (c.xm.isEmpty())
                 return QVariantMap();
             if (c.xm.contains(QStringLiteral("【")) || c.xm.contains(QStringLiteral("】")))
-                throw masterlist::ImportRefused{byName + QStringLiteral("的联系人姓名不能有特殊字符【或】!")};
+                throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + name + QStringLiteral("的联系人姓名不能有特殊字符【或】!")};
             if (!c.xb.isEmpty() && !sexes().contains(c.xb))
-                throw masterlist::ImportRefused{byName + QStringLiteral("的联系人性别不正确!")};
+                throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + name + QStringLiteral("的联系人性别不正确!")};
             if (const ContactCheck k = checkContact(c); !k.ok())
                 throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + name.left(20) + QStringLiteral("的联系人") + k.message};
             return rowOf(c, code);

@@ -19,9 +19,7 @@ const masterlist::ImportSpec &staffImport()
             const QString department = cell(3);
             QString code;
             if (!department.isEmpty()
-                && !run.lookUp(QStringLiteral("select bmbh from sp_bmb where ") + run.db.dialect().ciEquals(QStringLiteral("bmmc"))
-                                   + QStringLiteral(" order by bmbh limit 1"),
-                               department, &code))
+                && !run.lookUp(QStringLiteral("sp_bmb"), QStringLiteral("bmbh"), QStringLiteral("bmmc"), department, &code))
                 throw masterlist::ImportRefused{QStringLiteral("人员姓名为:") + name + QStringLiteral("的所在部门:") + department
                                                 + QStringLiteral("不存在,请先将此部门加到部门信息中去!")};
             return QVariantMap{{QStringLiteral("rybh"), number},     {QStringLiteral("ryxm"), name},

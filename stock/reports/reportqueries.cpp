@@ -250,8 +250,16 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
     }
     equals(QStringLiteral("a.jbrbh"), c.handlerCode);
     equals(QStringLiteral("a.jbrxm"), c.handlerName);
-    equals(QStringLiteral("a.sfsh"), c.audited);
-    equals(QStringLiteral("a.sfzf"), c.voided);
+    // The state flags hold the system's Y or N: one letter, either case, as two plain values, which
+    // a server's planner can estimate (it cannot for lower(flag)) and so keeps its joins hashed.
+    auto flag = [&](const QString &column, const QString &value) {
+        if (value.size() != 1 || value.at(0).toLatin1() == 0 || !value.at(0).isLetter())
+            return equals(column, value);
+        where += QStringLiteral(" AND ") + column + QStringLiteral(" IN (?, ?)");
+        q.params << value.toLower() << value.toUpper();
+    };
+    flag(QStringLiteral("a.sfsh"), c.audited);
+    flag(QStringLiteral("a.sfzf"), c.voided);
     if (!appendMultiValues(type, d, c.warehouse, c.type, q, where))
         return false;
     if (!extra.refusal.isEmpty()) {

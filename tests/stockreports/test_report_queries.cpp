@@ -324,7 +324,10 @@ void TestReportQueries::filtersAlone_data()
     QTest::newRow("11 handler code") << "handlerCode" << "ry02" << L{"KJ002"} << L{"SP02"};
     QTest::newRow("12 handler name, whole") << "handlerName" << "张三" << L{"KJ001"} << L{"SP01"};
     QTest::newRow("13 audited") << "audited" << "Y" << L{"KJ001", "KJ003"} << L{"SP01", "SP03"};
+    QTest::newRow("13 audited, either case") << "audited" << "y" << L{"KJ001", "KJ003"} << L{"SP01", "SP03"};
+    QTest::newRow("13 audited, a word") << "audited" << "Yes" << L{} << L{};
     QTest::newRow("14 voided") << "voided" << "Y" << L{"KJ003"} << L{"SP03"};
+    QTest::newRow("14 voided, either case") << "voided" << "y" << L{"KJ003"} << L{"SP03"};
     QTest::newRow("15 warehouses any of") << "warehouse" << "/一号仓/" << L{"KJ001", "KJ003", "KJ004"} << L{"", "SP01", "SP03"};
     QTest::newRow("15 warehouses none of") << "warehouse" << "\\一号仓\\" << L{"KJ002"} << L{"SP02"};
     QTest::newRow("16 type") << "type" << "其他入库" << L{"KJ002", "KJ003"} << L{"SP02", "SP03"};
@@ -533,7 +536,7 @@ void TestReportQueries::extraConditionsBoundAfterTheShared()
     ReportConditions quoted;
     quoted.add(d.ciEquals(QStringLiteral("a.wldwmc")), {QStringLiteral("甲'公司")});
     QCOMPARE(rfx::rows(a.db(), ReportQueries::summary(sprk(), d, none, quoted)).size(), 0);
-    // After the shared filters (作废 "N", March), their values after the shared ones; a period on
+    // After the shared filters (作废 "N" in either case, March), their values after the shared ones; a period on
     // another column takes its ticked bounds only.
     ReportCriteria march;
     march.period.from = QDate(2024, 3, 1);
@@ -546,7 +549,7 @@ void TestReportQueries::extraConditionsBoundAfterTheShared()
     after.to = QDate(2000, 1, 1);  // not ticked: no bound
     late.addPeriod(QStringLiteral("a.czrq"), after);
     q = ReportQueries::summary(sprk(), d, march, late);
-    QCOMPARE(q.params.size(), 4);
+    QCOMPARE(q.params.size(), 5);
     QCOMPARE(q.params.last(), QVariant(QDateTime(QDate(2024, 3, 6), QTime(0, 0))));
     QVERIFY(q.sql.indexOf("a.czrq") > q.sql.indexOf("a.kdrq") && q.sql.indexOf("a.czrq") < q.sql.indexOf(" GROUP BY "));
     QCOMPARE(rfx::column(rfx::rows(a.db(), q), "spbh"), QStringList{"SP02"});

@@ -3,6 +3,9 @@
 
 #include "shell/helpers.h"
 
+#include <QHash>
+#include <memory>
+
 namespace kv::goods {
 
 namespace {
@@ -20,6 +23,11 @@ const masterlist::MasterTable &goodsTable()
     return t;
 }
 
+// A sheet's numbers repeat (prices, limits): each distinct text is read and rounded once per run.
+struct SheetNumber {
+    double value, sn, dj;  // as read; rounded with the quantity mask; with the price mask
+};
+
 masterlist::ImportSpec goodsImport(const QString &snMask, const QString &djMask)
 {
     masterlist::ImportSpec s;
@@ -28,43 +36,41 @@ masterlist::ImportSpec goodsImport(const QString &snMask, const QString &djMask)
     s.codeLabel = QStringLiteral("商品编号");
     s.nameLabel = QStringLiteral("商品名称");
     s.noun = QStringLiteral("商品");
-    s.build = [snMask, djMask](masterlist::ImportContext &run, const masterlist::ImportCells &cell, const QString &code,
-                               const QString &name) {
+    auto numbers = std::make_shared<QHash<QString, SheetNumber>>();
+    s.build = [snMask, djMask, numbers](masterlist::ImportContext &run, const masterlist::ImportCells &cell,
+                                      const QString &code, const QString &name) {
         const QString prefix = QStringLiteral("商品名称为:");
         const QString category = cell(4), unit = cell(5);
-        const SqlDialect &d = run.db.dialect();
         QString categoryCode;
-        if (!category.isEmpty()
-            && !run.lookUp(QStringLiteral("select flbh from sp_flb where ") + d.ciEquals(QStringLiteral("flmc"))
-                               + QStringLiteral(" order by flbh limit 1"),
-                           category, &categoryCode))
+        if (!category.isEmpty() && !run.lookUp(QStringLiteral("sp_flb"), QStringLiteral("flbh"), QStringLiteral("flmc"), category, &categoryCode))
             throw masterlist::ImportRefused{prefix + name + QStringLiteral("的分类名称:") + category
                                             + QStringLiteral("不存在,请先将此分类名称加到商品分类信息界面中去!")};
         if (unit.isEmpty())
             throw masterlist::ImportRefused{prefix + name + QStringLiteral("的库存单位不能为空!")};
         QString found;
-        if (!run.lookUp(QStringLiteral("select 1 from sp_dwb where ") + d.ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" limit 1"),
-                        unit, &found))
+        if (!run.lookUp(QStringLiteral("sp_dwb"), QStringLiteral("dwmc"), QStringLiteral("dwmc"), unit, &found))
             throw masterlist::ImportRefused{prefix + name + QStringLiteral("的库存单位:") + unit
                                             + QStringLiteral("不存在,请先将此库存单位加到商品单位信息界面中去!")};
-        auto number = [&](int column, const QString &caption) {
+        auto number = [&](int column, const char *caption) -> const SheetNumber & {
             QString text = cell(column);
             if (text.isEmpty())
                 text = QStringLiteral("0");
+            if (const auto it = numbers->constFind(text); it != numbers->cend())
+                return *it;
             double v = 0;
             if (!parseDecimal(text, &v))
-                throw masterlist::ImportRefused{prefix + name + QStringLiteral("的") + caption + QStringLiteral("不是小数类型!")};
+                throw masterlist::ImportRefused{prefix + name + QStringLiteral("的") + QString::fromUtf8(caption) + QStringLiteral("不是小数类型!")};
             if (v < 0)
-                throw masterlist::ImportRefused{prefix + name + QStringLiteral("的") + caption + QStringLiteral("不能小于零!")};
-            return v;
+                throw masterlist::ImportRefused{prefix + name + QStringLiteral("的") + QString::fromUtf8(caption) + QStringLiteral("不能小于零!")};
+            return *numbers->insert(text, SheetNumber{v, RoundWithMask(v, snMask), RoundWithMask(v, djMask)});
         };
-        const double lower = number(6, QStringLiteral("库存下限"));
-        const double upper = number(7, QStringLiteral("库存上限"));
-        if (lower > upper)
+        const SheetNumber lower = number(6, "库存下限");
+        const SheetNumber upper = number(7, "库存上限");
+        if (lower.value > upper.value)
             throw masterlist::ImportRefused{prefix + name + QStringLiteral("的库存下限不能大于库存上限!")};
-        const double cost = number(8, QStringLiteral("成本价"));
-        const double purchase = number(9, QStringLiteral("进价"));
-        const double sale = number(10, QStringLiteral("售价"));
+        const double cost = number(8, "成本价").dj;
+        const double purchase = number(9, "进价").dj;
+        const double sale = number(10, "售价").dj;
         return QVariantMap{{QStringLiteral("spbh"), code},
                            {QStringLiteral("spmc"), name},
                            {QStringLiteral("sptxm"), cell(11)},
@@ -72,11 +78,11 @@ masterlist::ImportSpec goodsImport(const QString &snMask, const QString &djMask)
                            {QStringLiteral("spdwmc"), unit},
                            {QStringLiteral("spflbh"), categoryCode},
                            {QStringLiteral("spflmc"), category},
-                           {QStringLiteral("spkcxx"), RoundWithMask(lower, snMask)},
-                           {QStringLiteral("spkcsx"), RoundWithMask(upper, snMask)},
-                           {QStringLiteral("spcbj"), RoundWithMask(cost, djMask)},
-                           {QStringLiteral("spjj"), RoundWithMask(purchase, djMask)},
-                           {QStringLiteral("spsj"), RoundWithMask(sale, djMask)},
+                           {QStringLiteral("spkcxx"), lower.sn},
+                           {QStringLiteral("spkcsx"), upper.sn},
+                           {QStringLiteral("spcbj"), cost},
+                           {QStringLiteral("spjj"), purchase},
+                           {QStringLiteral("spsj"), sale},
                            {QStringLiteral("spbz"), cell(12)},
                            {QStringLiteral("spty"), QStringLiteral("N")}};
     };

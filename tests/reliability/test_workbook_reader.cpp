@@ -1,0 +1,201 @@
+// The reader of our own for plain .xls workbooks against FreeXL: on the workbooks the program
+// writes it must give FreeXL's cells byte for byte; on damaged copies it must never read out of
+// bounds, and whatever it accepts must be what FreeXL reads (FreeXL runs in a child there, since a
+// damaged file may crash it).
+#include "package/export.h"
+#include "platform/xlsread.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+std::string fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+bool readPlain(const std::string &file, std::string &out)
+{
+    return readPlainWorkbook(reinterpret_cast<const uint8_t *>(file.data()), file.size(), out);
+}
+
+// FreeXL's reading of the file in a child process: false when it refuses or crashes.
+bool freeXlInChild(const QByteArray &path, std::string &out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string data;
+        if (!readWorkbookCellsFreeXL(path.constData(), data))
+            _exit(3);
+        for (size_t done = 0; done < data.size();) {
+            const ssize_t n = write(fds[1], data.data() + done, data.size() - done);
+            if (n <= 0)
+                _exit(4);
+            done += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char buf[65536];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The reader's stream as rows of texts.
+QList<QStringList> decoded(const std::string &data)
+{
+    QList<QStringList> out;
+    size_t at = 0;
+    auto number = [&] {
+        uint32_t v = 0;
+        if (at + 4 <= data.size())
+            std::memcpy(&v, data.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    const uint32_t rows = number(), columns = number();
+    for (uint32_t r = 0; r < rows && at <= data.size(); ++r) {
+        QStringList row;
+        for (uint32_t c = 0; c < columns && at <= data.size(); ++c) {
+            const uint32_t n = number();
+            row << QString::fromUtf8(data.data() + std::min(at, data.size()), qsizetype(std::min<size_t>(n, data.size() - std::min(at, data.size()))));
+            at += n;
+        }
+        out << row;
+    }
+    return out;
+}
+
+pelmaro::ExportTable table(const QList<QStringList> &rows, int numericColumn = -1)
+{
+    pelmaro::ExportTable t;
+    for (int c = 0; c < rows.first().size(); ++c)
+        t.columns << pelmaro::ExportColumn{QStringLiteral("列%1").arg(c), c == numericColumn, 90};
+    for (const QStringList &r : rows)
+        t.rows << r;
+    return t;
+}
+
+} // namespace
+
+class TestWorkbookReader : public QObject {
+    Q_OBJECT
+private slots:
+    void sameCellsAsFreeXL_data();
+    void sameCellsAsFreeXL();
+    void damagedCopies();
+};
+
+void TestWorkbookReader::sameCellsAsFreeXL_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("text");    // %1 is the row
+    QTest::addColumn<QString>("number");  // in a numeric column
+    QTest::newRow("one row") << 1 << QStringLiteral("商品%1") << QStringLiteral("3");
+    QTest::newRow("latin and Chinese, decimals") << 40 << QStringLiteral("Item %1 螺丝") << QStringLiteral("2.45");
+    QTest::newRow("negative and large numbers") << 30 << QStringLiteral("x%1") << QStringLiteral("-123456789012.5");
+    QTest::newRow("tiny numbers") << 30 << QStringLiteral("y%1") << QStringLiteral("0.000001");
+    QTest::newRow("empty cells") << 30 << QString() << QString();
+    // Strings longer than a record: the shared strings go on in CONTINUE records, wide and narrow.
+    QTest::newRow("long Chinese texts") << 6 << QStringLiteral("长").repeated(5000) + QStringLiteral("%1") << QStringLiteral("1");
+    QTest::newRow("long latin texts") << 6 << QStringLiteral("L").repeated(9000) + QStringLiteral("%1") << QStringLiteral("1");
+    QTest::newRow("many rows") << 3000 << QStringLiteral("导入商品%1") << QStringLiteral("2.5");
+    QTest::newRow("characters beyond the BMP") << 5 << QStringLiteral("𠀀%1😀") << QStringLiteral("7");
+}
+
+void TestWorkbookReader::sameCellsAsFreeXL()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, text);
+    QFETCH(QString, number);
+    QList<QStringList> cells{{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("备注")}};
+    for (int r = 0; r < rows; ++r)
+        cells << QStringList{QString::number(r), text.isEmpty() ? QString() : text.arg(r), number, r % 3 ? QString() : QStringLiteral("备注")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    pelmaro::writeXls(path, table(cells, 2));
+    std::string plain, freexl;
+    QVERIFY(readPlain(fileBytes(path), plain));
+    // The texts as written, whatever FreeXL makes of them.
+    const QList<QStringList> read = decoded(plain);
+    QCOMPARE(read.size(), cells.size() + 1);  // the column titles first
+    for (int r = 0; r < cells.size(); ++r)
+        QCOMPARE(read[r + 1].value(1), cells[r][1]);
+    // FreeXL gives up on some texts longer than a record; where it reads the book, its cells are ours.
+    if (QByteArray(QTest::currentDataTag()) != "long Chinese texts") {
+        QVERIFY(readWorkbookCellsFreeXL(QFile::encodeName(path).constData(), freexl));
+        QVERIFY(plain == freexl);
+    }
+    // And the program's own read takes the plain path.
+    std::string whole;
+    QVERIFY(readWorkbookCells(QFile::encodeName(path).constData(), whole));
+    QVERIFY(whole == plain);
+}
+
+void TestWorkbookReader::damagedCopies()
+{
+    QList<QStringList> cells{{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单价")}};
+    for (int r = 0; r < 400; ++r)
+        cells << QStringList{QString::number(r), QStringLiteral("商品%1").arg(r) + QStringLiteral("长").repeated(r % 50), QStringLiteral("2.5")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xls"));
+    pelmaro::writeXls(path, table(cells, 2));
+    const std::string good = fileBytes(path);
+    QVERIFY(good.size() > 4096);
+    const QString damagedPath = dir.filePath(QStringLiteral("damaged.xls"));
+    QRandomGenerator random(20261214);
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string file = good;
+        if (i % 4 == 0) {
+            file.resize(random.bounded(quint32(file.size())));
+        } else {
+            // Mostly the structures at the front (header, tables, directory, records), some anywhere.
+            for (int k = 0, n = 1 + random.bounded(6); k < n; ++k) {
+                const quint32 span = i % 3 ? quint32(std::min<size_t>(file.size(), 8192)) : quint32(file.size());
+                file[random.bounded(span)] = char(random.bounded(256));
+            }
+        }
+        std::string plain;
+        if (!readPlain(file, plain)) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        QFile out(damagedPath);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file.data(), qint64(file.size()));
+        out.close();
+        std::string freexl;
+        const bool freexlRead = freeXlInChild(QFile::encodeName(damagedPath), freexl);
+        // Where FreeXL reads the copy too, both give the same cells.
+        if (freexlRead)
+            QVERIFY2(plain == freexl, qPrintable(QStringLiteral("copy %1").arg(i)));
+    }
+    qInfo("damaged copies: %d read, %d refused", accepted, refused);
+    QVERIFY(accepted > 0 && refused > 0);
+}
+
+QTEST_GUILESS_MAIN(TestWorkbookReader)
+#include "test_workbook_reader.moc"
