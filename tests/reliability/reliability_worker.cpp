@@ -156,9 +156,15 @@ int main(int argc, char **argv)
             if (djbh.isEmpty())
                 return;
             if (choice < 33) {
+                // Audited and taken back by others between the pick and the save's guarded update
+                // refuses the save as well, though the header reads as before.
+                auto stateChanges = [&] {
+                    return db.scalar(QStringLiteral("SELECT count(*) FROM relia_state_change WHERE djbh = ?"), {djbh}).toLongLong();
+                };
+                const qint64 before = stateChanges();
                 if (relia::modifyStockTake(db, djbh, counts(), additions(), &message))
                     ++modified;
-                else if (changedMeanwhile(t, djbh))
+                else if (changedMeanwhile(t, djbh) || stateChanges() != before)
                     ++refused;
                 else
                     failed(QStringLiteral("stock-take modify ") + djbh, message);
