@@ -60,19 +60,26 @@ int main(int argc, char **argv)
         ++failures;
         std::fprintf(stderr, "worker %d (seed %u) %s: %s\n", worker, seed, qPrintable(what), qPrintable(text));
     };
-    // A modify or delete refused because another operator audited, voided or deleted the
-    // document meanwhile: the stored header says so.
-    auto changedMeanwhile = [&](const DocumentType &t, const QString &djbh) {
+    // Changes of the document's audit or void state so far, as the database's witness counts them.
+    auto stateChanges = [&](const QString &djbh) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM relia_state_change WHERE djbh = ?"), {djbh}).toLongLong();
+    };
+    // A modify or delete refused because another operator audited, voided or deleted the document
+    // meanwhile: the stored header says so, or, when it was audited and taken back again between the
+    // pick and the guarded update, the witness counted the changes (the header reads as before).
+    auto changedMeanwhile = [&](const DocumentType &t, const QString &djbh, qint64 changesBefore) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT sfsh, sfzf FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
-        return !q.next() || q.value(0).toString() == QLatin1String("Y") || q.value(1).toString() == QLatin1String("Y");
+        return !q.next() || q.value(0).toString() == QLatin1String("Y") || q.value(1).toString() == QLatin1String("Y")
+               || stateChanges(djbh) != changesBefore;
     };
     // 删除 of a document not audited, as the list does it; refused when another operator audited,
     // voided or deleted it meanwhile.
     auto remove = [&](const DocumentType &t, const QString &djbh, const QString &what) {
+        const qint64 before = stateChanges(djbh);
         const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
         if (r.ok)
             ++deleted;
-        else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh)))
+        else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh, before)))
             ++refused;
         else
             failed(what + djbh, r.message);
@@ -156,15 +163,10 @@ int main(int argc, char **argv)
             if (djbh.isEmpty())
                 return;
             if (choice < 33) {
-                // Audited and taken back by others between the pick and the save's guarded update
-                // refuses the save as well, though the header reads as before.
-                auto stateChanges = [&] {
-                    return db.scalar(QStringLiteral("SELECT count(*) FROM relia_state_change WHERE djbh = ?"), {djbh}).toLongLong();
-                };
-                const qint64 before = stateChanges();
+                const qint64 before = stateChanges(djbh);
                 if (relia::modifyStockTake(db, djbh, counts(), additions(), &message))
                     ++modified;
-                else if (changedMeanwhile(t, djbh) || stateChanges() != before)
+                else if (changedMeanwhile(t, djbh, before))
                     ++refused;
                 else
                     failed(QStringLiteral("stock-take modify ") + djbh, message);
@@ -228,12 +230,13 @@ int main(int argc, char **argv)
                     // and their modify saves (a line another took out refuses this one's save).
                     QString message;
                     bool stale = false;
+                    const qint64 before = stateChanges(djbh);
                     const int kind = pick(3);
                     const bool ok = relia::modifyDocument(db, t, djbh, pick(relia::kWarehouses), kind, pick(relia::kGoods),
                                                           QString::number(1 + pick(9)) + QStringLiteral(".5"), &message, &stale);
                     if (ok)
                         ++modified;
-                    else if (changedMeanwhile(t, djbh) || (stale && message == t.applyError()))
+                    else if (changedMeanwhile(t, djbh, before) || (stale && message == t.applyError()))
                         ++refused;
                     else
                         failed(QStringLiteral("modify ") + djbh, message);

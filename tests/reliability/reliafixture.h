@@ -36,18 +36,21 @@ inline void watchStockTakeLock(kv::Database &db)
     if (db.engine() == kv::Engine::Postgres)
         db.exec(QStringLiteral("CREATE FUNCTION relia_watch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF %1 THEN "
                                "INSERT INTO relia_violation (djbh, ckbh) VALUES (NEW.djbh, NEW.ckbh); END IF; RETURN NULL; END $$").arg(pending));
-    // Every change of a stock-take's audit or void state, so that a worker can tell a modify refused
-    // by a state that another operator changed and changed back meanwhile.
+    // Every change of a document's or stock-take's audit or void state, so that a worker can tell a
+    // modify or delete refused by a state that another operator changed and changed back meanwhile.
     db.exec(QStringLiteral("CREATE TABLE relia_state_change (djbh VARCHAR(30))"));
-    if (db.engine() == kv::Engine::Postgres) {
+    if (db.engine() == kv::Engine::Postgres)
         db.exec(QStringLiteral("CREATE FUNCTION relia_note_state() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                "INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh); RETURN NULL; END $$"));
-        db.exec(QStringLiteral("CREATE TRIGGER relia_note_state AFTER UPDATE ON sp_sppdb FOR EACH ROW WHEN "
-                               "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION relia_note_state()"));
-    } else {
-        db.exec(QStringLiteral("CREATE TRIGGER relia_note_state AFTER UPDATE ON sp_sppdb FOR EACH ROW WHEN "
-                               "(OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf) "
-                               "BEGIN INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh); END"));
+    for (const char *table : {"sp_sppdb", "sp_sprkb", "sp_spckb"}) {
+        const QString t = QString::fromLatin1(table);
+        if (db.engine() == kv::Engine::Postgres)
+            db.exec(QStringLiteral("CREATE TRIGGER relia_note_state_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
+                                   "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION relia_note_state()").arg(t));
+        else
+            db.exec(QStringLiteral("CREATE TRIGGER relia_note_state_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
+                                   "(OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf) "
+                                   "BEGIN INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh); END").arg(t));
     }
     for (const char *table : {"sp_sprkb", "sp_spckb"}) {
         const QString t = QString::fromLatin1(table);
