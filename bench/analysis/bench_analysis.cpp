@@ -28,49 +28,13 @@ namespace {
 bool gPlans = false;
 const QDate kLastDay(2025, 12, 31);
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Rounds of the hand-written statement, of the form's own statement read and kept by hand, and of
-// the form's own run, in turn, at least three, more while they take under 20 s in all, at most
-// seven; the floor is the faster of the two statements read by hand. The grid must show the
-// hand-written rows.
+// The form's run against the floor; the year for the year tables.
 bool measure(Database &db, const char *scenario, const QString &engine, AnalysisForm &form, const AnalysisSql &ours,
              const QString &hand, const QVariantList &handParams, int year = 0)
 {
-    bool ok = true;
-    QList<double> sql, byHand, mine;
-    int expected = 0;
-    QElapsedTimer all;
-    all.start();
-    while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
-        sql << timed(1, [&] { expected = static_cast<int>(keepAll(db, hand, handParams).size()); });
-        byHand << timed(1, [&] { keepAll(db, ours.sql, ours.params); });
-        form.grid->setRows(RowSet());
-        mine << timed(1, [&] { ok &= form.runQuery(ours, &form, year); });
-    }
-    report(scenario, engine, median(mine), floorOf(scenario, engine, median(sql), median(byHand)));
-    if (gPlans)
-        printPlan(db, scenario, ours.sql, ours.params);
-    if (form.grid->rowCount() != expected || expected == 0) {
-        std::printf("# %s %s showed %d rows, the statement by hand %d\n", scenario, qPrintable(engine), form.grid->rowCount(), expected);
-        ok = false;
-    }
-    form.grid->setRows(RowSet());
-    return ok;
-}
-
-ReportPeriod period(const QDate &from, const QDate &to)
-{
-    ReportPeriod p;
-    p.from = from;
-    p.to = to;
-    p.hasFrom = p.hasTo = true;
-    return p;
+    const FormRun run{ours.sql, ours.params, [&] { return form.runQuery(ours, &form, year); }, [&] { return form.grid->rowCount(); },
+                      [&] { form.grid->setRows(RowSet()); }, true};
+    return measureForm(db, scenario, engine, run, hand, handParams, gPlans);
 }
 
 const QString kQ = QStringLiteral("b.sl*(CASE WHEN d.sntwo IS NULL THEN 1 ELSE d.sntwo END)/(CASE WHEN d.snone IS NULL THEN 1 ELSE d.snone END)");
@@ -93,7 +57,7 @@ bool run(const QString &engine, Database &db, double scale)
     bool ok = true;
     auto filter = [&](const QDate &from, const QDate &to) {
         Conditions c(db.dialect());
-        c.period(QStringLiteral("a.kdrq"), period(from, to));
+        c.period(QStringLiteral("a.kdrq"), ReportPeriod::between(from, to));
         return c;
     };
     const Conditions all = filter(first, kLastDay);

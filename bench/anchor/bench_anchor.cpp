@@ -45,6 +45,7 @@ struct Size {
     int imported;    // rows of the workbook
     int documents;   // stock-ins saved and audited
     int lines;       // lines per stock-in
+    int stocktakeRounds;
 };
 
 QString goodsCode(int i) { return QStringLiteral("SP%1").arg(i, 6, 10, QLatin1Char('0')); }
@@ -431,11 +432,11 @@ bool stockScenario(const QString &engine, Database &db)
 
 // ---- anchor-stocktake ----
 
-bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
+// One round: two more warehouses with the same stock of every goods; ours counts the first, the floor
+// the second, so both start from the same rows. Odd rounds time the floor first.
+bool stocktakeRound(const QString &engine, Database &db, const Size &s, int round, double *oursMs, double *floorMs)
 {
-    // Two more warehouses with the same stock of every goods: ours counts the first, the floor the
-    // second, so both start from the same rows.
-    const int ours = s.warehouses + 1, hand = s.warehouses + 2;
+    const int ours = s.warehouses + 1 + 2 * round, hand = s.warehouses + 2 + 2 * round;
     {
         Transaction t(db);
         Inserter stock(db, QStringLiteral("sp_spkcb"), {QStringLiteral("spbh"), QStringLiteral("ckbh"), QStringLiteral("kcsl"), QStringLiteral("qcsl")});
@@ -448,7 +449,6 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
         t.commit();
     }
     db.exec(QStringLiteral("ANALYZE"));
-    posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sppd"));
     StockTakeService service(db);
     DocumentHeaderInput in;
@@ -473,7 +473,7 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
 
     // The floor writes the very values the service writes, prepared untimed: the header as the
     // family builds it, the lines through the save's masks.
-    const QString handNumber = QStringLiteral("HT0000000001");
+    const QString handNumber = QStringLiteral("HT%1").arg(round + 1, 10, 10, QLatin1Char('0'));
     QList<QPair<QString, QVariant>> header = DocumentSaveService(db, t).headerColumns(in, checked, DocumentLines(db, t), QDateTime::currentDateTime());
     QStringList headerNames;
     QVariantList headerValues;
@@ -503,7 +503,7 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
     QString failed, number;
     QElapsedTimer part;
     double oursSave = 0, floorSave = 0;
-    const double oursMs = timed(1, [&] {
+    auto oursRun = [&] {
         part.start();
         const StockTakeService::Result r = service.saveNew(in, checked, lines);
         oursSave = part.nsecsElapsed() / 1e6;
@@ -513,17 +513,16 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
         }
         number = r.number;
         failed = posting::StatusOperations(db, t).apply(posting::Op::Audit, number);
-    });
+    };
     // The floor: one transaction that locks the warehouse (on a server), moves the counter and
     // writes the lines in multi-row inserts and the header; then the audit by hand.
-    const double floorMs = timed(1, [&] {
+    auto floorRun = [&] {
         part.start();
         {
             Transaction tx(db);
             if (db.engine() == Engine::Postgres)
                 db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?) FOR UPDATE"), {warehouseCode(hand)});
-            db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc, zhdh) VALUES (?, ?, ?, ?)"),
-                    {QStringLiteral("HT"), QStringLiteral("1"), QStringLiteral("盘点单"), handNumber});
+            db.exec(QStringLiteral("UPDATE sp_lsh SET lsh = ?, zhdh = ? WHERE dh = 'HT'"), {QString::number(round + 1), handNumber});
             Inserter in(db, t.lineTable(), lineNames);
             for (const QVariantList &l : handLines)
                 in.add(l);
@@ -535,10 +534,16 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
         }
         floorSave = part.nsecsElapsed() / 1e6;
         handStockTakeAudit(db, handNumber, warehouseCode(hand));
-    });
-    report("anchor-stocktake-5000", engine, oursMs, floorMs);
-    std::printf("# anchor-stocktake-5000 %s: saves %.2f ms ours, %.2f ms floor; audits %.2f ms ours, %.2f ms floor\n", qPrintable(engine), oursSave,
-                floorSave, oursMs - oursSave, floorMs - floorSave);
+    };
+    if (round % 2 == 0) {
+        *oursMs = timed(1, oursRun);
+        *floorMs = timed(1, floorRun);
+    } else {
+        *floorMs = timed(1, floorRun);
+        *oursMs = timed(1, oursRun);
+    }
+    std::printf("# anchor-stocktake-5000 %s round %d: saves %.2f ms ours, %.2f ms floor; audits %.2f ms ours, %.2f ms floor\n", qPrintable(engine),
+                round + 1, oursSave, floorSave, *oursMs - oursSave, *floorMs - floorSave);
     if (!failed.isEmpty()) {
         std::printf("# anchor-stocktake-5000 %s failed: %s\n", qPrintable(engine), qPrintable(failed));
         return false;
@@ -562,6 +567,24 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
     return ok && oursRows.size() == 1 + 2 * s.goods;
 }
 
+// Three rounds (one on --small), each a save and an audit of a whole warehouse on both sides; the
+// median of each side, since a single round is the noisiest figure of the program.
+bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
+{
+    posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
+    db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc, zhdh) VALUES ('HT', '0', ?, '')"), {QStringLiteral("盘点单")});
+    QList<double> ours, floor;
+    bool ok = true;
+    for (int round = 0; round < s.stocktakeRounds && ok; ++round) {
+        double o = 0, f = 0;
+        ok = stocktakeRound(engine, db, s, round, &o, &f);
+        ours << o;
+        floor << f;
+    }
+    report("anchor-stocktake-5000", engine, median(ours), median(floor));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -569,7 +592,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const BenchOptions options = benchOptions(app.arguments());
-    const Size size = options.small ? Size{500, 5, 500, 10, 100} : Size{5000, 5, 5000, 100, 100};
+    const Size size = options.small ? Size{500, 5, 500, 10, 100, 1} : Size{5000, 5, 5000, 100, 100, 3};
     // --sync-full: the embedded server's commits wait for the disk (synchronous=FULL), to measure the
     // workloads under that durability too.
     const bool syncFull = app.arguments().contains(QStringLiteral("--sync-full"));
@@ -583,7 +606,7 @@ int main(int argc, char **argv)
         bool ok = goodsScenario(engine, db, size);
         ok &= postScenario(engine, db, size);
         ok &= stockScenario(engine, db);
-        ok &= stocktakeScenario(engine, db, size);  // last: it adds two warehouses
+        ok &= stocktakeScenario(engine, db, size);  // last: it adds two warehouses a round
         return ok;
     });
 }

@@ -200,8 +200,6 @@ double floorOf(const char *scenario, const QString &engine, double hand, double 
     return qMin(hand, productByHand);
 }
 
-namespace {
-
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -209,7 +207,33 @@ double median(QList<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-} // namespace
+bool measureForm(kv::Database &db, const char *scenario, const QString &engine, const FormRun &form, const QString &hand,
+                 const QVariantList &handParams, bool plans)
+{
+    bool ok = true;
+    QList<double> sql, byHand, mine;
+    int expected = 0;
+    QElapsedTimer all;
+    all.start();
+    while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
+        sql << timed(1, [&] { expected = static_cast<int>(keepAll(db, hand, handParams).size()); });
+        byHand << timed(1, [&] { keepAll(db, form.sql, form.params); });
+        form.clear();
+        mine << timed(1, [&] { ok &= form.run(); });
+    }
+    std::printf("# %s %s: hand-written %.2f ms, the form's own statement by hand %.2f ms\n", scenario, qPrintable(engine), median(sql),
+                median(byHand));
+    report(scenario, engine, median(mine), floorOf(scenario, engine, median(sql), median(byHand)));
+    if (plans)
+        printPlan(db, scenario, form.sql, form.params);
+    const int shown = form.shown();
+    form.clear();
+    if (shown != expected || (form.rowsWanted && expected == 0)) {
+        std::printf("# %s %s showed %d rows, the statement by hand %d\n", scenario, qPrintable(engine), shown, expected);
+        ok = false;
+    }
+    return ok;
+}
 
 Medians inTurn(const char *scenario, const QString &engine, int rounds, const std::function<void()> &ours, const std::function<void()> &hand,
                const std::function<void()> &productByHand)

@@ -71,6 +71,26 @@ bool sameRows(const char *scenario, const QString &engine, const QStringList &ou
 // product's statement was the faster.
 double floorOf(const char *scenario, const QString &engine, double hand, double productByHand);
 
+// The middle value (the mean of the middle two for an even count).
+double median(QList<double> v);
+
+// A report or analysis form's run of its own statement against the floor, in rounds of: the
+// statement written by hand and the form's statement, each read and kept through the plain database
+// layer, then the form's run into its emptied grid; so that all meet the same load on the machine.
+// At least three rounds, more while they take under 20 s in all, at most seven. Reports each side's
+// median, the floor being the faster statement read by hand. False when the form's run failed or its
+// grid shows other than the hand-written statement's rows.
+struct FormRun {
+    QString sql;  // the form's own statement
+    QVariantList params;
+    std::function<bool()> run;    // the form's run of it
+    std::function<int()> shown;   // rows in the form's grid
+    std::function<void()> clear;  // empties the grid
+    bool rowsWanted = false;      // no rows at all fail the scenario too
+};
+bool measureForm(kv::Database &db, const char *scenario, const QString &engine, const FormRun &form, const QString &hand,
+                 const QVariantList &handParams, bool plans);
+
 // Ours and the floor's candidates (the hand-written statement, the product's statement by hand) in
 // turn, round after round, so that each meets the same load on the machine: at least `rounds`
 // rounds, more while they take under 10 s in all, at most 15. The median of each; the floor is the

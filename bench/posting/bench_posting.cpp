@@ -89,11 +89,6 @@ void handPosting(Database &db, const QString &djbh, bool audit)
 
 bool gPlans = false;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 
 // With --plans: the server's plan of a statement, run once.

@@ -95,19 +95,7 @@ void fillTrade(Database &db)
 
 bool gPlans = false;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// One scenario in rounds: the statement written by hand, its rows read and kept through the plain
-// database layer, the report's own statement read and kept the same way, then the report form's run
-// of its own statement into the (emptied) grid, in turn, so that all meet the same load on the
-// machine; each side's median round is reported, the floor being the faster of the two statements
-// read by hand. At least three rounds, more while they take under 20 s in all, at most seven. The
-// grid must show as many rows as the hand-written statement returned.
+// The report form's run against the floor; a statement the criteria refused fails the scenario.
 bool measure(Database &db, const char *scenario, const QString &engine, DocumentReportForm &form, const ReportSql &ours,
              const QString &hand, const QVariantList &handParams)
 {
@@ -115,37 +103,9 @@ bool measure(Database &db, const char *scenario, const QString &engine, Document
         std::printf("# %s %s: %s\n", scenario, qPrintable(engine), qPrintable(ours.message));
         return false;
     }
-    bool ok = true;
-    QList<double> sql, byHand, mine;
-    int expected = 0;
-    QElapsedTimer all;
-    all.start();
-    while (sql.size() < 3 || (sql.size() < 7 && all.elapsed() < 20000)) {
-        sql << timed(1, [&] { expected = static_cast<int>(keepAll(db, hand, handParams).size()); });
-        byHand << timed(1, [&] { keepAll(db, ours.sql, ours.params); });
-        form.grid->setRows(RowSet());
-        mine << timed(1, [&] { ok &= form.runQuery(ours, &form); });
-    }
-    std::printf("# %s %s: hand-written %.2f ms, the report's own statement by hand %.2f ms\n", scenario, qPrintable(engine), median(sql),
-                median(byHand));
-    report(scenario, engine, median(mine), floorOf(scenario, engine, median(sql), median(byHand)));
-    if (gPlans)
-        printPlan(db, scenario, ours.sql, ours.params);
-    if (form.grid->rowCount() != expected) {
-        std::printf("# %s %s showed %d rows instead of %d\n", scenario, qPrintable(engine), form.grid->rowCount(), expected);
-        ok = false;
-    }
-    form.grid->setRows(RowSet());
-    return ok;
-}
-
-ReportPeriod period(const QDate &from, const QDate &to)
-{
-    ReportPeriod p;
-    p.from = from;
-    p.to = to;
-    p.hasFrom = p.hasTo = true;
-    return p;
+    const FormRun run{ours.sql, ours.params, [&] { return form.runQuery(ours, &form); }, [&] { return form.grid->rowCount(); },
+                      [&] { form.grid->setRows(RowSet()); }};
+    return measureForm(db, scenario, engine, run, hand, handParams, gPlans);
 }
 
 // The per-goods statement of a type whose lines are converted through the goods' units, by hand.
@@ -173,7 +133,7 @@ bool runTrade(Database &db, const QString &engine)
     const QString year = QStringLiteral("lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ?");
     const QVariantList yearParams{QStringLiteral("N"), from, to};
     TradeCriteria c;  // the find form's defaults over the year
-    c.period = period(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    c.period = ReportPeriod::between(QDate(2024, 1, 1), QDate(2024, 12, 31));
     bool ok = true;
 
     TradeReportForm orders(cgdd.code, ReportKind::Summary, db);
@@ -185,7 +145,7 @@ bool runTrade(Database &db, const QString &engine)
                   handTradePerGoods(xsch, year), yearParams);
     // The same with the term range ticked: the first half of the year.
     TradeCriteria term = c;
-    term.term = period(QDate(2024, 1, 1), QDate(2024, 6, 30));
+    term.term = ReportPeriod::between(QDate(2024, 1, 1), QDate(2024, 6, 30));
     ok &= measure(db, "trade-xsch-summary-term", engine, shipments, TradeReportQueries::summary(xsch, db.dialect(), term),
                   handTradePerGoods(xsch, year + QStringLiteral(" AND a.fkqx >= ? AND a.fkqx < ?")), yearParams + QVariantList{from, july});
 
@@ -228,7 +188,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     // Detail over the year with the find form's defaults: unvoided documents, every line.
     Tsp_sprkmx_frm detail(db);
     ReportCriteria c;
-    c.period = period(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    c.period = ReportPeriod::between(QDate(2024, 1, 1), QDate(2024, 12, 31));
     const QString handDetail = QStringLiteral(
         "SELECT a.djbh, a.kdrq, a.jbrxm, a.wldwbh, a.wldwmc, a.dz, a.dh, a.cz, a.lxr_xm, a.lxr_bm, a.lxr_lxdh, a.sfsh, a.sfzf, a.ckmc, a.rklb, "
         "b.spbh, b.spmc, b.sptxm, b.spgg, b.spdwmc, b.spflmc, b.sl, b.dj, b.je, b.bz, b.kcsl, b.kcdw FROM sp_sprkb a LEFT JOIN sp_sprkjlb b "

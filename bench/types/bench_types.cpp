@@ -253,10 +253,7 @@ bool reportScenario(const QString &engine, Database &db, const DocumentType &t, 
 {
     const QByteArray name = scenario(t, "report");
     const bool take = t.lineLayout == LineLayout::StockTake;
-    ReportPeriod period;
-    period.from = first;
-    period.to = kLastDay;
-    period.hasFrom = period.hasTo = true;
+    const ReportPeriod period = ReportPeriod::between(first, kLastDay);
     std::unique_ptr<DocumentReportForm> form;
     ReportSql ours;
     if (take) {

@@ -16,6 +16,7 @@ namespace kv {
 struct ReportPeriod {
     QDate from, to;
     bool hasFrom = false, hasTo = false;
+    static ReportPeriod between(const QDate &from, const QDate &to) { return {from, to, true, true}; }
     QDateTime a() const { return QDateTime(from, QTime(0, 0)); }
     QDateTime b() const { return QDateTime(to.addDays(1), QTime(0, 0)); }
     // " AND kdrq >= ?" / " AND kdrq < ?" with their values.

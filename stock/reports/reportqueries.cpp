@@ -177,11 +177,7 @@ QString ReportQueries::detailSelect(const DocumentType &type)
 
 ReportPeriod ReportQueries::monthPeriod(const QDate &day)
 {
-    ReportPeriod p;
-    p.from = QDate(day.year(), day.month(), 1);
-    p.to = QDate(day.year(), day.month(), day.daysInMonth());  // b() is the first of the next month
-    p.hasFrom = p.hasTo = true;
-    return p;
+    return ReportPeriod::between(QDate(day.year(), day.month(), 1), QDate(day.year(), day.month(), day.daysInMonth()));
 }
 
 static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, const ReportPeriod &p, const QString &warehouse,
@@ -200,10 +196,7 @@ static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, con
 ReportSql ReportQueries::daily(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
                                const QString &docType)
 {
-    ReportPeriod p;
-    p.from = p.to = day;
-    p.hasFrom = p.hasTo = true;
-    return perGoodsOver(type, d, p, warehouse, docType, perGoodsSelect(type), perGoodsTail());
+    return perGoodsOver(type, d, ReportPeriod::between(day, day), warehouse, docType, perGoodsSelect(type), perGoodsTail());
 }
 
 ReportSql ReportQueries::monthly(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
