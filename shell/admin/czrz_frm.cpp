@@ -123,16 +123,9 @@ Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialo
     dateRow(QStringLiteral("操作日期"), 5, &fromOn, &fromDate, QDate(year, 1, 1));
     dateRow(QStringLiteral("到"), 6, &toOn, &toDate, QDate(year, 12, 31));
     top->addLayout(grid);
-    auto *bar = new QHBoxLayout;
-    okButton = makeButton(QStringLiteral("确定&Y"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     resize(360, 0);
     connect(okButton, &QPushButton::clicked, this, &Tsp_czrzfind_frm::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(pickButton, &QPushButton::clicked, this, &Tsp_czrzfind_frm::pickOperator);
 }
 

@@ -30,6 +30,18 @@ QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStri
     return out;
 }
 
+void addOkQuitBar(QDialog *dlg, QBoxLayout *top, QPushButton **ok, QPushButton **quit)
+{
+    auto *bar = new QHBoxLayout;
+    *ok = makeButton(QStringLiteral("确定&Y"), dlg);
+    *quit = makeButton(QStringLiteral("退出&Q"), dlg);
+    bar->addStretch();
+    bar->addWidget(*ok);
+    bar->addWidget(*quit);
+    top->addLayout(bar);
+    QObject::connect(*quit, &QPushButton::clicked, dlg, &QDialog::reject);
+}
+
 void closeOnEscape(QWidget *area, QWidget *form, Qt::ShortcutContext context)
 {
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), area);

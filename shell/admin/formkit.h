@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 
@@ -17,6 +18,8 @@ namespace kv::admin {
 QPushButton *makeButton(const QString &caption, QWidget *parent);
 // A row of buttons with these captions, left-aligned, added to `into`; the buttons in caption order.
 QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStringList &captions);
+// The dialog's 确定 and 退出 buttons, right-aligned, added to `top`; 退出 rejects the dialog.
+void addOkQuitBar(QDialog *dlg, QBoxLayout *top, QPushButton **ok, QPushButton **quit);
 // Esc within `area` (and its children) closes `form`.
 void closeOnEscape(QWidget *area, QWidget *form, Qt::ShortcutContext context = Qt::WidgetWithChildrenShortcut);
 // A field caption: red for required fields, blue for optional ones.

@@ -143,16 +143,9 @@ CompanyDialog::CompanyDialog(Mode mode, Tsp_gsxxsz_frm *list, QWidget *parent)
         }
     }
     top->addLayout(grid);
-    auto *bar = new QHBoxLayout;
-    okButton = makeButton(QStringLiteral("确定&Y"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     resize(520, 0);
     connect(okButton, &QPushButton::clicked, this, &CompanyDialog::confirm);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 
     if (mode == Modify) {
         m_row = m_list->grid->currentRow();

@@ -28,18 +28,6 @@ QLineEdit *addField(QGridLayout *grid, QWidget *parent, const QString &caption, 
     return e;
 }
 
-void addButtons(QDialog *dlg, QVBoxLayout *top, QPushButton **ok, QPushButton **quit)
-{
-    auto *bar = new QHBoxLayout;
-    *ok = makeButton(QStringLiteral("确定&Y"), dlg);
-    *quit = makeButton(QStringLiteral("退出&Q"), dlg);
-    bar->addStretch();
-    bar->addWidget(*ok);
-    bar->addWidget(*quit);
-    top->addLayout(bar);
-    QObject::connect(*quit, &QPushButton::clicked, dlg, &QDialog::reject);
-}
-
 // Shows the outcome; true when the dialog is to close.
 bool finish(const PasswordResult &r, QWidget *parent)
 {
@@ -62,7 +50,7 @@ Tsp_mmxg_frm::Tsp_mmxg_frm(Database &db, QWidget *parent) : QDialog(parent), m_d
     newPassword = addField(grid, this, QStringLiteral("新密码"), true, false);
     confirm = addField(grid, this, QStringLiteral("确认新密码"), true, false);
     top->addLayout(grid);
-    addButtons(this, top, &okButton, &quitButton);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     number->setText(CurrentUser.czybh);
     name->setText(CurrentUser.czyxm);
     connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg_frm::confirmChange);
@@ -93,7 +81,7 @@ Tsp_mmxg03_frm::Tsp_mmxg03_frm(Database &db, const QString &czybh, const QString
     newPassword = addField(grid, this, QStringLiteral("新密码"), true, false);
     confirm = addField(grid, this, QStringLiteral("确认新密码"), true, false);
     top->addLayout(grid);
-    addButtons(this, top, &okButton, &quitButton);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     number->setText(czybh);
     name->setText(czyxm);
     connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg03_frm::confirmChange);

@@ -656,17 +656,10 @@ Tsp_mmsrjm_frm::Tsp_mmsrjm_frm(Tsp_ryselect02_frm *picker, QWidget *parent) : QD
     grid->addWidget(new QLabel(QStringLiteral("确认密码"), this), 1, 0);
     grid->addWidget(confirm, 1, 1);
     top->addLayout(grid);
-    auto *bar = new QHBoxLayout;
-    okButton = makeButton(QStringLiteral("确定&Y"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     connect(okButton, &QPushButton::clicked, this, &Tsp_mmsrjm_frm::confirmPassword);
     connect(password, &QLineEdit::returnPressed, this, &Tsp_mmsrjm_frm::confirmPassword);
     connect(confirm, &QLineEdit::returnPressed, this, &Tsp_mmsrjm_frm::confirmPassword);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tsp_mmsrjm_frm::showEvent(QShowEvent *e)
@@ -706,17 +699,10 @@ Tsp_jsadd_frm::Tsp_jsadd_frm(Tsp_qxsz_frm *editor, QWidget *parent) : QDialog(pa
     row->addWidget(name, 1);
     top->addLayout(row);
     suggestions = new SuggestionList(name, [this](const QString &t) { return m_editor->admin().roleSuggestions(t); }, this);
-    auto *bar = new QHBoxLayout;
-    okButton = makeButton(QStringLiteral("确定&Y"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     resize(360, 110);
     connect(okButton, &QPushButton::clicked, this, &Tsp_jsadd_frm::confirmRole);
     connect(name, &QLineEdit::returnPressed, this, [this] { if (!suggestions->isVisible()) confirmRole(); });
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tsp_jsadd_frm::confirmRole()

@@ -33,13 +33,7 @@ Tsp_xtcssz_frm::Tsp_xtcssz_frm(Database &db, QWidget *parent) : QDialog(parent),
     top->addWidget(group);
     autoCodes = new QCheckBox(QStringLiteral("自动生成编号"), this);
     top->addWidget(autoCodes);
-    auto *bar = new QHBoxLayout;
-    okButton = makeButton(QStringLiteral("确定&Y"), this);
-    quitButton = makeButton(QStringLiteral("退出&Q"), this);
-    bar->addStretch();
-    bar->addWidget(okButton);
-    bar->addWidget(quitButton);
-    top->addLayout(bar);
+    addOkQuitBar(this, top, &okButton, &quitButton);
     resize(300, 0);
 
     // Missing rows are created with their defaults as soon as the dialog opens.
@@ -52,7 +46,6 @@ Tsp_xtcssz_frm::Tsp_xtcssz_frm(Database &db, QWidget *parent) : QDialog(parent),
     connect(okButton, &QPushButton::clicked, this, &Tsp_xtcssz_frm::save);
     for (QLineEdit *e : {quantity, price, amount})
         connect(e, &QLineEdit::returnPressed, this, &Tsp_xtcssz_frm::save);
-    connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tsp_xtcssz_frm::save()
