@@ -138,9 +138,8 @@ bool run(const QString &engine, Database &db, double scale)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    gPlans = options.plans;
-    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, options.small ? 0.02 : 1.0); });
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        gPlans = options.plans;
+        return run(engine, db, options.small ? 0.02 : 1.0);
+    });
 }

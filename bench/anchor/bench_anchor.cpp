@@ -589,15 +589,11 @@ bool stocktakeScenario(const QString &engine, Database &db, const Size &s)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    const Size size = options.small ? Size{500, 5, 500, 10, 100, 1} : Size{5000, 5, 5000, 100, 100, 3};
-    // --sync-full: the embedded server's commits wait for the disk (synchronous=FULL), to measure the
-    // workloads under that durability too.
-    const bool syncFull = app.arguments().contains(QStringLiteral("--sync-full"));
-    return runOnEngines(options, [&](const QString &engine, Database &db) {
-        if (syncFull && db.engine() == Engine::Sqlite)
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        const Size size = options.small ? Size{500, 5, 500, 10, 100, 1} : Size{5000, 5, 5000, 100, 100, 3};
+        // --sync-full: the embedded server's commits wait for the disk (synchronous=FULL), to measure
+        // the workloads under that durability too.
+        if (QCoreApplication::arguments().contains(QStringLiteral("--sync-full")) && db.engine() == Engine::Sqlite)
             db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         std::printf("# %s: synchronous=%s\n", qPrintable(engine),
                     db.engine() == Engine::Sqlite ? qPrintable(db.scalar(QStringLiteral("PRAGMA synchronous")).toString()) : "(server)");

@@ -183,12 +183,8 @@ bool saveScenario(const QString &engine, Database &db, int count)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    const int documents = options.small ? 20000 : 200000;
-    return runOnEngines(options, [&](const QString &engine, Database &db) {
-        fill(db, documents, 1000);
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        fill(db, options.small ? 20000 : 200000, 1000);
         return listScenarios(engine, db) && saveScenario(engine, db, 1000);
     });
 }

@@ -180,13 +180,9 @@ bool importScenario(const QString &engine, Database &db, int rows)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    const int goods = options.small ? 10000 : 100000;
-    return runOnEngines(options, [&](const QString &engine, Database &db) {
-        fill(db, goods);
-        bool ok = listScenarios(engine, db, goods);
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        fill(db, options.small ? 10000 : 100000);
+        bool ok = listScenarios(engine, db, options.small ? 10000 : 100000);
         return importScenario(engine, db, options.small ? 2000 : 10000) && ok;
     });
 }

@@ -5,6 +5,7 @@
 #include "shell/session.h"
 #include "testdb.h"
 
+#include <QApplication>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
@@ -55,6 +56,14 @@ int runOnEngines(const BenchOptions &options, const std::function<bool(const QSt
         }
     }
     return ok ? 0 : 1;
+}
+
+int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const BenchOptions options = benchOptions(app.arguments());
+    return runOnEngines(options, [&](const QString &engine, Database &db) { return body(options, engine, db); });
 }
 
 void report(const char *scenario, const QString &engine, double ours, double sql)

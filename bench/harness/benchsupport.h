@@ -31,6 +31,10 @@ BenchOptions benchOptions(const QStringList &args);
 // program's exit code: 0 when every body returned true.
 int runOnEngines(const BenchOptions &options, const std::function<bool(const QString &engine, kv::Database &db)> &body);
 
+// A program's entry: an offscreen application, the options from its arguments, then `body` on each
+// engine they name (runOnEngines); the program's exit code.
+int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body);
+
 // Milliseconds per run of `f`, averaged over `repeats`.
 template <typename F> double timed(int repeats, F f)
 {

@@ -125,7 +125,7 @@ bool importScenario(const QString &engine, Database &db, int rows)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    return runOnEngines(options, [&](const QString &engine, Database &db) { return importScenario(engine, db, options.small ? 2000 : 10000); });
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        return importScenario(engine, db, options.small ? 2000 : 10000);
+    });
 }

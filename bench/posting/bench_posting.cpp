@@ -231,10 +231,8 @@ bool run(const QString &engine, Database &db, const Size &size)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    gPlans = options.plans;
-    const Size size = options.small ? Size{2000, 5, 1000} : Size{20000, 5, 10000};
-    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, size); });
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        gPlans = options.plans;
+        return run(engine, db, options.small ? Size{2000, 5, 1000} : Size{20000, 5, 10000});
+    });
 }

@@ -215,10 +215,8 @@ bool run(const QString &engine, Database &db, const Size &size)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    gPlans = options.plans;
-    const Size size = options.small ? Size{20000, 10, 500} : Size{2000000, 10, 5000};
-    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, size); });
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        gPlans = options.plans;
+        return run(engine, db, options.small ? Size{20000, 10, 500} : Size{2000000, 10, 5000});
+    });
 }

@@ -121,9 +121,7 @@ bool run(const QString &engine, Database &db, int goods)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    const int goods = options.small ? 5000 : 100000;
-    return runOnEngines(options, [&](const QString &engine, Database &db) { return run(engine, db, goods); });
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        return run(engine, db, options.small ? 5000 : 100000);
+    });
 }

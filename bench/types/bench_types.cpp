@@ -360,16 +360,15 @@ bool run(const QString &engine, Database &db)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
-    gPlans = options.plans;
-    gSmall = options.small;
     purchase::registerPurchaseForms();
     sales::registerSalesForms();
     loans::registerLoanForms();
     adjust::registerRecordForms();
     registerStockTakeForms();
     registerStockPosting();
-    return runOnEngines(options, run);
+    return benchMain(argc, argv, [](const BenchOptions &options, const QString &engine, Database &db) {
+        gPlans = options.plans;
+        gSmall = options.small;
+        return run(engine, db);
+    });
 }
