@@ -274,13 +274,7 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
             l << save.lineColumns(*docs[d], i, QString());
         lineValues << l;
     }
-    auto names = [](const QList<QPair<QString, QVariant>> &pairs) {
-        QStringList n;
-        for (const auto &p : pairs)
-            n << p.first;
-        return n;
-    };
-    const QStringList headerNames = names(headers.first()), lineNames = names(lineValues.first().first());
+    const QStringList headerNames = columnNames(headers.first()), lineNames = columnNames(lineValues.first().first());
     const int djbhAt = lineNames.indexOf(QStringLiteral("djbh"));
     int floorNumber = 0;
     QStringList floorNumbers;

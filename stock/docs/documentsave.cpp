@@ -53,14 +53,6 @@ int batchRows(int columns)
     return n;
 }
 
-QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
-{
-    QStringList names;
-    for (const auto &c : row)
-        names << c.first;
-    return names;
-}
-
 void insertRows(Database &db, const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows)
 {
     if (rows.isEmpty())
@@ -96,6 +88,14 @@ int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVa
 }
 
 } // namespace
+
+QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
+{
+    QStringList names;
+    for (const auto &c : row)
+        names << c.first;
+    return names;
+}
 
 bool splitContact(const QString &item, QString *name, qint64 *id)
 {

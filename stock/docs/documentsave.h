@@ -82,6 +82,9 @@ public:
     virtual void readFields(DocumentHeaderInput &in) const {}          // into in.extra
 };
 
+// The column names of a row of (column, value) pairs, in order.
+QStringList columnNames(const QList<QPair<QString, QVariant>> &row);
+
 class DocumentSaveService {
 public:
     using Clock = DocumentNumber::Clock;
