@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 
 using namespace kv;
 
@@ -52,6 +55,32 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, text);
         QCOMPARE(FormatWithMask(value, mask), text);
+    }
+
+    // The stored value is the shown text read back, bit for bit, for values of every size the
+    // quantity, price and amount boxes hold, halves, binary near-halves and the masks 0 to 9 decimals.
+    void roundingIsTheTextReadBack()
+    {
+        std::mt19937_64 rng(20261215);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        QList<double> values{0.0, -0.0, 0.5, -0.5, 1.005, -2.345, 0.125, 2.675, 1e15 + 0.5, 123456789012.345, -0.001, 4.35, 1e-12};
+        for (int i = 0; i < 200000; ++i) {
+            const double magnitude = std::pow(10.0, int(rng() % 16) - 3);
+            double v = (unit(rng) - 0.3) * magnitude;
+            if (i % 4 == 0)  // a typed decimal: a whole number of thousandths, or a near-half of one
+                v = std::round(v * 1000) / 1000 + (i % 8 == 0 ? 0.0005 : 0.0);
+            values << v;
+        }
+        for (int decimals = 0; decimals <= 9; ++decimals) {
+            const QString mask = DecimalsToMask(decimals);
+            for (double v : values) {
+                const double read = FormatWithMask(v, mask).toDouble();
+                const double got = RoundWithMask(v, mask);
+                if (std::memcmp(&read, &got, sizeof read) != 0)
+                    QFAIL(qPrintable(QStringLiteral("%1 with %2: %3 read back, %4 rounded")
+                                         .arg(v, 0, 'g', 17).arg(mask).arg(read, 0, 'g', 17).arg(got, 0, 'g', 17)));
+            }
+        }
     }
 
     void lineAmountRoundsOperandsFirst()

@@ -529,12 +529,22 @@ bool stocktakeRound(const QString &engine, Database &db, const Size &s, int roun
         floorSave = part.nsecsElapsed() / 1e6;
         handStockTakeAudit(db, handNumber, warehouseCode(hand));
     };
+    // Each side starts from an empty write-ahead log on SQLite, so that each pays the checkpoint of
+    // its own pages: a save and an audit of 5,000 lines cross the automatic checkpoint's threshold,
+    // and whoever crosses it second would otherwise also copy the other side's pages.
+    auto fresh = [&](const std::function<void()> &side) {
+        return [&db, side] {
+            if (db.engine() == Engine::Sqlite)
+                db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            return timed(1, side);
+        };
+    };
     if (round % 2 == 0) {
-        *oursMs = timed(1, oursRun);
-        *floorMs = timed(1, floorRun);
+        *oursMs = fresh(oursRun)();
+        *floorMs = fresh(floorRun)();
     } else {
-        *floorMs = timed(1, floorRun);
-        *oursMs = timed(1, oursRun);
+        *floorMs = fresh(floorRun)();
+        *oursMs = fresh(oursRun)();
     }
     std::printf("# anchor-stocktake-5000 %s round %d: saves %.2f ms ours, %.2f ms floor; audits %.2f ms ours, %.2f ms floor\n", qPrintable(engine),
                 round + 1, oursSave, floorSave, *oursMs - oursSave, *floorMs - floorSave);
