@@ -25,8 +25,9 @@ void lockWarehouse(Database &db, const QString &ckbh, bool exclusive)
 {
     if (db.engine() != Engine::Postgres)
         return;
-    db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?)") + (exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE")),
-            {ckbh});
+    // Through a statement the connection keeps prepared: one round trip in every audit.
+    db.firstRow(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?)") + (exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE")),
+                {ckbh});
 }
 
 bool stockTakeLockHolds(Database &db, const QString &ckbh)

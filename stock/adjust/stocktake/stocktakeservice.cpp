@@ -139,9 +139,10 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
 std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 {
     std::vector<qint64> ids;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
-    while (q.next())
-        ids.push_back(q.value(0).toLongLong());
+    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    ids.reserve(rows.size());
+    for (const QVariantList &r : rows)
+        ids.push_back(r.first().toLongLong());
     return ids;
 }
 
