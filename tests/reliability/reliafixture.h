@@ -42,26 +42,22 @@ inline void watchStockTakeLock(kv::Database &db)
     if (db.engine() == kv::Engine::Postgres)
         db.exec(QStringLiteral("CREATE FUNCTION relia_note_state() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                "INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh); RETURN NULL; END $$"));
-    for (const char *table : {"sp_sppdb", "sp_sprkb", "sp_spckb"}) {
-        const QString t = QString::fromLatin1(table);
+    // A trigger `name` on a header for each change of its audit or void state: the function of that
+    // name on PostgreSQL; on SQLite, `insert` where `also` holds too.
+    auto onStateChange = [&](const QString &name, const char *table, const QString &also, const QString &insert) {
         if (db.engine() == kv::Engine::Postgres)
-            db.exec(QStringLiteral("CREATE TRIGGER relia_note_state_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
-                                   "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION relia_note_state()").arg(t));
+            db.exec(QStringLiteral("CREATE TRIGGER %1_%2 AFTER UPDATE ON %2 FOR EACH ROW WHEN "
+                                   "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION %1()")
+                        .arg(name, QLatin1String(table)));
         else
-            db.exec(QStringLiteral("CREATE TRIGGER relia_note_state_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
-                                   "(OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf) "
-                                   "BEGIN INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh); END").arg(t));
-    }
-    for (const char *table : {"sp_sprkb", "sp_spckb"}) {
-        const QString t = QString::fromLatin1(table);
-        if (db.engine() == kv::Engine::Postgres)
-            db.exec(QStringLiteral("CREATE TRIGGER relia_watch_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
-                                   "(OLD.sfsh IS DISTINCT FROM NEW.sfsh OR OLD.sfzf IS DISTINCT FROM NEW.sfzf) EXECUTE FUNCTION relia_watch()").arg(t));
-        else
-            db.exec(QStringLiteral("CREATE TRIGGER relia_watch_%1 AFTER UPDATE ON %1 FOR EACH ROW WHEN "
-                                   "(OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf) AND %2 "
-                                   "BEGIN INSERT INTO relia_violation (djbh, ckbh) VALUES (NEW.djbh, NEW.ckbh); END").arg(t, pending));
-    }
+            db.exec(QStringLiteral("CREATE TRIGGER %1_%2 AFTER UPDATE ON %2 FOR EACH ROW WHEN (OLD.sfsh IS NOT NEW.sfsh OR OLD.sfzf IS NOT NEW.sfzf)%3 "
+                                   "BEGIN %4; END").arg(name, QLatin1String(table), also, insert));
+    };
+    for (const char *table : {"sp_sppdb", "sp_sprkb", "sp_spckb"})
+        onStateChange(QStringLiteral("relia_note_state"), table, QString(), QStringLiteral("INSERT INTO relia_state_change (djbh) VALUES (NEW.djbh)"));
+    for (const char *table : {"sp_sprkb", "sp_spckb"})
+        onStateChange(QStringLiteral("relia_watch"), table, QStringLiteral(" AND ") + pending,
+                      QStringLiteral("INSERT INTO relia_violation (djbh, ckbh) VALUES (NEW.djbh, NEW.ckbh)"));
 }
 
 inline void seed(kv::Database &db)

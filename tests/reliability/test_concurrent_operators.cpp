@@ -38,8 +38,9 @@ void TestConcurrentOperators::eightOperators()
         workers << p;
     }
     int failedWorkers = 0;
-    qint64 stockTakesAudited = 0, stockTakesTakenBack = 0;
+    qint64 stockTakesAudited = 0, stockTakesTakenBack = 0, stateChanges = 0;
     static const QRegularExpression figures(QStringLiteral("stock-takes saved \\d+, audited (\\d+), taken back (\\d+)"));
+    static const QRegularExpression changes(QStringLiteral("audited (\\d+), reverse-audited (\\d+), voided (\\d+)"));
     for (QProcess *p : workers) {
         // Only a guard against a hang: the operators' work has no time limit.
         QVERIFY2(p->waitForFinished(600 * 1000), qPrintable(tag));
@@ -51,7 +52,12 @@ void TestConcurrentOperators::eightOperators()
         QVERIFY2(m.hasMatch(), qPrintable(tag + QStringLiteral(": ") + out));
         stockTakesAudited += m.captured(1).toLongLong();
         stockTakesTakenBack += m.captured(2).toLongLong();
+        const QRegularExpressionMatch c = changes.match(out);
+        QVERIFY2(c.hasMatch(), qPrintable(tag + QStringLiteral(": ") + out));
+        stateChanges += c.captured(1).toLongLong() + c.captured(2).toLongLong() + c.captured(3).toLongLong();
     }
+    // The witness the workers consult saw each audit, reverse audit and void they made, and nothing else.
+    QCOMPARE(a.db().scalar(QStringLiteral("SELECT COUNT(*) FROM relia_state_change")).toLongLong(), stateChanges);
     const relia::Figures f = relia::check(a.db());
     qInfo("%s: %s", qPrintable(tag), qPrintable(f.text()));
     QVERIFY2(f.clean(), qPrintable(tag + QStringLiteral(": ") + f.problems.join(QStringLiteral("; "))));
