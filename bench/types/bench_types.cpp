@@ -189,7 +189,7 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
 }
 
 // 审核 and 反审 of the newest open document: the type's status service (checks, question, guarded
-// write in a transaction) against the same two guarded updates, each in its transaction.
+// write) against the same two guarded updates, each a statement of its own.
 bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
 {
     const QByteArray name = scenario(t, "status");
@@ -221,15 +221,10 @@ bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
     const QString audit = QStringLiteral("UPDATE %1 SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE djbh = ? AND sfsh <> 'Y'").arg(t.headerTable());
     const QString reverse =
         QStringLiteral("UPDATE %1 SET sfsh = 'N', shrbh = '', shrxm = '', shrq = NULL WHERE djbh = ? AND sfsh <> 'N' AND sfzf <> 'Y'").arg(t.headerTable());
+    // Each guarded update is one statement, and so a transaction of its own.
     auto hand = [&] {
-        {
-            Transaction tx(db);
-            ok &= db.execAffected(audit, {CurrentUser.czybh, CurrentUser.czyxm, QDateTime::currentDateTime(), djbh}) == 1;
-            tx.commit();
-        }
-        Transaction tx(db);
+        ok &= db.execAffected(audit, {CurrentUser.czybh, CurrentUser.czyxm, QDateTime::currentDateTime(), djbh}) == 1;
         ok &= db.execAffected(reverse, {djbh}) == 1;
-        tx.commit();
     };
     const Medians m = inTurn(name.constData(), engine, gSmall ? 5 : 9, ours, hand, hand);
     report(name.constData(), engine, m.ours, m.floor);

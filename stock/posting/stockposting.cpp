@@ -216,18 +216,17 @@ int StatusOperations::stampHeader(Op op, const QString &djbh)
 QString StatusOperations::apply(Op op, const QString &djbh)
 {
     try {
-        Transaction tx(m_db);
         StockEffectStrategy *strategy = strategyFor(m_type);
         if (!strategy && m_type.stockEffect == StockEffect::None) {
-            // Nothing to post: the guarded write decides alone (its guard is the refusal's rule), and
-            // only when it finds nothing to change is the stored state read to say why.
-            if (stampHeader(op, djbh) == 1) {
-                tx.commit();
+            // Nothing to post: the guarded write, one statement and so a transaction of its own,
+            // decides alone (its guard is the refusal's rule); only when it finds nothing to change is
+            // the stored state read to say why.
+            if (stampHeader(op, djbh) == 1)
                 return QString();
-            }
             const QString refused = refusal(op, readHeader(m_db, m_type, djbh));
             return refused.isEmpty() ? kSaveFailed : refused;
         }
+        Transaction tx(m_db);
         // The stored state decides; another computer may have changed it since the list was read.
         const HeaderState h = readHeader(m_db, m_type, djbh, true);
         const QString refused = refusal(op, h);
