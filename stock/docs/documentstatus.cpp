@@ -86,21 +86,28 @@ bool DocumentStatusService::run(Database &db, const DocumentType &type, StatusOp
     }
     if (!askYesNo(question(type, op), parent))
         return false;
+    if (const QString failed = write(db, type, op, row); !failed.isEmpty()) {
+        showInfo(failed, parent);
+        return false;
+    }
+    return true;
+}
+
+QString DocumentStatusService::write(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row)
+{
     try {
         Transaction tx(db);
         try {
             effect(db, type, op, row);
         } catch (const DbError &e) {
-            showInfo(e.message(), parent);
-            return false;
+            return e.message();
         }
         writeHeader(db, type, op, row.djbh);
         tx.commit();
     } catch (const DbError &) {
-        showInfo(kSaveFailed, parent);
-        return false;
+        return kSaveFailed;
     }
-    return true;
+    return QString();
 }
 
 QHash<QString, DocumentStatusServices::Factory> &DocumentStatusServices::registry()

@@ -39,6 +39,9 @@ public:
 protected:
     // Before the question, outside any transaction (the stock-take lock); "" to go on.
     virtual QString precheck(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row) { return {}; }
+    // After the question: the write, "" when the stored row changed, else the message to show. By
+    // default effect and writeHeader in one transaction.
+    virtual QString write(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row);
     // Inside the transaction, before the header: the stock posting. Throws DbError with its message.
     virtual void effect(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row) {}
     // The header write, only from the expected stored state; throws DbError when no row matched.

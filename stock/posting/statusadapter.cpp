@@ -1,6 +1,5 @@
 #include "stock/posting/statusadapter.h"
 
-#include "platform/dialogs.h"
 #include "stock/docs/documentstatus.h"
 #include "stock/posting/stockposting.h"
 
@@ -18,31 +17,27 @@ posting::Op toPosting(StatusOp op)
     return posting::Op::Audit;
 }
 
-// The list's copy names the document; its state, lines and warehouse are read from the database.
+// A stock document's state, lines and warehouse are read from the database before the question; a
+// type that posts nothing is checked by the list's copy and written by the guarded update.
 class PostingStatusService : public DocumentStatusService {
 public:
     bool run(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row, QWidget *parent) override
     {
-        posting::StatusOperations operations(db, type);
         if (type.stockEffect != StockEffect::None || posting::strategyFor(type))
-            return operations.run(toPosting(op), row.exists ? row.djbh : QString(), parent);
+            return posting::StatusOperations(db, type).run(toPosting(op), row.exists ? row.djbh : QString(), parent);
         // A type that posts nothing: the list's row is checked before the question, as the list
-        // shows it; the guarded write then decides by the stored row and says why it refused.
-        if (const QString refused = refusal(op, row); !refused.isEmpty()) {
-            showInfo(refused, parent);
-            return false;
-        }
-        if (!askYesNo(question(type, op), parent))
-            return false;
-        if (const QString failed = operations.apply(toPosting(op), row.djbh); !failed.isEmpty()) {
-            showInfo(failed, parent);
-            return false;
-        }
-        return true;
+        // shows it, and the guarded write then decides by the stored row.
+        return DocumentStatusService::run(db, type, op, row, parent);
     }
     QString question(const DocumentType &type, StatusOp op) const override
     {
         return posting::question(type, toPosting(op));
+    }
+
+protected:
+    QString write(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row) override
+    {
+        return posting::StatusOperations(db, type).apply(toPosting(op), row.djbh);
     }
 };
 
