@@ -154,6 +154,9 @@ void ChartForm::bindSeries()
         m_values->setRange(0, 1);
     else
         m_values->setRange(low < 0 ? low - span * 0.15 : 0, high > 0 ? high + span * 0.15 : 0);
+    // Round ticks, zero among them.
+    m_values->applyNiceNumbers();
+    m_values->setLabelFormat(m_values->max() - m_values->min() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
     placeMarks();
 }
 

@@ -233,7 +233,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("bound");
         QTest::newRow("mode 0") << 0 << false;
-        QTest::newRow("mode outside the table") << 1 << true;
+        QTest::newRow("mode outside the table") << 50 << true;
         QTest::newRow("mode 99") << 99 << true;
         QTest::newRow("mode of the table, no form open") << 4 << false;
     }
