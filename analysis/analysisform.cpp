@@ -4,6 +4,7 @@
 #include "masterdata/partners/partnerpick.h"
 #include "platform/dialogs.h"
 #include "platform/report/report.h"
+#include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/gridkit/xslsz_frm.h"
 #include "shell/session.h"
@@ -35,6 +36,7 @@ AnalysisForm::AnalysisForm(const AnalysisMember &member, Database &db, QWidget *
 {
     setObjectName(member.instanceName());
     setWindowTitle(member.caption);
+    setWithoutBorderIcons(this);
     buildPane(this, this, {member.name, member.caption, member.name, member.caption, false, 1, kBlue, QStringLiteral("DBGridEh1")},
               member.columns);
     if (member.chooserStep != 125) {
@@ -59,7 +61,7 @@ AnalysisForm::AnalysisForm(const AnalysisMember &member, Database &db, QWidget *
         gate(m_gating, member.tokens());
     // Opens with its columns and no rows (the chart forms: twelve empty months); a failure is ignored.
     try {
-        grid->setRows(resultRows(designStatement()));
+        showResult(designStatement());
     } catch (const DbError &) {
     }
 }
@@ -76,8 +78,9 @@ AnalysisSql AnalysisForm::designStatement() const
 bool AnalysisForm::runQuery(const AnalysisSql &q, QWidget *messageParent, int year)
 {
     try {
-        grid->setRows(resultRows(q));
+        showResult(q);
     } catch (const DbError &) {
+        m_empty.clear();
         grid->setRows(RowSet());
         showInfo(kQueryFailed, messageParent);
         return false;
@@ -86,7 +89,17 @@ bool AnalysisForm::runQuery(const AnalysisSql &q, QWidget *messageParent, int ye
     return true;
 }
 
-RowSet AnalysisForm::resultRows(const AnalysisSql &q)
+RowSet AnalysisForm::resultRows(const AnalysisSql &q) { return readRows(q, nullptr); }
+
+void AnalysisForm::showResult(const AnalysisSql &q)
+{
+    QHash<QString, QSet<int>> empty;
+    const RowSet rows = readRows(q, &empty);
+    m_empty = std::move(empty);
+    grid->setRows(rows);
+}
+
+RowSet AnalysisForm::readRows(const AnalysisSql &q, QHash<QString, QSet<int>> *empty)
 {
     QSqlQuery result = m_db.exec(q.sql, q.params);
     RowSet rows = RowSet::fromQuery(result);
@@ -96,10 +109,13 @@ RowSet AnalysisForm::resultRows(const AnalysisSql &q)
     for (const GridColumn &c : m_member.columns)
         if ((c.kind == ColumnKind::Quantity || c.kind == ColumnKind::Amount) && rows.fieldIndex(c.field) >= 0)
             zeroed << rows.fieldIndex(c.field);
-    for (QVariantList &row : rows.rows)
+    for (int r = 0; r < rows.size(); ++r)
         for (int i : zeroed)
-            if (row[i].isNull())
-                row[i] = 0.0;
+            if (rows.rows[r][i].isNull()) {
+                rows.rows[r][i] = 0.0;
+                if (empty)
+                    (*empty)[rows.fields.at(i).toLower()].insert(r);
+            }
     return rows;
 }
 
@@ -139,7 +155,8 @@ void AnalysisForm::find()
 AnalysisFindForm::AnalysisFindForm(AnalysisForm *form, QWidget *parent) : ConfirmDialog(parent), m_form(form)
 {
     setWindowTitle(QStringLiteral("查询"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog: its title and close box only, the size its boxes take.
+    setWindowFlags(kFixedDialogFlags);
     const AnalysisMember &m = form->member();
     auto *top = new QVBoxLayout(this);
     auto *g = new QGridLayout;
@@ -190,6 +207,7 @@ AnalysisFindForm::AnalysisFindForm(AnalysisForm *form, QWidget *parent) : Confir
         g->setColumnMinimumWidth(3, 170);
     top->addLayout(g);
     top->addLayout(addConfirmRow());
+    top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 AnalysisFindForm::~AnalysisFindForm()

@@ -10,6 +10,7 @@
 #include "shell/gridkit/listform.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 
 class QCheckBox;
@@ -34,6 +35,8 @@ public:
     bool runQuery(const AnalysisSql &q, QWidget *messageParent, int year = 0);
     // The rows of a statement as the grid shows them; throws DbError.
     RowSet resultRows(const AnalysisSql &q);
+    // Whether the statement left `field` of a row of the grid empty (shown as the mask's zero).
+    bool measureWasEmpty(int row, const QString &field) const { return m_empty.value(field.toLower()).contains(row); }
     // The statement the form opens with: the member's columns and no rows (twelve empty months on
     // the chart forms).
     AnalysisSql designStatement() const;
@@ -51,8 +54,12 @@ protected:
     void printReport();
 
 private:
+    // Runs the statement into the grid, noting its empty measures; throws DbError.
+    void showResult(const AnalysisSql &q);
+    RowSet readRows(const AnalysisSql &q, QHash<QString, QSet<int>> *empty);
     const AnalysisMember &m_member;
     Database &m_db;
+    QHash<QString, QSet<int>> m_empty;  // field -> rows the statement left empty
 };
 
 class AnalysisFindForm : public ConfirmDialog {

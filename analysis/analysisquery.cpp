@@ -194,21 +194,22 @@ YearShape yearShape(Statement s)
 }
 
 // Each key once with the whole year and the twelve months, a month without counted lines empty:
-// one pass over the year's lines, each line summed into its month.
+// one pass over the year's lines, each line summed into its month. The months meet the year's rows
+// on key equality, so the row of an empty key (NULL) has its whole year and no months.
 AnalysisSql yearTable(Statement s, const Conditions &filter, int year)
 {
     const YearShape shape = yearShape(s);
     const QList<MonthBounds> bounds = yearBounds(year);
+    const QString key = shape.keys.section(QLatin1Char(','), 0, 0);
     QString select = shape.keys + QStringLiteral(", sum(%1) AS allyear").arg(shape.measure);
     QVariantList monthParams;
     for (int m = 1; m <= 12; ++m) {
-        select += QStringLiteral(", sum(CASE WHEN a.kdrq >= ? AND a.kdrq < ? THEN %1 END) AS month%2")
-                      .arg(shape.measure)
+        select += QStringLiteral(", sum(CASE WHEN %1 IS NOT NULL AND a.kdrq >= ? AND a.kdrq < ? THEN %2 END) AS month%3")
+                      .arg(key, shape.measure)
                       .arg(m, 2, 10, QLatin1Char('0'));
         monthParams << bounds[m].from.startOfDay() << bounds[m].to.startOfDay();
     }
     AnalysisSql out;
-    const QString key = shape.keys.section(QLatin1Char(','), 0, 0);
     const QString tail = QStringLiteral(" GROUP BY ") + shape.keys + QStringLiteral(" ORDER BY ") + key + QStringLiteral(" NULLS FIRST");
     out.sql = QStringLiteral("SELECT ") + select + from(shape.side, select + filter.sql() + tail)
             + QStringLiteral(" WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?") + filter.sql() + tail;

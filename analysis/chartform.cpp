@@ -2,7 +2,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/grid/gridexport.h"
+#include "platform/numbers.h"
 #include "shell/gridkit/gridkit.h"
+#include "shell/session.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -12,6 +14,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -81,6 +84,14 @@ ChartForm::ChartForm(const AnalysisMember &member, Database &db, QWidget *parent
         .add(codes[3], {m_listExport, m_chartExport});
 
     print->fillMemos = [this](QMap<QString, QString> &memos) { memos.insert(QStringLiteral("Memo40"), m_printTitle); };
+    // The chart follows the grid's rows: a new result, a failed query's empty grid, a title click's order.
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] {
+        try {
+            bindSeries();
+        } catch (...) {
+        }
+    });
+    connect(m_chart, &QChart::plotAreaChanged, this, &ChartForm::placeMarks);
     try {
         bindSeries();
     } catch (...) {
@@ -94,49 +105,89 @@ void ChartForm::queried(int year)
     const QString y = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
     m_chart->setTitle(y + QStringLiteral("年") + member().chartWord + QStringLiteral("图表"));
     m_printTitle = y + QStringLiteral("年") + member().chartWord + QStringLiteral("表");
-    bindSeries();
 }
 
-// One red bar per row of the result, labelled with its month and as high as its measure; an empty
-// month stands with its label and no bar.
+// One red bar per row of the grid, in its order, labelled with its month and as high (or as low) as
+// its measure, its value above it (below a loss) in the amount mask; an empty month stands with its
+// label and no bar. The value axis spans zero and every value, losses included.
 void ChartForm::bindSeries()
 {
     if (!m_set) {
         m_set = new QBarSet(member().chartWord);
         m_set->setColor(Qt::red);
-        m_set->setLabelColor(Qt::black);
-        auto *series = new QBarSeries;
-        series->append(m_set);
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        m_chart->addSeries(series);
+        m_series = new QBarSeries;
+        m_series->append(m_set);
+        m_chart->addSeries(m_series);
         m_months = new QBarCategoryAxis;
         m_chart->addAxis(m_months, Qt::AlignBottom);
-        series->attachAxis(m_months);
+        m_series->attachAxis(m_months);
         m_values = new QValueAxis;
         m_chart->addAxis(m_values, Qt::AlignLeft);
-        series->attachAxis(m_values);
+        m_series->attachAxis(m_values);
     }
+    qDeleteAll(m_marks);
+    m_marks.clear();
     m_set->remove(0, m_set->count());
     m_months->clear();
     QStringList labels;
     const QString field = measureField(member().statement);
-    double top = 0;
+    double low = 0, high = 0;
     for (int row : grid->displayOrder()) {
         labels << grid->value(row, QStringLiteral("yearmonth")).toString();
         const QVariant v = grid->value(row, field);
-        const double d = v.isNull() ? 0.0 : v.toDouble();
+        const bool empty = v.isNull() || measureWasEmpty(row, field);
+        const double d = empty ? 0.0 : v.toDouble();
         *m_set << d;
-        top = std::max(top, d);
+        low = std::min(low, d);
+        high = std::max(high, d);
+        QGraphicsSimpleTextItem *mark = nullptr;
+        if (!empty) {
+            mark = new QGraphicsSimpleTextItem(formatWithMask(d, SystemSettings.ze), m_chart);
+            mark->setZValue(10);
+        }
+        m_marks << mark;
     }
     m_months->append(labels);
-    m_values->setRange(0, top > 0 ? top * 1.15 : 1);
+    // Room above the highest bar and below the lowest loss for their marks.
+    const double span = high - low;
+    if (span <= 0)
+        m_values->setRange(0, 1);
+    else
+        m_values->setRange(low < 0 ? low - span * 0.15 : 0, high > 0 ? high + span * 0.15 : 0);
+    // Round ticks, zero among them.
+    m_values->applyNiceNumbers();
+    m_values->setLabelFormat(m_values->max() - m_values->min() >= 10 ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
+    placeMarks();
 }
 
-QImage ChartForm::chartImage() const
+void ChartForm::placeMarks()
+{
+    if (!m_series)
+        return;
+    for (int i = 0; i < m_marks.size(); ++i) {
+        QGraphicsSimpleTextItem *mark = m_marks.at(i);
+        if (!mark)
+            continue;
+        const double v = m_set->at(i);
+        const QPointF end = m_chart->mapToPosition(QPointF(i, v), m_series);
+        const QRectF r = mark->boundingRect();
+        mark->setPos(end.x() - r.width() / 2, v < 0 ? end.y() + 2 : end.y() - r.height() - 2);
+    }
+}
+
+QStringList ChartForm::barMarks() const
+{
+    QStringList out;
+    for (const QGraphicsSimpleTextItem *m : m_marks)
+        out << (m ? m->text() : QString());
+    return out;
+}
+
+QImage ChartForm::chartImage()
 {
     // The chart lays its title, axes and labels out when its posted events run.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    placeMarks();
     QImage image(m_view->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);

@@ -10,7 +10,9 @@
 
 class QAction;
 class QBarCategoryAxis;
+class QBarSeries;
 class QBarSet;
+class QGraphicsSimpleTextItem;
 class QChart;
 class QChartView;
 class QMenu;
@@ -29,6 +31,9 @@ public:
     ~ChartForm() override;
 
     QChart *chart() const { return m_chart; }
+    QValueAxis *valueAxis() const { return m_values; }
+    // The mark over (or under) each bar in the grid's order, in the amount mask; "" for an empty month.
+    QStringList barMarks() const;
     QChartView *chartView() const { return m_view; }
     QMenu *exportMenu() const { return m_exportMenu; }
     QAction *listExportAction() const { return m_listExport; }
@@ -36,7 +41,7 @@ public:
     // The printed title (Memo40): the bare title until the first successful query, then the year's.
     QString printTitle() const { return m_printTitle; }
     // The chart drawn on white at its size.
-    QImage chartImage() const;
+    QImage chartImage();
     // Export item 1: the save dialog, the name rules, the overwrite question, the bitmap.
     void saveChart();
 
@@ -44,10 +49,14 @@ protected:
     void queried(int year) override;
 
 private:
+    // The bars from the rows as the grid shows them, after every change of its rows or order.
     void bindSeries();
+    void placeMarks();
     QChart *m_chart;
     QChartView *m_view;
+    QBarSeries *m_series = nullptr;
     QBarSet *m_set = nullptr;
+    QList<QGraphicsSimpleTextItem *> m_marks;
     QBarCategoryAxis *m_months = nullptr;
     QValueAxis *m_values = nullptr;
     QMenu *m_exportMenu;

@@ -1,6 +1,17 @@
 #include "formregistry.h"
 
+#include <QVariant>
+#include <QWidget>
+
 namespace kv {
+
+namespace {
+const char *const kWithoutBorderIcons = "kvWithoutBorderIcons";
+}
+
+void setWithoutBorderIcons(QWidget *form) { form->setProperty(kWithoutBorderIcons, true); }
+
+bool withoutBorderIcons(const QWidget *form) { return form && form->property(kWithoutBorderIcons).toBool(); }
 
 FormRegistry &FormRegistry::instance()
 {

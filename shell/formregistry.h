@@ -22,6 +22,12 @@ struct FormEntry {
     std::function<QWidget *(QWidget *parent)> factory;
 };
 
+// A child window that the Parts open without system menu, close box or title-bar buttons (lists,
+// reports, analyses): it is closed by its own 退出 or Esc, or by the main window's commands. The
+// main window frames it so, maximised or not.
+void setWithoutBorderIcons(QWidget *form);
+bool withoutBorderIcons(const QWidget *form);
+
 class FormRegistry {
 public:
     static FormRegistry &instance();

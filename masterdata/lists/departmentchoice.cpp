@@ -20,7 +20,7 @@ DepartmentChoice::DepartmentChoice(QLineEdit *name, QAbstractButton *button) : Q
     }
 }
 
-QString DepartmentChoice::code() const { return m_name->text().isEmpty() ? QString() : m_code; }
+QString DepartmentChoice::code() const { return m_code; }
 
 QString DepartmentChoice::name() const { return m_name->text(); }
 

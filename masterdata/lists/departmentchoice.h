@@ -22,7 +22,8 @@ public:
     // Takes over a form's name box and ▼ button; lives as long as the name box.
     DepartmentChoice(QLineEdit *name, QAbstractButton *button);
 
-    // The held code while a name is shown, else empty.
+    // The held code: the picked or stored department's, shown or not (a stored code whose name is empty
+    // stays until another department is picked).
     QString code() const;
     QString name() const;
     void set(const QString &code, const QString &name);

@@ -244,7 +244,11 @@ void Tsp_main_frm::openMdiChild(const FormEntry &entry)
     if (!form)
         return;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = m_mdi->addSubWindow(form);
+    // A form without border icons gets a frame of its caption alone: no system menu, no minimise,
+    // maximise or close button, in its title bar nor in the menu bar when maximised.
+    QMdiSubWindow *sub = withoutBorderIcons(form)
+                           ? m_mdi->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                           : m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The program has no icon of its own: a child shows none rather than the toolkit's logo.
     static const QIcon blank = [] {

@@ -1,6 +1,7 @@
 #include "stock/docs/documentlistform.h"
 
 #include "platform/dialogs.h"
+#include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/gridkit/pickerwindow.h"
 #include "shell/rights.h"
@@ -154,6 +155,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
 {
     setObjectName(QStringLiteral("sp_") + type.code + QStringLiteral("gl_frm"));
     setWindowTitle(type.listCaption());
+    setWithoutBorderIcons(this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);

@@ -26,6 +26,7 @@ inline bool isBarcodeKind(EntryKind k) { return k == EntryKind::AddBarcode || k 
 struct SettingsWord {
     QString word;  // jbr, ckmc, rklb, cklb, wldw, lxr, sqbm, ckck, rkck, dj
     QString mc;    // caption written into sp_kdszb.mc
+    bool writesBt = true;  // the settings save writes its bt ("N" where there is no tick box)
 };
 
 // A later document that copies this type's lines through this type's source picker.

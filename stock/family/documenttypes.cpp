@@ -9,7 +9,7 @@ const QString spcbj = QStringLiteral("spcbj");
 const QString spjj = QStringLiteral("spjj");
 const QString spsj = QStringLiteral("spsj");
 
-SettingsWord w(const char *word, const char *mc) { return {QString::fromUtf8(word), QString::fromUtf8(mc)}; }
+SettingsWord w(const char *word, const char *mc, bool writesBt = true) { return {QString::fromUtf8(word), QString::fromUtf8(mc), writesBt}; }
 
 // The common fields of a member; the builders below add the blocks each side has.
 DocumentType base(const char *code, const char *caption, const char *prefix, const char *group, int menu,
@@ -87,7 +87,8 @@ DocumentType warehouse(const char *code, const char *caption, const char *prefix
 {
     DocumentType t = base(code, caption, prefix, group, menu, dateLabel, goodsBase);
     t.warehouseLabel = QString::fromUtf8(warehouseLabel);
-    t.settingsWords = {w("jbr", "经办人"), w("ckmc", warehouseLabel), w("dj", "单价")};
+    // The warehouse row keeps its bt: the save writes only its caption and default.
+    t.settingsWords = {w("jbr", "经办人"), w("ckmc", warehouseLabel, false), w("dj", "单价")};
     t.defaultPriceSource = QStringLiteral("1");
     t.pickerFallback = t.typedFallback = spcbj;
     return t;
@@ -184,7 +185,7 @@ QList<DocumentType> build()
     // Stock adjustments (9).
     DocumentType spdb = base("spdb", "商品调拨", "KB", "06a9", 624, "调拨日期", 75);
     spdb.twoWarehouses = true;
-    spdb.settingsWords = {w("jbr", "经办人"), w("ckck", "出库仓库"), w("rkck", "入库仓库"), w("dj", "单价")};
+    spdb.settingsWords = {w("jbr", "经办人"), w("ckck", "出库仓库", false), w("rkck", "入库仓库", false), w("dj", "单价")};
     spdb.defaultPriceSource = QStringLiteral("1");
     spdb.pickerFallback = spdb.typedFallback = spcbj;
     spdb.stockPickerAdd = 3; spdb.stockPickerModify = 4;

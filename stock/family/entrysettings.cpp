@@ -22,10 +22,6 @@ bool EntrySettings::hasCheckBox(const QString &word)
 
 bool EntrySettings::writesSz(const QString &word) { return word != QLatin1String("lxr"); }
 
-bool EntrySettings::writesBt(const QString &word)
-{
-    return word != QLatin1String("ckck") && word != QLatin1String("rkck");
-}
 
 EntrySettingRow EntrySettings::row(const QString &word)
 {
@@ -168,7 +164,7 @@ void EntrySettings::save(const EntrySettingsValues &values)
         QList<QPair<QString, QVariant>> checked{{QStringLiteral("gjz"), key}, {QStringLiteral("mc"), w.mc}};
         QStringList sets{QStringLiteral("mc = ?")};
         QVariantList params{w.mc};
-        if (writesBt(w.word)) {
+        if (w.writesBt) {
             sets << QStringLiteral("bt = ?");
             params << bt;
         }

@@ -55,7 +55,6 @@ public:
     // How each word is stored.
     static bool hasCheckBox(const QString &word);  // bt from a tick
     static bool writesSz(const QString &word);     // lxr keeps its sz
-    static bool writesBt(const QString &word);     // the transfer's warehouses keep their bt
     static bool isWarehouseWord(const QString &word) { return word == QLatin1String("ckmc") || word == QLatin1String("ckck") || word == QLatin1String("rkck"); }
     static bool isTypeWord(const QString &word) { return word == QLatin1String("rklb") || word == QLatin1String("cklb"); }
 

@@ -160,9 +160,12 @@ RowSet detailRows(QSqlQuery &q)
 
 // ---- report form ----
 
+// Wide enough for a whole document number, goods code, date and time, as the lists' columns are.
+constexpr int kNumberWidth = 110, kCodeWidth = 80, kDateWidth = 85, kDateTimeWidth = 110;
+
 QList<GridColumn> DocumentReportForm::perGoodsColumns()
 {
-    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+    return {footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), kCodeWidth), QStringLiteral("记录数"), FooterKind::Count),
             column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
             column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
             column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
@@ -178,7 +181,7 @@ QList<GridColumn> DocumentReportForm::perGoodsColumns(const DocumentType &type)
 {
     if (type.lineLayout != LineLayout::StockTake)
         return perGoodsColumns();
-    QList<GridColumn> c{footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), QStringLiteral("记录数"), FooterKind::Count),
+    QList<GridColumn> c{footed(column(QStringLiteral("spbh"), QStringLiteral("商品编号"), kCodeWidth), QStringLiteral("记录数"), FooterKind::Count),
                         column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 80), column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60),
                         column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60), column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
     c << stockTakeFigures(QStringLiteral("sum"));
@@ -206,26 +209,26 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
 {
     const QString total = QStringLiteral("总计");
     if (type.lineLayout == LineLayout::StockTake) {
-        QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
-                            column(QStringLiteral("kdrq"), type.dateLabel, 70), column(QStringLiteral("ckmc"), type.warehouseLabel, 80),
-                            column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
+        QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), kNumberWidth), QStringLiteral("记录数"), FooterKind::Count),
+                            column(QStringLiteral("kdrq"), type.dateLabel, kDateWidth), column(QStringLiteral("ckmc"), type.warehouseLabel, 80),
+                            column(QStringLiteral("spbh"), QStringLiteral("商品编号"), kCodeWidth), column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100),
                             column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60), column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60),
                             column(QStringLiteral("spdwmc"), QStringLiteral("库存单位"), 60)};
         c << stockTakeFigures(QString());
         c << column(QStringLiteral("sptxm"), QStringLiteral("条形码"), 100) << column(QStringLiteral("jbrxm"), QStringLiteral("经办人"), 60)
-          << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << column(QStringLiteral("shrq"), QStringLiteral("审核日期"), 70, ColumnKind::DateTime)
+          << column(QStringLiteral("sfsh"), QStringLiteral("审核"), 40) << column(QStringLiteral("shrq"), QStringLiteral("审核日期"), kDateTimeWidth, ColumnKind::DateTime)
           << column(QStringLiteral("sfzf"), QStringLiteral("作废"), 40) << column(QStringLiteral("bz"), QStringLiteral("备注"), 150);
         return c;
     }
-    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), 80), QStringLiteral("记录数"), FooterKind::Count),
-                        column(QStringLiteral("kdrq"), type.dateLabel, 70)};
+    QList<GridColumn> c{footed(column(QStringLiteral("djbh"), QStringLiteral("单据编号"), kNumberWidth), QStringLiteral("记录数"), FooterKind::Count),
+                        column(QStringLiteral("kdrq"), type.dateLabel, kDateWidth)};
     if (type.twoWarehouses)
         c << column(QStringLiteral("ckckmc"), QStringLiteral("出库仓库"), 80) << column(QStringLiteral("rkckmc"), QStringLiteral("入库仓库"), 80);
     if (!type.warehouseLabel.isEmpty())
         c << column(QStringLiteral("ckmc"), type.warehouseLabel, 80);
     if (!type.typeColumn.isEmpty())
         c << column(type.typeColumn, type.typeLabel, 80);
-    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), 60) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
+    c << column(QStringLiteral("spbh"), QStringLiteral("商品编号"), kCodeWidth) << column(QStringLiteral("spmc"), QStringLiteral("商品名称"), 100)
       << column(QStringLiteral("spgg"), QStringLiteral("商品规格"), 60) << column(QStringLiteral("spflmc"), QStringLiteral("分类名称"), 60)
       << column(QStringLiteral("spdwmc"), QStringLiteral("单位"), 60)
       << footed(column(QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity), total, FooterKind::Sum)
@@ -240,7 +243,7 @@ QList<GridColumn> DocumentReportForm::detailColumns(const DocumentType &type)
           << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 100);
     // The term or the department right after the partner's name.
     if (!type.termLabel.isEmpty())
-        c << column(QStringLiteral("fkqx"), type.termLabel, 70);
+        c << column(QStringLiteral("fkqx"), type.termLabel, kDateWidth);
     if (!type.departmentLabel.isEmpty())
         c << column(QStringLiteral("bmmc"), type.departmentLabel, 60);
     if (!type.partnerNoun.isEmpty())
@@ -257,6 +260,7 @@ DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind
 {
     setObjectName(m_spec.instanceName);
     setWindowTitle(m_spec.caption);
+    setWithoutBorderIcons(this);
     buildPane(this, this, {m_spec.layoutKey, m_spec.caption, m_spec.templateName, m_spec.caption, false, 1, kBlue, QStringLiteral("DBGridEh1")},
               m_spec.perGoods() ? perGoodsColumns(type) : detailColumns(type));
     if (!m_spec.perGoods())

@@ -166,11 +166,15 @@ QString ReportQueries::perGoodsTail()
 
 QString ReportQueries::detailSelect(const DocumentType &type)
 {
+    // A document without lines is one row: its header, empty goods columns and 0 in every figure.
+    static const QStringList figures{QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("kcsl"),
+                                     QStringLiteral("qcsl"), QStringLiteral("pdsl"), QStringLiteral("sysl"), QStringLiteral("qcje"),
+                                     QStringLiteral("kcje"), QStringLiteral("pdje"), QStringLiteral("syje")};
     QStringList cols;
     for (const QString &f : detailHeaderFields(type))
         cols << QStringLiteral("a.") + f;
     for (const QString &f : detailLineFields(type))
-        cols << QStringLiteral("b.") + f;
+        cols << (figures.contains(f) ? QStringLiteral("COALESCE(b.%1, 0) AS %1").arg(f) : QStringLiteral("b.") + f);
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + type.headerTable()
          + QStringLiteral(" a LEFT JOIN ") + type.lineTable() + QStringLiteral(" b ON a.djbh = b.djbh");
 }

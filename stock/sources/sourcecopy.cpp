@@ -226,8 +226,11 @@ SourcePickerCopy::Result SourcePickerCopy::copyAll(int mode, bool hasHeader, con
 {
     SourceRoute r;
     SourceCopyTarget *target = admit(mode, hasHeader, header, static_cast<int>(lines.size()), &r);
-    if (!target)
-        return {};
+    if (!target) {
+        // Refused: the picker stays open; a mode it serves no target in: nothing copied, closed all the same.
+        const bool refused = !refusal(hasHeader, header, static_cast<int>(lines.size())).isEmpty();
+        return {0, !refused};
+    }
     Result res;
     for (const QVariantMap &line : lines) {
         // The header test runs for every line, so only the first can fill an empty target.

@@ -1,10 +1,10 @@
 #include "stock/sources/sourcepicker.h"
 
 #include "platform/dialogs.h"
-#include "schema/schema.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "stock/docs/documentlist.h"
+#include "stock/docs/documentlistform.h"
 #include "stock/docs/documentstatus.h"
 #include "stock/sources/sourcepickerfind.h"
 
@@ -19,54 +19,10 @@ using namespace pickerui;
 
 QString SourcePicker::formName(const DocumentType &source) { return source.formClass(QStringLiteral("glselect")); }
 
-QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source)
-{
-    // The picker's order; a source shows the columns its header table has, titled as the table names them.
-    struct C { const char *field; int width; ColumnKind kind; };
-    static const C order[] = {
-        {"djbh", 110, ColumnKind::Text},     {"kdrq", 135, ColumnKind::DateTime}, {"ckmc", 80, ColumnKind::Text},
-        {"ckckmc", 80, ColumnKind::Text},    {"rkckmc", 80, ColumnKind::Text},    {"wldwbh", 85, ColumnKind::Text},
-        {"wldwmc", 120, ColumnKind::Text},   {"ze", 80, ColumnKind::Amount},      {"fkqx", 135, ColumnKind::DateTime},
-        {"bmmc", 90, ColumnKind::Text},      {"dz", 120, ColumnKind::Text},       {"dh", 100, ColumnKind::Text},
-        {"cz", 100, ColumnKind::Text},       {"lxr_xm", 60, ColumnKind::Text},    {"lxr_bm", 60, ColumnKind::Text},
-        {"lxr_lxdh", 100, ColumnKind::Text}, {"sfsh", 40, ColumnKind::Text},      {"shrxm", 50, ColumnKind::Text},
-        {"sfzf", 40, ColumnKind::Text},      {"zfrxm", 50, ColumnKind::Text},     {"jbrxm", 50, ColumnKind::Text},
-        {"czyxm", 50, ColumnKind::Text},     {"shrq", 135, ColumnKind::DateTime}, {"zfrq", 135, ColumnKind::DateTime},
-        {"czrq", 135, ColumnKind::DateTime}, {"bz", 150, ColumnKind::Text}};
-    QList<GridColumn> cols;
-    const schema::Table *t = schema::table(source.headerTable());
-    // A department without a partner (the requisitions) stands in the partner's place, before 总额.
-    const bool departmentFirst = t && t->column(QStringLiteral("bmmc")) && !t->column(QStringLiteral("wldwbh"));
-    for (const C &c : order) {
-        const QString field = QString::fromLatin1(c.field);
-        const schema::Column *sc = t ? t->column(field) : nullptr;
-        if (!sc || (departmentFirst && field == QLatin1String("bmmc")))
-            continue;
-        if (departmentFirst && field == QLatin1String("ze"))
-            cols << column(QStringLiteral("bmmc"), t->column(QStringLiteral("bmmc"))->caption, 90, ColumnKind::Text);
-        cols << column(field, sc->caption, c.width, c.kind);
-    }
-    if (!cols.isEmpty()) {
-        cols[0].footer = FooterKind::Text;
-        cols[0].footerText = QStringLiteral("记录数");
-    }
-    if (cols.size() > 1)
-        cols[1].footer = FooterKind::Count;
-    return cols;
-}
+// The picker is a copy of the list: its two grids have the list's columns, widths, footers and masks.
+QList<GridColumn> SourcePicker::headerColumns(const DocumentType &source) { return documentHeaderColumns(source); }
 
-QList<GridColumn> SourcePicker::lineColumns()
-{
-    QList<GridColumn> c{column("spbh", "商品编号", 85), column("spmc", "商品名称", 120), column("spgg", "商品规格", 70),
-                        column("spflmc", "分类名称", 70), column("spdwmc", "单位", 50), column("sl", "数量", 65, ColumnKind::Quantity),
-                        column("dj", "单价", 65, ColumnKind::Price), column("je", "金额", 75, ColumnKind::Amount),
-                        column("sptxm", "条形码", 95), column("bz", "备注", 150)};
-    countFooters(c[0]);
-    c[7].footer = FooterKind::Text;
-    c[7].footerText = QStringLiteral("总额");
-    c[7].moreFooters << GridFooter{FooterKind::Sum, QString()};
-    return c;
-}
+QList<GridColumn> SourcePicker::lineColumns(const DocumentType &source) { return documentLineColumns(source); }
 
 SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *parent)
     : PickerWindow(formName(source), source.listCaption(), parent), m_source(source), m_db(db), m_copy(db, source)
@@ -91,7 +47,7 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
 
     m_lines = new ListGrid(this);
     m_lines->setObjectName(QStringLiteral("DBGridEh2"));
-    m_lines->setColumns(lineColumns());
+    m_lines->setColumns(lineColumns(source));
     m_lines->setFrozenColumns(2);
     m_lines->setFixedHeight(213);
     root->addWidget(m_lines);

@@ -26,9 +26,9 @@ public:
 
     // Tsp_<doc>glselect_frm.
     static QString formName(const DocumentType &source);
-    // The header grid's columns for a source type (those its table has, in the picker's order).
+    // The grids' columns for a source type: those of its list.
     static QList<GridColumn> headerColumns(const DocumentType &source);
-    static QList<GridColumn> lineColumns();
+    static QList<GridColumn> lineColumns(const DocumentType &source);
     // The right of 审核: the audit token of the source's list.
     static QString auditRight(const DocumentType &source) { return source.listTokens().at(4); }
 

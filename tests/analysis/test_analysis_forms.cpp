@@ -11,12 +11,14 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QValueAxis>
 #include <QtTest>
 
 using namespace kv;
@@ -178,6 +181,30 @@ private slots:
         QCOMPARE(find->date(1)->date(), QDate(today.year(), today.month(), 1));
     }
 
+    // The 查询 dialogs are fixed: title and close box only, no minimise or maximise, one size.
+    void filterFormsAreFixedDialogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"spxshz", "spxslrphb", "cgjgfxb", "splsjgb", "nfxseb", "spnfxslb", "khnfxslrb", "spnfcgeb", "gysnfcgeb"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void filterFormsAreFixedDialogs()
+    {
+        QFETCH(QString, name);
+        KV_FRESH_ACCOUNT_SET(a);
+        auto f = open(name, a.db());
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->size(), dialog->minimumSize());
+    }
+
     void failedRunShowsTheMessage()
     {
         KV_FRESH_ACCOUNT_SET(a);
@@ -280,6 +307,116 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, file);
         QCOMPARE(chartFileName(chosen), file);
+    }
+
+    // 年份销售利润表 over a year with a loss month and a year of losses only: bars below the axis,
+    // marks in the amount mask (on the saved picture too), no bars after a failed query, and the
+    // bars in the grid's order after a title click.
+    void chartShowsLossesAndFollowsTheGrid()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
+                               "VALUES ('G1', '螺钉', '', '', '个', '01', '五金', 100, '', 'N')"));
+        const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
+        // 2024: January a loss of 300000, March a profit of 1234567.891, May 300; 2023: two losses.
+        afx::document(db, true, "S1", afx::at(2024, 1, 15), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 4000, 100000}});
+        afx::document(db, true, "S2", afx::at(2024, 3, 10), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 1, 1234667.891}});
+        afx::document(db, true, "S3", afx::at(2024, 5, 20), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 2, 500}});
+        afx::document(db, true, "S4", afx::at(2023, 2, 1), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 1, 40}});
+        afx::document(db, true, "S5", afx::at(2023, 7, 1), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 3, 100}});
+        ScriptedDialogs dialogs;
+        auto f = open(QStringLiteral("nfxslrb"), db);
+        auto *chart = qobject_cast<ChartForm *>(f.get());
+        QVERIFY(chart);
+        f->resize(1000, 500);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto *series = qobject_cast<QBarSeries *>(chart->chart()->series().value(0));
+        QVERIFY(series);
+        QBarSet *set = series->barSets().value(0);
+        // Opened: twelve empty months, no marks.
+        QCOMPARE(chart->barMarks(), QStringList(12, QString()));
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        AnalysisFindForm *find = findOf(dialog.get());
+        find->show();
+
+        struct Case {
+            int year;
+            QList<double> bars;    // by month
+            QStringList marks;     // by month
+        };
+        QStringList marks2024(12), marks2023(12);
+        marks2024[0] = QStringLiteral("-300000");
+        marks2024[2] = QStringLiteral("1234567.89");
+        marks2024[4] = QStringLiteral("300");
+        marks2023[1] = QStringLiteral("-60");
+        marks2023[6] = QStringLiteral("-200");
+        const QList<Case> cases{{2024, {-300000, 0, 1234567.891, 0, 300, 0, 0, 0, 0, 0, 0, 0}, marks2024},
+                                {2023, {0, -60, 0, 0, 0, 0, -200, 0, 0, 0, 0, 0}, marks2023}};
+        for (const Case &c : cases) {
+            find->yearBox()->setDate(QDate(c.year, 7, 1));
+            QVERIFY(find->run());
+            QCOMPARE(set->count(), 12);
+            for (int m = 0; m < 12; ++m)
+                QVERIFY2(qFuzzyCompare(1 + set->at(m), 1 + c.bars[m]), qPrintable(QStringLiteral("%1 month %2: %3").arg(c.year).arg(m + 1).arg(set->at(m))));
+            QCOMPARE(chart->barMarks(), c.marks);
+            // The axis spans zero and every value, so each loss stands below the axis.
+            double low = 0, high = 0;
+            for (double v : c.bars) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            QVERIFY(chart->valueAxis()->min() < low || low == 0);
+            QVERIFY(chart->valueAxis()->min() <= 0);
+            QVERIFY(chart->valueAxis()->max() > high || high == 0);
+            QVERIFY(chart->valueAxis()->max() >= 0);
+
+            // The saved picture: a loss month's bar red below the zero line, its mark drawn there too.
+            QImage image = chart->chartImage();
+            const int lossMonth = c.year == 2024 ? 0 : 6;
+            const QPointF zero = chart->chart()->mapToPosition(QPointF(lossMonth, 0), series);
+            const QPointF end = chart->chart()->mapToPosition(QPointF(lossMonth, c.bars[lossMonth]), series);
+            QVERIFY(end.y() > zero.y() + 10);
+            const QColor barColour = image.pixelColor(QPoint(qRound(end.x()), qRound((zero.y() + end.y()) / 2)));
+            QVERIFY2(barColour.red() > 200 && barColour.green() < 60 && barColour.blue() < 60, qPrintable(barColour.name()));
+            const auto marksOnScene = chart->chart()->childItems();
+            int darkBelow = 0;
+            for (QGraphicsItem *item : marksOnScene)
+                if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item); t && t->text() == c.marks[lossMonth]) {
+                    const QRect r = t->sceneBoundingRect().toRect();
+                    QVERIFY(r.top() > zero.y());
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        for (int x = r.left(); x <= r.right(); ++x)
+                            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 100)
+                                ++darkBelow;
+                }
+            QVERIFY2(darkBelow > 5, "the loss mark is drawn on the saved picture");
+            image.save(QStringLiteral("analysis_chart_loss_%1.png").arg(c.year));
+        }
+        f->grab().save(QStringLiteral("analysis_nfxslrb_loss.png"));
+
+        // A title click on the measure, highest first: the bars follow the grid.
+        find->yearBox()->setDate(QDate(2024, 7, 1));
+        QVERIFY(find->run());
+        f->grid->setSortMarkers({{QStringLiteral("xsmlwqs"), true}});
+        QCOMPARE(f->grid->displayText(f->grid->displayOrder().first(), QStringLiteral("yearmonth")), QStringLiteral("03月"));
+        QVERIFY(qFuzzyCompare(set->at(0), 1234567.891));
+        QCOMPARE(set->at(1), 300.0);
+        QCOMPARE(set->at(11), -300000.0);
+        QCOMPARE(chart->barMarks().value(0), QStringLiteral("1234567.89"));
+        QCOMPARE(chart->barMarks().value(11), QStringLiteral("-300000"));
+        auto *months = qobject_cast<QBarCategoryAxis *>(chart->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(months);
+        QCOMPARE(months->at(0), QStringLiteral("03月"));
+        QCOMPARE(months->at(11), QStringLiteral("01月"));
+
+        // A failed query empties the grid and the chart.
+        db.exec(QStringLiteral("DROP TABLE sp_xschjlb"));
+        QVERIFY(!find->run());
+        QCOMPARE(f->grid->rowCount(), 0);
+        QCOMPARE(set->count(), 0);
+        QVERIFY(chart->barMarks().isEmpty());
     }
 
     void chartFollowsTheYear()

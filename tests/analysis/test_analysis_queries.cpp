@@ -346,6 +346,38 @@ private slots:
                  QStringList{"415"});
         QCOMPARE(rows(a.db(), analysisStatement(Statement::GoodsPurchaseYear, none, 2024)).size(), 0);
     }
+
+    // A header without a partner code: one row with its whole year and no months, in the customer
+    // and supplier tables alike (the months meet the year's rows on key equality).
+    void yearTablesLeaveAnEmptyKeysMonthsEmpty_data()
+    {
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<QString>("allyear");
+        QTest::newRow("客户年份销售额表") << int(Statement::CustomerSalesAmountYear) << true << "11";
+        QTest::newRow("客户年份销售利润表") << int(Statement::CustomerSalesProfitYear) << true << "10";  // cost 1 of SP01
+        QTest::newRow("供应商年份采购额表") << int(Statement::SupplierPurchaseYear) << false << "11";
+    }
+    void yearTablesLeaveAnEmptyKeysMonthsEmpty()
+    {
+        QFETCH(int, statement);
+        QFETCH(bool, sales);
+        QFETCH(QString, allyear);
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::seed(a.db());
+        afx::document(a.db(), sales, QStringLiteral("N1"), afx::at(2025, 3, 12), QStringLiteral("DW09"), QStringLiteral("无名"),
+                      QStringLiteral("N"), QStringLiteral("N"), {{"SP01", "螺丝", "01", "个", 1, 11}});
+        a.db().exec(QStringLiteral("UPDATE %1 SET wldwbh = NULL WHERE djbh = 'N1'").arg(sales ? QStringLiteral("sp_xschb") : QStringLiteral("sp_cgzhb")));
+        Conditions none(a.db().dialect());
+        const RowSet r = rows(a.db(), analysisStatement(Statement(statement), none, 2025));
+        QVERIFY(r.size() > 1);
+        QVERIFY(r.value(0, QStringLiteral("wldwbh")).isNull());
+        QCOMPARE(column(r, QStringLiteral("allyear")).value(0), allyear);
+        for (int m = 1; m <= 12; ++m)
+            QVERIFY2(r.value(0, QStringLiteral("month%1").arg(m, 2, 10, QLatin1Char('0'))).isNull(), qPrintable(QString::number(m)));
+        // The partners' rows keep their months.
+        QVERIFY(!r.value(1, QStringLiteral("month03")).isNull());
+    }
 };
 
 QTEST_MAIN(TestAnalysisQueries)

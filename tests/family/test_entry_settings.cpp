@@ -70,6 +70,8 @@ private slots:
     void refusals();
     void warehouseInOtherCase();
     void contactKeepsItsValue();
+    void warehouseRowBt_data();
+    void warehouseRowBt();
     void priceSourceOfEntryForms_data();
     void priceSourceOfEntryForms();
     void screenshot();
@@ -225,6 +227,48 @@ void TestEntrySettings::contactKeepsItsValue()
     QCOMPARE(s.row("ckmc").bt, QStringLiteral("N"));  // the warehouse is always required by the save itself
     QCOMPARE(s.row("lxr").exists, true);
     QCOMPARE(rows(a.db(), "sprk").size(), 6);
+}
+
+// The bt of a warehouse row: the loss and overage saves and the transfer's leave it as it was
+// (empty on a new row); the stock-in's writes "N".
+void TestEntrySettings::warehouseRowBt_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("before");  // "-": no row yet
+    QTest::addColumn<QString>("after");   // "-": empty
+    QTest::newRow("loss, new row") << "spbs" << "ckmc" << "-" << "-";
+    QTest::newRow("loss, stored Y") << "spbs" << "ckmc" << "Y" << "Y";
+    QTest::newRow("overage, new row") << "spby" << "ckmc" << "-" << "-";
+    QTest::newRow("overage, stored N") << "spby" << "ckmc" << "N" << "N";
+    QTest::newRow("transfer out") << "spdb" << "ckck" << "-" << "-";
+    QTest::newRow("transfer in, stored Y") << "spdb" << "rkck" << "Y" << "Y";
+    QTest::newRow("stock-in, stored Y") << "sprk" << "ckmc" << "Y" << "N";
+}
+
+void TestEntrySettings::warehouseRowBt()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, word);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    KV_FRESH_ACCOUNT_SET(a);
+    seed(a.db());
+    const DocumentType &t = DocumentTypes::get(code);
+    if (before != QLatin1String("-"))
+        a.db().exec("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, 'x', ?, '')", {t.settingsKey(word), before});
+    EntrySettingsValues v;
+    v.defaults.insert(word, QStringLiteral("成品库"));
+    v.priceSource = QStringLiteral("1");
+    EntrySettings(a.db(), t).save(v);
+    const QVariant bt = a.db().scalar("SELECT bt FROM sp_kdszb WHERE gjz = ?", {t.settingsKey(word)});
+    if (after == QLatin1String("-"))
+        QVERIFY2(bt.toString().isEmpty(), qPrintable(bt.toString()));
+    else
+        QCOMPARE(bt.toString(), after);
+    QCOMPARE(a.db().scalar("SELECT sz FROM sp_kdszb WHERE gjz = ?", {t.settingsKey(word)}).toString(), QStringLiteral("成品库"));
+    // The handler's row beside it is written as before.
+    QCOMPARE(a.db().scalar("SELECT bt FROM sp_kdszb WHERE gjz = ?", {t.settingsKey(QStringLiteral("jbr"))}).toString(), QStringLiteral("N"));
 }
 
 void TestEntrySettings::priceSourceOfEntryForms_data()

@@ -448,6 +448,42 @@ private slots:
         SessionDb().close();
     }
 
+    // A modify save that does not touch the department keeps its stored code, also when the stored
+    // name is empty (the name box then shows nothing, the code stays held behind it).
+    void modifyKeepsStoredDepartment_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("bmmc");
+        QTest::newRow("requisition, empty name") << "lyd" << "";
+        QTest::newRow("requisition return, empty name") << "lyghd" << "";
+        QTest::newRow("purchase request, empty name") << "cgsq" << "";
+        QTest::newRow("requisition, named") << "lyd" << "采购部";
+    }
+    void modifyKeepsStoredDepartment()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, bmmc);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        seedDepartments(a.db());
+        const DocumentType &t = type(code);
+        insertDocument(a.db(), t, QStringLiteral("D0001"), QStringLiteral("N"), {{"SP01", "个", 2, 3}});
+        a.db().exec(QStringLiteral("UPDATE %1 SET bmmc = ?").arg(t.headerTable()), {bmmc});
+        ScriptedDialogs dialogs;
+        DocumentListForm list(t, a.db());
+        list.show();
+        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("D0001"));
+        DocumentEntryForm modify(t, DocumentEntryForm::Mode::Modify, a.db(), &list);
+        modify.setServerClock([](Database &) { return kNow; });
+        modify.show();
+        QCOMPARE(edit(&modify, "Edit25")->text(), bmmc);
+        edit(&modify, "Edit10")->setText(QStringLiteral("改了备注"));
+        QVERIFY(modify.save());
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT bz FROM %1").arg(t.headerTable())).toString(), QStringLiteral("改了备注"));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT bmbh FROM %1").arg(t.headerTable())).toString(), QStringLiteral("00000001"));
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT bmmc FROM %1").arg(t.headerTable())).toString(), bmmc);
+    }
+
     // A department filter lists the department and those below it, in the list query, the source
     // picker's query and the reports; none other.
     void departmentFilterIncludesChildren()

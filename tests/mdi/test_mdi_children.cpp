@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QtTest>
 
 namespace kv {
@@ -193,6 +194,46 @@ private slots:
 
     // Coming back from another program keeps the child the user worked in active and in front,
     // whichever children were opened after it.
+    // Lists, reports and analyses that the Parts open without border icons show neither a system
+    // menu nor minimise, maximise or close buttons, in their frame or in the menu bar when maximised;
+    // a stock view keeps them.
+    void childrenWithoutBorderIcons_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<bool>("icons");
+        QTest::newRow("loss list") << "Tsp_spbsgl_frm" << false;
+        QTest::newRow("overage list") << "Tsp_spbygl_frm" << false;
+        QTest::newRow("loss detail report") << "Tsp_spbsmx_frm" << false;
+        QTest::newRow("transfer summary report") << "Tsp_spdbhz_frm" << false;
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm" << false;
+        QTest::newRow("sales return detail") << "Tsp_xsthmx_frm" << false;
+        QTest::newRow("year chart") << "Tsp_nfxseb_frm" << false;
+        QTest::newRow("goods") << "Tsp_sp_frm" << false;
+        QTest::newRow("stock view") << "Tsp_spkc_frm" << true;
+    }
+    void childrenWithoutBorderIcons()
+    {
+        QFETCH(QString, className);
+        QFETCH(bool, icons);
+        QMdiSubWindow *sub = open(className);
+        QVERIFY(sub);
+        QVERIFY(sub->isMaximized());
+        const Qt::WindowFlags flags = sub->windowFlags();
+        for (Qt::WindowType hint : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            QCOMPARE(flags.testFlag(hint), icons);
+        if (!icons) {
+            // Nothing of the child's in the menu bar's corners either.
+            for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+                QWidget *w = m_main->menuBar()->cornerWidget(corner);
+                QVERIFY2(!w || !w->isVisible(), corner == Qt::TopLeftCorner ? "left" : "right");
+            }
+            QVERIFY(!sub->windowTitle().isEmpty());
+            m_main->grab().save(QStringLiteral("mdi_without_icons_%1.png").arg(className));
+        }
+        sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void comingBackKeepsTheUsersChildInFront()
     {
         QMdiSubWindow *staff = open(QStringLiteral("Tsp_ry_frm"));

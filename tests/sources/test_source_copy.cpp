@@ -226,6 +226,39 @@ private slots:
         QVERIFY(!r.close);
     }
 
+    // 选中全部 with a CallerCode[1] the picker serves no target in: nothing is copied and the picker
+    // closes all the same (选中 leaves it open); refused checks still keep it open.
+    void chooseAllWithoutTargetCloses_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("bound");
+        QTest::newRow("mode 0") << 0 << false;
+        QTest::newRow("mode outside the table") << 50 << true;
+        QTest::newRow("mode 99") << 99 << true;
+        QTest::newRow("mode of the table, no form open") << 4 << false;
+    }
+    void chooseAllWithoutTargetCloses()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, bound);
+        KV_FRESH_ACCOUNT_SET(a);
+        seedGoods(a.db());
+        ScriptedDialogs dialogs;
+        SourcePickerCopy copy(a.db(), DocumentTypes::get("cgzh"));
+        FakeTarget add("sprk", false);
+        if (bound)
+            copy.setTarget(mode, &add);
+        const QList<QVariantMap> lines{line("SP01", "个", 1), line("SP02", "个", 1)};
+        const SourcePickerCopy::Result r = copy.copyAll(mode, true, header(), lines);
+        QCOMPARE(r.copied, 0);
+        QVERIFY(r.close);
+        QVERIFY(add.lines.appended.isEmpty());
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(!copy.copyLine(mode, true, header(), lines, 0, true, false).close);
+        QVERIFY(!copy.copyAll(mode, true, header("N", "N"), lines).close);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("此单据还没有审核!"));
+    }
+
     void refusedCopyWritesNothing()
     {
         KV_FRESH_ACCOUNT_SET(a);

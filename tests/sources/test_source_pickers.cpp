@@ -24,6 +24,7 @@
 #include <QSqlRecord>
 #include <QToolButton>
 #include <QHeaderView>
+#include <QTableView>
 #include <QtTest>
 
 using namespace kv;
@@ -199,6 +200,59 @@ private slots:
         shot(&find, "cgzhglselectfind");
         button(p, "SpeedButton1")->click();
         QCOMPARE(h->rowCount(), 3);
+    }
+
+    // A source picker's grids are its list's: the same columns, titles, widths, kinds and footers, so
+    // whole numbers, goods codes and dates show, and the document date shows as a date.
+    void pickerGridsAreTheLists_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("djbh");
+        for (const char *c : {"cgsq", "cgdd", "cgzh", "cgth", "cghh", "xsdd", "xsch", "xsth", "xshh", "spdb", "spbs", "spby"}) {
+            const DocumentType &t = type(c);
+            QTest::newRow(c) << QString::fromLatin1(c) << t.prefix + QStringLiteral("2612150001");
+        }
+    }
+    void pickerGridsAreTheLists()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, djbh);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        a.db().exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, shrq, sfzf, ze) VALUES (?, ?, ?, 'Y', ?, 'N', 2)").arg(t.headerTable()),
+                    {djbh, QDateTime(QDate(2026, 12, 15), QTime(0, 0)), QDateTime(QDate(2026, 12, 15), QTime(8, 0)),
+                     QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7))});
+        docfx::insertLines(a.db(), t.lineTable(), djbh, {{"SP000001", "个", 1, 2}});
+        DocumentListForm list(t, a.db());
+        SourcePicker p(t, a.db());
+        p.show();
+        auto same = [](ListGrid *picker, ListGrid *list) {
+            QStringList got, want;
+            for (const GridColumn &c : picker->columns())
+                got << QStringLiteral("%1|%2|%3|%4|%5").arg(c.field, c.title).arg(c.width).arg(int(c.kind)).arg(int(c.footer));
+            for (const GridColumn &c : list->columns())
+                want << QStringLiteral("%1|%2|%3|%4|%5").arg(c.field, c.title).arg(c.width).arg(int(c.kind)).arg(int(c.footer));
+            QCOMPARE(got, want);
+        };
+        same(p.headerGrid(), list.headerGrid());
+        same(p.lineGrid(), list.lineGrid());
+        ListGrid *h = p.headerGrid();
+        QCOMPARE(h->rowCount(), 1);
+        QCOMPARE(h->displayText(0, QStringLiteral("kdrq")), QStringLiteral("2026-12-15"));
+        QCOMPARE(h->displayText(0, QStringLiteral("shrq")), QStringLiteral("2026-12-15 09:41:07"));
+        // Whole values fit their columns.
+        const QFontMetrics fm(h->view()->font());
+        auto fits = [&](ListGrid *g, const QString &field, const QString &text) {
+            const int col = g->columnIndex(field);
+            QVERIFY2(col >= 0, qPrintable(field));
+            QVERIFY2(g->columns().at(col).width >= fm.horizontalAdvance(text) + 8,
+                     qPrintable(QStringLiteral("%1: %2 for %3").arg(field).arg(g->columns().at(col).width).arg(text)));
+        };
+        fits(h, QStringLiteral("djbh"), djbh);
+        fits(h, QStringLiteral("kdrq"), QStringLiteral("2026-12-15"));
+        fits(p.lineGrid(), QStringLiteral("spbh"), QStringLiteral("SP000001"));
+        shot(&p, code + QStringLiteral("glselect_grids"));
     }
 
     void auditRight_data()

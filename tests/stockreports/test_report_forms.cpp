@@ -110,6 +110,8 @@ private slots:
     void rightsGateReportControls();
     void reportPrintsRows();
     void registeredWithMenu();
+    void gridsShowWholeValues_data();
+    void gridsShowWholeValues();
 
     void printFromList();
     void printFromListFollowsCurrentHeader();
@@ -351,6 +353,38 @@ void TestReportForms::registeredWithMenu()
         QCOMPARE(f->className, e.second);
         QCOMPARE(f->kind, OpenKind::MdiChild);
     }
+}
+
+// Every report grid of every type shows a whole document number, goods code and date (商品出库明细表
+// cut "KC26121…" and "SP000…" at the Parts' widths).
+void TestReportForms::gridsShowWholeValues_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("kind");
+    for (const DocumentType &t : DocumentTypes::all())
+        for (ReportKind k : reportKinds(t))
+            QTest::newRow(qPrintable(reportSpec(t, k).caption)) << t.code << int(k);
+}
+
+void TestReportForms::gridsShowWholeValues()
+{
+    QFETCH(QString, code);
+    QFETCH(int, kind);
+    const DocumentType &t = DocumentTypes::get(code);
+    const QList<GridColumn> cols = ReportKind(kind) == ReportKind::Detail ? DocumentReportForm::detailColumns(t)
+                                                                           : DocumentReportForm::perGoodsColumns(t);
+    QTableView view;
+    const QFontMetrics fm(view.font());
+    const QList<QPair<QString, QString>> wholes{{"djbh", t.prefix + "2612150001"}, {"spbh", "SP000001"}, {"kdrq", "2026-12-15"},
+                                                 {"fkqx", "2026-12-15"}};
+    int checked = 0;
+    for (const GridColumn &c : cols)
+        for (const auto &[field, text] : wholes)
+            if (c.field == field) {
+                ++checked;
+                QVERIFY2(c.width >= fm.horizontalAdvance(text) + 8, qPrintable(QStringLiteral("%1 %2 for %3").arg(field).arg(c.width).arg(text)));
+            }
+    QVERIFY(checked >= 1);
 }
 
 void TestReportForms::printFromList()

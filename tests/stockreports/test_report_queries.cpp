@@ -103,6 +103,8 @@ private slots:
     void defaultsLeaveVoidedOut();
     void detailOrderedByNumberAndLine();
     void detailListsHeaderWithoutLinesOnce();
+    void detailOfDocumentWithoutLines_data();
+    void detailOfDocumentWithoutLines();
     void summarySumsStockUnits();
     void unitInAnotherCaseCountsAsPosted();
     void stockOutTwin();
@@ -410,7 +412,47 @@ void TestReportQueries::detailListsHeaderWithoutLinesOnce()
     const RowSet rs = rfx::rows(a.db(), ReportQueries::detail(sprk(), a.db().dialect(), c));
     QCOMPARE(rs.size(), 1);
     QVERIFY(rs.value(0, "spbh").isNull());
-    QVERIFY(rs.value(0, "je").isNull());
+    // Zero in quantity, price and amount, not empty.
+    for (const char *f : {"sl", "dj", "je", "kcsl"}) {
+        QVERIFY2(!rs.value(0, f).isNull(), f);
+        QCOMPARE(rs.value(0, f).toDouble(), 0.0);
+    }
+}
+
+// Every type's detail: a document without lines is one row with its header, empty goods columns
+// and 0 in every figure of the line; a goods filter removes it.
+void TestReportQueries::detailOfDocumentWithoutLines_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const DocumentType &t : DocumentTypes::all())
+        QTest::newRow(qPrintable(t.code)) << t.code;
+}
+
+void TestReportQueries::detailOfDocumentWithoutLines()
+{
+    QFETCH(QString, code);
+    const DocumentType &t = DocumentTypes::get(code);
+    KV_FRESH_ACCOUNT_SET(a);
+    a.db().exec(QStringLiteral("INSERT INTO %1 (djbh, kdrq, czrq, sfsh, sfzf, ze) VALUES ('D001', ?, ?, 'N', 'N', 0)").arg(t.headerTable()),
+                {at(2024, 3, 1), at(2024, 3, 1)});
+    ReportCriteria c;
+    const RowSet rs = rfx::rows(a.db(), ReportQueries::detail(t, a.db().dialect(), c));
+    QCOMPARE(rs.size(), 1);
+    QCOMPARE(rs.value(0, "djbh").toString(), QStringLiteral("D001"));
+    int figures = 0;
+    for (const QString &f : ReportQueries::detailLineFields(t)) {
+        const bool figure = f != QLatin1String("kcdw") && !f.startsWith(QLatin1String("sp")) && f != QLatin1String("bz");
+        if (!figure) {
+            QVERIFY2(rs.value(0, f).toString().isEmpty(), qPrintable(f));
+            continue;
+        }
+        ++figures;
+        QVERIFY2(!rs.value(0, f).isNull(), qPrintable(f));
+        QCOMPARE(rs.value(0, f).toDouble(), 0.0);
+    }
+    QVERIFY(figures >= 3);
+    c.spbh = QStringLiteral("SP01");
+    QCOMPARE(rfx::rows(a.db(), ReportQueries::detail(t, a.db().dialect(), c)).size(), 0);
 }
 
 void TestReportQueries::summarySumsStockUnits()

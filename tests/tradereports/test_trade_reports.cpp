@@ -253,27 +253,27 @@ private slots:
         QCOMPARE(term->title, QStringLiteral("收款期限"));
     }
 
-    // The report grids' columns in the Parts' order and widths: the term or department right after
-    // the partner's name; the types without either; stock-in with its warehouse, type and stock
+    // The report grids' columns in the Parts' order and widths, the number, code and date columns
+    // as wide as the lists' so whole values show: the term or department right after the partner's name; the types without either; stock-in with its warehouse, type and stock
     // columns; the per-goods grid of every summary.
     void gridColumns_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("summary");
         QTest::addColumn<QStringList>("columns");  // field:width
-        const QStringList head{"djbh:80", "kdrq:70"};
-        const QStringList goods{"spbh:60", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sl:60", "dj:60", "je:70"};
+        const QStringList head{"djbh:110", "kdrq:85"};
+        const QStringList goods{"spbh:80", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sl:60", "dj:60", "je:70"};
         const QStringList partner{"sptxm:100", "wldwbh:80", "wldwmc:100"};
         const QStringList contact{"dz:120", "dh:100", "cz:100", "lxr_xm:60", "lxr_bm:60", "lxr_lxdh:100", "jbrxm:60", "sfsh:40", "sfzf:40", "bz:150"};
-        QTest::newRow("purchase order") << "cgdd" << false << head + goods + partner + QStringList{"fkqx:70"} + contact;
+        QTest::newRow("purchase order") << "cgdd" << false << head + goods + partner + QStringList{"fkqx:85"} + contact;
         QTest::newRow("purchase request") << "cgsq" << false << head + goods + partner + QStringList{"bmmc:60"} + contact;
-        QTest::newRow("shipment") << "xsch" << false << head + goods + partner + QStringList{"fkqx:70"} + contact;
+        QTest::newRow("shipment") << "xsch" << false << head + goods + partner + QStringList{"fkqx:85"} + contact;
         QTest::newRow("purchase return") << "cgth" << false << head + goods + partner + contact;
         QTest::newRow("sales exchange") << "xshh" << false << head + goods + partner + contact;
         QTest::newRow("stock-in") << "sprk" << false
                                   << head + QStringList{"ckmc:80", "rklb:80"} + goods + QStringList{"kcdw:60", "kcsl:60"} + partner + contact;
         QTest::newRow("summary") << "cgth" << true
-                                 << QStringList{"spbh:60", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sumsl:60", "avgwqsdj:60",
+                                 << QStringList{"spbh:80", "spmc:100", "spgg:60", "spflmc:60", "spdwmc:60", "sumsl:60", "avgwqsdj:60",
                                                 "sumwqsje:70", "sptxm:100", "spbz:150"};
     }
     void gridColumns()

@@ -54,6 +54,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
 {
     setObjectName(QStringLiteral("sp_sp_frm"));
     setWindowTitle(QStringLiteral("商品信息"));
+    setWithoutBorderIcons(this);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
