@@ -30,19 +30,11 @@ namespace {
 
 const QString kUnchanged = QStringLiteral("<unchanged>");
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using kvtest::settle;
 
 void grab(QWidget *w, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("KORVANE_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QStringLiteral("/shared_%1_%2.png").arg(name, kvtest::engineName()));
+    kvtest::grab(w, QStringLiteral("shared_") + name);
 }
 
 // A desktop of its own: its settings file holds nothing but the server's login name.
