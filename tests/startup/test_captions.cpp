@@ -5,6 +5,7 @@
 #include "acctmgr/server01_frm.h"
 #include "acctmgr/servermain_frm.h"
 #include "acctmgr/servermainedit_frm.h"
+#include "shell/mainwin/aab_frm.h"
 #include "shell/mainwin/gyxt_frm.h"
 #include "shell/startup/server_frm.h"
 #include "shell/startup/userenter_frm.h"
@@ -29,6 +30,8 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         const QStringList okQuit{QStringLiteral("确定&Y"), QStringLiteral("退出&Q")};
         QTest::newRow("关于系统") << FormMaker([] { return new Tsp_gyxt_frm; }) << okQuit;
+        QTest::newRow("提示信息 (reconnect)") << FormMaker([] { return new Tsp_aab_frm(nullptr); })
+                                            << QStringList{QStringLiteral("连接&O"), QStringLiteral("退出&Q")};
         QTest::newRow("服务器设置") << FormMaker([] { return new Tsp_server_frm; })
                                     << QStringList{QStringLiteral("确定&O"), QStringLiteral("退出&Q")};
         QTest::newRow("账套信息") << FormMaker([] { return new Tsp_zt_select_frm; }) << okQuit;
