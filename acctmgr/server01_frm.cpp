@@ -5,9 +5,9 @@
 #include "platform/settings.h"
 #include "schema/schema.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,8 +23,12 @@ Tsp_server01_frm::Tsp_server01_frm(QWidget *parent) : QDialog(parent)
     // No close box: the window is left through 确定 or 退出 (or Esc).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    m_server = new QLineEdit(this);
-    m_server->setReadOnly(true);
+    // The server: the embedded one (its entry in the list) or a PostgreSQL host typed in.
+    m_server = new QComboBox(this);
+    m_server->setEditable(true);
+    m_server->setInsertPolicy(QComboBox::NoInsert);
+    m_server->addItem(embeddedCaption());
+    m_port = new QLineEdit(this);
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
     m_note = new QPlainTextEdit(this);
@@ -38,8 +42,8 @@ Tsp_server01_frm::Tsp_server01_frm(QWidget *parent) : QDialog(parent)
         QStringLiteral("4、请输入sa的密码进入本软件。")}.join(QLatin1Char('\n')));
     m_note->setFixedWidth(230);
     m_help = new HelpLink(QStringLiteral("安装与配置数据库帮助文件"), QStringLiteral("安装与配置数据库.htm"), this);
-    m_ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
+    m_ok = new QPushButton(QStringLiteral("确定&O"), this);
+    m_quit = new QPushButton(QStringLiteral("退出&Q"), this);
     // Enter in either edit presses 确定; the buttons themselves take no Enter of their own.
     for (QPushButton *b : {m_ok, m_quit})
         b->setAutoDefault(false);
@@ -47,8 +51,10 @@ Tsp_server01_frm::Tsp_server01_frm(QWidget *parent) : QDialog(parent)
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("服务器"), this), 0, 0);
     fields->addWidget(m_server, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("sa的密码"), this), 1, 0);
-    fields->addWidget(m_password, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("端口号"), this), 1, 0);
+    fields->addWidget(m_port, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("sa的密码"), this), 2, 0);
+    fields->addWidget(m_password, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
@@ -65,21 +71,45 @@ Tsp_server01_frm::Tsp_server01_frm(QWidget *parent) : QDialog(parent)
 
     connect(m_ok, &QPushButton::clicked, this, &Tsp_server01_frm::login);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_server, &QLineEdit::returnPressed, this, &Tsp_server01_frm::login);
+    connect(m_server->lineEdit(), &QLineEdit::returnPressed, this, &Tsp_server01_frm::login);
+    connect(m_port, &QLineEdit::returnPressed, this, &Tsp_server01_frm::login);
+    connect(m_server, &QComboBox::currentTextChanged, this, &Tsp_server01_frm::serverChanged);
     connect(m_password, &QLineEdit::returnPressed, this, &Tsp_server01_frm::login);
 }
 
 Tsp_server01_frm::~Tsp_server01_frm() = default;
 
+const QString &Tsp_server01_frm::embeddedCaption()
+{
+    static const QString c = QStringLiteral("(local)");
+    return c;
+}
+
+QLineEdit *Tsp_server01_frm::serverEdit() const
+{
+    return m_server->lineEdit();
+}
+
 QString Tsp_server01_frm::serverCaption()
 {
     const ConnectionSettings s = SettingsFile::load();
-    return s.isEmbedded() ? QHostInfo::localHostName().toUpper() : s.dataSource.trimmed();
+    return s.isEmbedded() ? embeddedCaption() : s.dataSource.trimmed();
+}
+
+void Tsp_server01_frm::serverChanged()
+{
+    ConnectionSettings s;
+    s.dataSource = m_server->currentText();
+    // The embedded server has no port.
+    m_port->setEnabled(!s.isEmbedded());
 }
 
 void Tsp_server01_frm::showEvent(QShowEvent *e)
 {
-    m_server->setText(serverCaption());
+    const ConnectionSettings s = SettingsFile::load();
+    m_server->setCurrentText(serverCaption());
+    m_port->setText(s.port);
+    serverChanged();
     m_password->setFocus();
     QDialog::showEvent(e);
 }
@@ -87,7 +117,25 @@ void Tsp_server01_frm::showEvent(QShowEvent *e)
 void Tsp_server01_frm::login()
 {
     m_master.reset();
-    const ConnectionSettings s = SettingsFile::load();
+    ConnectionSettings s = SettingsFile::load();
+    s.dataSource = m_server->currentText().trimmed();
+    if (s.isEmbedded()) {
+        s.dataSource = embeddedCaption();
+    } else {
+        bool ok = false;
+        const int port = m_port->text().trimmed().toInt(&ok);
+        if (m_port->text().trimmed().isEmpty()) {
+            showInfo(QStringLiteral("端口号不能为空!"), this);
+            m_port->setFocus();
+            return;
+        }
+        if (!ok || port < 1 || port > 65535) {
+            showInfo(QStringLiteral("端口号只能是1到65535之间的整数!"), this);
+            m_port->setFocus();
+            return;
+        }
+        s.port = QString::number(port);
+    }
     auto master = std::make_unique<Database>();
     if (!master->open(ServerAddress::fromSettings(s, m_password->text()), Database::masterName())) {
         showInfo(text::kConnectFailed, this);
@@ -99,6 +147,10 @@ void Tsp_server01_frm::login()
         showInfo(text::kMasterTableFailed, this);
         return;
     }
+    // The server that answered is the one this computer's programs use from now on. The password
+    // is not kept here: the main program asks for it in its server settings.
+    if (!SettingsFile::save(s))
+        showInfo(QStringLiteral("服务器设置不能保存到%1!").arg(SettingsFile::path()), this);
     m_master = std::move(master);
     accept();
 }

@@ -1,12 +1,15 @@
 #pragma once
-// Login window of the account-set manager: logs in to the server of the connection settings (the
-// embedded server needs no password) and makes sure the master table of account sets exists.
+// Login window of the account-set manager: logs in to the server the administrator names (the
+// embedded server, which needs no password, or a PostgreSQL host and port), makes sure the master
+// table of account sets exists there and keeps that server in the connection settings, so that the
+// manager and the main program on this computer use it from then on.
 
 #include "platform/db.h"
 
 #include <QDialog>
 #include <memory>
 
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,21 +27,26 @@ public:
     // The open master connection after a successful login.
     std::unique_ptr<Database> takeConnection();
 
-    QLineEdit *serverEdit() const { return m_server; }
+    QComboBox *serverBox() const { return m_server; }
+    QLineEdit *serverEdit() const;
+    QLineEdit *portEdit() const { return m_port; }
     QLineEdit *passwordEdit() const { return m_password; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *quitButton() const { return m_quit; }
     QPlainTextEdit *note() const { return m_note; }
 
-    // The server the settings name: the host in upper case for the embedded server.
+    // The server the settings name: "(local)" for the embedded server, else the PostgreSQL host.
     static QString serverCaption();
+    static const QString &embeddedCaption();
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
     void login();
-    QLineEdit *m_server;
+    void serverChanged();
+    QComboBox *m_server;
+    QLineEdit *m_port;
     QLineEdit *m_password;
     QPlainTextEdit *m_note;
     HelpLink *m_help;

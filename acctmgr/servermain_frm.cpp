@@ -27,10 +27,10 @@ Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
     auto *central = new QWidget(this);
     auto *bar = new QHBoxLayout;
     const QList<QPair<QString, QString>> captions{
-        {QStringLiteral("create"), QStringLiteral("创建账套(&N)")}, {QStringLiteral("modify"), QStringLiteral("修改账套(&E)")},
-        {QStringLiteral("delete"), QStringLiteral("删除账套(&D)")}, {QStringLiteral("backup"), QStringLiteral("备份账套(&B)")},
-        {QStringLiteral("restore"), QStringLiteral("恢复账套(&H)")}, {QStringLiteral("all"), QStringLiteral("显示全部(&A)")},
-        {QStringLiteral("quit"), QStringLiteral("退出(&Q)")}};
+        {QStringLiteral("create"), QStringLiteral("创建账套&N")}, {QStringLiteral("modify"), QStringLiteral("修改账套&E")},
+        {QStringLiteral("delete"), QStringLiteral("删除账套&D")}, {QStringLiteral("backup"), QStringLiteral("备份账套&B")},
+        {QStringLiteral("restore"), QStringLiteral("恢复账套&H")}, {QStringLiteral("all"), QStringLiteral("显示全部&A")},
+        {QStringLiteral("quit"), QStringLiteral("退出&Q")}};
     for (const auto &[name, caption] : captions) {
         auto *b = new QPushButton(caption, central);
         b->setObjectName(name);

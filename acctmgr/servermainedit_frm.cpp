@@ -22,8 +22,8 @@ AccountSetDialog::AccountSetDialog(Database &master, const QString &caption, QWi
     m_database = new QLineEdit(this);
     m_memo = new QPlainTextEdit(this);
     m_memo->setTabChangesFocus(true);
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
+    m_ok = new QPushButton(QStringLiteral("确定&Y"), this);
+    m_quit = new QPushButton(QStringLiteral("退出&Q"), this);
     for (QPushButton *b : {m_ok, m_quit})
         b->setAutoDefault(false);
 

@@ -608,5 +608,5 @@ int main(int argc, char **argv)
         ok &= stockScenario(engine, db);
         ok &= stocktakeScenario(engine, db, size);  // last: it adds two warehouses a round
         return ok;
-    });
+    }, {{QStringLiteral("sync-full"), {}, QStringLiteral("the embedded server's commits wait for the disk")}});
 }

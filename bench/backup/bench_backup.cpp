@@ -5,6 +5,7 @@
 //   korvane-bench-backup [--small] [--lines N] [--engine sqlite|pg|all]
 // PostgreSQL is used when KORVANE_TEST_PG_HOST (and _PORT, _USER, _PASSWORD) name a server.
 
+#include "benchsupport.h"
 #include "schema/archive.h"
 #include "schema/schema.h"
 
@@ -194,21 +195,21 @@ void benchPostgres(int lines, int runs, const QString &tmp)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int lines = 1000000;
-    QString engine = QStringLiteral("all");
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--small"))
-            lines = 20000;
-        else if (args[i] == QLatin1String("--lines") && i + 1 < args.size())
-            lines = args[++i].toInt();
-        else if (args[i] == QLatin1String("--engine") && i + 1 < args.size())
-            engine = args[++i];
-        else {
-            std::fprintf(stderr, "usage: korvane-bench-backup [--small] [--lines N] [--engine sqlite|pg|all]\n");
-            return 2;
-        }
+    kvbench::CommandLine line(QStringLiteral("korvane-bench-backup"), QStringLiteral("Backup and restore of a large account set."),
+                              {{QStringLiteral("small"), {}, QStringLiteral("20,000 lines")},
+                               {QStringLiteral("lines"), QStringLiteral("N"), QStringLiteral("the number of document lines, default 1,000,000")},
+                               kvbench::benchOptionList().at(1)});
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    bool linesOk = true;
+    int lines = line.isSet(QStringLiteral("small")) ? 20000 : 1000000;
+    if (line.isSet(QStringLiteral("lines")))
+        lines = line.value(QStringLiteral("lines")).toInt(&linesOk);
+    if (!linesOk || lines <= 0) {
+        std::fprintf(stderr, "korvane-bench-backup: the number of lines must be a whole number above 0\n\n%s", qPrintable(line.usage()));
+        return 2;
     }
+    const QString engine = line.value(QStringLiteral("engine"), QStringLiteral("all"));
     const int runs = 2;
     QTemporaryDir tmp;
     try {

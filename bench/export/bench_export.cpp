@@ -2,6 +2,7 @@
 // taken from the grid, then the writer) against a plain loop writing the same csv bytes.
 // --small runs 10,000 rows.
 
+#include "benchsupport.h"
 #include "package/export.h"
 #include "platform/grid/gridexport.h"
 #include "platform/grid/listgrid.h"
@@ -69,7 +70,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool small = app.arguments().contains(QStringLiteral("--small"));
+    kvbench::CommandLine line(QStringLiteral("korvane-bench-export"), QStringLiteral("Export of a large grid to csv and xls."),
+                              {kvbench::benchOptionList().at(0),
+                               // korvane-bench names the engine for every area; the export uses none.
+                               {QStringLiteral("engine"), QStringLiteral("engine"), QStringLiteral("ignored: the export reads no database"),
+                                {QStringLiteral("sqlite"), QStringLiteral("pg"), QStringLiteral("all")}}});
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    const bool small = line.isSet(QStringLiteral("small"));
     const int rows = small ? 10000 : 100000, cols = 20;
     QTemporaryDir dir;
 

@@ -2,9 +2,10 @@
 // KORVANE_TEST_PG_HOST etc. name a server, on PostgreSQL; then the large generated account set.
 // Each child's output is passed through as it comes; at the end one table lists every BENCH line
 // with the ratio its area aims for.
-//   korvane-bench [--small] [--engine sqlite|pg|all] [--only NAME,...] [--no-generate]
+//   korvane-bench [--small] [--engine sqlite|pg|all] [--only NAME,...] [--no-generate] [--help]
 // Exits non-zero when a program fails or prints no BENCH line; a missed aim is reported, not fatal
 // (speed is compared from run to run, never asserted).
+#include "benchsupport.h"
 #include "generator.h"
 #include "schema/schema.h"
 #include "testdb.h"
@@ -135,21 +136,24 @@ bool runGenerate(const QString &engine, bool small)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char *name, const QString &fallback) {
-        const int at = args.indexOf(QString::fromLatin1(name));
-        return at > 0 && at + 1 < args.size() ? args[at + 1] : fallback;
-    };
-    const bool small = args.contains(QStringLiteral("--small"));
+    kvbench::CommandLine line(QStringLiteral("korvane-bench"), QStringLiteral("Runs every area's benchmark program and sums up their ratios."),
+                              {{QStringLiteral("small"), {}, QStringLiteral("the quick run")},
+                               {QStringLiteral("engine"), QStringLiteral("engine"), QStringLiteral("the engines, default all with a PostgreSQL server named, else sqlite"),
+                                {QStringLiteral("sqlite"), QStringLiteral("pg"), QStringLiteral("all")}},
+                               {QStringLiteral("only"), QStringLiteral("NAME,..."), QStringLiteral("only these areas (generate: the large account set)")},
+                               {QStringLiteral("no-generate"), {}, QStringLiteral("leave out the large account set")}});
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    const bool small = line.isSet(QStringLiteral("small"));
     const bool pg = kvtest::postgresAvailable();
-    QString engine = value("--engine", pg ? QStringLiteral("all") : QStringLiteral("sqlite"));
+    QString engine = line.value(QStringLiteral("engine"), pg ? QStringLiteral("all") : QStringLiteral("sqlite"));
     if (engine == QLatin1String("all") && !pg)
         engine = QStringLiteral("sqlite");
     if (engine == QLatin1String("pg") && !pg) {
         out(QStringLiteral("# no PostgreSQL server configured (KORVANE_TEST_PG_HOST)"));
         return 2;
     }
-    const QStringList only = value("--only", QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList only = line.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
     QElapsedTimer total;
     total.start();
 
@@ -172,7 +176,7 @@ int main(int argc, char **argv)
         if (!runProgram(dir.filePath(program), childArgs, small ? 600000 : 7200000, lines))
             failed << area;
     }
-    if (!args.contains(QStringLiteral("--no-generate")) && (only.isEmpty() || only.contains(QStringLiteral("generate")))) {
+    if (!line.isSet(QStringLiteral("no-generate")) && (only.isEmpty() || only.contains(QStringLiteral("generate")))) {
         for (const QString &e : {QStringLiteral("sqlite"), QStringLiteral("pg")})
             if (engine == QLatin1String("all") || engine == e)
                 if (!runGenerate(e, small))

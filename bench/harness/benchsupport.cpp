@@ -6,6 +6,7 @@
 #include "testdb.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
@@ -15,13 +16,65 @@ using namespace kv;
 
 namespace kvbench {
 
-BenchOptions benchOptions(const QStringList &args)
+CommandLine::CommandLine(const QString &program, const QString &description, const QList<Option> &options)
+    : m_program(program), m_options(options)
+{
+    m_parser.setApplicationDescription(description);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addHelpOption();
+    for (const Option &o : options) {
+        QString help = o.help;
+        if (!o.choices.isEmpty())
+            help += QStringLiteral(" (%1)").arg(o.choices.join(QLatin1Char('|')));
+        m_parser.addOption(o.valueName.isEmpty() ? QCommandLineOption(o.name, help)
+                                                 : QCommandLineOption(o.name, help, o.valueName));
+    }
+}
+
+std::optional<int> CommandLine::parse(const QStringList &args)
+{
+    QString wrong;
+    if (!m_parser.parse(args)) {
+        wrong = m_parser.errorText();
+    } else if (m_parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(usage()), stdout);
+        std::fflush(stdout);
+        return 0;
+    } else if (!m_parser.positionalArguments().isEmpty()) {
+        wrong = QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().first());
+    } else {
+        for (const Option &o : m_options) {
+            if (!o.choices.isEmpty() && m_parser.isSet(o.name) && !o.choices.contains(m_parser.value(o.name))) {
+                wrong = QStringLiteral("Invalid value '%1' for --%2.").arg(m_parser.value(o.name), o.name);
+                break;
+            }
+        }
+    }
+    if (wrong.isEmpty())
+        return std::nullopt;
+    std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(m_program), qPrintable(wrong), qPrintable(usage()));
+    return 2;
+}
+
+QString CommandLine::value(const QString &name, const QString &fallback) const
+{
+    return m_parser.isSet(name) ? m_parser.value(name) : fallback;
+}
+
+QList<CommandLine::Option> benchOptionList()
+{
+    return {{QStringLiteral("small"), {}, QStringLiteral("the quick run with small account sets")},
+            {QStringLiteral("engine"), QStringLiteral("engine"), QStringLiteral("the engines to run on, default all"),
+             {QStringLiteral("sqlite"), QStringLiteral("pg"), QStringLiteral("all")}},
+            {QStringLiteral("plans"), {}, QStringLiteral("print the server's plans of the statements")}};
+}
+
+BenchOptions benchOptions(const CommandLine &line)
 {
     BenchOptions o;
-    o.small = args.contains(QStringLiteral("--small"));
-    o.plans = args.contains(QStringLiteral("--plans"));
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    o.engine = at > 0 && at + 1 < args.size() ? args[at + 1] : QStringLiteral("all");
+    o.small = line.isSet(QStringLiteral("small"));
+    o.plans = line.isSet(QStringLiteral("plans"));
+    o.engine = line.value(QStringLiteral("engine"), QStringLiteral("all"));
     return o;
 }
 
@@ -58,11 +111,17 @@ int runOnEngines(const BenchOptions &options, const std::function<bool(const QSt
     return ok ? 0 : 1;
 }
 
-int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body)
+int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body,
+              const QList<CommandLine::Option> &extra)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const BenchOptions options = benchOptions(app.arguments());
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    CommandLine line(program, QStringLiteral("A benchmark: one line per scenario and engine with our time, the hand-written SQL's and their ratio."),
+                     benchOptionList() + extra);
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    const BenchOptions options = benchOptions(line);
     return runOnEngines(options, [&](const QString &engine, Database &db) { return body(options, engine, db); });
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // What every area's benchmark program shares: its command line, a fresh account set per engine,
 // timing, the BENCH line, the server's plan of a statement and reading every value of a result.
-//   korvane-bench-<area> [--small] [--engine sqlite|pg|all] [--plans]
+//   korvane-bench-<area> [--small] [--engine sqlite|pg|all] [--plans] [--help]
 // Each prints "BENCH <scenario> <engine> <ours-ms> <sql-ms> <ratio>".
 
 #include "platform/db.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -16,15 +18,43 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kvbench {
+
+// A program's command line: the options it takes, and --help. parse() gives the exit code the
+// program ends with, or nothing when it goes on: --help prints the usage (code 0); an unknown option,
+// a missing value or a value outside its option's choices prints what is wrong and the usage on
+// stderr (code 2), so that a mistyped option never starts a run.
+class CommandLine {
+public:
+    struct Option {
+        QString name;
+        QString valueName;         // empty: a switch
+        QString help;
+        QStringList choices = {};  // empty: any value
+    };
+    CommandLine(const QString &program, const QString &description, const QList<Option> &options);
+    std::optional<int> parse(const QStringList &args);
+    bool isSet(const QString &name) const { return m_parser.isSet(name); }
+    QString value(const QString &name, const QString &fallback = QString()) const;
+    QString usage() const { return m_parser.helpText(); }
+
+private:
+    QString m_program;
+    QList<Option> m_options;
+    QCommandLineParser m_parser;
+};
+
+// The options every area program takes: --small, --engine sqlite|pg|all, --plans.
+QList<CommandLine::Option> benchOptionList();
 
 struct BenchOptions {
     bool small = false;
     bool plans = false;    // --plans: print the server's plans (EXPLAIN ANALYZE on PostgreSQL)
     QString engine;        // sqlite, pg or all
 };
-BenchOptions benchOptions(const QStringList &args);
+BenchOptions benchOptions(const CommandLine &line);
 
 // Runs `body` on each engine the options name, each time on a fresh account set with the
 // administrator as the current user; an engine without a configured server is skipped. The
@@ -33,7 +63,9 @@ int runOnEngines(const BenchOptions &options, const std::function<bool(const QSt
 
 // A program's entry: an offscreen application, the options from its arguments, then `body` on each
 // engine they name (runOnEngines); the program's exit code.
-int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body);
+// `extra`: options of the program's own beside the common ones (read through QCoreApplication).
+int benchMain(int argc, char **argv, const std::function<bool(const BenchOptions &options, const QString &engine, kv::Database &db)> &body,
+              const QList<CommandLine::Option> &extra = {});
 
 // Milliseconds per run of `f`, averaged over `repeats`.
 template <typename F> double timed(int repeats, F f)

@@ -1,8 +1,9 @@
 // korvane-generate: a large account set for the benchmarks on either engine.
-//   korvane-generate [--small] [--scale F] [--engine sqlite|pg] [--dir DIR] [--name NAME] [--keep]
+//   korvane-generate [--small] [--scale F] [--engine sqlite|pg] [--dir DIR] [--name NAME] [--keep] [--help]
 // The embedded server keeps its files in DIR (default: a temporary folder, removed unless --keep);
 // PostgreSQL is the server named by KORVANE_TEST_PG_HOST, _PORT, _USER and _PASSWORD, and the
 // database NAME is dropped first if it exists. Prints the row counts, the time and the stock check.
+#include "benchsupport.h"
 #include "generator.h"
 #include "schema/archive.h"
 #include "schema/schema.h"
@@ -19,24 +20,31 @@ using namespace kv;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char *name, const QString &fallback) {
-        const int at = args.indexOf(QString::fromLatin1(name));
-        return at > 0 && at + 1 < args.size() ? args[at + 1] : fallback;
-    };
-    const double scale = args.contains(QStringLiteral("--small")) ? 0.02 : value("--scale", QStringLiteral("1")).toDouble();
-    const QString engine = value("--engine", QStringLiteral("sqlite"));
-    const QString name = value("--name", QStringLiteral("kvbench"));
-    if (scale <= 0 || (engine != QLatin1String("sqlite") && engine != QLatin1String("pg")) || !isSafeIdentifier(name)) {
-        std::fprintf(stderr, "usage: korvane-generate [--small] [--scale F] [--engine sqlite|pg] [--dir DIR] [--name NAME] [--keep]\n");
+    kvbench::CommandLine line(QStringLiteral("korvane-generate"), QStringLiteral("Makes a large account set for the benchmarks."),
+                              {{QStringLiteral("small"), {}, QStringLiteral("a small account set (scale 0.02)")},
+                               {QStringLiteral("scale"), QStringLiteral("F"), QStringLiteral("the size as a factor of the full set, default 1")},
+                               {QStringLiteral("engine"), QStringLiteral("engine"), QStringLiteral("the server, default sqlite"),
+                                {QStringLiteral("sqlite"), QStringLiteral("pg")}},
+                               {QStringLiteral("dir"), QStringLiteral("DIR"), QStringLiteral("the embedded server's folder, default a temporary one")},
+                               {QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("the database name, default kvbench")},
+                               {QStringLiteral("keep"), {}, QStringLiteral("keep the temporary folder")}});
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    bool scaleOk = true;
+    const double scale = line.isSet(QStringLiteral("small")) ? 0.02 : line.value(QStringLiteral("scale"), QStringLiteral("1")).toDouble(&scaleOk);
+    const QString engine = line.value(QStringLiteral("engine"), QStringLiteral("sqlite"));
+    const QString name = line.value(QStringLiteral("name"), QStringLiteral("kvbench"));
+    if (!scaleOk || scale <= 0 || !isSafeIdentifier(name)) {
+        std::fprintf(stderr, "korvane-generate: %s\n\n%s", !scaleOk || scale <= 0 ? "the scale must be a number above 0" : "the name must be a letter followed by letters or digits",
+                     qPrintable(line.usage()));
         return 2;
     }
     qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
     ServerAddress server = kvtest::testServer();
     QTemporaryDir temp;
     if (server.engine == Engine::Sqlite) {
-        server.dataDir = value("--dir", temp.path());
-        temp.setAutoRemove(!args.contains(QStringLiteral("--keep")) && server.dataDir == temp.path());
+        server.dataDir = line.value(QStringLiteral("dir"), temp.path());
+        temp.setAutoRemove(!line.isSet(QStringLiteral("keep")) && server.dataDir == temp.path());
         QDir().mkpath(server.dataDir);
         QFile::remove(QDir(server.dataDir).filePath(name + QStringLiteral(".db")));
     } else if (!kvtest::postgresAvailable()) {

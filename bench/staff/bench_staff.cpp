@@ -112,12 +112,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int staff = args.contains(QStringLiteral("--small")) ? 2000 : 10000;
-    QString engine = QStringLiteral("all");
-    const int at = args.indexOf(QStringLiteral("--engine"));
-    if (at > 0 && at + 1 < args.size())
-        engine = args[at + 1];
+    kvbench::CommandLine line(QStringLiteral("korvane-bench-staff"), QStringLiteral("Staff import and list."),
+                              {kvbench::benchOptionList().at(0), kvbench::benchOptionList().at(1)});
+    if (const auto end = line.parse(app.arguments()))
+        return *end;
+    const int staff = line.isSet(QStringLiteral("small")) ? 2000 : 10000;
+    const QString engine = line.value(QStringLiteral("engine"), QStringLiteral("all"));
 
     QTemporaryDir dir;
     pelmaro::ExportTable t;

@@ -1,8 +1,10 @@
 #include "designer.h"
 #include "pagecanvas.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -15,10 +17,14 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QTabWidget>
@@ -81,7 +87,11 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     : QDialog(parent), m_base(t), m_data(data), m_savePath(savePath)
 {
     setWindowTitle(QStringLiteral("报表设计"));
-    resize(1400, 900);
+    // As large as the screen allows, so that the page is seen at true scale.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size().boundedTo(QSize(1920, 1200)) - QSize(16, 40));
+    else
+        resize(1400, 900);
     m_undo = new QUndoStack(this);
     auto *outer = new QVBoxLayout(this);
 
@@ -134,11 +144,13 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     bar->addStretch(1);
     outer->addLayout(bar);
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *split = m_split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("designerSplitter"));
+    split->setChildrenCollapsible(false);
     outer->addWidget(split, 1);
     m_canvas = new PageCanvas;
     m_canvas->setData(m_data);
-    auto *scroll = new QScrollArea(split);
+    auto *scroll = m_scroll = new QScrollArea(split);
     scroll->setWidget(m_canvas);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scroll->setBackgroundRole(QPalette::Dark);
@@ -204,9 +216,12 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     auto *delMemo = new QPushButton(QStringLiteral("删除"), memoPage);
     memoButtons->addWidget(addMemo);
     memoButtons->addWidget(delMemo);
-    memoButtons->addWidget(new QLabel(QStringLiteral("文本中可用 [字段] [PAGE] [PAGES] [DATE] [COUNT] [SUM:字段]")));
     memoButtons->addStretch(1);
     memoLay->addLayout(memoButtons);
+    // Hints wrap instead of widening the property side.
+    auto *memoHint = new QLabel(QStringLiteral("文本中可用 [字段] [PAGE] [PAGES] [DATE] [COUNT] [SUM:字段]"), memoPage);
+    memoHint->setWordWrap(true);
+    memoLay->addWidget(memoHint);
     tabs->addTab(memoPage, QStringLiteral("文本框"));
     // Lines.
     m_lines = new QTableWidget(0, LCount, tabs);
@@ -231,9 +246,14 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     auto *allCols = new QPushButton(QStringLiteral("全部字段"), colPage);
     allCols->setObjectName(QStringLiteral("allFieldsButton"));
     for (auto *b : {addCol, delCol, upCol, downCol, allCols}) colButtons->addWidget(b);
-    colButtons->addWidget(new QLabel(QStringLiteral("字段: ") + m_data.fields.join(QStringLiteral(", "))));
+    // Buttons as narrow as their captions, so that the property side leaves the page its room.
+    for (QPushButton *b : {addMemo, delMemo, addCol, delCol, upCol, downCol, allCols})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
     colButtons->addStretch(1);
     colLay->addLayout(colButtons);
+    auto *fieldHint = new QLabel(QStringLiteral("字段: ") + m_data.fields.join(QStringLiteral(", ")), colPage);
+    fieldHint->setWordWrap(true);
+    colLay->addWidget(fieldHint);
     tabs->addTab(colPage, QStringLiteral("数据列"));
     leftLay->addWidget(tabs, 1);
 
@@ -243,9 +263,13 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     tabs->addTab(m_preview, QStringLiteral("预览"));
     split->addWidget(scroll);
     split->addWidget(left);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setSizes({840, 560});
+    // A larger window gives its room to the page; the property side keeps its width.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    connect(split, &QSplitter::splitterMoved, this, [this] {
+        QSettings(userFile(QStringLiteral("designer.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("splitter"), m_split->saveState());
+    });
     for (QTableWidget *t : {m_memos, m_lines, m_columns}) {
         t->setSelectionBehavior(QAbstractItemView::SelectRows);
         connect(t, &QTableWidget::itemSelectionChanged, this, [this, t] { tableSelected(t); });
@@ -678,6 +702,31 @@ bool ReportDesigner::save()
     m_modified = false;
     emit saved(m_savePath);
     return true;
+}
+
+void ReportDesigner::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_splitPlaced) {
+        m_splitPlaced = true;
+        placeSplitter();
+    }
+}
+
+// The user's last division when there is one; otherwise the page's whole width at its zoom, the
+// property side taking the rest but no less than it needs.
+void ReportDesigner::placeSplitter()
+{
+    const QByteArray saved =
+        QSettings(userFile(QStringLiteral("designer.ini")), QSettings::IniFormat).value(QStringLiteral("splitter")).toByteArray();
+    if (!saved.isEmpty() && m_split->restoreState(saved))
+        return;
+    const int total = m_split->width() - m_split->handleWidth();
+    QWidget *props = m_split->widget(1);
+    const int pageNeed = m_canvas->sizeHint().width() + 2 * m_scroll->frameWidth()
+        + m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const int canvasWidth = std::max(total / 2, std::min(pageNeed, total - props->minimumSizeHint().width()));
+    m_split->setSizes({canvasWidth, total - canvasWidth});
 }
 
 void ReportDesigner::reject()

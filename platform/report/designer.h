@@ -14,6 +14,8 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QPrintPreviewWidget;
 class QPrinter;
+class QScrollArea;
+class QSplitter;
 class QTableWidget;
 class QTabWidget;
 class QTimer;
@@ -39,6 +41,8 @@ public:
     QTableWidget *columnTable() const { return m_columns; }
     QTableWidget *lineTable() const { return m_lines; }
     PageCanvas *canvas() const { return m_canvas; }
+    QScrollArea *canvasArea() const { return m_scroll; }
+    QSplitter *splitter() const { return m_split; }
     QUndoStack *undoStack() const { return m_undo; }
     // Shows a template without recording a step (undo and redo use it).
     void applyTemplate(const Template &t);
@@ -57,6 +61,7 @@ signals:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void addMemoRow(const Memo &m);
@@ -71,6 +76,10 @@ private:
     void changed();
     void refreshPreview();
     void moveRow(QTableWidget *t, int delta);
+    void placeSplitter();
+    QSplitter *m_split = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    bool m_splitPlaced = false;
     Template m_base;  // what the tables do not show is kept from here
     Data m_data;
     QString m_savePath;

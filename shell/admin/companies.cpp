@@ -86,7 +86,10 @@ CompanyCheck CompanyStore::modify(const QString &oldName, const QStringList &val
         params.append(values.value(i));
     }
     params.append(oldName);
-    m_db.exec(QStringLiteral("update sp_gsxxb set %1 where gsmc = ?").arg(sets.join(QStringLiteral(", "))), params);
+    // Another operator may have deleted or renamed the company since the list was read.
+    if (m_db.execAffected(QStringLiteral("update sp_gsxxb set %1 where gsmc = ?").arg(sets.join(QStringLiteral(", "))),
+                          params) == 0)
+        throw DbError(QStringLiteral("公司 %1 已经不存在!").arg(oldName));
     return {};
 }
 

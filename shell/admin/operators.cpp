@@ -87,7 +87,9 @@ QString OperatorAdmin::saveOperatorRights(const QString &czybh, const QString &r
     const QString refused = checkModifyOperator(czybh);
     if (!refused.isEmpty())
         return refused;
-    m_db.exec(QStringLiteral("update sp_czyb set czyqx = ? where czybh = ?"), {rights, czybh});
+    // Another administrator may have deleted the operator since the editor was opened.
+    if (m_db.execAffected(QStringLiteral("update sp_czyb set czyqx = ? where czybh = ?"), {rights, czybh}) == 0)
+        return QStringLiteral("保存数据时出现错误!");
     return {};
 }
 
@@ -139,7 +141,8 @@ QString OperatorAdmin::saveRoleRights(const QString &jsmc, const QString &rights
     const QString refused = checkModifyRole(jsmc);
     if (!refused.isEmpty())
         return refused;
-    m_db.exec(QStringLiteral("update sp_jsqxb set jsqx = ? where jsmc = ?"), {rights, jsmc});
+    if (m_db.execAffected(QStringLiteral("update sp_jsqxb set jsqx = ? where jsmc = ?"), {rights, jsmc}) == 0)
+        return QStringLiteral("保存数据时出现错误!");
     return {};
 }
 

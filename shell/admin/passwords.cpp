@@ -7,7 +7,15 @@ namespace kv::admin {
 
 int gbkLength(const QString &text)
 {
-    return static_cast<int>(pelmaro::toGbk(text).size());
+    // A character GBK cannot write has no GBK length; the password is kept as a hash of its Unicode
+    // text, so such a character is allowed and counts with the bytes of its UTF-8 form.
+    int bytes = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const QByteArray gbk = pelmaro::toGbk(one);
+        bytes += static_cast<int>(pelmaro::fromGbk(gbk) == one ? gbk.size() : one.toUtf8().size());
+    }
+    return bytes;
 }
 
 bool passwordMatches(const QString &typed, const QString &stored)
@@ -22,6 +30,16 @@ static QVariant storedPassword(Database &db, const QString &czybh, bool *found)
     QSqlQuery q = db.exec(QStringLiteral("select czymm from sp_czyb where czybh = ? limit 1"), {czybh});
     *found = q.next();
     return *found ? q.value(0) : QVariant();
+}
+
+// The operator's row may be deleted between the read and the write: then the dialog closes silently,
+// as for a row that was missing from the start.
+static PasswordResult storeNewPassword(Database &db, const QString &czybh, const QString &newPassword)
+{
+    if (db.execAffected(QStringLiteral("update sp_czyb set czymm = ? where czybh = ?"),
+                        {hashPassword(newPassword), czybh}) == 0)
+        return {PasswordResult::NoRow, {}, false};
+    return {PasswordResult::Changed, QStringLiteral("修改密码成功!"), false};
 }
 
 static PasswordResult refused(const QString &message, bool focusOld = false)
@@ -44,8 +62,7 @@ PasswordResult changeOwnPassword(Database &db, const QString &czybh, const QStri
         return refused(QStringLiteral("新密码太长!"));
     if (newPassword == oldPassword)
         return refused(QStringLiteral("新密码与旧密码不能相同!"));
-    db.exec(QStringLiteral("update sp_czyb set czymm = ? where czybh = ?"), {hashPassword(newPassword), czybh});
-    return {PasswordResult::Changed, QStringLiteral("修改密码成功!"), false};
+    return storeNewPassword(db, czybh, newPassword);
 }
 
 PasswordResult setPasswordByAdministrator(Database &db, const QString &czybh, const QString &newPassword,
@@ -59,8 +76,7 @@ PasswordResult setPasswordByAdministrator(Database &db, const QString &czybh, co
         return refused(QStringLiteral("新密码与确认新密码不相同!"));
     if (gbkLength(newPassword) > kPasswordMaxBytes)
         return refused(QStringLiteral("新密码太长!"));
-    db.exec(QStringLiteral("update sp_czyb set czymm = ? where czybh = ?"), {hashPassword(newPassword), czybh});
-    return {PasswordResult::Changed, QStringLiteral("修改密码成功!"), false};
+    return storeNewPassword(db, czybh, newPassword);
 }
 
 } // namespace kv::admin

@@ -8,7 +8,7 @@
 
 namespace kv::admin {
 
-// Longest new password, in bytes of its GBK text.
+// Longest new password, in bytes of its GBK text; a character outside GBK counts its UTF-8 bytes.
 inline constexpr int kPasswordMaxBytes = 20;
 int gbkLength(const QString &text);
 

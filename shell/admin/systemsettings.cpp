@@ -36,10 +36,8 @@ bool findRow(Database &db, const QString &gjz, QString *sz)
 void writeRow(Database &db, int k, const QString &sz)
 {
     const QString gjz = QString::fromLatin1(kKeys[k].gjz);
-    QString old;
-    if (findRow(db, gjz, &old))
-        db.exec(QStringLiteral("update sp_szb set mc = ?, sz = ? where gjz = ?"), {kKeys[k].mc, sz, gjz});
-    else
+    // A row deleted since the dialog was shown is written again, as a missing one is.
+    if (db.execAffected(QStringLiteral("update sp_szb set mc = ?, sz = ? where gjz = ?"), {kKeys[k].mc, sz, gjz}) == 0)
         db.exec(QStringLiteral("insert into sp_szb (gjz, mc, sz) values (?, ?, ?)"), {gjz, kKeys[k].mc, sz});
 }
 

@@ -39,8 +39,8 @@ Tsp_aab_frm::Tsp_aab_frm(QWidget *owner) : QDialog(owner)
     f.setPointSize(f.pointSize() + 2);
     text->setFont(f);
 
-    m_connect = new QPushButton(QStringLiteral("连接(&O)"), this);
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
+    m_connect = new QPushButton(QStringLiteral("连接&O"), this);
+    m_quit = new QPushButton(QStringLiteral("退出&Q"), this);
     m_connect->setDefault(true);
 
     auto *buttons = new QHBoxLayout;

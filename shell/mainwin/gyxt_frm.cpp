@@ -109,8 +109,8 @@ Tsp_gyxt_frm::Tsp_gyxt_frm(QWidget *parent) : QDialog(parent)
     m_link->setObjectName(QStringLiteral("LinkCaption"));
     connect(m_link, &LinkCaption::clicked, this, &Tsp_gyxt_frm::openSite);
 
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"), this);
+    m_ok = new QPushButton(QStringLiteral("确定&Y"), this);
+    m_quit = new QPushButton(QStringLiteral("退出&Q"), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_quit, &QPushButton::clicked, this, &QDialog::reject);

@@ -54,8 +54,8 @@ Tsp_server_frm::Tsp_server_frm(QWidget *parent) : startup::PreLoginDialog(parent
     m_help->installEventFilter(this);
     setLinkHover(false);
 
-    m_ok = new QPushButton(QStringLiteral("确定(&O)"));
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"));
+    m_ok = new QPushButton(QStringLiteral("确定&O"));
+    m_quit = new QPushButton(QStringLiteral("退出&Q"));
     // Enter in any of the three fields runs 确定 once, through the default button.
     m_ok->setDefault(true);
 

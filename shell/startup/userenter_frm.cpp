@@ -60,9 +60,9 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
     m_password = new QLineEdit;
     m_password->setEchoMode(QLineEdit::Password);
 
-    m_serverButton = new QPushButton(QStringLiteral("服务器设置(&F)"));
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"));
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"));
+    m_serverButton = new QPushButton(QStringLiteral("服务器设置&F"));
+    m_ok = new QPushButton(QStringLiteral("确定&Y"));
+    m_quit = new QPushButton(QStringLiteral("退出&Q"));
     for (QPushButton *b : {m_serverButton, m_ok, m_quit})
         b->setAutoDefault(false);
     m_ok->setDefault(true);

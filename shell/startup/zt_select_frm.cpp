@@ -34,8 +34,8 @@ Tsp_zt_select_frm::Tsp_zt_select_frm(QWidget *parent) : startup::PreLoginDialog(
     m_grid->setColumns({name, remark});
     m_grid->view()->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: #87CEEB; }"));
     m_dontShow = new QCheckBox(QStringLiteral("下次启动不显示"));
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"));
-    m_quit = new QPushButton(QStringLiteral("退出(&Q)"));
+    m_ok = new QPushButton(QStringLiteral("确定&Y"));
+    m_quit = new QPushButton(QStringLiteral("退出&Q"));
     m_ok->setDefault(true);
 
     auto *bottom = new QHBoxLayout;

@@ -12,7 +12,6 @@
 #include "platform/settings.h"
 
 #include <QApplication>
-#include <QHostInfo>
 #include <QThread>
 #include <atomic>
 #include <QLineEdit>
@@ -90,7 +89,6 @@ private slots:
         Tsp_server01_frm w;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
-        QVERIFY(w.serverEdit()->isReadOnly());
         QCOMPARE(w.passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(w.note()->toPlainText().startsWith(QStringLiteral("1、本软件用于在服务器端创建账")));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
@@ -102,7 +100,7 @@ private slots:
             QVERIFY(w.isVisible());
             w.passwordEdit()->setText(s.server.password);
         } else {
-            QCOMPARE(w.serverEdit()->text(), QHostInfo::localHostName().toUpper());
+            QCOMPARE(w.serverEdit()->text(), QStringLiteral("(local)"));
         }
         w.grab().save(shotPath(QStringLiteral("login")));
         w.okButton()->click();

@@ -566,6 +566,44 @@ private slots:
         QCOMPARE(db.scalar("select count(*) from sp_gsxxb").toInt(), 1);
     }
 
+    // Another operator deletes the row while this one edits it: the save says so and keeps the
+    // dialog (company) or the edit mode (rights) with what was typed; nothing is written.
+    void savingARowDeletedMeanwhile()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seedAdministrator(db);
+        db.exec("insert into sp_gsxxb (gsmc, frdb) values ('甲公司', '王五')");
+        db.exec("insert into sp_czyb (czybh, czyxm, czyqx) values ('RY1', '张三', '03a1z_2/')");
+        ScriptedDialogs dialogs;
+        {
+            Tsp_gsxxsz_frm list(db);
+            list.show();
+            list.allButton->click();
+            QCOMPARE(list.grid->rowCount(), 1);
+            Tsp_gsxxszupdate_frm upd(&list);
+            upd.show();
+            db.exec("delete from sp_gsxxb");
+            upd.edits[1]->setText("赵六");
+            upd.okButton->click();
+            QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+            QVERIFY(upd.isVisible());
+            QCOMPARE(upd.edits[1]->text(), QStringLiteral("赵六"));
+            QCOMPARE(list.grid->value(0, "frdb").toString(), QStringLiteral("王五"));
+            QCOMPARE(db.scalar("select count(*) from sp_gsxxb").toInt(), 0);
+        }
+        Tsp_qxsz_frm f(db);
+        QVERIFY(f.selectOperator("RY1"));
+        f.opModify->click();
+        f.opAll->click();
+        db.exec("delete from sp_czyb where czybh = 'RY1'");
+        dialogs.answers = {true};
+        f.opSave->click();
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QVERIFY(f.opSave->isEnabled());
+        QCOMPARE(db.scalar("select count(*) from sp_czyb where czybh = 'RY1'").toInt(), 0);
+    }
+
     void companyRights()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -157,6 +157,13 @@ private slots:
         QTest::newRow("9 Chinese and 2 ASCII") << QString(9, QChar(0x5BC6)) + "ab" << true;
         QTest::newRow("9 Chinese and 3 ASCII") << QString(9, QChar(0x5BC6)) + "abc" << false;
         QTest::newRow("empty") << QString() << true;
+        // Outside GBK: counted at the UTF-8 length (Hangul 3 bytes, an emoji 4), never as one byte.
+        QTest::newRow("6 Hangul") << QString(6, QChar(0xD55C)) << true;
+        QTest::newRow("7 Hangul") << QString(7, QChar(0xD55C)) << false;
+        QTest::newRow("5 emoji") << QString::fromUtf8("😀😀😀😀😀") << true;
+        QTest::newRow("6 emoji") << QString::fromUtf8("😀😀😀😀😀😀") << false;
+        QTest::newRow("9 Chinese and 1 Hangul") << QString(9, QChar(0x5BC6)) + QChar(0xD55C) << false;
+        QTest::newRow("8 Chinese and 1 Hangul") << QString(8, QChar(0x5BC6)) + QChar(0xD55C) << true;
     }
     void newPasswordLength()
     {
@@ -380,6 +387,42 @@ private slots:
         QCOMPARE(count(db, "select count(*) from sp_gsxxb"), 2);
         store.remove("乙公司");
         QCOMPARE(count(db, "select count(*) from sp_gsxxb"), 1);
+    }
+
+    // ---- a save by key whose row another operator deleted meanwhile ----
+
+    void saveOfVanishedRow_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("company modify") << "company";
+        QTest::newRow("operator rights") << "operator";
+        QTest::newRow("role rights") << "role";
+    }
+    void saveOfVanishedRow()
+    {
+        QFETCH(QString, what);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seedAdministrator(db);
+        db.exec("insert into sp_czyb (czybh, czyxm, czymm) values ('RY1', '张三', '')");
+        db.exec("insert into sp_jsqxb (jsmc, jsqx) values ('仓管', '')");
+        CompanyStore store(db);
+        QCOMPARE(store.add({"甲公司"}).field, -1);
+        // The other operator's delete, after this one's list was read.
+        db.exec("delete from sp_gsxxb");
+        db.exec("delete from sp_czyb where czybh = 'RY1'");
+        db.exec("delete from sp_jsqxb");
+        OperatorAdmin admin(db);
+        if (what == "company") {
+            QVERIFY_THROWS_EXCEPTION(DbError, store.modify("甲公司", {"甲公司", "赵六"}));
+            QCOMPARE(count(db, "select count(*) from sp_gsxxb"), 0);
+        } else if (what == "operator") {
+            QCOMPARE(admin.saveOperatorRights("RY1", "09a4z_2/"), QStringLiteral("保存数据时出现错误!"));
+            QCOMPARE(count(db, "select count(*) from sp_czyb"), 1);
+        } else {
+            QCOMPARE(admin.saveRoleRights("仓管", "09a4z_2/"), QStringLiteral("保存数据时出现错误!"));
+            QCOMPARE(count(db, "select count(*) from sp_jsqxb"), 0);
+        }
     }
 
     void companyQuery_data()

@@ -8,11 +8,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <cmath>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +85,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The designer keeps the user's division of its window below the data home.
+        qputenv("KORVANE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
         m_sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
     }
 
@@ -282,6 +289,74 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(plain.toJson()).object();
         QVERIFY(!root.contains(QStringLiteral("lines")));
         QVERIFY(QJsonDocument::fromJson(saved.toJson()).object().contains(QStringLiteral("lines")));
+    }
+
+    // At 100 % on a 1600 x 1000 screen the whole page width is visible, portrait and landscape,
+    // with the field list of a wide dataset beside it.
+    void pageWidthVisible_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("portrait stock-in document") << "sprkgl";
+        QTest::newRow("landscape stock-in details") << "sprkmx";
+        QTest::newRow("landscape goods list") << "spxx";
+    }
+    void pageWidthVisible()
+    {
+        QFETCH(QString, name);
+        QFile::remove(m_dir.filePath(QStringLiteral("home/designer.ini")));
+        Template t = shipped(name);
+        Data d = stockInData();
+        for (const Column &c : t.columns)
+            if (!d.fields.contains(c.field))
+                d.fields << c.field;
+        ReportDesigner dlg(t, d, m_dir.filePath(QStringLiteral("sp_width.frf")));
+        dlg.resize(1600, 1000);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("zoomBox"))->currentText(), QStringLiteral("100%"));
+        QCOMPARE(dlg.canvas()->pxPerMm(), dlg.canvas()->logicalDpiX() / 25.4);
+        QScrollArea *area = dlg.canvasArea();
+        const int pageRight = int(std::ceil((t.landscape ? 297 : 210) * dlg.canvas()->pxPerMm()));
+        QVERIFY2(area->viewport()->width() >= pageRight,
+                 qPrintable(QStringLiteral("viewport %1 px, page %2 px").arg(area->viewport()->width()).arg(pageRight)));
+        QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        if (!m_sink.isEmpty())
+            dlg.grab().save(m_sink + QStringLiteral("/designer-1600-%1.png").arg(name));
+    }
+
+    // The splitter keeps where the user put it: moved by hand, it is found there when the designer
+    // opens again, and a larger window gives its room to the page.
+    void splitterKeepsTheUsersChoice()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("home/designer.ini")));
+        const Template t = shipped(QStringLiteral("sprkmx"));
+        int chosen = 0;
+        {
+            ReportDesigner dlg(t, stockInData(), m_dir.filePath(QStringLiteral("sp_split.frf")));
+            dlg.resize(1600, 1000);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QSplitter *split = dlg.splitter();
+            const int before = split->sizes().at(0);
+            // The handle dragged 300 px to the left.
+            QSplitterHandle *handle = split->handle(1);
+            const QPoint from = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from - QPoint(300, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from - QPoint(300, 0));
+            chosen = split->sizes().at(0);
+            QVERIFY2(std::abs(chosen - (before - 300)) <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(chosen)));
+            const int props = split->sizes().at(1);
+            dlg.resize(1700, 1000);
+            QCoreApplication::processEvents();
+            QCOMPARE(split->sizes().at(1), props);
+        }
+        ReportDesigner again(t, stockInData(), m_dir.filePath(QStringLiteral("sp_split.frf")));
+        again.resize(1600, 1000);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY2(std::abs(again.splitter()->sizes().at(0) - chosen) <= 2,
+                 qPrintable(QStringLiteral("%1, chosen %2").arg(again.splitter()->sizes().at(0)).arg(chosen)));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "shell/startup/prelogin.h"
 #include "shell/session.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace kvtest {
@@ -25,6 +26,21 @@ StartupEnv::~StartupEnv()
     qunsetenv("KORVANE_HOME");
     qunsetenv("KORVANE_DB_DIR");
     kv::startup::masterDatabaseName() = kv::Database::masterName();
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void grab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + engineName() + QStringLiteral(".png"));
 }
 
 QString StartupEnv::settingsPath() const

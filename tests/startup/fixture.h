@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 #include <QMap>
+#include <QWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -38,6 +39,11 @@ void listAccountSet(const FreshAccountSet &a, const QString &sjkmc, const QStrin
 // Removes one value from the settings file (a value that was never written).
 void removeSetting(const QString &name);
 QString readSetting(const QString &name);
+
+// Runs posted events and deferred deletes, as the event loop does between two user actions.
+void settle();
+// Saves a picture of the form, <name>_<engine>.png, when KORVANE_GRAB_DIR names a folder (to look at it).
+void grab(QWidget *w, const QString &name);
 
 class RecordingWindow : public kv::startup::SessionWindow {
 public:

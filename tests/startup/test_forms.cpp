@@ -24,21 +24,8 @@ using namespace kv;
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// Saves a picture of the form when KORVANE_GRAB_DIR names a folder (to look at it).
-void grab(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KORVANE_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + kvtest::engineName() + QStringLiteral(".png"));
-}
+using kvtest::grab;
+using kvtest::settle;
 
 // Types the run's server into the server settings form.
 void typeServer(Tsp_server_frm *f, const kvtest::FreshAccountSet &a)
