@@ -12,7 +12,6 @@
 #include "stock/docs/documentsave.h"
 #include "testdb.h"
 
-#include <QSqlRecord>
 #include <QtTest>
 #include <memory>
 
@@ -26,16 +25,6 @@ const QStringList kHeaderText = {"jbrbh", "jbrxm", "wldwbh", "wldwmc", "dz", "dh
                                  "lxr_bm", "lxr_lxdh", "bz", "rklb", "cklb", "bmbh", "bmmc"};
 // The line's texts that a goods without barcode, specification and category leaves empty.
 const QStringList kLineText = {"sptxm", "spgg", "spflbh", "spflmc", "bz"};
-
-GoodsRow goods(Database &db, const QString &spbh)
-{
-    GoodsRow g;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
-    q.next();
-    for (int i = 0; i < q.record().count(); ++i)
-        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
-    return g;
-}
 
 // The header as a form with every optional box left empty holds it (null texts, as empty line
 // edits give them); only what the type requires is filled.
@@ -115,7 +104,7 @@ private slots:
         // A new document with every optional box empty.
         DocumentHeaderInput in = emptyHeader(t);
         DocumentLines lines(a.db(), t);
-        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::AddButton, goods(a.db(), "SP09"), "2", QString()));
+        lines.appendLine(GoodsLineInsert::lineFields(t, EntryKind::AddButton, docfx::goods(a.db(), "SP09"), "2", QString()));
         lines.edit(0, "sl", "2");
         CheckedHeader checked;
         const SaveCheck c = s.check(in, lines, &checked);
@@ -134,15 +123,7 @@ private slots:
         a.db().exec(QStringLiteral("UPDATE %1 SET bz = '行备注'").arg(t.lineTable()));
         DocumentLines stored(a.db(), t);
         stored.setDocumentNumber(r.number);
-        QList<QVariantMap> rows;
-        QSqlQuery q = a.db().exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ?").arg(t.lineTable()), {r.number});
-        while (q.next()) {
-            QVariantMap m;
-            for (int i = 0; i < q.record().count(); ++i)
-                m.insert(q.record().fieldName(i).toLower(), q.value(i));
-            rows << m;
-        }
-        stored.load(rows);
+        stored.load(docfx::storedLines(a.db(), t.lineTable(), r.number));
         stored.edit(0, "bz", QString());
         in = emptyHeader(t);
         QVERIFY(s.check(in, stored, &checked).ok);

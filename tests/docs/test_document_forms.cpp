@@ -572,32 +572,27 @@ private slots:
     void emptyBoxesStoredEmptyAndFoundBySlashes()
     {
         KV_FRESH_ACCOUNT_SET(a);
-        docfx::seed(a.db());
-        insertHeaders(a.db(), 3);
-        Tsp_sprkgl_frm list(a.db());
         ScriptedDialogs dialogs;
-        {
-            Tsp_sprkgladd_frm form(a.db(), &list);
-            form.setServerClock([](Database &) { return kNow; });
-            form.show();
-            typeLine(form, "SP01");
-            QVERIFY(setCell(form, 0, "sl", "2"));
-            combo(form, "ComboBox1")->setCurrentText("一号仓");
-            QVERIFY(form.save());
-            QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
-        }
+        AddForm opened(a.db());
+        insertHeaders(a.db(), 3);
+        typeLine(opened.form, "SP01");
+        QVERIFY(setCell(opened.form, 0, "sl", "2"));
+        combo(opened.form, "ComboBox1")->setCurrentText("一号仓");
+        QVERIFY(opened.form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        const QString number = opened.form.documentNumber();
         QSqlQuery h = a.db().exec("SELECT jbrbh, jbrxm, wldwbh, wldwmc, dz, dh, cz, lxr_bh, lxr_xm, lxr_bm, lxr_lxdh, bz, rklb "
-                                  "FROM sp_sprkb WHERE djbh = 'KJ2503100001'");
+                                  "FROM sp_sprkb WHERE djbh = ?", {number});
         QVERIFY(h.next());
         for (int i = 0; i < h.record().count(); ++i)
             QVERIFY2(!h.value(i).isNull() && h.value(i).toString().isEmpty(), qPrintable(h.record().fieldName(i)));
 
-        Tsp_sprkglfind_frm find(a.db(), &list);
+        Tsp_sprkglfind_frm find(a.db(), &opened.list);
         find.show();
         qobject_cast<QComboBox *>(find.control("ComboBox4"))->setCurrentText("//");
         QVERIFY(find.confirm());
-        QCOMPARE(list.headerGrid()->rowCount(), 1);
-        QCOMPARE(list.headerGrid()->currentValue("djbh").toString(), QStringLiteral("KJ2503100001"));
+        QCOMPARE(opened.list.headerGrid()->rowCount(), 1);
+        QCOMPARE(opened.list.headerGrid()->currentValue("djbh").toString(), number);
     }
 
     // Tab goes from a box to the button that fills it, as on the source picker's find form.

@@ -25,28 +25,7 @@ namespace {
 const QString kWarehouse = QStringLiteral("一号仓");
 const QStringList kGroup = {"spdwmc", "sl", "dj", "je", "kcsl"};
 
-QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh)
-{
-    QList<QVariantMap> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
-    while (q.next()) {
-        QVariantMap m;
-        for (int i = 0; i < q.record().count(); ++i)
-            m.insert(q.record().fieldName(i).toLower(), q.value(i));
-        out << m;
-    }
-    return out;
-}
-
-GoodsRow goods(Database &db, const QString &spbh)
-{
-    GoodsRow g;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
-    q.next();
-    for (int i = 0; i < q.record().count(); ++i)
-        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
-    return g;
-}
+QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh) { return docfx::storedLines(db, t.lineTable(), djbh); }
 
 DocumentHeaderInput header(const DocumentType &t, const QString &remark)
 {
@@ -66,7 +45,7 @@ DocumentHeaderInput header(const DocumentType &t, const QString &remark)
 void appendGoods(Database &db, DocumentLines &lines, const QString &spbh, const QString &sl, const QString &djbh)
 {
     lines.appendLine(GoodsLineInsert::lineFields(lines.type(), djbh.isEmpty() ? EntryKind::AddButton : EntryKind::ModifyButton,
-                                                 goods(db, spbh), QStringLiteral("2"), djbh));
+                                                 docfx::goods(db, spbh), QStringLiteral("2"), djbh));
     lines.edit(lines.size() - 1, QStringLiteral("sl"), sl);
 }
 
