@@ -36,9 +36,10 @@ MultiValueClause MultiValueClause::build(const SqlDialect &d, const QString &col
     // Items between separators; empty ones (two in a row) are skipped.
     const QStringList items = text.split(sep, Qt::SkipEmptyParts);
     if (items.isEmpty()) {
-        // Only separators: what is left of the text is empty, and the column is compared with it.
+        // Only separators: what is left of the text is empty, and the column is compared with it,
+        // as empty text (a null would match nothing).
         c.sql = QStringLiteral(" AND ") + d.ciEquals(column);
-        params << QString();
+        params << QStringLiteral("");
         return c;
     }
     QStringList parts;

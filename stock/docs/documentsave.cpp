@@ -4,6 +4,8 @@
 #include "shell/helpers.h"
 #include "shell/session.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -76,6 +78,25 @@ void insertRows(Database &db, const QString &table, const QList<QList<QPair<QStr
     }
 }
 
+// A line's unit, quantity, price, amount and stock quantity hang together (amount from quantity and
+// price, stock quantity from quantity and unit): a form that changed any of them writes them all.
+const QStringList kAmountGroup = {QStringLiteral("spdwmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"),
+                                  QStringLiteral("kcsl")};
+
+// An empty input is stored as empty text, never NULL, so that a search for '' finds it; columns of
+// other types (a term left empty) keep their NULL.
+void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &cols)
+{
+    const schema::Table *t = schema::table(table);
+    if (!t)
+        return;
+    for (auto &[name, value] : cols) {
+        const schema::Column *c = t->column(name);
+        if (c && c->type == QLatin1String("text") && (value.isNull() || value.toString().isNull()))
+            value = QStringLiteral("");
+    }
+}
+
 int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
 {
     QStringList sets;
@@ -88,6 +109,14 @@ int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVa
 }
 
 } // namespace
+
+void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)
+{
+    // Read inside the save's transaction after its own lines went in: what other operators
+    // committed to the lines is counted too, and the header's row lock keeps other saves out.
+    const double sum = db.scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE djbh = ?").arg(amountColumn, type.lineTable()), {djbh}).toDouble();
+    db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(type.headerTable()), {RoundWithMask(sum, SystemSettings.ze), djbh});
+}
 
 QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
 {
@@ -278,6 +307,7 @@ QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const Documen
         c << qMakePair(m_type.typeColumn, QVariant(in.typeText));
     if (m_block)
         m_block->columns(m_type, in, c);
+    emptyTextNotNull(m_type.headerTable(), c);
     return c;
 }
 
@@ -289,6 +319,7 @@ QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const DocumentL
         const QVariant v = lines.value(row, f);
         c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
     }
+    emptyTextNotNull(m_type.lineTable(), c);
     return c;
 }
 
@@ -351,6 +382,7 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 return r;
             }
         }
+        storeTotalFromLines(m_db, m_type, number);
         tx.commit();
         r.ok = true;
         r.message.clear();
@@ -370,9 +402,10 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         Transaction tx(m_db);
         // The header first, only while the stored row is still unaudited and not voided: its row
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
-        // racing either waits instead of deadlocking.
-        if (updateRow(m_db, m_type.headerTable(), headerColumns(in, checked, lines, now()),
-                      QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
+        // racing either waits instead of deadlocking. Its total follows the lines.
+        auto header = headerColumns(in, checked, lines, now());
+        header.removeIf([](const QPair<QString, QVariant> &c) { return c.first == QLatin1String("ze"); });
+        if (updateRow(m_db, m_type.headerTable(), header, QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
             return r;
         // The change log: lines found by their id (within this document), net changes only.
         try {
@@ -380,11 +413,14 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             for (int row : lines.changedRows()) {
-                // Only the columns this form changed: another operator's edit to the rest stays.
+                // Only the columns this form changed, so another operator's remark stays; but the
+                // unit, quantity, price, amount and stock quantity go as one group, as this line shows
+                // them, so the stored line never mixes two operators' figures.
                 const QStringList changed = lines.changedFields(row);
+                const bool group = std::any_of(changed.cbegin(), changed.cend(), [](const QString &f) { return kAmountGroup.contains(f); });
                 QList<QPair<QString, QVariant>> cols;
                 for (const auto &c : lineColumns(lines, row, djbh))
-                    if (c.first == QLatin1String("djbh") || changed.contains(c.first))
+                    if (c.first == QLatin1String("djbh") || changed.contains(c.first) || (group && kAmountGroup.contains(c.first)))
                         cols << c;
                 const qint64 id = lines.line(row).id;
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
@@ -398,6 +434,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             r.message = m_type.applyError();
             return r;
         }
+        storeTotalFromLines(m_db, m_type, djbh);
         tx.commit();
         r.ok = true;
         r.message.clear();

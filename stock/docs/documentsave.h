@@ -128,6 +128,10 @@ private:
     HeaderBlock *m_block = nullptr;
 };
 
+// The header's total ze: the sum of its stored lines' amounts, rounded with the amount mask. Run
+// inside the save's transaction once the lines are written.
+void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
+
 // Cuts "name【id】" into its parts; false when there is no well-formed id.
 bool splitContact(const QString &item, QString *name, qint64 *id);
 

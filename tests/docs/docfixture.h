@@ -3,12 +3,16 @@
 // partners with contacts, a trigger that makes the database refuse one goods code, and a capture
 // of what a print action would preview.
 
+#include "masterdata/goods/picker/goodslinetarget.h"
 #include "platform/db.h"
 #include "platform/report/report.h"
 #include "shell/session.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariantMap>
 
 namespace docfx {
 
@@ -80,6 +84,31 @@ inline double insertLines(kv::Database &db, const QString &lineTable, const QStr
         ze += l.sl * l.dj;
     }
     return ze;
+}
+
+// A goods row as the pickers hand it to a line (column names in lower case).
+inline kv::GoodsRow goods(kv::Database &db, const QString &spbh)
+{
+    kv::GoodsRow g;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
+    q.next();
+    for (int i = 0; i < q.record().count(); ++i)
+        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
+    return g;
+}
+
+// The stored lines of a document in id order, each as column (lower case) -> value.
+inline QList<QVariantMap> storedLines(kv::Database &db, const QString &lineTable, const QString &djbh)
+{
+    QList<QVariantMap> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(lineTable), {djbh});
+    while (q.next()) {
+        QVariantMap m;
+        for (int i = 0; i < q.record().count(); ++i)
+            m.insert(q.record().fieldName(i).toLower(), q.value(i));
+        out << m;
+    }
+    return out;
 }
 
 inline int count(kv::Database &db, const QString &sql, const QVariantList &params = {})

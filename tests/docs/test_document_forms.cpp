@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QToolButton>
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace kv;
@@ -564,6 +565,34 @@ private slots:
         QVERIFY(form.confirm());
         QCOMPARE(list.headerGrid()->rowCount(), 0);
         QCOMPARE(list.lineGrid()->rowCount(), 0);
+    }
+
+    // A stock-in saved through the add form with its optional boxes left empty stores empty text,
+    // not NULL; "//" in the query form's 入库类别 then finds it, and only it.
+    void emptyBoxesStoredEmptyAndFoundBySlashes()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        ScriptedDialogs dialogs;
+        AddForm opened(a.db());
+        insertHeaders(a.db(), 3);
+        typeLine(opened.form, "SP01");
+        QVERIFY(setCell(opened.form, 0, "sl", "2"));
+        combo(opened.form, "ComboBox1")->setCurrentText("一号仓");
+        QVERIFY(opened.form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        const QString number = opened.form.documentNumber();
+        QSqlQuery h = a.db().exec("SELECT jbrbh, jbrxm, wldwbh, wldwmc, dz, dh, cz, lxr_bh, lxr_xm, lxr_bm, lxr_lxdh, bz, rklb "
+                                  "FROM sp_sprkb WHERE djbh = ?", {number});
+        QVERIFY(h.next());
+        for (int i = 0; i < h.record().count(); ++i)
+            QVERIFY2(!h.value(i).isNull() && h.value(i).toString().isEmpty(), qPrintable(h.record().fieldName(i)));
+
+        Tsp_sprkglfind_frm find(a.db(), &opened.list);
+        find.show();
+        qobject_cast<QComboBox *>(find.control("ComboBox4"))->setCurrentText("//");
+        QVERIFY(find.confirm());
+        QCOMPARE(opened.list.headerGrid()->rowCount(), 1);
+        QCOMPARE(opened.list.headerGrid()->currentValue("djbh").toString(), number);
     }
 
     // Tab goes from a box to the button that fills it, as on the source picker's find form.

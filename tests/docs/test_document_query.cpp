@@ -61,6 +61,9 @@ private slots:
         QTest::newRow("type any of") << "type" << "/其他入库/" << "2";
         QTest::newRow("type none of") << "type" << "\\采购入库\\" << "42";
         QTest::newRow("type malformed") << "type" << "采购入库/" << "!入库类别不规范!";
+        // The slashes alone compare with empty text: the documents without a type.
+        QTest::newRow("type slashes only") << "type" << "//" << "4";
+        QTest::newRow("type many slashes") << "type" << "////" << "4";
         QTest::newRow("quote in a value stays a value") << "partnerCode" << "x' OR '1'='1" << "";
         QTest::newRow("one day, whatever the time") << "period" << "2025-03-05..2025-03-05" << "2";
         QTest::newRow("to-day only, whole day") << "period" << "..2025-03-06" << "321";

@@ -15,15 +15,7 @@ namespace {
 const QDateTime kNow(QDate(2025, 3, 10), QTime(14, 25, 7));
 DocumentSaveService::Clock serverClock() { return [](Database &) { return kNow; }; }
 
-GoodsRow goods(Database &db, const QString &spbh)
-{
-    GoodsRow g;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
-    q.next();
-    for (int i = 0; i < q.record().count(); ++i)
-        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
-    return g;
-}
+using docfx::goods;
 
 void addLine(Database &db, DocumentLines &lines, const QString &spbh, const QString &sl)
 {
@@ -48,18 +40,7 @@ DocumentHeaderInput validHeader(const DocumentType &t)
     return in;
 }
 
-QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh)
-{
-    QList<QVariantMap> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
-    while (q.next()) {
-        QVariantMap m;
-        for (int i = 0; i < q.record().count(); ++i)
-            m.insert(q.record().fieldName(i).toLower(), q.value(i));
-        out << m;
-    }
-    return out;
-}
+QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh) { return docfx::storedLines(db, t.lineTable(), djbh); }
 
 } // namespace
 

@@ -10,15 +10,7 @@
 using namespace kv;
 
 namespace {
-GoodsRow goods(Database &db, const QString &spbh)
-{
-    GoodsRow g;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh = ?"), {spbh});
-    q.next();
-    for (int i = 0; i < q.record().count(); ++i)
-        g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
-    return g;
-}
+using docfx::goods;
 } // namespace
 
 class TestLineRules : public QObject {
