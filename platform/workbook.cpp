@@ -188,8 +188,8 @@ QString WorkbookSheet::noValueMessage(int row, int column)
     QString letters;
     for (int c = column; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return QStringLiteral("Excel表第%1行第%2列(%3%1)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!")
-        .arg(row).arg(column).arg(letters);
+    return QStringLiteral("Excel表第%1行第%2列(%3)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!")
+        .arg(QString::number(row), QString::number(column), letters + QString::number(row));
 }
 
 WorkbookSheet WorkbookSheet::fromRows(const QList<QStringList> &rows)
