@@ -61,9 +61,16 @@ QString SqlDialect::serverNowExpr() const
 
 namespace {
 
-// Marks a placeholder that takes the value of the one before it: the comparison below needs its
-// value three times while its callers bind it once (see boundValues).
+// Where the value before it is used again: the comparison below needs its value three times while
+// its callers bind it once, and count one placeholder per value. Prepared, it becomes the
+// placeholder kSameValue, which binds that value again (see boundValues).
+const QString kRepeatValue = QStringLiteral("/*=*/");
 const QString kSameValue = QStringLiteral("?/*=*/");
+
+QString withRepeatedValues(const QString &sql)
+{
+    return sql.contains(kRepeatValue) ? QString(sql).replace(kRepeatValue, kSameValue) : sql;
+}
 
 // Equal letter case aside and trailing blanks aside. The texts equal to v so are v followed by
 // blanks, all between v and v + the longest column's worth of blanks in any collation (a prefix
@@ -80,7 +87,7 @@ QString blankInsensitiveEquals(const QString &indexed, const QString &value, con
 
 QString SqlDialect::ciEquals(const QString &column) const
 {
-    return blankInsensitiveEquals(column, QStringLiteral("rtrim(lower(?))"), QStringLiteral("rtrim(lower(") + kSameValue + QStringLiteral("))"));
+    return blankInsensitiveEquals(column, QStringLiteral("rtrim(lower(?))"), QStringLiteral("rtrim(lower(") + kRepeatValue + QStringLiteral("))"));
 }
 
 QString SqlDialect::ciSame(const QString &outer, const QString &indexed) const
@@ -354,7 +361,7 @@ QSqlQuery &Database::prepared(const QString &sql)
         m_statements.remove(m_statementOrder.takeFirst());
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(withRepeatedValues(sql)))
         throw DbError(q.lastError().text());
     m_statementOrder.append(sql);
     return *m_statements.insert(sql, std::move(q));
@@ -422,7 +429,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
             throw DbError(q.lastError().text());
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(withRepeatedValues(sql)))
         throw DbError(q.lastError().text());
     bindAndRun(q, params);
     return q;
