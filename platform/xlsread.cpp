@@ -88,8 +88,8 @@ uint32_t u32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 
-// The stream named "Workbook" of the compound file, from its regular sectors: a view of the file
-// where its sectors follow one another (as written), else copied together into `copy`.
+// The stream named "Workbook" of the compound file: a view of the file where its sectors follow one
+// another (as written), else copied together into `copy` (always so for a stream in the mini stream).
 bool workbookStream(const uint8_t *f, size_t fileSize, const uint8_t *&stream, size_t &streamSize, std::string &copy)
 {
     static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -173,8 +173,30 @@ bool workbookStream(const uint8_t *f, size_t fileSize, const uint8_t *&stream, s
         if (!same)
             continue;
         const uint32_t bytes = u32(d + 120);
-        // Short streams live in the mini stream: FreeXL's part.
-        if (bytes < u32(f + 56) || !chain(u32(d + 116), bytes, stream, streamSize, copy) || streamSize < bytes)
+        if (bytes < u32(f + 56)) {
+            // A short stream lives in the mini stream (the root's own stream), in 64-byte sectors
+            // that the mini allocation table chains.
+            const uint32_t rootBytes = u32(dir + 120);
+            const uint8_t *container = nullptr, *miniFat = nullptr;
+            size_t containerSize = 0, miniFatSize = 0;
+            std::string containerCopy, miniFatCopy;
+            if (u16(f + 32) != 6 || miniSectors == 0 || !chain(u32(dir + 116), rootBytes, container, containerSize, containerCopy)
+                || containerSize < rootBytes || !chain(u32(f + 60), size_t(miniSectors) * size, miniFat, miniFatSize, miniFatCopy))
+                return false;
+            const size_t entries = miniFatSize / 4;
+            copy.clear();
+            copy.reserve(bytes + 64);
+            size_t hops = 0;
+            for (uint32_t s = u32(d + 116); copy.size() < bytes; s = u32(miniFat + 4 * size_t(s))) {
+                if (s >= entries || (size_t(s) + 1) * 64 > rootBytes || ++hops > entries)
+                    return false;
+                copy.append(reinterpret_cast<const char *>(container + size_t(s) * 64), 64);
+            }
+            stream = reinterpret_cast<const uint8_t *>(copy.data());
+            streamSize = bytes;
+            return true;
+        }
+        if (!chain(u32(d + 116), bytes, stream, streamSize, copy) || streamSize < bytes)
             return false;
         streamSize = bytes;
         return true;

@@ -2,7 +2,8 @@
 // Workbooks as a spreadsheet program writes them, formulas included: the BIFF8 records written
 // here by hand (a FORMULA record keeps the result it was saved with, a text result follows it in a
 // STRING record; a program that does not calculate saves a formula without one), in a compound
-// file of 512-byte sectors with the Workbook stream padded to 4096 bytes, as Excel keeps it.
+// file of 512-byte sectors with the Workbook stream padded to 4096 bytes, as Excel keeps it, or
+// left short in the mini stream.
 
 #include <QByteArray>
 #include <QFile>
@@ -34,18 +35,27 @@ struct Cell {
     int code = 0;  // boolean 0/1, or the error code (0x07 #DIV/0!, 0x2A #N/A, ...)
 };
 
-inline Cell text(const QString &t) { return {Cell::Text, t}; }
-inline Cell number(double v) { return {Cell::Number, {}, v}; }
-inline Cell date(double v) { return {Cell::Date, {}, v}; }
-inline Cell formula(double result) { return {Cell::FormulaNumber, {}, result}; }
-inline Cell formula(const QString &result) { return {Cell::FormulaText, result}; }
-inline Cell sharedFormula(const QString &result) { return {Cell::SharedFormulaText, result}; }
-inline Cell formulaBool(bool v) { return {Cell::FormulaBoolean, {}, 0, v ? 1 : 0}; }
-inline Cell formulaError(int code) { return {Cell::FormulaError, {}, 0, code}; }
-inline Cell formulaEmpty() { return {Cell::FormulaEmptyText}; }
-inline Cell formulaNoResult() { return {Cell::FormulaNoResult}; }
-inline Cell boolean(bool v) { return {Cell::Boolean, {}, 0, v ? 1 : 0}; }
-inline Cell error(int code) { return {Cell::Error, {}, 0, code}; }
+inline Cell make(Cell::Kind kind, const QString &text = {}, double number = 0, int code = 0)
+{
+    Cell c;
+    c.kind = kind;
+    c.text = text;
+    c.number = number;
+    c.code = code;
+    return c;
+}
+inline Cell text(const QString &t) { return make(Cell::Text, t); }
+inline Cell number(double v) { return make(Cell::Number, {}, v); }
+inline Cell date(double v) { return make(Cell::Date, {}, v); }
+inline Cell formula(double result) { return make(Cell::FormulaNumber, {}, result); }
+inline Cell formula(const QString &result) { return make(Cell::FormulaText, result); }
+inline Cell sharedFormula(const QString &result) { return make(Cell::SharedFormulaText, result); }
+inline Cell formulaBool(bool v) { return make(Cell::FormulaBoolean, {}, 0, v ? 1 : 0); }
+inline Cell formulaError(int code) { return make(Cell::FormulaError, {}, 0, code); }
+inline Cell formulaEmpty() { return make(Cell::FormulaEmptyText); }
+inline Cell formulaNoResult() { return make(Cell::FormulaNoResult); }
+inline Cell boolean(bool v) { return make(Cell::Boolean, {}, 0, v ? 1 : 0); }
+inline Cell error(int code) { return make(Cell::Error, {}, 0, code); }
 
 class Bytes {
 public:
@@ -149,7 +159,7 @@ inline void formulaRecord(Bytes &s, int row, int column, const Cell &c)
 
 // The Workbook stream: globals (code page, cell formats, the sheet, the shared strings), then the
 // sheet with its dimensions and cells.
-inline QByteArray workbookStream(const QList<QList<Cell>> &rows)
+inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true)
 {
     QList<QString> strings;
     int columns = 0;
@@ -241,36 +251,49 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows)
         }
     }
     s.record(0x000A, Bytes());
-    if (s.b.size() < 4096)
+    if (pad && s.b.size() < 4096)
         s.b.append(4096 - s.b.size(), '\0');  // Excel's padding: the stream never goes to the mini stream
     return s.b;
 }
 
-// The compound file: header, allocation table, directory (root and Workbook), then the stream.
+// The compound file: header, allocation table, directory (root and Workbook), then the stream; a
+// stream shorter than 4096 bytes goes into the mini stream (64-byte sectors held in the root's
+// stream, chained by the mini allocation table), as the format requires.
 inline QByteArray compoundFile(const QByteArray &stream)
 {
-    const int streamSectors = int((stream.size() + 511) / 512);
+    const bool mini = stream.size() < 4096;
+    const int miniSectors = mini ? int((stream.size() + 63) / 64) : 0;
+    const QByteArray body = mini ? stream + QByteArray(miniSectors * 64 - stream.size(), '\0') : stream;
+    const int bodySectors = int((body.size() + 511) / 512);
+    const int extra = mini ? 1 : 0;  // the mini allocation table's sector
     int fatSectors = 1;
-    while (fatSectors * 128 < fatSectors + 1 + streamSectors)
+    while (fatSectors * 128 < fatSectors + 1 + extra + bodySectors)
         ++fatSectors;
-    const int dirSector = fatSectors, firstStream = fatSectors + 1;
+    const int dirSector = fatSectors, miniFatSector = fatSectors + 1, firstBody = fatSectors + 1 + extra;
     Bytes h;
     h.b.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     h.b.append(16, '\0');
     h.u16(0x003E); h.u16(3); h.u16(0xFFFE); h.u16(9); h.u16(6);
     h.b.append(6, '\0');
     h.u32(0); h.u32(quint32(fatSectors)); h.u32(quint32(dirSector)); h.u32(0); h.u32(4096);
-    h.u32(0xFFFFFFFE); h.u32(0); h.u32(0xFFFFFFFE); h.u32(0);
+    h.u32(mini ? quint32(miniFatSector) : 0xFFFFFFFE); h.u32(quint32(extra)); h.u32(0xFFFFFFFE); h.u32(0);
     for (int i = 0; i < 109; ++i)
         h.u32(i < fatSectors ? quint32(i) : 0xFFFFFFFF);
     Bytes fat;
     for (int i = 0; i < fatSectors; ++i)
         fat.u32(0xFFFFFFFD);
     fat.u32(0xFFFFFFFE);
-    for (int i = 0; i < streamSectors; ++i)
-        fat.u32(i + 1 < streamSectors ? quint32(firstStream + i + 1) : 0xFFFFFFFE);
+    if (mini)
+        fat.u32(0xFFFFFFFE);
+    for (int i = 0; i < bodySectors; ++i)
+        fat.u32(i + 1 < bodySectors ? quint32(firstBody + i + 1) : 0xFFFFFFFE);
     while (fat.b.size() < fatSectors * 512)
         fat.u32(0xFFFFFFFF);
+    Bytes miniFat;
+    if (mini) {
+        for (int i = 0; i < 128; ++i)
+            miniFat.u32(i + 1 < miniSectors ? quint32(i + 1) : i + 1 == miniSectors ? 0xFFFFFFFE : 0xFFFFFFFF);
+    }
     auto entry = [](Bytes &d, const QString &name, int type, quint32 child, quint32 start, quint32 size) {
         const qsizetype at = d.b.size();
         for (QChar c : name)
@@ -286,22 +309,23 @@ inline QByteArray compoundFile(const QByteArray &stream)
         d.u32(0);
     };
     Bytes dir;
-    entry(dir, QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
-    entry(dir, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(firstStream), quint32(stream.size()));
+    entry(dir, QStringLiteral("Root Entry"), 5, 1, mini ? quint32(firstBody) : 0xFFFFFFFE, mini ? quint32(body.size()) : 0);
+    entry(dir, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, mini ? 0 : quint32(firstBody), quint32(stream.size()));
     entry(dir, QString(), 0, 0xFFFFFFFF, 0, 0);
     entry(dir, QString(), 0, 0xFFFFFFFF, 0, 0);
-    QByteArray out = h.b + fat.b + dir.b + stream;
-    out.append(512 * (fatSectors + 2 + streamSectors) - out.size(), '\0');
+    QByteArray out = h.b + fat.b + dir.b + miniFat.b + body;
+    out.append(512 * (fatSectors + 2 + extra + bodySectors) - out.size(), '\0');
     return out;
 }
 
-// Writes the workbook; row 1 of `rows` is the header.
-inline QString write(const QString &path, const QList<QList<Cell>> &rows)
+// Writes the workbook; row 1 of `rows` is the header. `pad`: as Excel, the stream padded out of the
+// mini stream; without it a small workbook's stream is kept there, as other programs write it.
+inline QString write(const QString &path, const QList<QList<Cell>> &rows, bool pad = true)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
-    f.write(compoundFile(workbookStream(rows)));
+    f.write(compoundFile(workbookStream(rows, pad)));
     return path;
 }
 

@@ -89,11 +89,16 @@ private slots:
     void formulaWithoutResultStopsTheRun();
 
 private:
+    // The reading paths: the plain reader, or FreeXL with the formulas read over its cells; the
+    // Workbook stream padded as Excel writes it, or short in the mini stream.
     void paths()
     {
         QTest::addColumn<bool>("viaFreeXL");
-        QTest::newRow("plain reader") << false;
-        QTest::newRow("FreeXL with our formulas") << true;
+        QTest::addColumn<bool>("pad");
+        QTest::newRow("plain reader") << false << true;
+        QTest::newRow("FreeXL with our formulas") << true << true;
+        QTest::newRow("plain reader, short stream") << false << false;
+        QTest::newRow("FreeXL, short stream") << true << false;
     }
 };
 
@@ -105,12 +110,13 @@ void TestFormulaImports::readerShowsStoredResults_data()
 void TestFormulaImports::readerShowsStoredResults()
 {
     QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
     using namespace formulabook;
     const Sheet rows{{formula(3), formula(QStringLiteral("甲乙")), sharedFormula(QStringLiteral("共享")), formulaBool(true)},
                      {formulaBool(false), formulaError(0x07), formulaError(0x2A), formulaEmpty()},
                      {formula(2.5), boolean(true), error(0x0F), formula(QStringLiteral(" 两边空格 "))},
                      {formula(-1e20), formula(QStringLiteral("L").repeated(300)), text(QStringLiteral("文字")), number(7)}};
-    const QString path = write(m_dir.filePath(QStringLiteral("reader.xls")), book(4, rows, viaFreeXL));
+    const QString path = write(m_dir.filePath(QStringLiteral("reader.xls")), book(4, rows, viaFreeXL), pad);
     // The plain reader takes the sheet unless it holds a date; FreeXL then reads it, and the
     // formulas are read over its cells.
     std::string plain;
@@ -138,6 +144,7 @@ void TestFormulaImports::readerShowsStoredResults()
 void TestFormulaImports::staffImport()
 {
     QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     db.exec(QStringLiteral("insert into sp_bmb (bmbh, bmmc) values ('00000001', '销售部')"));
@@ -145,7 +152,7 @@ void TestFormulaImports::staffImport()
     // Number, department and post from formulas; a staff row whose number and name are both formulas.
     const Sheet rows{{formula(1001), formula(2002), formula(QStringLiteral("销售部")), formulaBool(true), formulaError(0x2A)},
                      {text(QStringLiteral("X2")), formula(QStringLiteral("李四")), Cell{}, formula(3.5), Cell{}}};
-    const QString path = write(m_dir.filePath(QStringLiteral("staff.xls")), book(5, rows, viaFreeXL));
+    const QString path = write(m_dir.filePath(QStringLiteral("staff.xls")), book(5, rows, viaFreeXL), pad);
     const auto run = importBook<staff::StaffImporter>(db, path, false);
     QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
     QSqlQuery q = db.exec(QStringLiteral("select rybh, ryxm, bmbh, rybm, ryzw, rybz from sp_ryb order by rybh"));
@@ -166,6 +173,7 @@ void TestFormulaImports::staffImport()
 void TestFormulaImports::partnerImport()
 {
     QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     db.exec(QStringLiteral("insert into sp_wldwflb (flbh, flmc) values ('00000001', '华东客户')"));
@@ -176,7 +184,7 @@ void TestFormulaImports::partnerImport()
     row << Cell{} << Cell{} << Cell{} << Cell{} << formula(QStringLiteral("现金")) << formulaBool(false) << Cell{}
         << formulaError(0x07) << formula(QStringLiteral("王经理")) << formula(13800000000.0) << Cell{} << Cell{}
         << formula(QStringLiteral("男")) << formulaEmpty();
-    const QString path = write(m_dir.filePath(QStringLiteral("partners.xls")), book(21, {row}, viaFreeXL));
+    const QString path = write(m_dir.filePath(QStringLiteral("partners.xls")), book(21, {row}, viaFreeXL), pad);
     const auto run = importBook<partners::PartnerImporter>(db, path, false);
     QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
     QSqlQuery q = db.exec(QStringLiteral("select wldwbh, wldwmc, flbh, dz, dh, yb, jzfs, jyzt, bz from sp_wldwb"));
@@ -192,6 +200,7 @@ void TestFormulaImports::partnerImport()
 void TestFormulaImports::goodsImport()
 {
     QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
@@ -200,7 +209,7 @@ void TestFormulaImports::goodsImport()
     const Sheet rows{{formula(QStringLiteral("G1")), formula(QStringLiteral("螺丝")), formula(QStringLiteral("M3")), Cell{},
                       formula(QStringLiteral("个")), formula(2), formula(10), formula(3), formula(2.25), formula(4.5),
                       formula(6901234567892.0), formulaBool(true)}};
-    const QString path = write(m_dir.filePath(QStringLiteral("goods.xls")), book(12, rows, viaFreeXL));
+    const QString path = write(m_dir.filePath(QStringLiteral("goods.xls")), book(12, rows, viaFreeXL), pad);
     goods::ImportOptions o;
     o.autoNumber = false;
     o.askDuplicateName = false;
