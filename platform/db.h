@@ -53,8 +53,12 @@ public:
     QString serverNowSql() const;
     // The same time as an expression, for a statement that reads or writes it in passing.
     QString serverNowExpr() const;
-    // Case-insensitive comparisons, as the original server's collation made them.
+    // Case-insensitive comparisons, as the original server's collation made them. Equality also
+    // ignores trailing blanks ("DW1 " is DW1), as that server compares texts; an index on
+    // lower(column) still serves it.
     QString ciEquals(const QString &column) const;  // one bound value
+    // The same comparison between two columns (a join); the index on lower(indexed) serves it.
+    QString ciSame(const QString &outer, const QString &indexed) const;
     QString ciLike(const QString &column) const;    // one bound value, the user's % and _ stay wildcards
     // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
     QString forUpdate() const;
@@ -70,6 +74,9 @@ public:
 private:
     Engine m_engine;
 };
+
+// The comparison ciEquals makes, for texts already read: letter case and trailing blanks aside.
+bool sameText(const QString &a, const QString &b);
 
 // A date-time read from either engine.
 QDateTime dateTimeOf(const QVariant &v);

@@ -97,15 +97,29 @@ static bool readSheetIsolated(const QByteArray &path, std::string &out)
     return collect(pid, fds[0], out);
 }
 
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+}
+
+static quint64 cellKey(int row, int column) { return quint64(row) << 32 | quint32(column); }
+
 bool WorkbookSheet::open(const QString &path, QString *error, const QString &failMessage)
 {
     m_cells.clear();
     m_columns = 0;
+    m_noValue.clear();
     auto fail = [&] {
         if (error)
             *error = failMessage;
         m_cells.clear();
         m_columns = 0;
+        m_noValue.clear();
         return false;
     };
     if (!QFileInfo(path).isFile())
@@ -129,15 +143,30 @@ bool WorkbookSheet::open(const QString &path, QString *error, const QString &fai
         line.reserve(static_cast<qsizetype>(cols));
         for (uint32_t c = 0; c < cols; ++c) {
             uint32_t len = 0;
-            if (!take(len) || pos + len > data.size())
+            if (!take(len))
                 return fail();
-            line << QString::fromUtf8(data.data() + pos, static_cast<qsizetype>(len)).trimmed();
+            if (len == kNoResult) {
+                m_noValue.insert(cellKey(int(r) + 1, int(c) + 1));
+                line << QString();
+                continue;
+            }
+            if (pos + len > data.size())
+                return fail();
+            line << trimBlanks(QString::fromUtf8(data.data() + pos, static_cast<qsizetype>(len)));
             pos += len;
         }
         m_cells << line;
     }
-    // The real last row: trailing rows without any text are no data.
-    while (!m_cells.isEmpty() && m_cells.last().join(QString()).isEmpty())
+    // The real last row: trailing rows without any text (or formula) are no data.
+    auto noData = [&](int row) {
+        if (!m_cells[row - 1].join(QString()).isEmpty())
+            return false;
+        for (int c = 1; c <= m_columns; ++c)
+            if (m_noValue.contains(cellKey(row, c)))
+                return false;
+        return true;
+    };
+    while (!m_cells.isEmpty() && noData(int(m_cells.size())))
         m_cells.removeLast();
     return true;
 }
@@ -149,13 +178,27 @@ QString WorkbookSheet::cell(int row, int column) const
     return m_cells[row - 1].value(column - 1);
 }
 
+bool WorkbookSheet::hasValue(int row, int column) const
+{
+    return m_noValue.isEmpty() || !m_noValue.contains(cellKey(row, column));
+}
+
+QString WorkbookSheet::noValueMessage(int row, int column)
+{
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return QStringLiteral("Excel表第%1行第%2列(%3)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!")
+        .arg(QString::number(row), QString::number(column), letters + QString::number(row));
+}
+
 WorkbookSheet WorkbookSheet::fromRows(const QList<QStringList> &rows)
 {
     WorkbookSheet s;
     for (const QStringList &r : rows) {
         QStringList t;
         for (const QString &c : r)
-            t << c.trimmed();
+            t << trimBlanks(c);
         s.m_cells << t;
         s.m_columns = qMax(s.m_columns, static_cast<int>(r.size()));
     }

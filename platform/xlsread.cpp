@@ -88,8 +88,8 @@ uint32_t u32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 
-// The stream named "Workbook" of the compound file, from its regular sectors: a view of the file
-// where its sectors follow one another (as written), else copied together into `copy`.
+// The stream named "Workbook" of the compound file: a view of the file where its sectors follow one
+// another (as written), else copied together into `copy` (always so for a stream in the mini stream).
 bool workbookStream(const uint8_t *f, size_t fileSize, const uint8_t *&stream, size_t &streamSize, std::string &copy)
 {
     static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -173,8 +173,30 @@ bool workbookStream(const uint8_t *f, size_t fileSize, const uint8_t *&stream, s
         if (!same)
             continue;
         const uint32_t bytes = u32(d + 120);
-        // Short streams live in the mini stream: FreeXL's part.
-        if (bytes < u32(f + 56) || !chain(u32(d + 116), bytes, stream, streamSize, copy) || streamSize < bytes)
+        if (bytes < u32(f + 56)) {
+            // A short stream lives in the mini stream (the root's own stream), in 64-byte sectors
+            // that the mini allocation table chains.
+            const uint32_t rootBytes = u32(dir + 120);
+            const uint8_t *container = nullptr, *miniFat = nullptr;
+            size_t containerSize = 0, miniFatSize = 0;
+            std::string containerCopy, miniFatCopy;
+            if (u16(f + 32) != 6 || miniSectors == 0 || !chain(u32(dir + 116), rootBytes, container, containerSize, containerCopy)
+                || containerSize < rootBytes || !chain(u32(f + 60), size_t(miniSectors) * size, miniFat, miniFatSize, miniFatCopy))
+                return false;
+            const size_t entries = miniFatSize / 4;
+            copy.clear();
+            copy.reserve(bytes + 64);
+            size_t hops = 0;
+            for (uint32_t s = u32(d + 116); copy.size() < bytes; s = u32(miniFat + 4 * size_t(s))) {
+                if (s >= entries || (size_t(s) + 1) * 64 > rootBytes || ++hops > entries)
+                    return false;
+                copy.append(reinterpret_cast<const char *>(container + size_t(s) * 64), 64);
+            }
+            stream = reinterpret_cast<const uint8_t *>(copy.data());
+            streamSize = bytes;
+            return true;
+        }
+        if (!chain(u32(d + 116), bytes, stream, streamSize, copy) || streamSize < bytes)
             return false;
         streamSize = bytes;
         return true;
@@ -326,9 +348,61 @@ double rkValue(uint32_t rk)
     return (rk & 0x01) ? v / 100.0 : v;
 }
 
-} // namespace
 
-bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
+// What the sheet shows for a boolean or an error value (BOOLERR, or a formula's result); false
+// for an error code BIFF8 does not have.
+bool boolErrText(uint8_t value, bool error, std::string &text)
+{
+    if (!error) {
+        text = value ? "TRUE" : "FALSE";
+        return true;
+    }
+    switch (value) {
+    case 0x00: text = "#NULL!"; return true;
+    case 0x07: text = "#DIV/0!"; return true;
+    case 0x0F: text = "#VALUE!"; return true;
+    case 0x17: text = "#REF!"; return true;
+    case 0x1D: text = "#NAME?"; return true;
+    case 0x24: text = "#NUM!"; return true;
+    case 0x2A: text = "#N/A"; return true;
+    case 0x2B: text = "#GETTING_DATA"; return true;
+    default: return false;
+    }
+}
+
+// A formula's stored result (the 8 bytes at d + 6): a number, a boolean, an error or an empty
+// text give their text; a text result comes in the STRING record after the formula (`stringFollows`).
+// False for a result of no known kind.
+bool formulaResult(const uint8_t *d, std::string &text, bool &stringFollows)
+{
+    stringFollows = false;
+    if (u16(d + 12) != 0xFFFF) {
+        double v = 0;
+        std::memcpy(&v, d + 6, sizeof v);
+        if (!std::isfinite(v))
+            return false;
+        text = numberText(v);
+        return true;
+    }
+    switch (d[6]) {
+    case 0: stringFollows = true; return true;
+    case 1: return boolErrText(d[8], false, text);
+    case 2: return boolErrText(d[8], true, text);
+    case 3: text.clear(); return true;
+    default: return false;
+    }
+}
+
+
+// The worksheet's cells, or (formulasOnly) only the results of its formulas and of its boolean and
+// error cells, for a sheet whose other cells FreeXL reads. Cells of `formulas` are those.
+struct SheetCell {
+    uint32_t row, column;
+    bool stored;       // false: a formula without a stored result
+    std::string text;
+};
+
+bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string &out, std::vector<SheetCell> *formulas)
 {
     const uint8_t *b = nullptr;
     size_t end = 0;
@@ -351,12 +425,13 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
     // records have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
     std::vector<bool> boundary(end + 1, false);
     for (; at + 4 <= end; at += 4 + length) {  // a few bytes of padding may follow
-        if (!record(at, type, d, length) || type > 0x08FF || (type == 0 && length != 0))
+        // (Charts embedded in a sheet have records of their own, above 0x0FFF: FreeXL's part.)
+        if (!record(at, type, d, length) || (type > 0x08FF && !formulasOnly) || (type == 0 && length != 0))
             return false;
         boundary[at] = true;
         const int fixed = type == 0x00FD || type == 0x027E ? 10 : type == 0x0203 || type == 0x0200 ? 14 : type == 0x007D ? 12
-                        : type == 0x0201 ? 6 : type == 0x0208 ? 16 : -1;
-        if (fixed >= 0 && length != fixed)
+                        : type == 0x0201 ? 6 : type == 0x0208 ? 16 : type == 0x0205 ? 8 : -1;
+        if ((fixed >= 0 && length != fixed) || (type == 0x0006 && length < 22) || (type == 0x0207 && length < 3))
             return false;
     }
     at = 0;
@@ -383,7 +458,7 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
         case 0x00FD: case 0x0203: case 0x027E: case 0x00BD: case 0x0201: case 0x00BE: case 0x0006:
             return false;
         case 0x0042:  // CODEPAGE: BIFF8 text is UTF-16 (1200); FreeXL refuses others it cannot convert
-            if (length < 2 || u16(d) != 1200)
+            if (length < 2 || (u16(d) != 1200 && !formulasOnly))
                 return false;
             break;
         case 0x00E0:
@@ -414,7 +489,7 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
     // Every text of the sheet in one pool: the shared strings first, then the numbers as written.
     std::string pool;
     std::vector<uint32_t> starts;
-    if (!haveSheet || !sst.read(pool, starts))
+    if (!haveSheet || (!formulasOnly && !sst.read(pool, starts)))
         return false;
     const size_t strings = starts.size();
     // The worksheet: its dimensions, then its cells.
@@ -425,7 +500,7 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
         return false;
     uint32_t rows = 0, columns = 0;
     bool sized = false;
-    std::vector<uint32_t> cells;  // per cell its text in the pool plus one, 0 for none
+    std::vector<uint32_t> cells;  // per cell its text in the pool plus one, 0 for none, kNoResult
     auto cell = [&](uint32_t row, uint32_t column, uint16_t xf) -> uint32_t * {
         if (!sized || row >= rows || column >= columns || xf >= formats.size())
             return nullptr;
@@ -440,11 +515,26 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
         *c = uint32_t(starts.size());
         return true;
     };
-    for (at += 4 + length;; at += 4 + length) {
-        if (!record(at, type, d, length))
+    // A formula's result, a boolean or an error: into the cells, or (formulasOnly) the list.
+    auto shown = [&](uint32_t row, uint32_t column, uint16_t xf, bool stored, const std::string &t) {
+        if (formulasOnly) {
+            formulas->push_back(SheetCell{row, column, stored, t});
+            return true;
+        }
+        uint32_t *c = cell(row, column, xf);
+        if (!c || pool.size() > 0x7FFFFFFFu)
             return false;
-        if (type == 0x000A)
-            break;
+        if (!stored) {
+            *c = kNoResult;
+            return true;
+        }
+        starts.push_back(uint32_t(pool.size()));
+        pool += t;
+        *c = uint32_t(starts.size());
+        return true;
+    };
+    // The cells FreeXL reads too: dimensions, shared texts and numbers in a plain format.
+    auto plainCell = [&](uint16_t type, const uint8_t *d, uint16_t length) {
         switch (type) {
         case 0x0200:  // DIMENSIONS
             if (sized || length < 14)
@@ -490,16 +580,118 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
                     return false;
             break;
         }
-        case 0x0006: case 0x0204: case 0x0205: case 0x00D6: case 0x0221: case 0x04BC: case 0x0207: case 0x0809:
-            return false;  // formulas, older labels, booleans and errors, embedded parts: FreeXL's
+        case 0x0204: case 0x00D6:
+            return false;  // older labels: FreeXL's
         default:
             break;  // blanks, formatting, ...
         }
+        return true;
+    };
+    // A STRING record's text, read on into the CONTINUE records after it (each starts with the
+    // option byte of the characters it holds).
+    auto stringRecord = [&](size_t from, std::string &t) {
+        uint16_t ty = 0, len = 0;
+        const uint8_t *p = nullptr;
+        if (!record(from, ty, p, len) || len < 3)
+            return false;
+        const uint32_t count = u16(p);
+        bool wide = p[2] & 0x01;
+        size_t i = 3 + ((p[2] & 0x08) ? 2 : 0) + ((p[2] & 0x04) ? 4 : 0);
+        size_t next = from + 4 + len;
+        std::u16string chars;
+        while (chars.size() < count) {
+            if (i >= len) {
+                if (!record(next, ty, p, len) || ty != 0x003C || len < 1)
+                    return false;
+                wide = p[0] & 0x01;
+                i = 1;
+                next += 4 + len;
+                continue;
+            }
+            if (wide && i + 2 > len)
+                return false;
+            chars += wide ? char16_t(u16(p + i)) : char16_t(p[i]);
+            i += wide ? 2 : 1;
+        }
+        t.clear();
+        return putUtf8(t, chars);
+    };
+    // A formula whose text result is to come in the next STRING record (after the formula's
+    // shared, array or table record, if any).
+    bool awaiting = false;
+    uint32_t awaitRow = 0, awaitColumn = 0;
+    uint16_t awaitXf = 0;
+    int embedded = 0;  // depth of a chart's or object's own BOF ... EOF inside the sheet
+    for (at += 4 + length;; at += 4 + length) {
+        if (!record(at, type, d, length))
+            return false;
+        if (formulasOnly && embedded > 0) {
+            embedded += type == 0x0809 ? 1 : type == 0x000A ? -1 : 0;
+            continue;
+        }
+        if (awaiting && type != 0x0207 && type != 0x04BC && type != 0x0221 && type != 0x0236) {
+            // No STRING record: the formula was saved without its result.
+            awaiting = false;
+            if (!shown(awaitRow, awaitColumn, awaitXf, false, std::string()))
+                return false;
+        }
+        if (type == 0x000A)
+            break;
+        switch (type) {
+        case 0x0006: {  // FORMULA: its stored result
+            std::string t;
+            bool follows = false;
+            const bool known = formulaResult(d, t, follows);
+            if (follows) {
+                awaiting = true;
+                awaitRow = u16(d);
+                awaitColumn = u16(d + 2);
+                awaitXf = u16(d + 4);
+            } else if (!shown(u16(d), u16(d + 2), u16(d + 4), known, t)) {
+                return false;
+            }
+            break;
+        }
+        case 0x0207: {  // STRING: the text result of the formula before it
+            if (!awaiting)
+                break;
+            awaiting = false;
+            std::string t;
+            if (!stringRecord(at, t) || !shown(awaitRow, awaitColumn, awaitXf, true, t))
+                return false;
+            break;
+        }
+        case 0x0205: {  // BOOLERR
+            std::string t;
+            if (!boolErrText(d[6], d[7] != 0, t) || !shown(u16(d), u16(d + 2), u16(d + 4), true, t))
+                return false;
+            break;
+        }
+        case 0x04BC: case 0x0221: case 0x0236:  // a formula's shared, array or table part
+            break;
+        case 0x0809:
+            if (!formulasOnly)
+                return false;  // an embedded chart: FreeXL's
+            embedded = 1;
+            break;
+        default:
+            if (formulasOnly)
+                break;  // every other cell is FreeXL's
+            if (!plainCell(type, d, length))
+                return false;
+            break;
+        }
     }
+    if (formulasOnly)
+        return true;
+    if (!sized)
+        return false;
     if (!sized)
         return false;
     starts.push_back(uint32_t(pool.size()));
-    auto text = [&](uint32_t c, uint32_t &from) { return c ? (from = starts[c - 1], starts[c] - from) : (from = 0, 0u); };
+    auto text = [&](uint32_t c, uint32_t &from) {
+        return c && c != kNoResult ? (from = starts[c - 1], starts[c] - from) : (from = 0, 0u);
+    };
     size_t bytes = 8;
     uint32_t from = 0;
     for (uint32_t c : cells)
@@ -510,9 +702,58 @@ bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
     putNumber(out, columns);
     for (uint32_t c : cells) {
         const uint32_t n = text(c, from);
-        putNumber(out, n);
+        putNumber(out, c == kNoResult ? kNoResult : n);
         out.append(pool, from, n);
     }
+    return true;
+}
+
+} // namespace
+
+bool readPlainWorkbook(const uint8_t *file, size_t size, std::string &out)
+{
+    return readSheet(file, size, false, out, nullptr);
+}
+
+// FreeXL's stream with the formulas, booleans and errors of the sheet put in as it shows them.
+static bool withSheetValues(std::string &freexl, const std::vector<SheetCell> &values)
+{
+    if (freexl.size() < 8)
+        return false;
+    uint32_t rows = 0, columns = 0;
+    std::memcpy(&rows, freexl.data(), 4);
+    std::memcpy(&columns, freexl.data() + 4, 4);
+    std::vector<std::string> cells(size_t(rows) * columns);
+    std::vector<bool> missing(cells.size(), false);
+    size_t at = 8;
+    for (std::string &c : cells) {
+        uint32_t n = 0;
+        if (at + 4 > freexl.size())
+            return false;
+        std::memcpy(&n, freexl.data() + at, 4);
+        at += 4;
+        if (n > freexl.size() - at)
+            return false;
+        c.assign(freexl, at, n);
+        at += n;
+    }
+    for (const SheetCell &v : values) {
+        if (v.row >= rows || v.column >= columns)
+            continue;
+        const size_t i = size_t(v.row) * columns + v.column;
+        cells[i] = v.text;
+        missing[i] = !v.stored;
+    }
+    std::string out;
+    out.reserve(freexl.size());
+    putNumber(out, rows);
+    putNumber(out, columns);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        putNumber(out, missing[i] ? kNoResult : uint32_t(cells[i].size()));
+        if (!missing[i])
+            out += cells[i];
+    }
+    freexl.swap(out);
     return true;
 }
 
@@ -520,25 +761,31 @@ bool readWorkbookCells(const char *path, std::string &out)
 {
     // The file mapped with its pages read in at once: a page fault per page costs more than the
     // whole parse.
+    const void *map = MAP_FAILED;
+    size_t size = 0;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st {};
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-            const size_t size = size_t(st.st_size);
-            void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (map != MAP_FAILED) {
-                const bool plain = readPlainWorkbook(static_cast<const uint8_t *>(map), size, out);
-                munmap(map, size);
-                if (plain) {
-                    close(fd);
-                    return true;
-                }
-            }
+            size = size_t(st.st_size);
+            map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         }
         close(fd);
     }
-    out.clear();
-    return readWorkbookCellsFreeXL(path, out);
+    const uint8_t *file = map == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(map);
+    bool ok = file && readPlainWorkbook(file, size, out);
+    if (!ok) {
+        out.clear();
+        ok = readWorkbookCellsFreeXL(path, out);
+        // FreeXL leaves formula cells empty: their stored results are read here.
+        std::vector<SheetCell> values;
+        std::string unused;
+        if (ok && file && readSheet(file, size, true, unused, &values) && !values.empty())
+            ok = withSheetValues(out, values);
+    }
+    if (file)
+        munmap(const_cast<void *>(map), size);
+    return ok;
 }
 
 } // namespace kv

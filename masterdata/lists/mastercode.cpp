@@ -113,8 +113,9 @@ QString MasterCodeRun::next()
             const qlonglong to = qMin(m_last + kWindow - 1, widest);
             m_windowUsed.clear();
             try {
-                QSqlQuery q = m_db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) between ? and ?").arg(m_spec.column, m_spec.table),
-                                        {codeOf(m_last).toLower(), codeOf(to).toLower()});
+                // A code stored with trailing blanks is the code (as ciEquals compares).
+                QSqlQuery q = m_db.exec(QStringLiteral("select rtrim(lower(%1)) from %2 where lower(%1) between ? and ?").arg(m_spec.column, m_spec.table),
+                                        {codeOf(m_last).toLower(), codeOf(to).toLower() + QString(255, QLatin1Char(' '))});
                 while (q.next())
                     m_windowUsed.insert(q.value(0).toString());
             } catch (const DbError &) {

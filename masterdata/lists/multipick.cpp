@@ -58,10 +58,11 @@ QString MultiValueFilterCondition(const SqlDialect &dialect, const QString &colu
     }
     QStringList marks;
     for (const QString &n : f.names) {
-        marks << QStringLiteral("lower(?)");
+        marks << QStringLiteral("rtrim(lower(?))");
         params << n;
     }
-    return QStringLiteral("lower(%1) %2 (%3)")
+    // Trailing blanks aside, as ciEquals compares.
+    return QStringLiteral("rtrim(lower(%1)) %2 (%3)")
         .arg(column, f.mode == MultiValueFilter::Include ? QStringLiteral("in") : QStringLiteral("not in"),
              marks.join(QStringLiteral(", ")));
 }

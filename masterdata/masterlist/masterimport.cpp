@@ -71,7 +71,7 @@ private:
     std::map<int, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
-// Which of the given texts (engine-lowered) a column holds, as the column's lower() gives them: one
+// Which of the given texts (engine-lowered) a column holds, as the column's rtrim(lower()) gives them: one
 // statement and one pass over the table for the whole sheet, the texts bound as one JSON array
 // (binding thousands of separate values costs more than the statement), and only the matches come
 // back.
@@ -84,7 +84,8 @@ QSet<QString> foundAmong(Database &db, const QString &table, const QString &colu
                                                         : QStringLiteral("select json_array_elements_text(cast(? as json))");
     const QStringList all(texts.cbegin(), texts.cend());
     const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(all)).toJson(QJsonDocument::Compact));
-    QSqlQuery q = db.exec(QStringLiteral("select lower(%1) from %2 where lower(%1) in (%3)").arg(column, table, list), {array});
+    // Trailing blanks aside, as every comparison of codes and names (the sheet's texts have none).
+    QSqlQuery q = db.exec(QStringLiteral("select rtrim(lower(%1)) from %2 where rtrim(lower(%1)) in (%3)").arg(column, table, list), {array});
     while (q.next())
         out.insert(q.value(0).toString());
     return out;
@@ -147,8 +148,10 @@ QList<MasterImporter::Pending> MasterImporter::checkSheet(const WorkbookSheet &s
     pending.reserve(last - 1);
     for (int r = 2; r <= last; ++r) {
         const ImportCells cells(sheet, r);
-        const QString code = m_options.autoNumber ? QString() : cells(1);
-        const QString typed = cells(1), name = cells(2);
+        const QString name = cells(2);
+        // A drawn code leaves column 1 to tell a blank row from a row without a name.
+        const QString typed = m_options.autoNumber && !name.isEmpty() ? QString() : cells(1);
+        const QString code = m_options.autoNumber ? QString() : typed;
         if (typed.isEmpty() && name.isEmpty())
             continue;
         if (!m_options.autoNumber) {

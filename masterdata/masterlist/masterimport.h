@@ -40,11 +40,17 @@ struct ImportRefused {
     QString message;
 };
 
-// One sheet row's cells (1-based columns, trimmed text).
+// One sheet row's cells (1-based columns, text without leading and trailing blanks). A cell read
+// that holds a formula saved without its result refuses the row, naming the cell.
 class ImportCells {
 public:
     ImportCells(const WorkbookSheet &sheet, int row) : m_sheet(sheet), m_row(row) {}
-    QString operator()(int column) const { return m_sheet.cell(m_row, column); }
+    QString operator()(int column) const
+    {
+        if (!m_sheet.hasValue(m_row, column))
+            throw ImportRefused{WorkbookSheet::noValueMessage(m_row, column)};
+        return m_sheet.cell(m_row, column);
+    }
 private:
     const WorkbookSheet &m_sheet;
     int m_row;

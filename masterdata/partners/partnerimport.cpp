@@ -51,9 +51,10 @@ const masterlist::ImportSpec &partnerImport()
             if (!e.hymc.isEmpty())
                 e.hybh = lookUp(run, QStringLiteral("sp_hyb"), QStringLiteral("hybh"), QStringLiteral("hymc"), e.hymc, name,
                                 QStringLiteral("所属行业"), QStringLiteral("行业信息"));
-            if (!cell(12).isEmpty())  // stored as the list spells it
-                e.jzfs = lookUp(run, QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), QStringLiteral("jzfs"), cell(12), name,
-                                QStringLiteral("结帐方式"), QStringLiteral("结帐方式"));
+            e.jzfs = cell(12);  // stored as written, once the list knows it
+            if (!e.jzfs.isEmpty())
+                lookUp(run, QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), QStringLiteral("jzfs"), e.jzfs, name,
+                       QStringLiteral("结帐方式"), QStringLiteral("结帐方式"));
             e.jyzt = cell(13);
             e.jycp = cell(14);
             e.bz = cell(15);

@@ -1,6 +1,7 @@
 // The goods picker window offscreen: lists, filters, rights, modes, stock grid, delete, query form.
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "masterdata/goods/picker/spselectfind_frm.h"
+#include "masterdata/lists/codetree.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
@@ -26,11 +27,12 @@ void seed(Database &db, int inUse = 110, int stopped = 10)
         const bool isStopped = i >= inUse;
         db.exec("INSERT INTO sp_spb (spbh, spmc, sptxm, spdwmc, spflbh, spflmc, spcbj, spjj, spsj, spty) VALUES (?, ?, ?, '个', ?, ?, 1, 2, 3, ?)",
                 {QStringLiteral("SP%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
-                 QStringLiteral("69%1").arg(i, 6, 10, QLatin1Char('0')), i % 3 == 0 ? "0101" : i % 3 == 1 ? "01" : "02",
+                 QStringLiteral("69%1").arg(i, 6, 10, QLatin1Char('0')), i % 3 == 0 ? "000000010001" : i % 3 == 1 ? "00000001" : "00000002",
                  i % 3 == 2 ? "电器" : "五金", isStopped ? "Y" : "N"});
     }
     db.exec("INSERT INTO sp_spb (spbh, spmc, spty) VALUES ('Q1', 'O''Brien 扳手', 'N')");
-    db.exec("INSERT INTO sp_flb (flbh, flmc) VALUES ('01', '五金'), ('0101', '螺丝'), ('02', '电器')");
+    // Category codes as the code trees make them (the picker's tree loader refuses others).
+    db.exec("INSERT INTO sp_flb (flbh, flmc) VALUES ('00000001', '五金'), ('000000010001', '螺丝'), ('00000002', '电器')");
     db.exec("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('01', '成品库'), ('02', '原料库'), ('03', '空库')");
     db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP0000', '02', 5, 0), ('SP0000', '01', 12, 0)");
     db.commit();
@@ -47,7 +49,7 @@ QTreeWidgetItem *node(QTreeWidget *tree, const QString &code)
 {
     QTreeWidgetItemIterator it(tree);
     for (; *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).toString() == code) return *it;
+        if (treeItemCode(*it) == code) return *it;
     return nullptr;
 }
 
@@ -135,10 +137,10 @@ void TestGoodsPicker::treeAndStatus()
     Tsp_spselect_frm f(a.db());
     QTreeWidget *tree = f.tree();
     QCOMPARE(tree->currentItem()->text(0), QStringLiteral("商品分类信息"));
-    QCOMPARE(node(tree, "0101")->parent(), node(tree, "01"));
+    QCOMPARE(node(tree, "000000010001")->parent(), node(tree, "00000001"));
     auto radio = [&](int i) { static_cast<QRadioButton *>(f.control("RadioGroup1")->findChildren<QRadioButton *>().at(i))->click(); };
-    // 01 takes in 0101; 正常 leaves out the stopped ones (SP0009..SP0011).
-    tree->setCurrentItem(node(tree, "01"));
+    // 00000001 takes in 000000010001; 正常 leaves out the stopped ones (SP0009..SP0011).
+    tree->setCurrentItem(node(tree, "00000001"));
     f.filterByTree();
     QStringList got = codes(f.goodsGrid());
     got.sort();
@@ -313,7 +315,8 @@ void TestGoodsPicker::deleteGoods()
     QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_spb WHERE spbh = 'SP0000'").toInt(), 0);
     QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_sp_gysb").toInt(), 0);
     QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_sp_khb").toInt(), 0);
-    QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_sp_dwb").toInt(), 1);
+    // The goods list's delete: the extra units go with the goods, the stock rows stay.
+    QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_sp_dwb").toInt(), 0);
     QCOMPARE(a.db().scalar("SELECT COUNT(*) FROM sp_spkcb").toInt(), 2);
     QVERIFY(!codes(f.goodsGrid()).contains("SP0000"));
 }

@@ -310,7 +310,7 @@ private slots:
 
         auto load = [&](LinkKind k) {
             LinkSet set(k);
-            const SqlText q = linkQuery(k, QStringLiteral("G1"));
+            const SqlText q = linkQuery(db.dialect(), k, QStringLiteral("G1"));
             QSqlQuery r = db.exec(q.sql, q.params);
             set.load(RowSet::fromQuery(r));
             return set;
@@ -461,7 +461,7 @@ private slots:
         db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('S1', 'CK01', 2, 0)"));
         db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('S1', 'CK03', 7.5, 0)"));
         db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('S2', 'CK02', 100, 0)"));
-        const SqlText q = stockQuery(QStringLiteral("S1"));
+        const SqlText q = stockQuery(db.dialect(), QStringLiteral("S1"));
         QSqlQuery r = db.exec(q.sql, q.params);
         QStringList seen;
         while (r.next())

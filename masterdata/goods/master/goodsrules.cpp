@@ -37,7 +37,7 @@ bool parseDecimal(const QString &text, double *value)
 
 bool sameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return sameText(a, b);
 }
 
 bool inList(const QStringList &names, const QString &name)
@@ -590,23 +590,24 @@ SqlText quickSearchQuery(const SqlDialect &d, const QString &code, const QString
     return {sql, params};
 }
 
-SqlText linkQuery(LinkKind kind, const QString &spbh)
+SqlText linkQuery(const SqlDialect &d, LinkKind kind, const QString &spbh)
 {
     if (kind == LinkKind::Unit)
         return {QStringLiteral("select * from sp_sp_dwb where spbh = ? order by dwmc"), {spbh}};
     const LinkKindInfo &info = linkKindInfo(kind);
-    return {QStringLiteral("select a.*, b.wldwmc as %2 from %1 a left join sp_wldwb b on lower(a.%3) = lower(b.wldwbh) "
+    return {QStringLiteral("select a.*, b.wldwmc as %2 from %1 a left join sp_wldwb b on %4 "
                            "where a.spbh = ? order by a.%3")
-                .arg(info.table, info.partnerName, info.partner),
+                .arg(info.table, info.partnerName, info.partner, d.ciSame(QStringLiteral("a.") + info.partner, QStringLiteral("b.wldwbh"))),
             {spbh}};
 }
 
-SqlText stockQuery(const QString &spbh)
+SqlText stockQuery(const SqlDialect &d, const QString &spbh)
 {
     // Every warehouse, the largest quantity first; a warehouse never stocked comes last as 0.
     return {QStringLiteral("select a.ckmc, coalesce(b.kcsl, 0) as kcsl from sp_ckb a left join "
-                           "(select ckbh, kcsl from sp_spkcb where lower(spbh) = lower(?)) b on lower(a.ckbh) = lower(b.ckbh) "
-                           "order by case when b.kcsl is null then 1 else 0 end, b.kcsl desc, a.ckbh"),
+                           "(select ckbh, kcsl from sp_spkcb where %1) b on %2 "
+                           "order by case when b.kcsl is null then 1 else 0 end, b.kcsl desc, a.ckbh")
+                .arg(d.ciEquals(QStringLiteral("spbh")), d.ciSame(QStringLiteral("b.ckbh"), QStringLiteral("a.ckbh"))),
             {spbh}};
 }
 
@@ -653,8 +654,8 @@ SqlText findQuery(const SqlDialect &d, const GoodsCriteria &c)
         const LinkKindInfo &info = linkKindInfo(kind);
         add(code, QStringLiteral("spbh in (select spbh from %1 where %2)").arg(info.table, d.ciEquals(info.partner)), code);
         add(name,
-            QStringLiteral("spbh in (select a.spbh from %1 a left join sp_wldwb b on lower(a.%2) = lower(b.wldwbh) where %3)")
-                .arg(info.table, info.partner, d.ciLike(QStringLiteral("b.wldwmc"))),
+            QStringLiteral("spbh in (select a.spbh from %1 a left join sp_wldwb b on %2 where %3)")
+                .arg(info.table, d.ciSame(QStringLiteral("a.") + info.partner, QStringLiteral("b.wldwbh")), d.ciLike(QStringLiteral("b.wldwmc"))),
             like(name));
         add(partNo, QStringLiteral("spbh in (select spbh from %1 where %2)").arg(info.table, d.ciLike(info.partNo)),
             like(partNo));

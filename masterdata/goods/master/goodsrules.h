@@ -163,8 +163,8 @@ SqlText allGoodsQuery();
 SqlText filterQuery(const SqlDialect &d, const QString &categoryCode, Status status);
 SqlText quickSearchQuery(const SqlDialect &d, const QString &code, const QString &name, const QString &barcode);
 // The three tabs and the stock of one goods.
-SqlText linkQuery(LinkKind kind, const QString &spbh);
-SqlText stockQuery(const QString &spbh);
+SqlText linkQuery(const SqlDialect &d, LinkKind kind, const QString &spbh);
+SqlText stockQuery(const SqlDialect &d, const QString &spbh);
 
 // The criteria of the query dialog, texts as typed.
 struct GoodsCriteria {

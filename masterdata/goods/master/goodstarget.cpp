@@ -108,7 +108,7 @@ bool loadGoodsLinks(Database &db, const QString &spbh, LinkSet &customers, LinkS
                           {&units, LinkKind::Unit, "加载商品单位时出现错误!"}};
     for (const Step &s : steps) {
         try {
-            const SqlText q = linkQuery(s.kind, spbh);
+            const SqlText q = linkQuery(db.dialect(), s.kind, spbh);
             QSqlQuery r = db.exec(q.sql, q.params);
             *s.set = LinkSet(s.kind);
             s.set->load(RowSet::fromQuery(r));

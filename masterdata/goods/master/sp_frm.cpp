@@ -249,7 +249,7 @@ void Tsp_sp_frm::currentChanged()
 {
     const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
     try {
-        const SqlText q = stockQuery(spbh);
+        const SqlText q = stockQuery(m_db.dialect(), spbh);
         stockGrid->load(m_db, q.sql, q.params);
     } catch (const DbError &) {
     }
@@ -264,7 +264,7 @@ void Tsp_sp_frm::reloadTab(int index)
     ListGrid *grids[] = {customerGrid, supplierGrid, unitGrid};
     const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
     try {
-        const SqlText q = linkQuery(kinds[index], spbh);
+        const SqlText q = linkQuery(m_db.dialect(), kinds[index], spbh);
         grids[index]->load(m_db, q.sql, q.params);
     } catch (const DbError &) {
     }

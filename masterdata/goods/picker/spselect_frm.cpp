@@ -1,6 +1,9 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 
+#include "masterdata/goods/master/goodsrules.h"
 #include "masterdata/goods/picker/spselectfind_frm.h"
+#include "masterdata/lists/codetree.h"
+#include "masterdata/masterlist/masterpane.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/rights.h"
@@ -17,9 +20,6 @@
 namespace kv {
 
 namespace {
-
-const char *const kRootCode = "0000";
-
 
 QList<GridColumn> goodsColumns()
 {
@@ -68,9 +68,10 @@ Tsp_spselect_frm::Tsp_spselect_frm(Database &db, QWidget *parent)
             modifyGoods();
     });
 
-    // The first list: 100 goods in use.
+    // The first list: 100 goods in use, as the goods list opens.
     try {
-        setList(QStringLiteral("SELECT * FROM sp_spb WHERE spty <> 'Y' LIMIT 100"));
+        const SqlText q = goods::openingQuery();
+        setList(q.sql, q.params);
     } catch (const DbError &) {}
     loadTree();
 }
@@ -85,29 +86,8 @@ void Tsp_spselect_frm::setList(const QString &sql, const QVariantList &params)
 
 void Tsp_spselect_frm::loadTree()
 {
-    m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("商品分类信息")});
-    root->setData(0, Qt::UserRole, QString::fromLatin1(kRootCode));
-    try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT flbh, flmc FROM sp_flb ORDER BY flbh"));
-        QList<QPair<QString, QTreeWidgetItem *>> nodes;
-        while (q.next()) {
-            const QString code = q.value(0).toString();
-            QTreeWidgetItem *parent = root;
-            // The deepest category whose code starts this one's code is its parent.
-            for (int i = nodes.size() - 1; i >= 0; --i) {
-                if (code.size() > nodes[i].first.size() && code.startsWith(nodes[i].first)) {
-                    parent = nodes[i].second;
-                    break;
-                }
-            }
-            auto *item = new QTreeWidgetItem(parent, {q.value(1).toString()});
-            item->setData(0, Qt::UserRole, code);
-            nodes << qMakePair(code, item);
-        }
-    } catch (const DbError &) {}
-    m_tree->setCurrentItem(root);
-    m_tree->expandAll();
+    // The code-tree loader of every tree: a refused category row empties the tree with its message.
+    masterlist::openCodeTree(m_tree, m_db, CodeTree::Category);
 }
 
 void Tsp_spselect_frm::showEvent(QShowEvent *e)
@@ -162,37 +142,20 @@ void Tsp_spselect_frm::choose()
 void Tsp_spselect_frm::showAll()
 {
     try {
-        setList(QStringLiteral("SELECT * FROM sp_spb"));
+        const SqlText q = goods::allGoodsQuery();
+        setList(q.sql, q.params);
     } catch (const DbError &) {
         showInfo(QStringLiteral("查询过程中出现错误!"), this);
     }
-    if (m_tree->topLevelItemCount() > 0)
-        m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    masterlist::selectTreeRoot(m_tree);
 }
 
+// The goods list's statements serve the picker: one quick search, one status and category filter.
 void Tsp_spselect_frm::quickSearch()
 {
-    QStringList conditions;
-    QVariantList params;
-    const SqlDialect &d = m_db.dialect();
-    const QString code = m_search[0]->text(), name = m_search[1]->text(), barcode = m_search[2]->text();
-    if (!code.isEmpty()) {
-        conditions << d.ciEquals(QStringLiteral("spbh"));
-        params << code;
-    }
-    if (!name.isEmpty()) {
-        conditions << d.ciLike(QStringLiteral("spmc"));
-        params << QStringLiteral("%") + name + QStringLiteral("%");
-    }
-    if (!barcode.isEmpty()) {
-        conditions << d.ciLike(QStringLiteral("sptxm"));
-        params << QStringLiteral("%") + barcode + QStringLiteral("%");
-    }
-    QString sql = QStringLiteral("SELECT * FROM sp_spb");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     try {
-        setList(sql, params);
+        const SqlText q = goods::quickSearchQuery(m_db.dialect(), m_search[0]->text(), m_search[1]->text(), m_search[2]->text());
+        setList(q.sql, q.params);
     } catch (const DbError &) {
         m_goods->setRows(RowSet());
         loadStock();
@@ -202,31 +165,18 @@ void Tsp_spselect_frm::quickSearch()
 
 void Tsp_spselect_frm::filterByTree()
 {
-    QTreeWidgetItem *item = m_tree->currentItem();
-    if (!item)
-        return;
-    const QString code = item->data(0, Qt::UserRole).toString();
-    QString status;
-    switch (m_status->checkedId()) {
-    case 0: status = QStringLiteral("spty <> 'Y'"); break;
-    case 1: status = QStringLiteral("spty = 'Y'"); break;
-    default: break;
-    }
-    QStringList conditions;
-    QVariantList params;
-    if (code != QLatin1String(kRootCode)) {
-        conditions << m_db.dialect().ciLike(QStringLiteral("spflbh"));
-        params << code + QStringLiteral("%");
-    }
-    if (!status.isEmpty())
-        conditions << status;
-    QString sql = QStringLiteral("SELECT * FROM sp_spb");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // With an empty tree (the loader refused the rows) the root is meant, as in the goods list.
+    QString code = masterlist::selectedTreeNode(m_tree);
+    if (code.isEmpty())
+        code = kRootCode;
+    using goods::Status;
+    const Status status = m_status->checkedId() == 0 ? Status::InUse : m_status->checkedId() == 1 ? Status::Stopped : Status::All;
     try {
-        setList(sql, params);
+        const SqlText q = goods::filterQuery(m_db.dialect(), code, status);
+        setList(q.sql, q.params);
     } catch (const DbError &e) {
         m_goods->setRows(RowSet());
+        loadStock();
         showInfo(e.message(), this);
     }
 }
@@ -256,7 +206,7 @@ void Tsp_spselect_frm::goodsSaved(const QString &spbh)
             rows.fields << q.record().fieldName(i);
     int row = -1;
     for (int i = 0; i < rows.size(); ++i)
-        if (rows.value(i, QStringLiteral("spbh")).toString().compare(spbh, Qt::CaseInsensitive) == 0)
+        if (sameText(rows.value(i, QStringLiteral("spbh")).toString(), spbh))
             row = i;
     QVariantMap values;
     for (int i = 0; i < q.record().count(); ++i)
@@ -303,18 +253,11 @@ void Tsp_spselect_frm::deleteGoods()
     }
     if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
         return;
-    const QString spbh = m_goods->value(row, QStringLiteral("spbh")).toString();
-    const QString where = QStringLiteral(" WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh"));
     try {
-        // The links go with the goods; its units, stock rows and document lines stay.
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("DELETE FROM sp_sp_gysb") + where, {spbh});
-        m_db.exec(QStringLiteral("DELETE FROM sp_sp_khb") + where, {spbh});
-        if (m_db.execAffected(QStringLiteral("DELETE FROM sp_spb") + where, {spbh}) < 1)
-            throw DbError(QStringLiteral("goods row gone"));
-        tx.commit();
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("删除数据时出现错误!"), this);
+        // The goods list's delete: links, units and the goods, in one transaction.
+        goods::deleteGoods(m_db, m_goods->value(row, QStringLiteral("spbh")).toString());
+    } catch (const DbError &e) {
+        showInfo(e.message(), this);
         return;
     }
     m_goods->rowsRef().remove(row);

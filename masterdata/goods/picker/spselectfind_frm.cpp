@@ -1,5 +1,7 @@
 #include "masterdata/goods/picker/spselectfind_frm.h"
 
+#include "masterdata/goods/master/goodsrules.h"
+
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
@@ -15,52 +17,33 @@ namespace kv {
 bool GoodsQuery::build(const GoodsCriteria &c, const SqlDialect &d, QString *sql, QVariantList *params,
                        QString *message, QString *field)
 {
-    auto checkLimit = [&](const QString &text, const QString &name, const QString &caption) {
-        if (text.isEmpty())
-            return true;
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok) {
-            *message = QStringLiteral("您输入的不是小数类型的") + caption + QStringLiteral("!");
-            *field = name;
-            return false;
-        }
-        if (v < 0) {
-            *message = caption + QStringLiteral("不能小于零!");
-            *field = name;
-            return false;
-        }
-        return true;
-    };
-    if (!checkLimit(c.spkcxx, QStringLiteral("spkcxx"), QStringLiteral("库存下限"))
-        || !checkLimit(c.spkcsx, QStringLiteral("spkcsx"), QStringLiteral("库存上限")))
+    // The goods list's query dialog builds the same statement: its rules serve both.
+    goods::GoodsCriteria g;
+    g.code = c.spbh;
+    g.name = c.spmc;
+    g.barcode = c.sptxm;
+    g.spec = c.spgg;
+    g.upper = c.spkcsx;
+    g.lower = c.spkcxx;
+    g.unit = c.spdwmc;
+    g.categoryName = c.categoryName;
+    g.categoryCode = c.categoryCode;
+    g.customerCode = c.khbh;
+    g.customerName = c.khmc;
+    g.customerPartNo = c.khlh;
+    g.supplierCode = c.gysbh;
+    g.supplierName = c.gysmc;
+    g.supplierPartNo = c.gyslh;
+    g.stopped = c.spty;
+    g.remark = c.spbz;
+    if (const goods::Refusal r = goods::checkCriteria(g)) {
+        *message = r.message;
+        *field = r.field == goods::CritLower ? QStringLiteral("spkcxx") : QStringLiteral("spkcsx");
         return false;
-
-    QStringList where;
-    params->clear();
-    auto contains = [](const QString &t) { return QStringLiteral("%") + t + QStringLiteral("%"); };
-    auto add = [&](const QString &cond, const QVariant &v) { where << cond; *params << v; };
-    if (!c.spbh.isEmpty()) add(d.ciEquals(QStringLiteral("spbh")), c.spbh);
-    if (!c.spmc.isEmpty()) add(d.ciLike(QStringLiteral("spmc")), contains(c.spmc));
-    if (!c.sptxm.isEmpty()) add(d.ciLike(QStringLiteral("sptxm")), contains(c.sptxm));
-    if (!c.spgg.isEmpty()) add(d.ciLike(QStringLiteral("spgg")), contains(c.spgg));
-    if (!c.spkcsx.isEmpty()) add(QStringLiteral("spkcsx = ?"), c.spkcsx.trimmed().toDouble());
-    if (!c.spkcxx.isEmpty()) add(QStringLiteral("spkcxx = ?"), c.spkcxx.trimmed().toDouble());
-    if (!c.spdwmc.isEmpty()) add(d.ciEquals(QStringLiteral("spdwmc")), c.spdwmc);
-    if (!c.categoryName.isEmpty()) add(d.ciLike(QStringLiteral("spflbh")), c.categoryCode + QStringLiteral("%"));
-    const QString inKh = QStringLiteral("spbh IN (SELECT a.spbh FROM sp_sp_khb a LEFT JOIN sp_wldwb b ON a.khbh = b.wldwbh WHERE %1)");
-    const QString inGys = QStringLiteral("spbh IN (SELECT a.spbh FROM sp_sp_gysb a LEFT JOIN sp_wldwb b ON a.gysbh = b.wldwbh WHERE %1)");
-    if (!c.khbh.isEmpty()) add(inKh.arg(d.ciEquals(QStringLiteral("a.khbh"))), c.khbh);
-    if (!c.khmc.isEmpty()) add(inKh.arg(d.ciLike(QStringLiteral("b.wldwmc"))), contains(c.khmc));
-    if (!c.khlh.isEmpty()) add(inKh.arg(d.ciLike(QStringLiteral("a.khlh"))), contains(c.khlh));
-    if (!c.gysbh.isEmpty()) add(inGys.arg(d.ciEquals(QStringLiteral("a.gysbh"))), c.gysbh);
-    if (!c.gysmc.isEmpty()) add(inGys.arg(d.ciLike(QStringLiteral("b.wldwmc"))), contains(c.gysmc));
-    if (!c.gyslh.isEmpty()) add(inGys.arg(d.ciLike(QStringLiteral("a.gyslh"))), contains(c.gyslh));
-    if (!c.spty.isEmpty()) add(d.ciEquals(QStringLiteral("spty")), c.spty);
-    if (!c.spbz.isEmpty()) add(d.ciLike(QStringLiteral("spbz")), contains(c.spbz));
-    *sql = QStringLiteral("SELECT * FROM sp_spb");
-    if (!where.isEmpty())
-        *sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+    const SqlText q = goods::findQuery(d, g);
+    *sql = q.sql;
+    *params = q.params;
     return true;
 }
 

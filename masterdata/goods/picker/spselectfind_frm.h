@@ -1,7 +1,7 @@
 #pragma once
-// "查询商品信息": the goods query dialog aimed at a goods list (the picker's Tsp_spselectfind_frm;
-// the goods list's own query form uses GoodsQuery the same way). Each 确定 replaces the list; the
-// dialog stays open until 退出.
+// "查询商品信息": the goods query dialog aimed at a goods list (the picker's Tsp_spselectfind_frm).
+// Its statement is the goods list's query dialog's (goods::findQuery). Each 确定 replaces the list;
+// the dialog stays open until 退出.
 
 #include "masterdata/goods/picker/goodsforms.h"
 #include "platform/db.h"
@@ -21,7 +21,8 @@ struct GoodsCriteria {
 
 class GoodsQuery {
 public:
-    // Builds the statement; returns false with the message and the field ("spkcxx"/"spkcsx") to focus.
+    // Builds the goods list's statement (goods::checkCriteria, goods::findQuery); returns false with
+    // the message and the field ("spkcxx"/"spkcsx") to focus.
     static bool build(const GoodsCriteria &c, const SqlDialect &d, QString *sql, QVariantList *params,
                       QString *message, QString *field);
 };

@@ -1,0 +1,302 @@
+// Workbooks with formula cells, written as a spreadsheet program writes them, through the staff,
+// partner and goods imports: each formula imports as the result it was saved with (numbers, texts,
+// booleans, errors), whether the sheet goes to the plain reader or (a date cell elsewhere in it) to
+// FreeXL; a formula saved without its result stops the run naming its row and column, and nothing
+// of the run stays.
+#include "formulabook.h"
+#include "masterdata/goods/master/goodsimport.h"
+#include "masterdata/partners/partnerimport.h"
+#include "masterdata/staff/staffimport.h"
+#include "platform/workbook.h"
+#include "platform/xlsread.h"
+#include "masterlist/listtest.h"
+#include "testdb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv;
+using formulabook::Cell;
+using Sheet = QList<QList<Cell>>;
+
+namespace {
+
+// The header row, then the data rows; with `viaFreeXL` a date cell right of the layout sends the
+// sheet to FreeXL (the plain reader leaves dates to it).
+Sheet book(int columns, const Sheet &rows, bool viaFreeXL)
+{
+    Sheet s;
+    QList<Cell> header;
+    for (int c = 1; c <= columns; ++c)
+        header << formulabook::text(QStringLiteral("列%1").arg(c));
+    s << header;
+    for (QList<Cell> r : rows) {
+        if (viaFreeXL) {
+            while (r.size() < columns)
+                r << Cell{};
+            r << formulabook::date(46000);
+        }
+        s << r;
+    }
+    return s;
+}
+
+QString scalar(Database &db, const QString &sql, const QVariantList &p = {})
+{
+    return db.scalar(sql, p).toString();
+}
+
+int count(Database &db, const QString &table)
+{
+    return db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+// The counter rows as text, to see that a run left them as they were.
+QString counters(Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral("select dh, lsh, zhdh from sp_lsh order by dh"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString() + QLatin1Char('/') + q.value(2).toString();
+    return out.join(QLatin1Char(';'));
+}
+
+template <class Importer> auto importBook(Database &db, const QString &path, bool autoNumber)
+{
+    masterlist::ImportOptions o;
+    o.autoNumber = autoNumber;
+    o.askDuplicateName = false;
+    return listtest::importFile<Importer>(db, path, o, {});
+}
+
+} // namespace
+
+class TestFormulaImports : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+private slots:
+    void initTestCase() { qInfo("engine: %s", qPrintable(kvtest::engineName())); }
+
+    void readerShowsStoredResults_data();
+    void readerShowsStoredResults();
+    void staffImport_data() { paths(); }
+    void staffImport();
+    void partnerImport_data() { paths(); }
+    void partnerImport();
+    void goodsImport_data() { paths(); }
+    void goodsImport();
+    void formulaWithoutResultStopsTheRun_data();
+    void formulaWithoutResultStopsTheRun();
+
+private:
+    // The reading paths: the plain reader, or FreeXL with the formulas read over its cells; the
+    // Workbook stream padded as Excel writes it, or short in the mini stream.
+    void paths()
+    {
+        QTest::addColumn<bool>("viaFreeXL");
+        QTest::addColumn<bool>("pad");
+        QTest::newRow("plain reader") << false << true;
+        QTest::newRow("FreeXL with our formulas") << true << true;
+        QTest::newRow("plain reader, short stream") << false << false;
+        QTest::newRow("FreeXL, short stream") << true << false;
+    }
+};
+
+void TestFormulaImports::readerShowsStoredResults_data()
+{
+    paths();
+}
+
+void TestFormulaImports::readerShowsStoredResults()
+{
+    QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
+    using namespace formulabook;
+    const Sheet rows{{formula(3), formula(QStringLiteral("甲乙")), sharedFormula(QStringLiteral("共享")), formulaBool(true)},
+                     {formulaBool(false), formulaError(0x07), formulaError(0x2A), formulaEmpty()},
+                     {formula(2.5), boolean(true), error(0x0F), formula(QStringLiteral(" 两边空格 "))},
+                     {formula(-1e20), formula(QStringLiteral("L").repeated(300)), text(QStringLiteral("文字")), number(7)}};
+    const QString path = write(m_dir.filePath(QStringLiteral("reader.xls")), book(4, rows, viaFreeXL), pad);
+    // The plain reader takes the sheet unless it holds a date; FreeXL then reads it, and the
+    // formulas are read over its cells.
+    std::string plain;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(readPlainWorkbook(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), plain), !viaFreeXL);
+    WorkbookSheet sheet;
+    QString error;
+    QVERIFY2(sheet.open(path, &error), qPrintable(error));
+    const QList<QStringList> expected{{QStringLiteral("3"), QStringLiteral("甲乙"), QStringLiteral("共享"), QStringLiteral("TRUE")},
+                                      {QStringLiteral("FALSE"), QStringLiteral("#DIV/0!"), QStringLiteral("#N/A"), QString()},
+                                      {QStringLiteral("2.5"), QStringLiteral("TRUE"), QStringLiteral("#VALUE!"), QStringLiteral("两边空格")},
+                                      {QStringLiteral("-1e+20"), QStringLiteral("L").repeated(300), QStringLiteral("文字"), QStringLiteral("7")}};
+    QCOMPARE(sheet.rows(), 5);
+    for (int r = 0; r < expected.size(); ++r)
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(sheet.cell(r + 2, c + 1), expected[r][c]);
+            QVERIFY(sheet.hasValue(r + 2, c + 1));
+        }
+    if (viaFreeXL)
+        QCOMPARE(sheet.cell(2, 5), QStringLiteral("2025-12-09"));  // FreeXL's own cells stay
+}
+
+void TestFormulaImports::staffImport()
+{
+    QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    db.exec(QStringLiteral("insert into sp_bmb (bmbh, bmmc) values ('00000001', '销售部')"));
+    using namespace formulabook;
+    // Number, department and post from formulas; a staff row whose number and name are both formulas.
+    const Sheet rows{{formula(1001), formula(2002), formula(QStringLiteral("销售部")), formulaBool(true), formulaError(0x2A)},
+                     {text(QStringLiteral("X2")), formula(QStringLiteral("李四")), Cell{}, formula(3.5), Cell{}}};
+    const QString path = write(m_dir.filePath(QStringLiteral("staff.xls")), book(5, rows, viaFreeXL), pad);
+    const auto run = importBook<staff::StaffImporter>(db, path, false);
+    QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
+    QSqlQuery q = db.exec(QStringLiteral("select rybh, ryxm, bmbh, rybm, ryzw, rybz from sp_ryb order by rybh"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("1001"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("2002"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("00000001"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("销售部"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("TRUE"));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("#N/A"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("X2"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("李四"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("3.5"));
+    QVERIFY(!q.next());
+}
+
+void TestFormulaImports::partnerImport()
+{
+    QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    db.exec(QStringLiteral("insert into sp_wldwflb (flbh, flmc) values ('00000001', '华东客户')"));
+    db.exec(QStringLiteral("insert into sp_jzfsb (jzfs) values ('现金')"));
+    using namespace formulabook;
+    QList<Cell> row{formula(QStringLiteral("DW9")), formula(QStringLiteral("甲公司")), formula(QStringLiteral("华东客户")),
+                    formula(QStringLiteral("上海路1号")), formula(21000001), Cell{}, formula(200000)};
+    row << Cell{} << Cell{} << Cell{} << Cell{} << formula(QStringLiteral("现金")) << formulaBool(false) << Cell{}
+        << formulaError(0x07) << formula(QStringLiteral("王经理")) << formula(13800000000.0) << Cell{} << Cell{}
+        << formula(QStringLiteral("男")) << formulaEmpty();
+    const QString path = write(m_dir.filePath(QStringLiteral("partners.xls")), book(21, {row}, viaFreeXL), pad);
+    const auto run = importBook<partners::PartnerImporter>(db, path, false);
+    QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
+    QSqlQuery q = db.exec(QStringLiteral("select wldwbh, wldwmc, flbh, dz, dh, yb, jzfs, jyzt, bz from sp_wldwb"));
+    QVERIFY(q.next());
+    const QStringList expected{QStringLiteral("DW9"), QStringLiteral("甲公司"), QStringLiteral("00000001"), QStringLiteral("上海路1号"),
+                               QStringLiteral("21000001"), QStringLiteral("200000"), QStringLiteral("现金"), QStringLiteral("FALSE"),
+                               QStringLiteral("#DIV/0!")};
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(q.value(i).toString(), expected[i]);
+    QCOMPARE(scalar(db, QStringLiteral("select lxdh from sp_wldw_lxrb where xm = '王经理' and xb = '男'")), QStringLiteral("13800000000"));
+}
+
+void TestFormulaImports::goodsImport()
+{
+    QFETCH(bool, viaFreeXL);
+    QFETCH(bool, pad);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
+    using namespace formulabook;
+    // Code, name and unit from formulas; cost price =1+2 saved as 3; limits and prices as numbers.
+    const Sheet rows{{formula(QStringLiteral("G1")), formula(QStringLiteral("螺丝")), formula(QStringLiteral("M3")), Cell{},
+                      formula(QStringLiteral("个")), formula(2), formula(10), formula(3), formula(2.25), formula(4.5),
+                      formula(6901234567892.0), formulaBool(true)}};
+    const QString path = write(m_dir.filePath(QStringLiteral("goods.xls")), book(12, rows, viaFreeXL), pad);
+    goods::ImportOptions o;
+    o.autoNumber = false;
+    o.askDuplicateName = false;
+    const auto run = listtest::importFile<goods::GoodsImporter>(db, path, o, {});
+    QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
+    QSqlQuery q = db.exec(QStringLiteral("select spbh, spmc, spgg, spdwmc, spkcxx, spkcsx, spcbj, spjj, spsj, sptxm, spbz from sp_spb"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("G1"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("螺丝"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("M3"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("个"));
+    QCOMPARE(q.value(4).toDouble(), 2.0);
+    QCOMPARE(q.value(5).toDouble(), 10.0);
+    QCOMPARE(q.value(6).toDouble(), 3.0);
+    QCOMPARE(q.value(7).toDouble(), 2.25);
+    QCOMPARE(q.value(8).toDouble(), 4.5);
+    QCOMPARE(q.value(9).toString(), QStringLiteral("6901234567892"));
+    QCOMPARE(q.value(10).toString(), QStringLiteral("TRUE"));
+}
+
+void TestFormulaImports::formulaWithoutResultStopsTheRun_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("viaFreeXL");
+    QTest::addColumn<int>("column");  // of the formula without a result, in the third data row
+    QTest::addColumn<QString>("message");
+    for (bool freexl : {false, true}) {
+        const char *path = freexl ? " via FreeXL" : "";
+        QTest::addRow("staff name%s", path) << QStringLiteral("staff") << freexl << 2
+                                            << QStringLiteral("Excel表第4行第2列(B4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        QTest::addRow("staff post%s", path) << QStringLiteral("staff") << freexl << 4
+                                            << QStringLiteral("Excel表第4行第4列(D4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        QTest::addRow("partner contact%s", path) << QStringLiteral("partners") << freexl << 16
+                                                 << QStringLiteral("Excel表第4行第16列(P4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        QTest::addRow("goods cost price%s", path) << QStringLiteral("goods") << freexl << 8
+                                                  << QStringLiteral("Excel表第4行第8列(H4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        QTest::addRow("goods code and name%s", path) << QStringLiteral("goods") << freexl << 1
+                                                     << QStringLiteral("Excel表第4行第1列(A4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+    }
+}
+
+void TestFormulaImports::formulaWithoutResultStopsTheRun()
+{
+    QFETCH(QString, member);
+    QFETCH(bool, viaFreeXL);
+    QFETCH(int, column);
+    QFETCH(QString, message);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
+    using namespace formulabook;
+    // Two good rows, then the one whose cell has no stored result (as the only content of the row
+    // when it is column 1 of goods: code and name are then both unknown), then a good row.
+    const int columns = member == QLatin1String("partners") ? 21 : member == QLatin1String("goods") ? 12 : 5;
+    auto good = [&](int n) {
+        QList<Cell> r{text(QStringLiteral("C%1").arg(n)), text(QStringLiteral("名称%1").arg(n))};
+        if (member == QLatin1String("goods"))
+            r << Cell{} << Cell{} << text(QStringLiteral("个"));
+        while (r.size() < columns)
+            r << Cell{};
+        return r;
+    };
+    QList<Cell> broken = good(3);
+    broken[column - 1] = formulaNoResult();
+    if (column == 1)
+        broken[1] = Cell{};
+    const Sheet rows{good(1), good(2), broken, good(4)};
+    const QString path = write(m_dir.filePath(QStringLiteral("broken.xls")), book(columns, rows, viaFreeXL));
+    const QString countersBefore = counters(db);
+    QString outcome;
+    // The numbers are drawn, so a run that stayed would move the counter.
+    if (member == QLatin1String("staff")) {
+        outcome = importBook<staff::StaffImporter>(db, path, true).out.message;
+    } else if (member == QLatin1String("partners")) {
+        outcome = importBook<partners::PartnerImporter>(db, path, true).out.message;
+    } else {
+        goods::ImportOptions o;
+        o.askDuplicateName = false;
+        outcome = listtest::importFile<goods::GoodsImporter>(db, path, o, {}).out.message;
+    }
+    QCOMPARE(outcome, message);
+    QCOMPARE(count(db, QStringLiteral("sp_ryb")), 0);
+    QCOMPARE(count(db, QStringLiteral("sp_wldwb")), 0);
+    QCOMPARE(count(db, QStringLiteral("sp_wldw_lxrb")), 0);
+    QCOMPARE(count(db, QStringLiteral("sp_spb")), 0);
+    QCOMPARE(counters(db), countersBefore);
+}
+
+QTEST_GUILESS_MAIN(TestFormulaImports)
+#include "test_formula_imports.moc"
