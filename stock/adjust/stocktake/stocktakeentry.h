@@ -67,7 +67,6 @@ private:
     void readSettings(bool applyDefault);
     void setState(bool editing, bool saved);
     void updateLineButtons();
-    bool commitPendingEdit();
     bool appendGoods(const QSqlRecord &goods, QLineEdit *select);
     bool refuseDuplicate(const QString &spbh, QLineEdit *select);
     void focusField(const QString &field);
@@ -84,6 +83,7 @@ private:
     StockTakeModel *m_model = nullptr;
     StockTakeFooterModel *m_footerModel = nullptr;
     QTableView *m_view = nullptr;
+    EntryCellEditor *m_cells = nullptr;
     QTableView *m_footer = nullptr;
     bool m_required = false;
     bool m_saved = false;
