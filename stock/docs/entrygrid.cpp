@@ -177,9 +177,8 @@ void EntryCellEditor::setModelData(QWidget *editor, QAbstractItemModel *model, c
 {
     if (m_posting)
         return;
-    QString text = editorText(editor);
-    if (m_model->isNumber(index.column()))
-        text = asciiNumber(text);
+    m_typed = editorText(editor);
+    const QString text = m_model->isNumber(index.column()) ? asciiNumber(m_typed) : m_typed;
     // A cell left as it shows is no edit: nothing is posted, nothing computed again.
     if (text == index.data(Qt::EditRole).toString())
         return;
@@ -220,7 +219,7 @@ void EntryCellEditor::refuse(const QModelIndex &index, const QString &message, c
     // The cell stays in edit with what was typed (opened again where leaving it closed the editor),
     // so the next leave or action tries again.
     const QPersistentModelIndex cell(index);
-    const QString text = typed.toString();
+    const QString text = m_posting ? m_typed : typed.toString();  // as the user typed it
     QTimer::singleShot(0, this, [this, cell, text] {
         if (!cell.isValid())
             return;

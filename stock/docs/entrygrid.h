@@ -88,6 +88,7 @@ private:
     mutable QPointer<QWidget> m_open;  // the editor last made, and its cell
     mutable QPersistentModelIndex m_openCell;
     mutable bool m_posting = false;  // a post and its message are under way
+    mutable QString m_typed;         // the editor's text of that post
     bool m_refused = false;
 };
 

@@ -63,6 +63,10 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
 
 StockTakeEntryForm::~StockTakeEntryForm()
 {
+    // A cell still being edited commits when the form hides; hidden here, while the lines still
+    // exist, and read-only, so that commit changes nothing.
+    m_model->setReadOnly(true);
+    hide();
     if (m_picker.exists())
         m_insert->unbindFrom(m_picker.picker()->pick());
     m_lines.changed = nullptr;
