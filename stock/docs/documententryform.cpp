@@ -249,7 +249,7 @@ void DocumentEntryForm::build()
         auto *b = m_parts.toolButton(goods, caption, name);
         gl->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, opener] {
-            if (!m_cells->commit())
+            if (!m_parts.commitCell())
                 return;
             try {
                 if (opener())
@@ -314,8 +314,7 @@ void DocumentEntryForm::build()
     m_model = new LineTableModel(*m_lines, cols, this);
     const EntryParts::LineGrid grid = m_parts.lineGrid(m_model);
     m_view = grid.view;
-    m_cells = grid.cells;
-    m_cells->setChoices(QStringLiteral("spdwmc"), &m_units);
+    grid.cells->setChoices(QStringLiteral("spdwmc"), &m_units);
     lay->addWidget(m_view, 1);
     // Two footer rows under their columns: "记录数" and the count under the code, "总额" and the
     // sum under the amount.
@@ -746,7 +745,7 @@ bool DocumentEntryForm::save()
     // The required fields come before the line being edited is posted.
     if (const SaveCheck c = service.checkRequired(headerInput()); !c.ok)
         return stopped(c);
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return false;
     const DocumentHeaderInput in = headerInput();
     CheckedHeader checked;
@@ -790,7 +789,7 @@ bool DocumentEntryForm::save()
 
 void DocumentEntryForm::printDocument()
 {
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return;
     try {
         if (DocumentPrinting::entry())
@@ -826,8 +825,6 @@ bool DocumentEntryForm::duplicateAccepted(const QString &spbh, QLineEdit *select
 
 void DocumentEntryForm::addLine()
 {
-    if (!m_cells->commit())
-        return;
     // The duplicate question comes before the look-up by code, and after the one by barcode.
     m_parts.addTypedGoods(
         *m_insert, [this](const QString &spbh, QLineEdit *select) { return duplicateAccepted(spbh, select); },
@@ -836,15 +833,11 @@ void DocumentEntryForm::addLine()
 
 void DocumentEntryForm::removeLine()
 {
-    if (!m_cells->commit())
-        return;
     m_parts.removeCurrentLine(m_view, *m_lines);
 }
 
 void DocumentEntryForm::openGoodsPicker()
 {
-    if (!m_cells->commit())
-        return;
     m_parts.openGoodsPicker(m_picker, *m_insert);
 }
 
@@ -873,7 +866,7 @@ void DocumentEntryForm::pickPartner()
 
 void DocumentEntryForm::openSource(const QString &sourceCode)
 {
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return;
     SourcePickerCall call;
     call.form = this;
@@ -895,7 +888,7 @@ void DocumentEntryForm::reject()
 {
     // The cell being edited is posted first (a refused value keeps the form open); then an unsaved
     // document with lines asks, whatever closes the form.
-    if (m_cells->commit() && m_parts.mayClose(m_lines->size(), m_picker, *m_insert))
+    if (m_parts.mayClose(m_lines->size(), m_picker, *m_insert))
         QDialog::reject();
 }
 

@@ -129,7 +129,6 @@ private:
     DocumentSaveService::Clock m_clock;
     LineTableModel *m_model = nullptr;
     QTableView *m_view = nullptr;
-    EntryCellEditor *m_cells = nullptr;
     QWidget *m_header = nullptr;
     FooterStrip *m_footer = nullptr;
     QList<QToolButton *> m_openers;  // the source buttons or the opener menus' buttons

@@ -76,6 +76,8 @@ void insertRows(Database &db, const QString &table, const QList<QList<QPair<QStr
     }
 }
 
+} // namespace
+
 int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
 {
     QStringList sets;
@@ -87,7 +89,21 @@ int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVa
     return db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values + whereValues);
 }
 
-} // namespace
+DocumentSaveService::Result runSave(Database &db, const std::function<QString(QString &failure)> &write)
+{
+    QString failure = kSaveFailed;
+    try {
+        Transaction tx(db);
+        const QString number = write(failure);
+        if (!number.isEmpty()) {
+            tx.commit();
+            return {true, QString(), number};
+        }
+    } catch (const DbError &) {
+        failure = kSaveFailed;
+    }
+    return {false, failure, QString()};
+}
 
 QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
 {

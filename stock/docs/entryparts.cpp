@@ -155,6 +155,8 @@ void EntryParts::pickPerson()
 void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
                                const std::function<void(const QSqlRecord &, QLineEdit *, bool)> &append)
 {
+    if (!commitCell())
+        return;
     auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
     auto *barcode = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
     if (code->text().isEmpty() && barcode->text().isEmpty()) {
@@ -233,6 +235,8 @@ bool EntryParts::appendGoods(LineSet &lines, const QSqlRecord &rec, QLineEdit *s
 
 void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
 {
+    if (!commitCell())
+        return;
     CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyButton : EntryKind::AddButton);
     try {
         Tsp_spselect_frm &picker = slot.get(m_db, &m_form);
@@ -244,6 +248,8 @@ void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
 
 bool EntryParts::removalConfirmed(int lines, const QString &question)
 {
+    if (!commitCell())
+        return false;
     if (lines == 0) {
         showInfo(QStringLiteral("没有要删除的数据!"), &m_form);
         return false;
@@ -275,7 +281,13 @@ EntryParts::LineGrid EntryParts::lineGrid(EntryGridModel *model)
         g.view->setColumnWidth(i, model->columns().at(i).width);
     g.view->installEventFilter(&m_form);
     remember(g.view);
+    m_cells = g.cells;
     return g;
+}
+
+bool EntryParts::commitCell()
+{
+    return !m_cells || m_cells->commit();
 }
 
 bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine)
@@ -302,6 +314,8 @@ bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int
 
 bool EntryParts::mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert)
 {
+    if (!commitCell())
+        return false;
     if (control(QStringLiteral("SpeedButton2"))->isEnabled() && lines > 0
         && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), &m_form))
         return false;

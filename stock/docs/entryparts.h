@@ -97,10 +97,14 @@ public:
         EntryCellEditor *cells = nullptr;
     };
     LineGrid lineGrid(EntryGridModel *model);
+    // The grid's cell being edited is posted: false when the rules refused it (the message shown,
+    // the cell still in edit). Every step below that uses the lines runs this first and stops there.
+    bool commitCell();
     // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
     // shown), keys typed into an empty grid are ignored. True when the key was taken.
     bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
-    // Closing: unsaved lines ask first (false: the user stays); then the goods picker is let go.
+    // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
+    // then the goods picker is let go.
     bool mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert);
 
 private:
@@ -111,6 +115,7 @@ private:
     const DocumentType &m_type;
     bool m_modify;
     QHash<QString, QWidget *> m_controls;
+    EntryCellEditor *m_cells = nullptr;
 };
 
 template <class Lines> void EntryParts::removeCurrentLine(QTableView *grid, Lines &lines)

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 using namespace kv;
+using docfx::shot;
 
 namespace {
 
@@ -37,15 +38,6 @@ const QString kCount = QStringLiteral("必须为不能小于零的小数类型�
 
 // What an action saw of the first line's quantity when it ran; -1 while it has not run.
 double seen = -1;
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KV_DOC_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + "/" + name + ".png");
-}
 
 // Either kind of entry form as the tests drive its grid.
 struct Grid {

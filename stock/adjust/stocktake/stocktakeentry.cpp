@@ -131,9 +131,7 @@ void StockTakeEntryForm::build()
     // The line grid and, under it, its two footer rows scrolled and sized with it.
     const QList<StockTakeModel::Column> cols = StockTakeModel::entryColumns();
     m_model = new StockTakeModel(m_lines, cols, this);
-    const EntryParts::LineGrid grid = m_parts.lineGrid(m_model);
-    m_view = grid.view;
-    m_cells = grid.cells;
+    m_view = m_parts.lineGrid(m_model).view;
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setFixedWidth(40);
     m_footerModel = new StockTakeFooterModel(*m_model, this);
@@ -238,7 +236,7 @@ Tsp_ckselect_frm &StockTakeEntryForm::warehousePicker()
 
 void StockTakeEntryForm::chooseWarehouse()
 {
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return;
     if (control(QStringLiteral("SpeedButton2"))->isEnabled() && !askYesNo(QStringLiteral("此次盘点的数据没有保存,是否要盘点?"), this))
         return;
@@ -297,7 +295,7 @@ bool StockTakeEntryForm::save()
         focusField(QStringLiteral("jbr"));
         return false;
     }
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return false;
     if (m_lines.size() == 0
         && !askYesNo(QStringLiteral("仓库") + in.warehouse + QStringLiteral("中没有任何数据,是否真的要保存?"), this))
@@ -330,7 +328,7 @@ bool StockTakeEntryForm::save()
 
 void StockTakeEntryForm::printDocument()
 {
-    if (!m_cells->commit())
+    if (!m_parts.commitCell())
         return;
     // report/sp_sppdgl.frf over the form's lines. Unlike the other entry forms the stock-take's print
     // does not swallow its failures: a template that cannot be read is reported, not skipped silently.
@@ -400,8 +398,6 @@ bool StockTakeEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select)
 
 void StockTakeEntryForm::addLine()
 {
-    if (!m_cells->commit())
-        return;
     // A goods already counted is refused, by code before the look-up and by barcode after it.
     m_parts.addTypedGoods(
         *m_insert, [this](const QString &spbh, QLineEdit *select) { return !refuseDuplicate(spbh, select); },
@@ -410,29 +406,23 @@ void StockTakeEntryForm::addLine()
 
 void StockTakeEntryForm::removeLine()
 {
-    if (!m_cells->commit())
-        return;
     m_parts.removeCurrentLine(m_view, m_lines);
 }
 
 void StockTakeEntryForm::removeAllLines()
 {
-    if (!m_cells->commit())
-        return;
     if (m_parts.removalConfirmed(m_lines.size(), QStringLiteral("真的要删除全部数据吗?")))
         m_lines.removeAll();
 }
 
 void StockTakeEntryForm::openGoodsPicker()
 {
-    if (!m_cells->commit())
-        return;
     m_parts.openGoodsPicker(m_picker, *m_insert);
 }
 
 void StockTakeEntryForm::reject()
 {
-    if (!m_cells->commit() || !m_parts.mayClose(m_lines.size(), m_picker, *m_insert))
+    if (!m_parts.mayClose(m_lines.size(), m_picker, *m_insert))
         return;
     m_warehousePicker.reset();
     QDialog::reject();

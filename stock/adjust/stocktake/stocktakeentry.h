@@ -83,7 +83,6 @@ private:
     StockTakeModel *m_model = nullptr;
     StockTakeFooterModel *m_footerModel = nullptr;
     QTableView *m_view = nullptr;
-    EntryCellEditor *m_cells = nullptr;
     QTableView *m_footer = nullptr;
     bool m_required = false;
     bool m_saved = false;
