@@ -9,19 +9,16 @@
 #include "stock/family/entrysettings.h"
 #include "stock/family/glsz_frm.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlRecord>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,76 +33,12 @@ const QColor kOptional(Qt::blue);
 const QChar kOpen(0x3010);
 const QChar kClose(0x3011);
 
-QString maskOf(const QString &field)
-{
-    if (field == QLatin1String("dj")) return SystemSettings.dj;
-    if (field == QLatin1String("je")) return SystemSettings.ze;
-    return SystemSettings.sn;
-}
-
-// The unit column edits through a drop-down of every unit name.
-class LineDelegate : public QStyledItemDelegate {
-public:
-    LineDelegate(const LineTableModel *model, const QStringList *units, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model), m_units(units) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &o, const QModelIndex &index) const override
-    {
-        if (m_model->columns().at(index.column()).field == QLatin1String("spdwmc")) {
-            auto *c = new QComboBox(parent);
-            c->setEditable(true);
-            c->addItems(*m_units);
-            return c;
-        }
-        return QStyledItemDelegate::createEditor(parent, o, index);
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *c = qobject_cast<QComboBox *>(editor)) {
-            c->setCurrentText(index.data(Qt::EditRole).toString());
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (auto *c = qobject_cast<QComboBox *>(editor)) {
-            model->setData(index, c->currentText(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-protected:
-    // Esc in a cell being edited closes the form, as everywhere in the grid: the cell's edit is
-    // dropped, then the form's close runs (with its question for unsaved lines).
-    bool eventFilter(QObject *editor, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
-            const bool handled = QStyledItemDelegate::eventFilter(editor, e);
-            if (auto *view = qobject_cast<QWidget *>(parent()))
-                QMetaObject::invokeMethod(view->window(), "reject", Qt::QueuedConnection);
-            return handled;
-        }
-        return QStyledItemDelegate::eventFilter(editor, e);
-    }
-private:
-    const LineTableModel *m_model;
-    const QStringList *m_units;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 LineTableModel::LineTableModel(DocumentLines &lines, QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_lines(lines), m_shownRows(lines.size()), m_columns(std::move(columns))
+    : EntryGridModel(std::move(columns), parent), m_lines(lines), m_shownRows(lines.size())
 {
-}
-
-int LineTableModel::columnOf(const QString &field) const
-{
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).field == field)
-            return i;
-    return -1;
 }
 
 void LineTableModel::reset()
@@ -125,73 +58,20 @@ void LineTableModel::sync()
         emit dataChanged(index(0, 0), index(m_shownRows - 1, columnCount() - 1));
 }
 
-int LineTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_lines.size(); }
-int LineTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_columns.size()); }
-
-QVariant LineTableModel::data(const QModelIndex &index, int role) const
+bool LineTableModel::isNumber(int column) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size())
-        return {};
-    const Column &c = m_columns.at(index.column());
-    const QVariant v = m_lines.value(index.row(), c.field);
-    const bool number = m_lines.rules().numberFields().contains(c.field);
-    switch (role) {
-    case Qt::DisplayRole:
-        return number ? FormatWithMask(v.toDouble(), maskOf(c.field)) : v.toString();
-    case Qt::EditRole:
-        return number ? FormatWithMask(v.toDouble(), maskOf(c.field)) : v.toString();
-    case Qt::TextAlignmentRole:
-        return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
-    case Qt::BackgroundRole:
-        if (c.editable && !m_readOnly)
-            return QColor(250, 252, 203);
-        return {};
-    default:
-        return {};
-    }
+    return m_lines.rules().numberFields().contains(columns().at(column).field);
 }
 
-bool LineTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+QVariant LineTableModel::lineValue(int row, int column) const
 {
-    if (role != Qt::EditRole || m_readOnly || !index.isValid())
-        return false;
-    const Column &c = m_columns.at(index.column());
-    if (!c.editable)
-        return false;
-    double ignored = 0;
-    // A number column takes numbers only; the rules then check the value.
-    if (m_lines.rules().numberFields().contains(c.field) && !lineNumber(value, &ignored))
-        return false;
-    try {
-        m_lines.edit(index.row(), c.field, value);
-    } catch (const LineRefused &e) {
-        if (refused)
-            refused(index, e.message(), value);
-        return false;
-    } catch (const DbError &e) {
-        if (refused)
-            refused(index, e.message(), value);
-        return false;
-    }
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
-    return true;
+    return m_lines.value(row, columns().at(column).field);
 }
 
-QVariant LineTableModel::headerData(int section, Qt::Orientation o, int role) const
+void LineTableModel::post(int row, int column, const QVariant &typed)
 {
-    if (role == Qt::DisplayRole && o == Qt::Horizontal && section < m_columns.size())
-        return m_columns.at(section).title;
-    if (role == Qt::ForegroundRole && o == Qt::Horizontal)
-        return QColor(Qt::blue);
-    return QAbstractTableModel::headerData(section, o, role);
-}
-
-Qt::ItemFlags LineTableModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_readOnly && m_columns.at(index.column()).editable)
-        f |= Qt::ItemIsEditable;
-    return f;
+    m_lines.edit(row, columns().at(column).field, typed);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,6 +249,8 @@ void DocumentEntryForm::build()
         auto *b = m_parts.toolButton(goods, caption, name);
         gl->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, opener] {
+            if (!m_parts.commitCell())
+                return;
             try {
                 if (opener())
                     opener()(*this);
@@ -430,22 +312,9 @@ void DocumentEntryForm::build()
              << LineTableModel::Column{QStringLiteral("kcdw"), QStringLiteral("库存单位"), 60, false};
     cols << LineTableModel::Column{QStringLiteral("sptxm"), QStringLiteral("条形码"), 100, false};
     m_model = new LineTableModel(*m_lines, cols, this);
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("DBGridEh1"));
-    m_view->setModel(m_model);
-    m_view->setItemDelegate(new LineDelegate(m_model, &m_units, m_view));
-    // The whole current row is drawn white on RGB(64,0,128); the current cell stays the one edited.
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
-    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
-                                         "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }"
-                                         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
-    for (int i = 0; i < cols.size(); ++i)
-        m_view->setColumnWidth(i, cols.at(i).width);
-    m_view->installEventFilter(this);
-    m_parts.remember(m_view);
+    const EntryParts::LineGrid grid = m_parts.lineGrid(m_model);
+    m_view = grid.view;
+    grid.cells->setChoices(QStringLiteral("spdwmc"), &m_units);
     lay->addWidget(m_view, 1);
     // Two footer rows under their columns: "记录数" and the count under the code, "总额" and the
     // sum under the amount.
@@ -464,10 +333,6 @@ void DocumentEntryForm::build()
     m_footer->setObjectName(QStringLiteral("footer"));
     m_footer->setRowCount(2);
     lay->addWidget(m_footer);
-    m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
-        m_refused = true;
-        m_parts.cellRefused(m_view, index, message, typed);
-    };
 }
 
 void DocumentEntryForm::loadLists()
@@ -864,17 +729,6 @@ void DocumentEntryForm::focusField(const QString &word)
             (f.focus ? f.focus : f.widget)->setFocus();
 }
 
-bool DocumentEntryForm::commitPendingEdit()
-{
-    // A cell still being edited is posted first; a refused post ends the save with its message.
-    QWidget *editor = QApplication::focusWidget();
-    if (!editor || editor == m_view || !m_view->isAncestorOf(editor))
-        return true;
-    m_refused = false;
-    m_view->setFocus();  // closes the editor, which commits what it holds
-    return !m_refused;
-}
-
 bool DocumentEntryForm::save()
 {
     if (!control(QStringLiteral("SpeedButton2"))->isEnabled())
@@ -891,7 +745,7 @@ bool DocumentEntryForm::save()
     // The required fields come before the line being edited is posted.
     if (const SaveCheck c = service.checkRequired(headerInput()); !c.ok)
         return stopped(c);
-    if (!commitPendingEdit())
+    if (!m_parts.commitCell())
         return false;
     const DocumentHeaderInput in = headerInput();
     CheckedHeader checked;
@@ -935,6 +789,8 @@ bool DocumentEntryForm::save()
 
 void DocumentEntryForm::printDocument()
 {
+    if (!m_parts.commitCell())
+        return;
     try {
         if (DocumentPrinting::entry())
             DocumentPrinting::entry()(*this);
@@ -1010,6 +866,8 @@ void DocumentEntryForm::pickPartner()
 
 void DocumentEntryForm::openSource(const QString &sourceCode)
 {
+    if (!m_parts.commitCell())
+        return;
     SourcePickerCall call;
     call.form = this;
     try {
@@ -1028,7 +886,8 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
 
 void DocumentEntryForm::reject()
 {
-    // An unsaved document with lines asks first, whatever closes the form.
+    // The cell being edited is posted first (a refused value keeps the form open); then an unsaved
+    // document with lines asks, whatever closes the form.
     if (m_parts.mayClose(m_lines->size(), m_picker, *m_insert))
         QDialog::reject();
 }

@@ -7,10 +7,10 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "stock/docs/documentlines.h"
 #include "stock/docs/documentsave.h"
+#include "stock/docs/entrygrid.h"
 #include "stock/docs/entryparts.h"
 #include "stock/family/goodslineinsert.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QHash>
 #include <QSet>
@@ -34,34 +34,23 @@ namespace kv {
 class DocumentListForm;
 
 // The line grid's model: one row per line, the type's columns, edits posted through the rules.
-class LineTableModel : public QAbstractTableModel {
+class LineTableModel : public EntryGridModel {
     Q_OBJECT
 public:
-    struct Column { QString field, title; int width; bool editable; };
     LineTableModel(DocumentLines &lines, QList<Column> columns, QObject *parent = nullptr);
-    const QList<Column> &columns() const { return m_columns; }
-    int columnOf(const QString &field) const;
-    void setReadOnly(bool ro) { m_readOnly = ro; }
-    bool readOnly() const { return m_readOnly; }
     void reset();
     // After the lines changed: a reset when their number changed, else the rows redrawn in place.
     void sync();
+    bool isNumber(int column) const override;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    // A refused post: the message and the typed text, for re-opening the cell.
-    std::function<void(const QModelIndex &, const QString &message, const QVariant &typed)> refused;
+protected:
+    int lineCount() const override { return m_lines.size(); }
+    QVariant lineValue(int row, int column) const override;
+    void post(int row, int column, const QVariant &typed) override;
 
 private:
     DocumentLines &m_lines;
     int m_shownRows = 0;
-    QList<Column> m_columns;
-    bool m_readOnly = false;
 };
 
 class DocumentEntryForm : public QDialog {
@@ -123,7 +112,6 @@ private:
     void updateFooter();
     void reloadContacts(const QString &partnerCode);
     void focusField(const QString &word);
-    bool commitPendingEdit();
     bool appendGoods(const QSqlRecord &goods, QLineEdit *select, bool askDuplicate);
     bool duplicateAccepted(const QString &spbh, QLineEdit *select);
     void openSource(const QString &sourceCode);
@@ -148,7 +136,6 @@ private:
     QStringList m_units;
     bool m_saved = false;
     bool m_shown = false;
-    bool m_refused = false;
 };
 
 } // namespace kv

@@ -97,6 +97,8 @@ void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &col
     }
 }
 
+} // namespace
+
 int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
 {
     QStringList sets;
@@ -108,7 +110,21 @@ int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVa
     return db.execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where), values + whereValues);
 }
 
-} // namespace
+DocumentSaveService::Result runSave(Database &db, const std::function<QString(QString &failure)> &write)
+{
+    QString failure = kSaveFailed;
+    try {
+        Transaction tx(db);
+        const QString number = write(failure);
+        if (!number.isEmpty()) {
+            tx.commit();
+            return {true, QString(), number};
+        }
+    } catch (const DbError &) {
+        failure = kSaveFailed;
+    }
+    return {false, failure, QString()};
+}
 
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)
 {

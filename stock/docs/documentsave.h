@@ -132,6 +132,17 @@ private:
 // inside the save's transaction once the lines are written.
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
 
+// The transaction of one save: `write` writes everything inside it and returns the saved document's
+// number, or an empty number with its failure put into `failure` (which holds the save's own
+// message until then). Committed only when a number came back; a database failure anywhere rolls
+// everything back with the save's own message.
+DocumentSaveService::Result runSave(Database &db, const std::function<QString(QString &failure)> &write);
+
+// An UPDATE of one row: the row's columns but its first (the key) set, where `where` holds.
+// Returns the rows changed. Throws DbError.
+int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where,
+              const QVariantList &whereValues);
+
 // Cuts "name【id】" into its parts; false when there is no well-formed id.
 bool splitContact(const QString &item, QString *name, qint64 *id);
 

@@ -4,19 +4,19 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
+#include "stock/docs/entrygrid.h"
 #include "stock/family/glsz_frm.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
 namespace kv {
@@ -155,6 +155,8 @@ void EntryParts::pickPerson()
 void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
                                const std::function<void(const QSqlRecord &, QLineEdit *, bool)> &append)
 {
+    if (!commitCell())
+        return;
     auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
     auto *barcode = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit7")));
     if (code->text().isEmpty() && barcode->text().isEmpty()) {
@@ -233,6 +235,8 @@ bool EntryParts::appendGoods(LineSet &lines, const QSqlRecord &rec, QLineEdit *s
 
 void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
 {
+    if (!commitCell())
+        return;
     CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyButton : EntryKind::AddButton);
     try {
         Tsp_spselect_frm &picker = slot.get(m_db, &m_form);
@@ -244,6 +248,8 @@ void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
 
 bool EntryParts::removalConfirmed(int lines, const QString &question)
 {
+    if (!commitCell())
+        return false;
     if (lines == 0) {
         showInfo(QStringLiteral("没有要删除的数据!"), &m_form);
         return false;
@@ -256,18 +262,32 @@ int EntryParts::currentRow(QTableView *grid)
     return grid->currentIndex().isValid() ? grid->currentIndex().row() : -1;
 }
 
-void EntryParts::cellRefused(QTableView *grid, const QModelIndex &index, const QString &message, const QVariant &typed)
+EntryParts::LineGrid EntryParts::lineGrid(EntryGridModel *model)
 {
-    showInfo(message, &m_form);
-    // The cell stays in editing with what was typed, so the next leave tries again.
-    QTimer::singleShot(0, &m_form, [grid, index, typed] {
-        if (!index.isValid() || index.row() >= grid->model()->rowCount())
-            return;
-        grid->setCurrentIndex(index);
-        grid->edit(index);
-        if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-            e->setText(typed.toString());
-    });
+    LineGrid g;
+    g.view = new QTableView(&m_form);
+    g.view->setObjectName(QStringLiteral("DBGridEh1"));
+    g.view->setModel(model);
+    g.cells = new EntryCellEditor(g.view);
+    // The whole current row is drawn white on RGB(64,0,128); the current cell stays the one edited.
+    g.view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g.view->setSelectionMode(QAbstractItemView::SingleSelection);
+    g.view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    g.view->verticalHeader()->setDefaultSectionSize(22);
+    g.view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
+                                         "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }"
+                                         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }"));
+    for (int i = 0; i < model->columns().size(); ++i)
+        g.view->setColumnWidth(i, model->columns().at(i).width);
+    g.view->installEventFilter(&m_form);
+    remember(g.view);
+    m_cells = g.cells;
+    return g;
+}
+
+bool EntryParts::commitCell()
+{
+    return !m_cells || m_cells->commit();
 }
 
 bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine)
@@ -294,6 +314,8 @@ bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int
 
 bool EntryParts::mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert)
 {
+    if (!commitCell())
+        return false;
     if (control(QStringLiteral("SpeedButton2"))->isEnabled() && lines > 0
         && !askYesNo(QStringLiteral("数据没有保存,真的要退出吗?"), &m_form))
         return false;

@@ -19,7 +19,6 @@ class QDialog;
 class QEvent;
 class QHBoxLayout;
 class QLineEdit;
-class QModelIndex;
 class QObject;
 class QSqlRecord;
 class QTableView;
@@ -29,6 +28,8 @@ class QWidget;
 namespace kv {
 
 class Database;
+class EntryCellEditor;
+class EntryGridModel;
 class GoodsPickerSlot;
 
 class EntryParts {
@@ -89,12 +90,21 @@ public:
     // 删行: the grid's current line, else the lines' current one, else the last.
     template <class Lines> void removeCurrentLine(QTableView *grid, Lines &lines);
 
-    // A grid cell's refused value: the message, then the cell in editing again with what was typed.
-    void cellRefused(QTableView *grid, const QModelIndex &index, const QString &message, const QVariant &typed);
+    // The line grid (DBGridEh1) over the model, edited through the one cell editor: each column at
+    // its width, the whole current row white on RGB(64,0,128), the form's keys; remembered.
+    struct LineGrid {
+        QTableView *view = nullptr;
+        EntryCellEditor *cells = nullptr;
+    };
+    LineGrid lineGrid(EntryGridModel *model);
+    // The grid's cell being edited is posted: false when the rules refused it (the message shown,
+    // the cell still in edit). Every step below that uses the lines runs this first and stops there.
+    bool commitCell();
     // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
     // shown), keys typed into an empty grid are ignored. True when the key was taken.
     bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
-    // Closing: unsaved lines ask first (false: the user stays); then the goods picker is let go.
+    // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
+    // then the goods picker is let go.
     bool mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert);
 
 private:
@@ -105,6 +115,7 @@ private:
     const DocumentType &m_type;
     bool m_modify;
     QHash<QString, QWidget *> m_controls;
+    EntryCellEditor *m_cells = nullptr;
 };
 
 template <class Lines> void EntryParts::removeCurrentLine(QTableView *grid, Lines &lines)

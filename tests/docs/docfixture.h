@@ -1,7 +1,7 @@
 #pragma once
 // Small account-set fixtures of the document tests: goods with units, a warehouse, types, staff,
-// partners with contacts, a trigger that makes the database refuse one goods code, and a capture
-// of what a print action would preview.
+// partners with contacts, a trigger that makes the database refuse one goods code, a capture of
+// what a print action would preview, and screenshots.
 
 #include "masterdata/goods/picker/goodslinetarget.h"
 #include "platform/db.h"
@@ -9,10 +9,12 @@
 #include "shell/session.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
+#include <QWidget>
 
 namespace docfx {
 
@@ -71,6 +73,16 @@ struct PreviewCapture {
     }
     ~PreviewCapture() { kv::report::ReportUi::instance().preview = nullptr; }
 };
+
+// A picture of the widget in the folder KV_DOC_SHOTS names, when it is set.
+inline void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KV_DOC_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
 
 // Lines of a document (goods, unit, quantity, price), in that order.
 struct Line { const char *spbh; const char *unit; double sl, dj; };

@@ -30,6 +30,7 @@
 #include <QtTest>
 
 using namespace kv;
+using docfx::shot;
 
 namespace {
 
@@ -48,15 +49,6 @@ void insertHeaders(Database &db, int n)
                 "(?, 'SP01', '螺丝', '个', 2, 2.5, 5, '个', 2)", {djbh});
     }
     tx.commit();
-}
-
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KV_DOC_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + "/" + name + ".png");
 }
 
 QLineEdit *edit(DocumentEntryForm &f, const char *name) { return qobject_cast<QLineEdit *>(f.control(name)); }

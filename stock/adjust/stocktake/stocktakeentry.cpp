@@ -10,8 +10,8 @@
 #include "stock/family/goodslineinsert.h"
 #include "stock/reports/documentprint.h"
 
-#include <QApplication>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -63,6 +63,10 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
 
 StockTakeEntryForm::~StockTakeEntryForm()
 {
+    // A cell still being edited commits when the form hides; hidden here, while the lines still
+    // exist, and read-only, so that commit changes nothing.
+    m_model->setReadOnly(true);
+    hide();
     if (m_picker.exists())
         m_insert->unbindFrom(m_picker.picker()->pick());
     m_lines.changed = nullptr;
@@ -127,17 +131,9 @@ void StockTakeEntryForm::build()
     // The line grid and, under it, its two footer rows scrolled and sized with it.
     const QList<StockTakeModel::Column> cols = StockTakeModel::entryColumns();
     m_model = new StockTakeModel(m_lines, cols, this);
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("DBGridEh1"));
-    m_view->setModel(m_model);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view = m_parts.lineGrid(m_model).view;
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setFixedWidth(40);
-    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"));
-    m_view->installEventFilter(this);
-    m_parts.remember(m_view);
     m_footerModel = new StockTakeFooterModel(*m_model, this);
     m_footer = new QTableView(this);
     m_footer->setObjectName(QStringLiteral("footer"));
@@ -151,19 +147,14 @@ void StockTakeEntryForm::build()
     m_footer->setSelectionMode(QAbstractItemView::NoSelection);
     m_footer->setFocusPolicy(Qt::NoFocus);
     m_footer->setFixedHeight(2 * 20 + 4);
-    for (int i = 0; i < cols.size(); ++i) {
-        m_view->setColumnWidth(i, cols.at(i).width);
+    for (int i = 0; i < cols.size(); ++i)
         m_footer->setColumnWidth(i, cols.at(i).width);
-    }
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int i, int, int size) { m_footer->setColumnWidth(i, size); });
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(), &QScrollBar::setValue);
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
     connect(m_model, &StockTakeModel::linesChanged, this, &StockTakeEntryForm::updateLineButtons);
-    m_model->refused = [this](const QModelIndex &index, const QString &message, const QVariant &typed) {
-        m_parts.cellRefused(m_view, index, message, typed);
-    };
 }
 
 QString StockTakeEntryForm::boxText(const QString &name) const
@@ -245,6 +236,8 @@ Tsp_ckselect_frm &StockTakeEntryForm::warehousePicker()
 
 void StockTakeEntryForm::chooseWarehouse()
 {
+    if (!m_parts.commitCell())
+        return;
     if (control(QStringLiteral("SpeedButton2"))->isEnabled() && !askYesNo(QStringLiteral("此次盘点的数据没有保存,是否要盘点?"), this))
         return;
     warehousePicker().exec();
@@ -288,22 +281,6 @@ void StockTakeEntryForm::pickPerson()
     m_parts.pickPerson();
 }
 
-bool StockTakeEntryForm::commitPendingEdit()
-{
-    // An open editor is posted first; a refused value keeps the form from saving.
-    const QModelIndex index = m_view->currentIndex();
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !m_view->isAncestorOf(focus))
-        return true;
-    auto *e = qobject_cast<QLineEdit *>(focus);
-    if (!e)
-        return true;
-    const QString typed = e->text();
-    m_view->closePersistentEditor(index);
-    m_view->setFocus();
-    return m_model->setData(index, typed, Qt::EditRole) || typed == index.data(Qt::EditRole).toString();
-}
-
 void StockTakeEntryForm::focusField(const QString &field)
 {
     if (field == QLatin1String("jbr"))
@@ -318,7 +295,7 @@ bool StockTakeEntryForm::save()
         focusField(QStringLiteral("jbr"));
         return false;
     }
-    if (!commitPendingEdit())
+    if (!m_parts.commitCell())
         return false;
     if (m_lines.size() == 0
         && !askYesNo(QStringLiteral("仓库") + in.warehouse + QStringLiteral("中没有任何数据,是否真的要保存?"), this))
@@ -351,6 +328,8 @@ bool StockTakeEntryForm::save()
 
 void StockTakeEntryForm::printDocument()
 {
+    if (!m_parts.commitCell())
+        return;
     // report/sp_sppdgl.frf over the form's lines. Unlike the other entry forms the stock-take's print
     // does not swallow its failures: a template that cannot be read is reported, not skipped silently.
     auto *p = findChild<GridPrint *>(QStringLiteral("documentPrint"), Qt::FindDirectChildrenOnly);

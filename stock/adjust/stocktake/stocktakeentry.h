@@ -67,7 +67,6 @@ private:
     void readSettings(bool applyDefault);
     void setState(bool editing, bool saved);
     void updateLineButtons();
-    bool commitPendingEdit();
     bool appendGoods(const QSqlRecord &goods, QLineEdit *select);
     bool refuseDuplicate(const QString &spbh, QLineEdit *select);
     void focusField(const QString &field);

@@ -11,15 +11,16 @@ namespace {
 
 using F = StockTakeLines;
 
-QString maskOf(StockTakeLines::Field f)
-{
-    if (f == F::Dj)
-        return SystemSettings.dj;
-    return f >= F::Qcje && f <= F::Syje ? SystemSettings.ze : SystemSettings.sn;
-}
-
 StockTakeLines::Amount amountOf(StockTakeLines::Field f) { return StockTakeLines::Amount(f - F::Qcje); }
 bool isAmount(StockTakeLines::Field f) { return f >= F::Qcje && f <= F::Syje; }
+
+QList<EntryGridModel::Column> gridColumns(const QList<StockTakeModel::Column> &columns)
+{
+    QList<EntryGridModel::Column> out;
+    for (const StockTakeModel::Column &c : columns)
+        out << EntryGridModel::Column{StockTakeLines::fieldName(c.field), c.title, c.width, StockTakeLines::isEditable(c.field)};
+    return out;
+}
 
 } // namespace
 
@@ -33,9 +34,11 @@ QList<StockTakeModel::Column> StockTakeModel::entryColumns()
             {F::Sptxm, QStringLiteral("条形码"), 100}};
 }
 
-StockTakeModel::StockTakeModel(StockTakeLines &lines, QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_lines(lines), m_columns(std::move(columns))
+StockTakeModel::StockTakeModel(StockTakeLines &lines, const QList<Column> &columns, QObject *parent)
+    : EntryGridModel(gridColumns(columns), parent), m_lines(lines)
 {
+    for (const Column &c : columns)
+        m_fields << c.field;
     // A whole new set resets; one line edited, appended or removed touches only that line.
     m_lines.changed = [this](int row) {
         if (row < 0) {
@@ -56,67 +59,6 @@ StockTakeModel::StockTakeModel(StockTakeLines &lines, QList<Column> columns, QOb
         endRemoveRows();
         emit linesChanged();
     };
-}
-
-int StockTakeModel::columnOf(StockTakeLines::Field f) const
-{
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].field == f)
-            return i;
-    return -1;
-}
-
-int StockTakeModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_lines.size(); }
-int StockTakeModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : static_cast<int>(m_columns.size()); }
-
-QVariant StockTakeModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_lines.size())
-        return {};
-    const StockTakeLines::Field f = m_columns[index.column()].field;
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
-        const QVariant v = m_lines.value(index.row(), f);
-        if (!StockTakeLines::isNumber(f) || v.isNull())
-            return v;
-        return role == Qt::DisplayRole ? QVariant(FormatWithMask(v.toDouble(), maskOf(f))) : v;
-    }
-    if (role == Qt::TextAlignmentRole && StockTakeLines::isNumber(f))
-        return int(Qt::AlignRight | Qt::AlignVCenter);
-    if (role == Qt::BackgroundRole && StockTakeLines::isEditable(f))
-        return QColor(0xFA, 0xFC, 0xCB);  // $CBFCFA
-    return {};
-}
-
-bool StockTakeModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !index.isValid() || m_readOnly)
-        return false;
-    const StockTakeLines::Field f = m_columns[index.column()].field;
-    if (!StockTakeLines::isEditable(f))
-        return false;
-    try {
-        m_lines.edit(index.row(), f, value);
-    } catch (const LineRefused &e) {
-        if (refused)
-            refused(index, e.message(), value);
-        return false;
-    }
-    return true;
-}
-
-QVariant StockTakeModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
-        return m_columns[section].title;
-    return QAbstractTableModel::headerData(section, o, role);
-}
-
-Qt::ItemFlags StockTakeModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && !m_readOnly && StockTakeLines::isEditable(m_columns[index.column()].field))
-        f |= Qt::ItemIsEditable;
-    return f;
 }
 
 StockTakeFooterModel::StockTakeFooterModel(StockTakeModel &lines, QObject *parent) : QAbstractTableModel(parent), m_lines(lines)
@@ -141,7 +83,7 @@ QVariant StockTakeFooterModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const StockTakeLines::Field f = m_lines.columns()[index.column()].field;
+    const StockTakeLines::Field f = m_lines.fieldAt(index.column());
     if (role == Qt::DisplayRole)
         return footerText(f, index.row());
     if (role == Qt::TextAlignmentRole && StockTakeLines::isNumber(f))

@@ -1,45 +1,40 @@
 #pragma once
-// The stock-take entry grid's models: the lines (only pdsl, dj and bz editable, each edit posted
-// through the line rules and shown by a dataChanged of its row, never a reset) and the two footer
+// The stock-take entry grid's models: the lines (an entry grid whose only editable cells are pdsl, dj
+// and bz, each edit posted through the line rules and shown by a dataChanged of its row, never a
+// reset) and the two footer
 // rows (记录数 and its count, 总额 and the four amount sums) read from the sums the lines keep.
 
 #include "stock/adjust/stocktake/stocktakelines.h"
+#include "stock/docs/entrygrid.h"
 
 #include <QAbstractTableModel>
-#include <functional>
 
 namespace kv {
 
-class StockTakeModel : public QAbstractTableModel {
+class StockTakeModel : public EntryGridModel {
     Q_OBJECT
 public:
     struct Column { StockTakeLines::Field field; QString title; int width; };
     static QList<Column> entryColumns();
 
-    StockTakeModel(StockTakeLines &lines, QList<Column> columns, QObject *parent = nullptr);
-    const QList<Column> &columns() const { return m_columns; }
-    int columnOf(StockTakeLines::Field f) const;
-    void setReadOnly(bool ro) { m_readOnly = ro; }
-    bool readOnly() const { return m_readOnly; }
+    StockTakeModel(StockTakeLines &lines, const QList<Column> &columns, QObject *parent = nullptr);
+    using EntryGridModel::columnOf;
+    int columnOf(StockTakeLines::Field f) const { return static_cast<int>(m_fields.indexOf(f)); }
+    StockTakeLines::Field fieldAt(int column) const { return m_fields.at(column); }
     StockTakeLines &lines() { return m_lines; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    // A refused edit: the check's message and the typed value.
-    std::function<void(const QModelIndex &, const QString &message, const QVariant &typed)> refused;
+    bool isNumber(int column) const override { return StockTakeLines::isNumber(m_fields.at(column)); }
 
 signals:
     void linesChanged();  // after any change: footers and buttons follow
 
+protected:
+    int lineCount() const override { return m_lines.size(); }
+    QVariant lineValue(int row, int column) const override { return m_lines.value(row, m_fields.at(column)); }
+    void post(int row, int column, const QVariant &typed) override { m_lines.edit(row, m_fields.at(column), typed); }
+
 private:
     StockTakeLines &m_lines;
-    QList<Column> m_columns;
-    bool m_readOnly = false;
+    QList<StockTakeLines::Field> m_fields;
 };
 
 // Two footer rows under the line grid, column for column.

@@ -162,10 +162,8 @@ QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHe
 
 StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines)
 {
-    Result r;
-    r.message = kSaveFailed;
-    try {
-        Transaction tx(m_db);
+    std::vector<qint64> ids;
+    const Result r = runSave(m_db, [&](QString &failure) -> QString {
         // Postings into the warehouse wait until this stock-take is committed, and then see it.
         posting::lockWarehouse(m_db, checked.warehouseCode, true);
         QString number;
@@ -173,79 +171,64 @@ StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in
         try {
             number = numbers.issue(sppd());
         } catch (const DbError &e) {
-            r.message = e.message();
-            return r;
+            failure = e.message();
+            return {};
         }
         if (const QString failed = writeLines(number, lines); !failed.isEmpty()) {
-            r.message = failed;
-            return r;
+            failure = failed;
+            return {};
         }
         const auto cols = headerColumns(in, checked, lines, number, numbers.drawnAt());
-        QStringList names;
         QVariantList values;
-        for (const auto &[n, v] : cols) {
-            names << n;
-            values << v;
-        }
-        m_db.exec(QStringLiteral("INSERT INTO sp_sppdb (%1) VALUES (?%2)").arg(names.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(names.size() - 1)),
+        for (const auto &c : cols)
+            values << c.second;
+        m_db.exec(QStringLiteral("INSERT INTO sp_sppdb (%1) VALUES (?%2)")
+                      .arg(columnNames(cols).join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(cols.size() - 1)),
                   values);
-        const std::vector<qint64> ids = storedIds(number);
-        tx.commit();
+        storeTotalFromLines(m_db, sppd(), number, QStringLiteral("pdje"));
+        ids = storedIds(number);
+        return number;
+    });
+    if (r.ok)
         lines.markStored(ids);
-        r.ok = true;
-        r.message.clear();
-        r.number = number;
-    } catch (const DbError &) {
-        r.message = kSaveFailed;
-    }
     return r;
 }
 
 StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                       StockTakeLines &lines)
 {
-    Result r;
-    r.message = kSaveFailed;
-    try {
-        Transaction tx(m_db);
+    const bool rewrite = lines.hasChanges();
+    std::vector<qint64> ids;
+    const Result r = runSave(m_db, [&](QString &failure) -> QString {
         // The header first, only while the stored row is still unaudited and not voided: its row
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
         // racing either waits instead of deadlocking.
-        auto cols = headerColumns(in, checked, lines, djbh, ServerNow(m_db));
-        QStringList sets;
-        QVariantList values;
-        for (int k = 1; k < cols.size(); ++k) {
-            sets << cols.at(k).first + QStringLiteral(" = ?");
-            values << cols.at(k).second;
+        if (updateRow(m_db, QStringLiteral("sp_sppdb"), headerColumns(in, checked, lines, djbh, ServerNow(m_db)),
+                      QStringLiteral("lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
+            != 1)
+            return {};
+        if (!rewrite) {
+            // Another operator may have written the line set since this form read it.
+            storeTotalFromLines(m_db, sppd(), djbh, QStringLiteral("pdje"));
+            return djbh;
         }
-        if (m_db.execAffected(QStringLiteral("UPDATE sp_sppdb SET %1 WHERE lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' "
-                                             "AND coalesce(sfzf, '') <> 'Y'").arg(sets.join(QStringLiteral(", "))),
-                              values << djbh) != 1)
-            return r;
-        const bool rewrite = lines.hasChanges();
-        if (rewrite) {
-            // The line set is written again as the form holds it, in its order.
-            try {
-                m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh});
-            } catch (const DbError &) {
-                r.message = sppd().applyError();
-                return r;
-            }
-            if (const QString failed = writeLines(djbh, lines); !failed.isEmpty()) {
-                r.message = failed.startsWith(QStringLiteral("商品编号")) ? failed : sppd().applyError();
-                return r;
-            }
+        // The line set is written again as the form holds it, in its order.
+        try {
+            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh});
+        } catch (const DbError &) {
+            failure = sppd().applyError();
+            return {};
         }
-        const std::vector<qint64> ids = rewrite ? storedIds(djbh) : std::vector<qint64>();
-        tx.commit();
-        if (rewrite)
-            lines.markStored(ids);
-        r.ok = true;
-        r.message.clear();
-        r.number = djbh;
-    } catch (const DbError &) {
-        r.message = kSaveFailed;
-    }
+        if (const QString failed = writeLines(djbh, lines); !failed.isEmpty()) {
+            failure = failed.startsWith(QStringLiteral("商品编号")) ? failed : sppd().applyError();
+            return {};
+        }
+        storeTotalFromLines(m_db, sppd(), djbh, QStringLiteral("pdje"));
+        ids = storedIds(djbh);
+        return djbh;
+    });
+    if (r.ok && rewrite)
+        lines.markStored(ids);
     return r;
 }
 

@@ -28,11 +28,7 @@ public:
     // the looked-up name and warehouse code.
     SaveCheck check(const DocumentHeaderInput &in, CheckedHeader *checked);
 
-    struct Result {
-        bool ok = false;
-        QString message;
-        QString number;
-    };
+    using Result = DocumentSaveService::Result;
     // A new stock-take: number, lines and header in one transaction. On success the lines are
     // marked stored with their new ids.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines);
