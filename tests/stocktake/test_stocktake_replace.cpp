@@ -130,7 +130,8 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     const QStringList before = stockRows(db);
     const QString djbh = saveCount(db, standardCount());
     QCOMPARE(audit(db, djbh), QString());
-    QVERIFY(stockRows(db) != before);
+    const QStringList audited = stockRows(db);
+    QVERIFY(audited != before);
     QCOMPARE(audit(db, djbh, Op::ReverseAudit), QString());
     // Every row as it was, opening quantities too, and G5 (counted by hand, never stocked) at 0.
     QStringList expected = before;
@@ -140,10 +141,12 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     after.sort();
     QCOMPARE(after, expected);
     QCOMPARE(headerStamp(db, sppd(), djbh), QStringLiteral("N|N|||-|-|-|-"));  // the auditor emptied, no date
-    // Audited again, the count (now holding G4 counted 0) replaces the stock once more.
+    // Audited again over the same stock, the count (now holding G4 counted 0) leaves the rows the
+    // first audit left: G4, not counted, has none.
     QCOMPARE(audit(db, djbh), QString());
+    QCOMPARE(stockRows(db), audited);
     QCOMPARE(stock(db, "G1", "W1"), 12.0);
-    QCOMPARE(stock(db, "G4", "W1"), 0.0);
+    QCOMPARE(stock(db, "G4", "W1"), kNone);
 }
 
 void TestStockTakeReplace::voidKeepsLaterPostings()
