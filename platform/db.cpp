@@ -84,14 +84,14 @@ int SqlDialect::maskDecimals(const QString &mask)
 
 QString SqlDialect::roundedToMask(const QString &expr) const
 {
-    return m_engine == Engine::Sqlite ? QStringLiteral("mask_round(%1, ?)").arg(expr)
-                                      : QStringLiteral("round(CAST(%1 AS NUMERIC), CAST(? AS INTEGER))").arg(expr);
+    // One text for both engines: SQLite's round(x, n) is the program's (registered at connect).
+    return QStringLiteral("round(CAST(%1 AS NUMERIC), CAST(? AS INTEGER))").arg(expr);
 }
 
 namespace {
 
-// mask_round(x, decimals): kv::roundWithMask in SQL, so that the embedded engine rounds exactly as
-// the program does (its own round() nudges the value first); NULL stays NULL.
+// round(x, decimals): kv::roundWithMask in SQL, so that the embedded engine rounds exactly as the
+// program does (its built-in round() nudges the value first); NULL stays NULL.
 void maskRoundSql(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -113,10 +113,10 @@ bool registerSqliteFunctions(const QSqlDatabase &db, QString *error)
 {
     const QVariant h = db.driver()->handle();
     sqlite3 *handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
-    if (handle && sqlite3_create_function_v2(handle, "mask_round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
+    if (handle && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
                                              nullptr, nullptr) == SQLITE_OK)
         return true;
-    if (error) *error = QStringLiteral("无法注册数据库函数 mask_round!");
+    if (error) *error = QStringLiteral("无法注册数据库函数 round!");
     return false;
 }
 

@@ -60,8 +60,8 @@ public:
     QString forUpdate() const;
     QString nullsFirst() const { return QStringLiteral(" NULLS FIRST"); }
     // `expr` rounded to the decimals of a number mask exactly as kv::roundWithMask rounds (SQLite:
-    // that very function, registered with every connection; PostgreSQL: the exact round of its
-    // decimals). Every value written to stock, and every sum that is compared, ordered by or divided
+    // that very function, registered with every connection as round(x, n); PostgreSQL: the exact
+    // round of its decimals). Every value written to stock, and every sum that is compared, ordered by or divided
     // by, goes through it, so that equal amounts compare equal. The decimals are bound as the next
     // value after `expr`'s own: maskDecimals(mask).
     QString roundedToMask(const QString &expr) const;
