@@ -1,7 +1,9 @@
 #include "numbers.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -13,47 +15,143 @@ int decimalsOf(const QString &mask)
     return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
 }
 
-// |value| in units of the last decimal, halves away from zero. The small nudge absorbs binary
-// error (1.005 is stored as 1.00499...).
-double scaledHalfUp(double value, double scale)
+// 10^n for n in 0..22, each exact in a double.
+double powerOfTen(int n)
 {
-    const double scaled = std::fabs(value) * scale;
-    return std::floor(scaled + 0.5 + 1e-9 * std::max(1.0, scaled));
+    static const double table[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return table[n];
+}
+
+// |value| rounded to `decimals` places as a whole number of units, when the binary product
+// |value| * 10^decimals is far enough from a half that it rounds the way the decimal the user sees
+// does (that decimal and the double differ by half an ulp at most; the product adds another half).
+// False where the two could differ; the decimal digits decide then.
+bool wholeUnitsFast(double value, int decimals, std::uint64_t &units)
+{
+    if (decimals > 15)
+        return false;
+    const double scaled = std::fabs(value) * powerOfTen(decimals);
+    if (!(scaled < 4503599627370496.0))  // 2^52: every half still has a double of its own
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-48 + 0x1p-60)
+        return false;
+    units = static_cast<std::uint64_t>(fraction > 0.5 ? whole + 1 : whole);
+    return true;
+}
+
+// The value's shortest decimal that reads back as the same double, rounded to `decimals` places
+// in decimal digits: the digits of the whole number of units, without leading zeros ("" for 0).
+std::string roundedUnits(double value, int decimals, Halves halves)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            digits += text[i];
+    const int exponent = std::stoi(text.substr(e + 1));
+    // digits = d0 d1 d2 ... with the decimal point after d0, times 10^exponent; the units keep
+    // the digits down to the last decimal place.
+    const int keep = exponent + 1 + decimals;
+    const int n = static_cast<int>(digits.size());
+    if (keep >= n)
+        return digits == "0" ? std::string() : digits + std::string(keep - n, '0');
+    if (keep < 0)
+        return std::string();
+    std::string units = digits.substr(0, keep);
+    const char next = digits[keep];
+    bool up = next > '5';
+    if (next == '5') {
+        bool beyond = false;
+        for (int i = keep + 1; i < n; ++i)
+            beyond = beyond || digits[i] != '0';
+        const bool lastOdd = !units.empty() && ((units.back() - '0') & 1);
+        up = halves == Halves::AwayFromZero || beyond || lastOdd;
+    }
+    if (up) {
+        int i = static_cast<int>(units.size()) - 1;
+        while (i >= 0 && units[i] == '9')
+            units[i--] = '0';
+        if (i < 0)
+            units.insert(units.begin(), '1');
+        else
+            ++units[i];
+    }
+    const std::size_t first = units.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : units.substr(first);
+}
+
+// "123" with 2 decimals is "1.23"; trailing decimal zeros are dropped, as the masks show values.
+std::string unitsText(const std::string &units, int decimals, bool negative)
+{
+    if (units.empty())
+        return "0";
+    std::string padded = units;
+    if (static_cast<int>(padded.size()) <= decimals)
+        padded.insert(0, decimals + 1 - padded.size(), '0');
+    std::string whole = padded.substr(0, padded.size() - decimals);
+    std::string fraction = padded.substr(padded.size() - decimals);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string out = negative ? "-" : "";
+    out += whole;
+    if (!fraction.empty())
+        out += "." + fraction;
+    return out;
+}
+
+std::string maskText(double value, int decimals)
+{
+    std::uint64_t fast = 0;
+    std::string units;
+    if (wholeUnitsFast(value, decimals, fast)) {
+        if (fast != 0)
+            units = std::to_string(fast);
+    } else {
+        units = roundedUnits(value, decimals, Halves::AwayFromZero);
+    }
+    return unitsText(units, decimals, std::signbit(value));
 }
 
 } // namespace
 
+std::string roundedDecimalUnits(double value, int decimals, Halves halves)
+{
+    if (!std::isfinite(value))
+        return std::string();
+    return roundedUnits(value, decimals, halves);
+}
+
 QString formatWithMask(double value, const QString &mask)
 {
-    const int decimals = decimalsOf(mask);
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = scaledHalfUp(value, scale);
-    QString s = QString::number(std::copysign(scaled / scale, value), 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    if (!std::isfinite(value))
+        return QString::number(value);
+    return QString::fromStdString(maskText(value, decimalsOf(mask)));
 }
 
 double roundWithMask(double value, const QString &mask)
 {
-    // A whole number of units divided by a power of ten is rounded once, to the double nearest the
-    // decimal the text shows, which is what reading the text back gives; without the text, since
-    // every line value of a save passes here. Beyond whole numbers a double holds exactly, or with
-    // more decimals than a power of ten holds exactly, the text decides.
+    if (!std::isfinite(value))
+        return value;
     const int decimals = decimalsOf(mask);
-    if (std::isfinite(value) && decimals <= 15) {
-        const double scale = std::pow(10.0, decimals);
-        const double scaled = scaledHalfUp(value, scale);
-        if (scaled < 9007199254740992.0) {
-            const double r = std::copysign(scaled / scale, value);
-            return r == 0 ? 0.0 : r;
-        }
+    // A whole number of units over an exact power of ten is one correctly rounded division: the
+    // double nearest the decimal, as reading the decimal's text gives.
+    std::uint64_t units = 0;
+    if (wholeUnitsFast(value, decimals, units)) {
+        if (units == 0)
+            return 0.0;
+        const double r = static_cast<double>(units) / powerOfTen(decimals);
+        return std::signbit(value) ? -r : r;
     }
-    return formatWithMask(value, mask).toDouble();
+    const std::string text = maskText(value, decimals);
+    double r = 0;
+    std::from_chars(text.data(), text.data() + text.size(), r);
+    return r == 0 ? 0.0 : r;
 }
 
 } // namespace kv

@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <cfenv>
 #include <cmath>
 
 namespace kv {
@@ -46,15 +45,10 @@ QString AmountInCapitals(double x)
 {
     if (x < 0)
         return QStringLiteral("输入参数不应小于零。");
-    if (RoundWithMask(x, QStringLiteral("0.##")) == 0)
+    // The cents of the decimal the user sees, halves to the even neighbour.
+    const QString digits = QString::fromStdString(roundedDecimalUnits(x, 2, Halves::ToEven));
+    if (digits.isEmpty())
         return QStringLiteral("零元");
-    const int oldMode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double m = std::nearbyint(x * 100.0);  // halves to the even neighbour
-    std::fesetround(oldMode);
-    if (m == 0)
-        return QStringLiteral("零元");
-    const QString digits = QString::number(m, 'f', 0);
     static const QString places[] = {QStringLiteral("分"), QStringLiteral("角"), QStringLiteral("元"),
                                      QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟"),
                                      QStringLiteral("万"), QStringLiteral("拾"), QStringLiteral("佰"),

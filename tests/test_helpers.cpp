@@ -9,11 +9,109 @@
 #include <QMenu>
 #include <QtTest>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 
 using namespace kv;
+
+namespace exact {
+
+using Int = __int128;
+
+// value = (negative ? -1 : 1) * mantissa * 10^exponent, held exactly.
+struct Decimal {
+    bool negative;
+    Int mantissa;
+    int exponent;
+};
+
+Int pow10(int n)
+{
+    Int p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+Int randomDigits(std::mt19937_64 &rng, int digits)
+{
+    Int m = 1 + Int(rng() % 9);
+    for (int i = 1; i < digits; ++i)
+        m = m * 10 + Int(rng() % 10);
+    return m;
+}
+
+QString digitsOf(Int v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    QString s;
+    while (v > 0) {
+        s.prepend(QChar(u'0' + int(v % 10)));
+        v /= 10;
+    }
+    return s;
+}
+
+double toDouble(const Decimal &d)
+{
+    return QStringLiteral("%1%2e%3").arg(d.negative ? "-" : "", digitsOf(d.mantissa)).arg(d.exponent).toDouble();
+}
+
+// The shortest decimal that reads back as v: the fewest significant digits printf needs.
+Decimal shortest(double v)
+{
+    for (int precision = 1; precision <= 17; ++precision) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+        if (std::strtod(buf, nullptr) != std::fabs(v))
+            continue;
+        const QString text = QString::fromLatin1(buf);
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        QString digits = text.left(e);
+        digits.remove(QLatin1Char('.'));
+        Int m = 0;
+        for (QChar c : digits)
+            m = m * 10 + c.digitValue();
+        return Decimal{v < 0, m, text.mid(e + 1).toInt() - int(digits.size() - 1)};
+    }
+    return Decimal{v < 0, 0, 0};
+}
+
+// |d| in whole units of 10^-decimals, halves away from zero or to the even unit.
+Int roundedUnits(const Decimal &d, int decimals, bool halfEven)
+{
+    if (d.exponent >= -decimals)
+        return d.mantissa * pow10(d.exponent + decimals);
+    const int drop = -decimals - d.exponent;
+    if (drop > 36)
+        return 0;
+    const Int q = pow10(drop);
+    Int units = d.mantissa / q;
+    const Int rest = d.mantissa % q;
+    if (2 * rest > q || (2 * rest == q && (!halfEven || units % 2 == 1)))
+        ++units;
+    return units;
+}
+
+// As a mask shows it: trailing decimal zeros dropped, no sign on zero.
+QString text(Int units, int decimals, bool negative)
+{
+    QString s = digitsOf(units).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0) {
+        s.insert(s.size() - decimals, QLatin1Char('.'));
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return negative && units != 0 ? QLatin1Char('-') + s : s;
+}
+
+} // namespace exact
 
 class TestHelpers : public QObject {
     Q_OBJECT
@@ -83,6 +181,96 @@ private slots:
         }
     }
 
+    // Against exact decimal arithmetic done here in integers: the decimal the user sees (typed with
+    // up to 15 digits, or the shortest decimal that reads back as an arbitrary double), rounded half
+    // away from zero in decimal digits, for values from 1e-9 to 1e12 and masks of 0 to 9 decimals.
+    // The stored value is that text read back, and rounding it again changes nothing.
+    void roundingIsExactDecimal()
+    {
+        std::mt19937_64 rng(20261215);
+        QList<exact::Decimal> values;
+        for (int i = 0; i < 20000; ++i) {
+            const int lead = int(rng() % 21) - 9;  // 10^lead is the leading digit's place
+            const int digits = 1 + int(rng() % 15);
+            exact::Decimal d{false, exact::randomDigits(rng, digits), lead - (digits - 1)};
+            if (i % 4 == 0)  // a half at some place
+                d.mantissa = d.mantissa - d.mantissa % 10 + 5;
+            values << d;
+        }
+        for (int i = 0; i < 20000; ++i) {
+            const double v = std::ldexp(0.5 + 0.5 * std::generate_canonical<double, 64>(rng), int(rng() % 71) - 30);
+            if (v >= 1e-9 && v <= 1e12)
+                values << exact::shortest(v);
+        }
+        int checked = 0;
+        for (const exact::Decimal &d : values) {
+            const double v = exact::toDouble(d);
+            for (int decimals = 0; decimals <= 9; ++decimals) {
+                const QString mask = DecimalsToMask(decimals);
+                for (double signedV : {v, -v}) {
+                    const QString want = exact::text(exact::roundedUnits(d, decimals, false), decimals, signedV < 0);
+                    const QString got = FormatWithMask(signedV, mask);
+                    const double stored = RoundWithMask(signedV, mask);
+                    const double read = want.toDouble();
+                    const double again = RoundWithMask(stored, mask);
+                    if (got != want || std::memcmp(&stored, &read, sizeof read) != 0 || std::memcmp(&again, &stored, sizeof read) != 0)
+                        QFAIL(qPrintable(QStringLiteral("%1 with %2: want %3, shown %4, stored %5, again %6")
+                                             .arg(signedV, 0, 'g', 17).arg(mask, want, got).arg(stored, 0, 'g', 17).arg(again, 0, 'g', 17)));
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 300000);
+    }
+
+    void roundingCases_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ten million") << 10000000.0 << 2 << "10000000";
+        QTest::newRow("five million") << 5000000.0 << 2 << "5000000";
+        QTest::newRow("under five million") << 4999999.99 << 2 << "4999999.99";
+        QTest::newRow("million, third decimal") << 1234567.894 << 2 << "1234567.89";
+        QTest::newRow("typed 1.005 is a half") << 1.005 << 2 << "1.01";
+        QTest::newRow("typed 2.675 is a half") << 2.675 << 2 << "2.68";
+        QTest::newRow("one, nine decimals") << 1.0 << 9 << "1";
+        QTest::newRow("two, nine decimals") << 2.0 << 9 << "2";
+        QTest::newRow("hundred million") << 123456789.123 << 2 << "123456789.12";
+        QTest::newRow("line of 10000 x 1000") << 10000.0 * 1000.0 << 2 << "10000000";
+        QTest::newRow("trillion, nine decimals") << 1e12 << 9 << "1000000000000";
+        QTest::newRow("binary sum") << 0.1 + 0.2 << 2 << "0.3";
+        QTest::newRow("half below a unit") << 0.5 << 0 << "1";
+        QTest::newRow("carry through nines") << 9.995 << 2 << "10";
+        QTest::newRow("negative half") << -0.125 << 2 << "-0.13";
+        QTest::newRow("tiny negative") << -1e-9 << 2 << "0";
+    }
+    void roundingCases()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(FormatWithMask(value, DecimalsToMask(decimals)), text);
+        const double stored = RoundWithMask(value, DecimalsToMask(decimals));
+        QCOMPARE(QString::number(stored, 'g', 17), QString::number(text.toDouble(), 'g', 17));
+    }
+
+    // The amount in words takes its cents from the decimal the user sees, halves to the even cent:
+    // every k/1000 below 200 against the cents worked out in integers.
+    void capitalsCentsHalfToEven()
+    {
+        for (int k = 0; k < 200000; ++k) {
+            int cents = k / 10;
+            const int rest = k % 10;
+            if (rest > 5 || (rest == 5 && cents % 2 == 1))
+                ++cents;
+            const QString got = AmountInCapitals(k / 1000.0);
+            const QString want = AmountInCapitals(cents / 100.0);
+            if (got != want)
+                QFAIL(qPrintable(QStringLiteral("%1/1000: %2, want %3").arg(k).arg(got, want)));
+        }
+    }
+
     void lineAmountRoundsOperandsFirst()
     {
         // 1.234 -> 1.23 and 9.999 -> 10 before multiplying: 12.3, not 12.34.
@@ -109,6 +297,13 @@ private slots:
         QTest::newRow("100000005") << 100000005.0 << QStringLiteral("壹亿零伍元");
         QTest::newRow("100050000") << 100050000.0 << QStringLiteral("壹亿零伍万元");
         QTest::newRow("largest") << 999999999999.99 << QStringLiteral("玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分");
+        QTest::newRow("ten million") << 10000000.0 << QStringLiteral("壹仟万元");
+        QTest::newRow("five million") << 5000000.0 << QStringLiteral("伍佰万元");
+        QTest::newRow("hundred million and cents") << 123456789.12 << QStringLiteral("壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分");
+        QTest::newRow("0.015 halves to even") << 0.015 << QStringLiteral("贰分");
+        QTest::newRow("0.025 halves to even") << 0.025 << QStringLiteral("贰分");
+        QTest::newRow("2.675 halves to even") << 2.675 << QStringLiteral("贰元陆角捌分");
+        QTest::newRow("0.005 is no cent") << 0.005 << QStringLiteral("零元");
         QTest::newRow("0") << 0.0 << QStringLiteral("零元");
         QTest::newRow("0.004") << 0.004 << QStringLiteral("零元");
         QTest::newRow("-1") << -1.0 << QStringLiteral("输入参数不应小于零。");

@@ -1,5 +1,6 @@
 #include "report.h"
 #include "platform/paths.h"
+#include "platform/numbers.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -308,10 +309,7 @@ QString Renderer::sumText(const QString &field) const
     if (c < 0) return {};
     double sum = 0;
     for (const QStringList &row : m_d.rows) sum += row.value(c).toDouble();
-    QString s = QString::number(sum, 'f', 2);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s;
+    return formatWithMask(sum, QStringLiteral("0.##"));
 }
 
 QString Renderer::expand(const QString &text, int page, int pages) const

@@ -114,6 +114,7 @@ private slots:
     void printFromList();
     void printFromListFollowsCurrentHeader();
     void printFromEntryForm();
+    void largeAmountsExactThroughAddForm();
     void entryContactMemo_data();
     void entryContactMemo();
     void templateWithoutCompanyMemoPrints();
@@ -453,6 +454,80 @@ void TestReportForms::printFromEntryForm()
     QCOMPARE(preview.data.rows.size(), 1);
     QCOMPARE(preview.pdf("sprkgl_entry"), 1);
     shot(&form, "sprkglupdate");
+}
+
+// Amounts of ten million and more are stored, summed and printed as typed: a line of 10000 x 1000
+// is 10000000, not a unit more, and the header's total is its lines' sum to the cent.
+void TestReportForms::largeAmountsExactThroughAddForm()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    fixture(a.db());
+    PreviewCapture preview;
+    Tsp_sprkgl_frm list(a.db());
+    ScriptedDialogs dialogs;
+    Tsp_sprkgladd_frm form(a.db(), &list);
+    form.resize(1000, 560);
+    form.show();
+    const auto typeLine = [&form](const QString &code, const QString &sl, const QString &dj) {
+        qobject_cast<QLineEdit *>(form.control("Edit5"))->setText(code);
+        form.addLine();
+        const int row = form.lines().size() - 1;
+        QAbstractItemModel *m = form.lineModel();
+        QVERIFY(m->setData(m->index(row, form.lineModel()->columnOf("sl")), sl, Qt::EditRole));
+        QVERIFY(m->setData(m->index(row, form.lineModel()->columnOf("dj")), dj, Qt::EditRole));
+    };
+    // Stored values as the doubles they are, and decimal texts as the doubles they read as.
+    const auto stored = [&a](const QString &sql, const QString &djbh) {
+        QStringList out;
+        for (const QVariantList &row : a.db().rows(sql, {djbh}))
+            out << QString::number(row.value(0).toDouble(), 'g', 17);
+        return out;
+    };
+    const auto doubles = [](const QStringList &texts) {
+        QStringList out;
+        for (const QString &t : texts)
+            out << QString::number(t.toDouble(), 'g', 17);
+        return out;
+    };
+    struct Case {
+        QList<QStringList> lines;
+        QStringList je;
+        QString ze, words;
+    };
+    const QList<Case> cases{
+        {{{"SP01", "10000", "1000"}}, {"10000000"}, "10000000", QStringLiteral("壹仟万元")},
+        {{{"SP01", "10000", "1000"}, {"SP02", "2", "2.51"}}, {"10000000", "5.02"}, "10000005.02",
+         QStringLiteral("壹仟万零伍元零贰分")},
+        {{{"SP01", "4999999.99", "1"}, {"SP02", "1234567.894", "1"}}, {"4999999.99", "1234567.89"}, "6234567.88",
+         QStringLiteral("陆佰贰拾叁万肆仟伍佰陆拾柒元捌角捌分")},
+    };
+    for (const Case &c : cases) {
+        form.newDocument();
+        for (const QStringList &l : c.lines)
+            typeLine(l[0], l[1], l[2]);
+        qobject_cast<QComboBox *>(form.control("ComboBox1"))->setCurrentText(QStringLiteral("一号仓"));
+        qobject_cast<QComboBox *>(form.control("ComboBox2"))->setCurrentText(QStringLiteral("采购入库"));
+        QVERIFY2(form.save(), qPrintable(dialogs.texts().join(" | ")));
+        const QString djbh = form.documentNumber();
+        QCOMPARE(stored("SELECT je FROM sp_sprkjlb WHERE djbh = ? ORDER BY spbh", djbh), doubles(c.je));
+        QCOMPARE(stored("SELECT ze FROM sp_sprkb WHERE djbh = ?", djbh), doubles({c.ze}));
+        // Rounding what is stored again leaves it as it is.
+        for (const QString &je : doubles(c.je))
+            QCOMPARE(QString::number(RoundWithMask(je.toDouble(), "0.##"), 'g', 17), je);
+        preview.calls = 0;
+        qobject_cast<QToolButton *>(form.control("SpeedButton3"))->click();
+        QCOMPARE(preview.calls, 1);
+        QCOMPARE(preview.data.memos.value("Memo88"), c.words);
+        QStringList printedJe;
+        for (const QStringList &row : preview.data.rows)
+            printedJe << row.value(preview.data.fieldIndex("je"));
+        printedJe.sort();
+        QStringList typedJe = c.je;
+        typedJe.sort();
+        QCOMPARE(printedJe, typedJe);
+        QCOMPARE(preview.data.sums.value("je"), c.ze);  // the 合计 row
+        QCOMPARE(preview.pdf("sprkgl_large"), 1);
+    }
 }
 
 void TestReportForms::entryContactMemo_data()
