@@ -71,6 +71,32 @@ inline QStringList stockRows(kv::Database &db)
     return out;
 }
 
+// Makes every write of a stock row of goods `spbh` (a fixed test code) fail, as a full disk or a
+// server error would, until dropStockRowFailure.
+inline void failStockRowsOf(kv::Database &db, const QString &spbh)
+{
+    if (db.engine() == kv::Engine::Sqlite) {
+        for (const char *event : {"INSERT", "UPDATE"})
+            db.exec(QStringLiteral("CREATE TRIGGER kv_fail_%1 BEFORE %1 ON sp_spkcb WHEN NEW.spbh = '%2' BEGIN SELECT RAISE(ABORT, 'forced'); END")
+                        .arg(QString::fromLatin1(event), spbh));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION kv_fail_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.spbh = '%1' THEN "
+                               "RAISE EXCEPTION 'forced'; END IF; RETURN NEW; END $$").arg(spbh));
+        db.exec(QStringLiteral("CREATE TRIGGER kv_fail BEFORE INSERT OR UPDATE ON sp_spkcb FOR EACH ROW EXECUTE FUNCTION kv_fail_row()"));
+    }
+}
+
+inline void dropStockRowFailure(kv::Database &db)
+{
+    if (db.engine() == kv::Engine::Sqlite) {
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail_INSERT"));
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail_UPDATE"));
+    } else {
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail ON sp_spkcb"));
+        db.exec(QStringLiteral("DROP FUNCTION kv_fail_row()"));
+    }
+}
+
 // The status columns of a header, joined with "|".
 inline QString headerStamp(kv::Database &db, const kv::DocumentType &t, const QString &djbh)
 {
