@@ -59,15 +59,22 @@ inline void setStock(kv::Database &db, const QString &spbh, const QString &ckbh,
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, ?)"), {spbh, ckbh, kcsl, qcsl});
 }
 
-// Every stock row as "spbh/ckbh=kcsl", for comparing before and after.
+// A quantity as its short decimal ("0.3"), or, when the stored double is not exactly that decimal's,
+// with all its digits after it ("0.3~0.30000000000000004"): binary residue never hides.
+inline QString quantityText(double v)
+{
+    const QString shortText = QString::number(v, 'g', 12);
+    return shortText.toDouble() == v ? shortText : shortText + QLatin1Char('~') + QString::number(v, 'g', 17);
+}
+
+// Every stock row as "spbh/ckbh=kcsl/qcsl", for comparing before and after.
 inline QStringList stockRows(kv::Database &db)
 {
     QStringList out;
     QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb ORDER BY spbh, ckbh"));
     while (q.next())
-        out << QStringLiteral("%1/%2=%3/%4").arg(q.value(0).toString(), q.value(1).toString(),
-                                                 QString::number(q.value(2).toDouble(), 'g', 12),
-                                                 QString::number(q.value(3).toDouble(), 'g', 12));
+        out << QStringLiteral("%1/%2=%3/%4").arg(q.value(0).toString(), q.value(1).toString(), quantityText(q.value(2).toDouble()),
+                                                 quantityText(q.value(3).toDouble()));
     return out;
 }
 
