@@ -1,5 +1,7 @@
 #include "analysis/analysisquery.h"
 
+#include "shell/session.h"
+
 #include <QRegularExpression>
 
 namespace kv::analysis {
@@ -71,6 +73,16 @@ QString q(const QString &units = QStringLiteral("d")) { return terms::stockQuant
 QString cost() { return QStringLiteral("(") + q() + QStringLiteral(")*") + terms::unitCost(); }
 QString profit() { return QStringLiteral("b.je-") + cost(); }
 
+// A sum as its mask shows it (quantity or amount mask), for a sum that is ordered by or divided by:
+// two equal amounts rank as equals, and a quantity of lines of both signs that sums to zero is zero.
+// Its mark's value goes to `params`.
+enum class Mask { Quantity, Amount };
+QString maskedSum(const Conditions &f, const QString &expr, Mask mask, QVariantList &params)
+{
+    params << SqlDialect::maskDecimals(mask == Mask::Quantity ? SystemSettings.sn : SystemSettings.ze);
+    return f.dialect().roundedToMask(QStringLiteral("sum(%1)").arg(expr));
+}
+
 const QString kGoodsKeys = QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz");
 const QString kCustomerKeys = QStringLiteral("a.wldwbh, e.wldwmc, e.dqmc, e.hymc");
 
@@ -103,11 +115,15 @@ AnalysisSql salesDetail(const Conditions &f, bool byCustomer)
 
 AnalysisSql goodsSalesSummary(const Conditions &f)
 {
+    // The average divides the amount by the quantity as their masks show them.
+    QVariantList p;
+    const QString quantity = maskedSum(f, q(), Mask::Quantity, p), amount = maskedSum(f, QStringLiteral("b.je"), Mask::Amount, p);
+    p << p.at(1) << p.at(0);
     const QString select =
-        QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spflmc, c.spdwmc, c.spbz, sum(%1) AS sumsl, sum(b.je) AS sumwqsje, "
-                       "sum(b.je)/NULLIF(sum(%1), 0) AS avgdj, sum(%2) AS sumcbje, %3 AS avgcbj, sum(%4) AS xsmlwqs")
-            .arg(q(), cost(), terms::unitCost(), profit());
-    return grouped(salesSide(), select, {}, f, kGoodsKeys + QStringLiteral(", c.spcbj"), QStringLiteral("b.spbh NULLS FIRST"));
+        QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spflmc, c.spdwmc, c.spbz, %1 AS sumsl, %2 AS sumwqsje, "
+                       "%2/NULLIF(%1, 0) AS avgdj, sum(%3) AS sumcbje, %4 AS avgcbj, sum(%5) AS xsmlwqs")
+            .arg(quantity, amount, cost(), terms::unitCost(), profit());
+    return grouped(salesSide(), select, p, f, kGoodsKeys + QStringLiteral(", c.spcbj"), QStringLiteral("b.spbh NULLS FIRST"));
 }
 
 AnalysisSql customerSalesSummary(const Conditions &f)
@@ -119,27 +135,29 @@ AnalysisSql customerSalesSummary(const Conditions &f)
 }
 
 // Best first; ties by the key ascending; a group without a measure last, as the original server
-// sorted it.
-AnalysisSql ranking(const Conditions &f, bool byCustomer, const QString &measures, const QString &rankedBy)
+// sorted it. The measures are rounded to their masks, so that equal ones tie.
+AnalysisSql ranking(const Conditions &f, bool byCustomer, const QString &measures, const QVariantList &measureParams, const QString &rankedBy)
 {
     const QString keys = byCustomer ? kCustomerKeys : kGoodsKeys;
-    return grouped(salesSide(), keys + QStringLiteral(", ") + measures, {}, f, keys,
+    return grouped(salesSide(), keys + QStringLiteral(", ") + measures, measureParams, f, keys,
                    rankedBy + QStringLiteral(" DESC NULLS LAST, ") + (byCustomer ? QStringLiteral("a.wldwbh") : QStringLiteral("b.spbh"))
                        + QStringLiteral(" NULLS FIRST"));
 }
 
 AnalysisSql rankingOf(Statement s, const Conditions &f)
 {
-    const QString amount = QStringLiteral("sum(b.je) AS sumwqsje");
-    const QString profits = amount + QStringLiteral(", sum(%1) AS sumcbje, sum(%2) AS xsmlwqs").arg(cost(), profit());
+    QVariantList p;
+    if (s == Statement::GoodsQuantityRanking)
+        return ranking(f, false, maskedSum(f, q(), Mask::Quantity, p) + QStringLiteral(" AS sumsl"), p, QStringLiteral("sumsl"));
+    const QString amount = maskedSum(f, QStringLiteral("b.je"), Mask::Amount, p) + QStringLiteral(" AS sumwqsje");
     switch (s) {
-    case Statement::GoodsQuantityRanking:
-        return ranking(f, false, QStringLiteral("sum(%1) AS sumsl").arg(q()), QStringLiteral("sumsl"));
-    case Statement::GoodsAmountRanking: return ranking(f, false, amount, QStringLiteral("sumwqsje"));
-    case Statement::GoodsProfitRanking: return ranking(f, false, profits, QStringLiteral("xsmlwqs"));
-    case Statement::CustomerAmountRanking: return ranking(f, true, amount, QStringLiteral("sumwqsje"));
-    default: return ranking(f, true, profits, QStringLiteral("xsmlwqs"));
+    case Statement::GoodsAmountRanking: return ranking(f, false, amount, p, QStringLiteral("sumwqsje"));
+    case Statement::CustomerAmountRanking: return ranking(f, true, amount, p, QStringLiteral("sumwqsje"));
+    default: break;
     }
+    const QString profits = amount + QStringLiteral(", %1 AS sumcbje").arg(maskedSum(f, cost(), Mask::Amount, p))
+                          + QStringLiteral(", %1 AS xsmlwqs").arg(maskedSum(f, profit(), Mask::Amount, p));
+    return ranking(f, s == Statement::CustomerProfitRanking, profits, p, QStringLiteral("xsmlwqs"));
 }
 
 // Highest, lowest and quantity-weighted price per stock unit of each goods, its latest receipt
@@ -153,12 +171,15 @@ AnalysisSql purchasePrices(const Conditions &f)
             .arg(q(QStringLiteral("s")));
     const AnalysisSql lines = grouped(priceSide(), line, {}, f, QString(), QString());
     AnalysisSql out;
-    out.sql = QStringLiteral("SELECT x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, sum(x.je)/NULLIF(sum(x.sl), 0) AS wavgdj, "
+    // The weighted average divides the amount by the quantity as their masks show them.
+    const QString amount = maskedSum(f, QStringLiteral("x.je"), Mask::Amount, out.params);
+    const QString quantity = maskedSum(f, QStringLiteral("x.sl"), Mask::Quantity, out.params);
+    out.sql = QStringLiteral("SELECT x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, %1/NULLIF(%2, 0) AS wavgdj, "
                              "max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, "
-                             "max(x.kdrq) AS zjkdrq FROM (")
+                             "max(x.kdrq) AS zjkdrq FROM (").arg(amount, quantity)
             + lines.sql
             + QStringLiteral(") x GROUP BY x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.spbh NULLS FIRST");
-    out.params = lines.params;
+    out.params += lines.params;
     return out;
 }
 

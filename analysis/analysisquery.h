@@ -29,6 +29,7 @@ public:
 
     QString sql() const { return m_sql; }           // " AND ..." for each condition
     QVariantList params() const { return m_params; }
+    const SqlDialect &dialect() const { return m_d; }
 
 private:
     SqlDialect m_d;

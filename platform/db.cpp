@@ -1,4 +1,5 @@
 #include "db.h"
+#include "numbers.h"
 #include "paths.h"
 #include "settings.h"
 
@@ -6,10 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace kv {
 
@@ -114,6 +118,52 @@ QString SqlDialect::ciLike(const QString &column) const
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ?").arg(column)
                                       : QStringLiteral("%1 ILIKE ? ESCAPE ''").arg(column);
 }
+
+int SqlDialect::maskDecimals(const QString &mask)
+{
+    const int dot = mask.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
+}
+
+QString SqlDialect::roundedToMask(const QString &expr) const
+{
+    // One text for both engines: SQLite's round(x, n) is the program's (registered at connect).
+    return QStringLiteral("round(CAST(%1 AS NUMERIC), CAST(? AS INTEGER))").arg(expr);
+}
+
+namespace {
+
+// round(x, decimals): kv::roundWithMask in SQL, so that the embedded engine rounds exactly as the
+// program does (its built-in round() nudges the value first); NULL stays NULL.
+void maskRoundSql(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    static const QStringList masks = [] {
+        QStringList m{QStringLiteral("0")};
+        for (int i = 1; i <= 15; ++i)
+            m << QStringLiteral("0.") + QString(i, QLatin1Char('#'));
+        return m;
+    }();
+    const int decimals = std::clamp(sqlite3_value_int(argv[1]), 0, 15);
+    sqlite3_result_double(context, roundWithMask(sqlite3_value_double(argv[0]), masks.at(decimals)));
+}
+
+// The program's own SQL functions on an SQLite connection.
+bool registerSqliteFunctions(const QSqlDatabase &db, QString *error)
+{
+    const QVariant h = db.driver()->handle();
+    sqlite3 *handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+    if (handle && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
+                                             nullptr, nullptr) == SQLITE_OK)
+        return true;
+    if (error) *error = QStringLiteral("无法注册数据库函数 round!");
+    return false;
+}
+
+} // namespace
 
 QString SqlDialect::forUpdate() const
 {
@@ -269,6 +319,10 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         return false;
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error)) {
+        close();
+        return false;
+    }
     try {
         if (server.engine == Engine::Sqlite) {
             exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -309,6 +363,10 @@ bool Database::openFile(const QString &path, bool readOnly, QString *error)
         return false;
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!registerSqliteFunctions(db, error)) {
+        close();
+        return false;
+    }
     return true;
 }
 

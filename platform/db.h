@@ -63,6 +63,13 @@ public:
     // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
     QString forUpdate() const;
     QString nullsFirst() const { return QStringLiteral(" NULLS FIRST"); }
+    // `expr` rounded to the decimals of a number mask exactly as kv::roundWithMask rounds (SQLite:
+    // that very function, registered with every connection as round(x, n); PostgreSQL: the exact
+    // round of its decimals). Every value written to stock, and every sum that is compared, ordered by or divided
+    // by, goes through it, so that equal amounts compare equal. The decimals are bound as the next
+    // value after `expr`'s own: maskDecimals(mask).
+    QString roundedToMask(const QString &expr) const;
+    static int maskDecimals(const QString &mask);
     // Column types of the schema.
     QString identityType() const;
     QString textType(int length) const;

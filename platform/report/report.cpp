@@ -519,16 +519,17 @@ QString TemplateFile::savePath() const
     return userFile(QStringLiteral("report/sp_") + m_name + QStringLiteral(".frf"));
 }
 
-void TemplateFile::reload()
+bool TemplateFile::reload(QString *error)
 {
     const QString path = readPath();
     if (!QFileInfo::exists(path))
-        return;
+        return true;
     Template t;
-    if (t.load(path)) {
-        m_current = t;
-        m_loaded = true;
-    }
+    if (!t.load(path, error))
+        return false;
+    m_current = t;
+    m_loaded = true;
+    return true;
 }
 
 } // namespace kv::report

@@ -131,8 +131,9 @@ public:
     QString name() const { return m_name; }
     QString readPath() const;   // where the template is read from now
     QString savePath() const;   // the user's copy
-    // Reads the file when it exists; a missing or unreadable file keeps what was loaded before.
-    void reload();
+    // Reads the file when it exists; a missing or unreadable file keeps what was loaded before. False
+    // (with the reason in *error) when the file is there but holds no template that can be read.
+    bool reload(QString *error = nullptr);
     const Template &current() const { return m_current; }
     bool loaded() const { return m_loaded; }
 private:

@@ -1,4 +1,6 @@
 #include "gridprint.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "platform/report/designer.h"
 #include "platform/report/gridreport.h"
@@ -6,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace kv {
@@ -43,15 +46,31 @@ report::Data GridPrint::printData() const
     return d;
 }
 
+QString GridPrint::templateFailedText(const QString &path)
+{
+    return QStringLiteral("加载打印模板") + path + QStringLiteral("时出现错误!");
+}
+
+void GridPrint::showFailure(const QString &text, QWidget *parent)
+{
+    DialogService::instance().information(parent, text, QCoreApplication::applicationName());
+}
+
 void GridPrint::print()
 {
+    QString failure;
     try {
-        m_file.reload();
-        if (!m_file.loaded())
-            return;  // nothing loaded in this window yet: no page, no preview, no message
-        report::showPreview(m_file.current(), printData(), m_form);
-    } catch (...) {
+        if (!m_file.reload())
+            failure = templateFailedText(m_file.readPath());
+        else if (m_file.loaded())
+            report::showPreview(m_file.current(), printData(), m_form);
+    } catch (const DbError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
+    if (!failure.isEmpty())
+        showFailure(failure, m_form);
 }
 
 void GridPrint::design()

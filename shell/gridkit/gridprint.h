@@ -37,9 +37,17 @@ public:
     report::Data printData() const;
     report::TemplateFile &templateFile() { return m_file; }
 
-    // Both swallow every error and show nothing for a missing template, as the print actions do.
+    // Previews the template over the data. A template file that is there but cannot be read, or a
+    // failure while the report is prepared, is shown in the program's general error box; a missing
+    // file leaves the template read before (none: nothing to print, as the print items always did).
     void print();
+    // Opens the designer on the template; its failures are swallowed.
     void design();
+
+    // "加载打印模板" + path + "时出现错误!"
+    static QString templateFailedText(const QString &path);
+    // The program's general error box: the failure's own text under the program's name.
+    static void showFailure(const QString &text, QWidget *parent);
 
 private:
     report::TemplateFile m_file;

@@ -75,9 +75,12 @@ QList<GridColumn> documentHeaderColumns(const DocumentType &type)
           << column(QStringLiteral("wldwmc"), type.partnerNoun + QStringLiteral("名称"), 120);
     else if (e.partyColumns)
         c << e.partyColumns(type);
-    // The stock-take's total is the sum of its counted amounts.
-    c << column(QStringLiteral("ze"), type.lineLayout == LineLayout::StockTake ? QStringLiteral("盘点总额") : QStringLiteral("总额"), 70,
-                ColumnKind::Amount);
+    // The stock-take's total is the sum of its counted amounts: a whole warehouse's, wide enough to
+    // show whole; its warehouse comes before its date, the count under it.
+    const bool stockTake = type.lineLayout == LineLayout::StockTake;
+    if (stockTake)
+        c.move(2, 1);
+    c << column(QStringLiteral("ze"), stockTake ? QStringLiteral("盘点总额") : QStringLiteral("总额"), stockTake ? 110 : 70, ColumnKind::Amount);
     if (e.headerColumns)
         c << e.headerColumns(type);
     if (partner)
@@ -216,8 +219,17 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
     connect(m_buttons[11], &QToolButton::clicked, this, &DocumentListForm::chooseColumns);
     connect(m_buttons[12], &QToolButton::clicked, this, &DocumentListForm::openSettings);
     connect(m_buttons[13], &QToolButton::clicked, this, &QWidget::close);
+    // A print that fails says so (the print itself reports a template it cannot read); the designer
+    // swallows its failures.
     connect(m_printAction, &QAction::triggered, this, [this] {
-        try { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, false); } catch (...) {}
+        try {
+            if (DocumentPrinting::list())
+                DocumentPrinting::list()(*this, false);
+        } catch (const DbError &e) {
+            GridPrint::showFailure(e.message(), this);
+        } catch (const std::exception &e) {
+            GridPrint::showFailure(QString::fromUtf8(e.what()), this);
+        }
     });
     connect(m_designAction, &QAction::triggered, this, [this] {
         try { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, true); } catch (...) {}

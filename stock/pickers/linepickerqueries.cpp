@@ -1,5 +1,7 @@
 #include "stock/pickers/linepickerqueries.h"
 
+#include "shell/session.h"
+
 #include <QStringList>
 
 namespace kv {
@@ -21,11 +23,14 @@ struct Where {
 // The goods columns of the low-stock list, in the order of its two branches.
 const QString kLowStockColumns = QStringLiteral("spmc, spcbj, spjj, spsj, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty");
 
-QString prefixed(const QString &alias, const QString &columns)
+// The low-stock list's goods columns of one alias; the lower limit, which the stock is compared
+// with, as the quantity mask shows it (one mark).
+QString lowStockColumns(const SqlDialect &d, const QString &alias)
 {
     QStringList out;
-    for (const QString &c : columns.split(QStringLiteral(", ")))
-        out << alias + QLatin1Char('.') + c;
+    for (const QString &c : kLowStockColumns.split(QStringLiteral(", ")))
+        out << (c == QLatin1String("spkcxx") ? d.roundedToMask(alias + QStringLiteral(".spkcxx")) + QStringLiteral(" AS spkcxx")
+                                             : alias + QLatin1Char('.') + c);
     return out.join(QStringLiteral(", "));
 }
 
@@ -115,19 +120,23 @@ PickerSql LinePickerQueries::lowStock(const SqlDialect &d, const LowStockCriteri
     Where first, second;
     goodsConditions(d, c, QStringLiteral("p.spbh"), QStringLiteral("p"), first, false);
     goodsConditions(d, c, QStringLiteral("g.spbh"), QStringLiteral("g"), second, false);
-    // Stock summed per goods over every warehouse, then joined to the goods. The lower limit is
-    // tested before the first rows are taken, so no goods below its limit is left out of them.
+    // Stock summed per goods over every warehouse (letter case aside, as posting keeps its rows), then
+    // joined to the goods; the sum and the limit as the quantity mask shows them, so that a stock at
+    // its limit is not below it. The lower limit is tested before the first rows are taken, so no
+    // goods below its limit is left out of them.
+    const QVariant decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString stocked = QStringLiteral(
-        "SELECT p.* FROM (SELECT s.spbh, s.sumkcsl, %1 FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) s "
-        "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(s.spbh)) p WHERE p.sumkcsl < p.spkcxx%2 ORDER BY p.spbh%3")
-        .arg(prefixed(QStringLiteral("b"), kLowStockColumns), first.andMore(), limitText(limit));
+        "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT lower(spbh) AS k, min(spbh) AS spbh, "
+        "%2 AS sumkcsl FROM sp_spkcb GROUP BY lower(spbh)) s LEFT JOIN sp_spb b ON lower(b.spbh) = s.k) p "
+        "WHERE p.sumkcsl < p.spkcxx%3 ORDER BY p.spbh%4")
+        .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit));
     const QString never = QStringLiteral(
-        "SELECT g.spbh, 0 AS sumkcsl, %1 FROM sp_spb g WHERE g.spkcxx > 0 "
-        "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%2")
-        .arg(prefixed(QStringLiteral("g"), kLowStockColumns), second.andMore());
+        "SELECT g.spbh, 0 AS sumkcsl, %1 FROM sp_spb g WHERE %2 > 0 "
+        "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%3")
+        .arg(lowStockColumns(d, QStringLiteral("g")), d.roundedToMask(QStringLiteral("g.spkcxx")), second.andMore());
     PickerSql s;
     s.sql = QStringLiteral("SELECT q.* FROM (SELECT * FROM (%1) f UNION ALL %2) q ORDER BY q.spbh").arg(stocked, never);
-    s.params = first.params + second.params;
+    s.params = QVariantList{decimals, decimals} + first.params + QVariantList{decimals, decimals} + second.params;
     return s;
 }
 

@@ -18,12 +18,6 @@ std::shared_ptr<StockEffectStrategy> &replaceStrategy()
     return s;
 }
 
-int maskDecimals(const QString &mask)
-{
-    const int dot = mask.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
-}
-
 bool postsStock(const DocumentType &type)
 {
     return type.stockEffect != StockEffect::None;
@@ -110,6 +104,16 @@ int LinePosting::sign(const DocumentType &type, Op op)
 
 void LinePosting::post(Database &db, const DocumentType &type, Op op, const HeaderState &header)
 {
+    write(db, type, op, header, false);
+}
+
+void LinePosting::postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header)
+{
+    write(db, type, op, header, true);
+}
+
+void LinePosting::write(Database &db, const DocumentType &type, Op op, const HeaderState &header, bool goodsByGoods)
+{
     const QString lines = type.lineTable();
     // The lines as stored now, never a list's copy. A line without a goods code or a quantity (or, on
     // SQLite, with a text that is no number) stops the posting before anything is written. Otherwise
@@ -129,39 +133,65 @@ void LinePosting::post(Database &db, const DocumentType &type, Op op, const Head
     }
 
     // One statement for the whole document: the lines summed per goods (R(line) each), then each
-    // stock row once as R(row) + that sum, the row created with qcsl 0 when missing. The rows are
+    // stock row once as R(R(row) + that sum), the row created with qcsl 0 when missing: the sum is
+    // rounded again, so that the stored quantity is exactly the decimal the mask shows. The rows are
     // taken in goods-code order, so that two documents sharing goods wait for each other instead of
     // deadlocking. Only kcsl is set: assigning the codes would rewrite three index entries per row,
     // so a row whose codes differ from the document's in letter case (rare) is left to a second
-    // statement, which then writes the document's codes too.
-    const int decimals = maskDecimals(SystemSettings.sn);
+    // statement, which then writes the document's codes too. Goods by goods, the same statements
+    // are limited to one goods at a time, so that a failing write names its goods.
+    const SqlDialect &d = db.dialect();
+    const int decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
-    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, sum(round(%1coalesce(kcsl, 0), CAST(? AS INTEGER))) AS q FROM %2 "
-                                        "WHERE djbh = ? GROUP BY lower(spbh)").arg(minus, lines);
+    const QString oneGoods = goodsByGoods ? QStringLiteral(" AND lower(spbh) = lower(?)") : QString();
+    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, %1 AS q FROM %2 WHERE djbh = ?%3 GROUP BY lower(spbh)")
+                             .arg(d.roundedToMask(QStringLiteral("sum(%1)").arg(d.roundedToMask(minus + QStringLiteral("coalesce(kcsl, 0)")))),
+                                  lines, oneGoods);
+    const QString posted = d.roundedToMask(d.roundedToMask(QStringLiteral("sp_spkcb.kcsl")) + QStringLiteral(" + %1"));
     const bool oneCodePerGoods = goods >= 0;
-    const int posted = db.execAffected(
+    const QString upsert =
         QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT s.spbh, CAST(? AS TEXT), s.q, 0 FROM (%1) s ORDER BY lower(s.spbh) "
-                       "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + excluded.kcsl%2")
-            .arg(sums, oneCodePerGoods ? QStringLiteral(" WHERE sp_spkcb.spbh = excluded.spbh AND sp_spkcb.ckbh = excluded.ckbh") : QString()),
-        {header.ckbh, decimals, header.djbh, decimals});
-    if (oneCodePerGoods) {
-        if (posted != goods)
-            // The rows skipped above: their quantity, and the codes as the document has them.
-            db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = s.spbh, ckbh = ?, kcsl = round(sp_spkcb.kcsl, CAST(? AS INTEGER)) + s.q "
-                                           "FROM (%1) s WHERE lower(sp_spkcb.spbh) = lower(s.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
-                                           "AND (sp_spkcb.spbh <> s.spbh OR sp_spkcb.ckbh <> ?)").arg(sums),
-                            {header.ckbh, decimals, decimals, header.djbh, header.ckbh, header.ckbh});
+                       "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %2%3")
+            .arg(sums, posted.arg(QStringLiteral("excluded.kcsl")),
+                 oneCodePerGoods ? QStringLiteral(" WHERE sp_spkcb.spbh = excluded.spbh AND sp_spkcb.ckbh = excluded.ckbh") : QString());
+    // The rows the upsert skipped: their quantity, and the codes as the document has them.
+    const QString recoded = QStringLiteral("UPDATE sp_spkcb SET spbh = s.spbh, ckbh = ?, kcsl = %1 "
+                                           "FROM (%2) s WHERE lower(sp_spkcb.spbh) = lower(s.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                           "AND (sp_spkcb.spbh <> s.spbh OR sp_spkcb.ckbh <> ?)").arg(posted.arg(QStringLiteral("s.q")), sums);
+    // One goods in two letter cases: every row got its quantity from the upsert; the codes become
+    // those of the goods' last line.
+    const QString lastCodes = QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
+                                             "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ?%2 GROUP BY lower(spbh)) g "
+                                             "JOIN %1 l ON l.id = g.lastid) c "
+                                             "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                             "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)").arg(lines, oneGoods);
+
+    // spbh: the one goods, or none for the whole document.
+    const auto writeRows = [&](const QVariantList &spbh, int count) {
+        const QVariantList sumsParams = QVariantList{decimals, decimals, header.djbh} + spbh;
+        const int written = db.execAffected(upsert, QVariantList{header.ckbh} + sumsParams + QVariantList{decimals, decimals});
+        if (!oneCodePerGoods)
+            db.execAffected(lastCodes, QVariantList{header.ckbh, header.djbh} + spbh + QVariantList{header.ckbh, header.ckbh});
+        else if (written != count)
+            db.execAffected(recoded, QVariantList{header.ckbh, decimals, decimals} + sumsParams + QVariantList{header.ckbh, header.ckbh});
+    };
+    if (!goodsByGoods) {
+        try {
+            writeRows({}, goods);
+        } catch (const DbError &) {
+            throw StockRowsFailed();
+        }
         return;
     }
-    // One goods in two letter cases: every row got its quantity above; the codes become those of the
-    // goods' last line.
-    db.execAffected(QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
-                                   "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ? GROUP BY lower(spbh)) g "
-                                   "JOIN %1 l ON l.id = g.lastid) c "
-                                   "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
-                                   "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)")
-                        .arg(lines),
-                    {header.ckbh, header.djbh, header.ckbh, header.ckbh});
+    const QList<QVariantList> codes = db.rows(QStringLiteral("SELECT max(spbh) FROM %1 WHERE djbh = ? GROUP BY lower(spbh) ORDER BY lower(spbh)").arg(lines),
+                                              {header.djbh});
+    for (const QVariantList &code : codes) {
+        try {
+            writeRows({code.value(0)}, 1);
+        } catch (const DbError &) {
+            throw PostingFailure(lineFailedText(code.value(0).toString()));
+        }
+    }
 }
 
 StockEffectStrategy *strategyFor(const DocumentType &type)
@@ -226,28 +256,35 @@ QString StatusOperations::apply(Op op, const QString &djbh)
             const QString refused = refusal(op, readHeader(m_db, m_type, djbh));
             return refused.isEmpty() ? kSaveFailed : refused;
         }
-        Transaction tx(m_db);
-        // The stored state decides; another computer may have changed it since the list was read.
-        const HeaderState h = readHeader(m_db, m_type, djbh, true);
-        const QString refused = refusal(op, h);
-        if (!refused.isEmpty())
-            return refused;
-        if (!strategy)
-            return kSaveFailed;
-        if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
-            return kStockTakeLockText;
-        try {
-            strategy->post(m_db, m_type, op, h);
-        } catch (const PostingFailure &f) {
-            return f.text();
+        // The stock rows are written set-based; when that fails, everything is rolled back and done
+        // again goods by goods, which names the goods whose row cannot be written (or succeeds after
+        // all).
+        for (const bool goodsByGoods : {false, true}) {
+            Transaction tx(m_db);
+            // The stored state decides; another computer may have changed it since the list was read.
+            const HeaderState h = readHeader(m_db, m_type, djbh, true);
+            const QString refused = refusal(op, h);
+            if (!refused.isEmpty())
+                return refused;
+            if (!strategy)
+                return kSaveFailed;
+            if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
+                return kStockTakeLockText;
+            try {
+                goodsByGoods ? strategy->postGoodsByGoods(m_db, m_type, op, h) : strategy->post(m_db, m_type, op, h);
+            } catch (const PostingFailure &f) {
+                return f.text();
+            } catch (const StockRowsFailed &) {
+                continue;
+            }
+            if (stampHeader(op, h.djbh) != 1)
+                return kSaveFailed;
+            tx.commit();
+            return QString();
         }
-        if (stampHeader(op, h.djbh) != 1)
-            return kSaveFailed;
-        tx.commit();
-        return QString();
     } catch (const DbError &) {
-        return kSaveFailed;
     }
+    return kSaveFailed;
 }
 
 bool StatusOperations::run(Op op, const QString &djbh, QWidget *parent)

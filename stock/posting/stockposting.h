@@ -55,14 +55,22 @@ private:
     QString m_text;
 };
 
+// Thrown by a strategy whose set-based write of the stock rows failed: the operation is rolled back
+// and done again goods by goods.
+class StockRowsFailed : public std::exception {};
+
 // What a status operation does to the stock, inside its transaction and before the header changes.
 class StockEffectStrategy {
 public:
     virtual ~StockEffectStrategy() = default;
     // Refused while an unaudited stock-take of the header's warehouse exists.
     virtual bool honoursStockTakeLock() const { return true; }
-    // Throws PostingFailure (the message to show) or DbError; the transaction is then rolled back.
+    // Throws PostingFailure (the message to show), StockRowsFailed or DbError; the transaction is
+    // then rolled back.
     virtual void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) = 0;
+    // The same with the stock rows written one goods at a time in posting order: a row that cannot
+    // be written throws PostingFailure("保存商品编号" + its goods + "时出现错误!").
+    virtual void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) { post(db, type, op, header); }
 };
 
 // Stock-in and stock-out: the lines' kcsl, signed by the type and the operation, added to the
@@ -71,8 +79,12 @@ public:
 class LinePosting : public StockEffectStrategy {
 public:
     void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
+    void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
     // +1 when the operation adds the lines to the stock, -1 when it takes them off.
     static int sign(const DocumentType &type, Op op);
+
+private:
+    static void write(Database &db, const DocumentType &type, Op op, const HeaderState &header, bool goodsByGoods);
 };
 
 // The strategy of a type: LinePosting for Add and Subtract, nothing for None, the registered one for

@@ -6,21 +6,6 @@
 
 namespace kv::posting {
 
-namespace {
-
-// Decimals of a number mask: "0.##" has 2, "0" none.
-int decimalsOf(const QString &mask)
-{
-    const int dot = mask.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
-}
-
-// R(x) in SQL: rounded to the decimals of a mask, bound as the next value.
-const QString kRound = QStringLiteral("round(%1, CAST(? AS INTEGER))");
-QString rounded(const QString &expr) { return kRound.arg(expr); }
-
-} // namespace
-
 void lockWarehouse(Database &db, const QString &ckbh, bool exclusive)
 {
     if (db.engine() != Engine::Postgres)
@@ -38,9 +23,10 @@ bool stockTakeLockHolds(Database &db, const QString &ckbh)
     return StockTakeLock::blocks(db, ckbh);
 }
 
-qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource)
+void StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource)
 {
-    const int sn = decimalsOf(SystemSettings.sn), dj = decimalsOf(SystemSettings.dj), ze = decimalsOf(SystemSettings.ze);
+    const auto rounded = [&db](const QString &expr) { return db.dialect().roundedToMask(expr); };
+    const int sn = SqlDialect::maskDecimals(SystemSettings.sn), dj = SqlDialect::maskDecimals(SystemSettings.dj), ze = SqlDialect::maskDecimals(SystemSettings.ze);
     // Book and opening quantities as the stock rows hold them now; only lines that differ are written.
     db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = %1, kcje = %2, qcje = %3, syje = %4 "
                            "FROM (SELECT x.id, %5 AS nk, %6 AS nq FROM sp_sppdjlb x LEFT JOIN sp_spkcb s "
@@ -52,7 +38,6 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
                      rounded(QStringLiteral("coalesce(s.kcsl, 0)")), rounded(QStringLiteral("coalesce(s.qcsl, 0)"))),
             {sn, ze, ze, ze, ze, sn, sn, ckbh, djbh});
 
-    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT max(id) FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh}).toLongLong();
     // Goods with stock here but no line: counted 0, at the price the entry settings name.
     const QString column = GoodsLineInsert::priceColumn(priceSource, QStringLiteral("spcbj"));
     const QString price = column.isEmpty() ? QStringLiteral("0") : QStringLiteral("coalesce(g.%1, 0)").arg(column);
@@ -67,39 +52,84 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
                 .arg(rounded(QStringLiteral("k.nq * k.p")), rounded(QStringLiteral("k.nk * k.p")), rounded(QStringLiteral("coalesce(s.kcsl, 0)")),
                      rounded(QStringLiteral("coalesce(s.qcsl, 0)")), rounded(price)),
             {djbh, ze, ze, ze, sn, sn, dj, ckbh, djbh});
-    return lastCounted;
 }
 
-void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QString &ckbh, qint64 lastCounted)
+namespace {
+
+// A set-based write of the count's stock rows, or (goods by goods) the same limited to each line in
+// turn, in id order: a line whose row cannot be written is named. `sql` ends with the lines'
+// condition, to which " AND id = ?" is added for one line.
+void writeRows(Database &db, const QString &djbh, const QString &sql, const QString &tail, const QVariantList &params,
+               const QVariantList &tailParams, bool goodsByGoods)
 {
-    const int sn = decimalsOf(SystemSettings.sn);
+    if (!goodsByGoods) {
+        try {
+            db.exec(sql + tail, params + tailParams);
+        } catch (const DbError &) {
+            throw StockRowsFailed();
+        }
+        return;
+    }
+    const QList<QVariantList> lines = db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    for (const QVariantList &line : lines) {
+        try {
+            db.exec(sql + QStringLiteral(" AND id = ?") + tail, params + QVariantList{line.value(0)} + tailParams);
+        } catch (const DbError &) {
+            throw PostingFailure(lineFailedText(line.value(1).toString()));
+        }
+    }
+}
+
+} // namespace
+
+void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods)
+{
+    const int sn = SqlDialect::maskDecimals(SystemSettings.sn);
     db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
-    const QString counted = rounded(QStringLiteral("coalesce(pdsl, 0)"));
-    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %1 FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) AND id <= ?").arg(counted),
-            {ckbh, sn, sn, djbh, lastCounted});
+    // A goods counted 0 holds nothing here and gets no row, like a goods the count left out (which
+    // the audit records as counted 0): so auditing the same count again, after a reverse audit has
+    // made those lines part of it, leaves the same rows.
+    const QString counted = db.dialect().roundedToMask(QStringLiteral("coalesce(pdsl, 0)"));
+    writeRows(db, djbh,
+              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, q, q FROM "
+                             "(SELECT spbh, %1 AS q FROM sp_sppdjlb WHERE lower(djbh) = lower(?)").arg(counted),
+              QStringLiteral(") c WHERE q <> 0"), {ckbh, sn, djbh}, {}, goodsByGoods);
 }
 
-void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString &ckbh)
+void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods)
 {
-    const int sn = decimalsOf(SystemSettings.sn);
-    // current - counted + book; a row the audit wrote and something since removed comes back.
-    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1 - %2, %3 FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) "
-                           "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %4 + excluded.kcsl, qcsl = excluded.qcsl")
-                .arg(rounded(QStringLiteral("coalesce(kcsl, 0)")), rounded(QStringLiteral("coalesce(pdsl, 0)")),
-                     rounded(QStringLiteral("coalesce(qcsl, 0)")), rounded(QStringLiteral("sp_spkcb.kcsl"))),
-            {ckbh, sn, sn, sn, djbh, sn});
+    const auto rounded = [&db](const QString &expr) { return db.dialect().roundedToMask(expr); };
+    const int sn = SqlDialect::maskDecimals(SystemSettings.sn);
+    // R(R(current) - R(counted) + R(book)): each operand as the mask shows it, and the result too, so
+    // that with nothing posted since the audit the row holds the book quantity exactly; a row the
+    // audit wrote and something since removed comes back.
+    writeRows(db, djbh,
+              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %2 FROM sp_sppdjlb WHERE lower(djbh) = lower(?)")
+                  .arg(rounded(rounded(QStringLiteral("coalesce(kcsl, 0)")) + QStringLiteral(" - ") + rounded(QStringLiteral("coalesce(pdsl, 0)"))),
+                       rounded(QStringLiteral("coalesce(qcsl, 0)"))),
+              QStringLiteral(" ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %1, qcsl = excluded.qcsl")
+                  .arg(rounded(rounded(QStringLiteral("sp_spkcb.kcsl")) + QStringLiteral(" + excluded.kcsl"))),
+              {ckbh, sn, sn, sn, sn, djbh}, {sn, sn}, goodsByGoods);
 }
 
 void StockTakeReplace::post(Database &db, const DocumentType &type, Op op, const HeaderState &header)
 {
+    write(db, type, op, header, false);
+}
+
+void StockTakeReplace::postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header)
+{
+    write(db, type, op, header, true);
+}
+
+void StockTakeReplace::write(Database &db, const DocumentType &type, Op op, const HeaderState &header, bool goodsByGoods)
+{
     lockWarehouse(db, header.ckbh, true);
     if (op == Op::Audit) {
-        const qint64 lastCounted = refreshAndComplete(db, header.djbh, header.ckbh, EntrySettings(db, type).priceSource());
-        replaceStock(db, header.djbh, header.ckbh, lastCounted);
+        refreshAndComplete(db, header.djbh, header.ckbh, EntrySettings(db, type).priceSource());
+        replaceStock(db, header.djbh, header.ckbh, goodsByGoods);
     } else {
-        takeBack(db, header.djbh, header.ckbh);
+        takeBack(db, header.djbh, header.ckbh, goodsByGoods);
     }
 }
 

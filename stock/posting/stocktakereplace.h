@@ -6,9 +6,10 @@
 // Audit, in the operation's transaction: every line's book and opening quantity is refreshed from
 // its stock row (with its difference and amounts), every goods that holds a stock row in the
 // warehouse but has no line gets one counted 0, then the warehouse's rows are deleted and one row per
-// counted line is written with kcsl = qcsl = R(pdsl) (the goods added as counted 0 lose their row). So the document holds exactly what the audit changed,
-// and reverse audit and void set each row to R(current) - R(pdsl) + R(kcsl) with qcsl back to the
-// line's, keeping whatever was posted after the audit.
+// counted line is written with kcsl = qcsl = R(pdsl) (a goods counted 0, such as one the audit added,
+// gets no row). So the document holds exactly what the audit changed, and reverse audit and void set
+// each row to R(R(current) - R(pdsl) + R(kcsl)) with qcsl back to the line's, keeping whatever was
+// posted after the audit.
 
 #include "stock/posting/stockposting.h"
 
@@ -19,13 +20,17 @@ public:
     // Its own unaudited state never blocks it.
     bool honoursStockTakeLock() const override { return false; }
     void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
+    void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
 
     // The steps, for the benchmark and the tests. priceSource: the price of the goods added as
-    // counted 0 ("1".."4" as the entry settings name it). Returns the last line id the count had
-    // before: the added lines record what the audit removed, and get no stock row.
-    static qint64 refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource);
-    static void replaceStock(Database &db, const QString &djbh, const QString &ckbh, qint64 lastCounted);
-    static void takeBack(Database &db, const QString &djbh, const QString &ckbh);
+    // counted 0 ("1".."4" as the entry settings name it).
+    static void refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource);
+    // goodsByGoods: the rows written line by line in id order (see postGoodsByGoods).
+    static void replaceStock(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods = false);
+    static void takeBack(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods = false);
+
+private:
+    static void write(Database &db, const DocumentType &type, Op op, const HeaderState &header, bool goodsByGoods);
 };
 
 // Holds the warehouse row of sp_ckb until the transaction ends: exclusively for whatever creates or

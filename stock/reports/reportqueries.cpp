@@ -1,5 +1,7 @@
 #include "stock/reports/reportqueries.h"
 
+#include "shell/session.h"
+
 namespace kv {
 
 namespace {
@@ -135,11 +137,14 @@ QStringList ReportQueries::detailLineFields(const DocumentType &type)
     return f;
 }
 
-QString ReportQueries::perGoodsSelect(const DocumentType &type)
+QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect *d, QVariantList &params)
 {
+    // A goods is one row whatever the letter case of its lines' codes (as posting keeps one stock
+    // row per goods); its code as the goods master writes it, or the lines' for a goods deleted since.
+    const QString code = QStringLiteral("coalesce(c.spbh, min(b.spbh)) AS spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz");
     // The stock-take adds its quantities and amounts as stored, over lines that have a header.
     if (type.lineLayout == LineLayout::StockTake)
-        return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, sum(b.qcsl) AS sumqcsl, "
+        return QStringLiteral("SELECT ") + code + QStringLiteral(", sum(b.qcsl) AS sumqcsl, "
                               "sum(b.kcsl) AS sumkcsl, sum(b.pdsl) AS sumpdsl, sum(b.sysl) AS sumsysl, sum(b.qcje) AS sumqcje, "
                               "sum(b.kcje) AS sumkcje, sum(b.pdje) AS sumpdje, sum(b.syje) AS sumsyje FROM ")
              + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable()
@@ -151,17 +156,25 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type)
                  + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
     if (!storesStockQuantity(type))
         from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)");
-    // A quantity that sums to zero leaves the average empty instead of failing the whole report.
-    return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, "
-                          "COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(%1), 0) AS sumsl, "
-                          "sum(b.je) / NULLIF(sum(%1), 0) AS avgwqsdj")
-               .arg(q)
+    // The average divides the amount by the quantity as their masks show them: a quantity that sums
+    // to zero (lines of both signs) leaves it empty, never a quotient of binary residue, and a
+    // quantity that sums to zero never fails the whole report. (The forms' empty start, without a
+    // dialect, rounds nothing.)
+    QString amount = QStringLiteral("sum(b.je)"), quantity = QStringLiteral("sum(%1)").arg(q);
+    if (d) {
+        const int ze = SqlDialect::maskDecimals(SystemSettings.ze), sn = SqlDialect::maskDecimals(SystemSettings.sn);
+        amount = d->roundedToMask(amount);
+        quantity = d->roundedToMask(quantity);
+        params << ze << sn << ze << sn;
+    }
+    return QStringLiteral("SELECT %1, COALESCE(%2, 0) AS sumwqsje, COALESCE(%3, 0) AS sumsl, %2 / NULLIF(%3, 0) AS avgwqsdj")
+               .arg(code, amount, quantity)
          + from;
 }
 
 QString ReportQueries::perGoodsTail()
 {
-    return QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST");
+    return QStringLiteral(" GROUP BY lower(b.spbh), c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY lower(b.spbh) NULLS FIRST");
 }
 
 QString ReportQueries::detailSelect(const DocumentType &type)
@@ -185,9 +198,10 @@ ReportPeriod ReportQueries::monthPeriod(const QDate &day)
 }
 
 static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, const ReportPeriod &p, const QString &warehouse,
-                              const QString &docType, const QString &select, const QString &tail)
+                              const QString &docType, const QString &tail)
 {
     ReportSql q;
+    const QString select = ReportQueries::perGoodsSelect(type, &d, q.params);
     QString where = QStringLiteral(" WHERE a.sfzf <> ?");
     q.params << kVoided;
     where += p.clause(QStringLiteral("a.kdrq"), q.params);
@@ -200,13 +214,13 @@ static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, con
 ReportSql ReportQueries::daily(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
                                const QString &docType)
 {
-    return perGoodsOver(type, d, ReportPeriod::between(day, day), warehouse, docType, perGoodsSelect(type), perGoodsTail());
+    return perGoodsOver(type, d, ReportPeriod::between(day, day), warehouse, docType, perGoodsTail());
 }
 
 ReportSql ReportQueries::monthly(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
                                  const QString &docType)
 {
-    return perGoodsOver(type, d, monthPeriod(day), warehouse, docType, perGoodsSelect(type), perGoodsTail());
+    return perGoodsOver(type, d, monthPeriod(day), warehouse, docType, perGoodsTail());
 }
 
 namespace {
@@ -289,17 +303,18 @@ ReportSql ReportQueries::summary(const DocumentType &type, const SqlDialect &d, 
                                  const ReportConditions &extra)
 {
     ReportSql q;
+    const QString select = perGoodsSelect(type, &d, q.params);
     QString where;
     if (!criteriaWhere(type, d, c, extra, true, q, where))
         return q;
-    q.sql = perGoodsSelect(type) + where + perGoodsTail();
+    q.sql = select + where + perGoodsTail();
     return q;
 }
 
 ReportSql ReportQueries::emptyPerGoods(const DocumentType &type)
 {
     ReportSql q;
-    q.sql = perGoodsSelect(type) + QStringLiteral(" WHERE 1 = 2") + perGoodsTail();
+    q.sql = perGoodsSelect(type, nullptr, q.params) + QStringLiteral(" WHERE 1 = 2") + perGoodsTail();
     return q;
 }
 

@@ -99,8 +99,10 @@ public:
     static QStringList detailHeaderFields(const DocumentType &type);
     static QStringList detailLineFields(const DocumentType &type);
 
+    // The per-goods select list and tables; with a dialect its rounded sums' marks go to `params`.
+    static QString perGoodsSelect(const DocumentType &type, const SqlDialect *d, QVariantList &params);
+
 private:
-    static QString perGoodsSelect(const DocumentType &type);
     static QString perGoodsTail();
     static QString detailSelect(const DocumentType &type);
 };

@@ -1,6 +1,7 @@
 #include "stock/views/stockviewqueries.h"
 
 #include "masterdata/lists/multipick.h"
+#include "shell/session.h"
 
 namespace kv::stockviews {
 
@@ -38,22 +39,39 @@ void goodsConditions(const SqlDialect &d, const GoodsCriteria &c, const QString 
 
 QString limitText(int limit) { return limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString(); }
 
-const QString kWholeColumns = QStringLiteral("a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz");
-const QString kGroupedColumns = QStringLiteral("b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, b.spty");
+// The quantities a view compares or filters on (stock and limits) come as the quantity mask shows
+// them, so that equal values compare equal. Each call rounds one expression and keeps the value of
+// its mark (the same for all), to be bound where the expression stands in the statement.
+struct Rounded {
+    const SqlDialect &d;
+    QVariantList params;
+    QString operator()(const QString &expr)
+    {
+        params << SqlDialect::maskDecimals(SystemSettings.sn);
+        return d.roundedToMask(expr);
+    }
+};
 
-// Stock summed per goods code first, then joined to its goods: the sum needs only the stock table,
-// and the join meets one row per goods instead of one per stock row.
-// `firstRows` (ORDER BY and LIMIT) stops the sums at the first goods codes.
-QString summedStock(const QString &firstRows = QString())
+// Stock summed per goods, letter case aside (posting keeps one row per goods and warehouse in any
+// case), then joined to its goods: the sum needs only the stock table, and the join meets one row
+// per goods instead of one per stock row. a.k is the goods' key, a.spbh one of its stock codes.
+// `firstRows` (ORDER BY and LIMIT) stops the sums at the first goods.
+QString summedStock(Rounded &r, const QString &firstRows = QString())
 {
-    return QStringLiteral("(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh%1) a "
-                          "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)").arg(firstRows);
+    return QStringLiteral("(SELECT lower(spbh) AS k, min(spbh) AS spbh, %1 AS sumkcsl FROM sp_spkcb GROUP BY lower(spbh)%2) a "
+                          "LEFT JOIN sp_spb b ON lower(b.spbh) = a.k").arg(r(QStringLiteral("sum(kcsl)")), firstRows);
 }
 
+// The goods' code as its master data writes it, or the stock's for a goods deleted since.
+const QString kGoodsCode = QStringLiteral("coalesce(b.spbh, a.spbh)");
+
 // The goods with their stock summed over the warehouses (the alarm lists' derived table p).
-QString groupedStock()
+QString groupedStock(Rounded &r)
 {
-    return QStringLiteral("(SELECT a.spbh, a.sumkcsl, %1 FROM %2) p").arg(kGroupedColumns, summedStock());
+    const QString sums = summedStock(r);
+    return QStringLiteral("(SELECT %1 AS spbh, a.k, a.sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, %2 AS spkcxx, "
+                          "%3 AS spkcsx, b.spbz, b.spty FROM %4) p")
+        .arg(kGoodsCode, r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), sums);
 }
 
 } // namespace
@@ -88,18 +106,20 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
 {
     Conditions w;
     goodsConditions(d, c, QStringLiteral("a.spbh"), QStringLiteral("b"), w);
+    Rounded r{d, {}};
     SqlText t;
-    // The goods conditions hold for all stock rows of a goods code or for none, so testing them on
-    // the sums selects the same rows as testing the stock rows before summing.
-    // Without conditions the first goods codes are the first rows. SQLite would sum and sort the whole
-    // stock table for the outer ORDER BY, so its sums stop at the first codes, walking the code index;
+    // The goods conditions hold for all stock rows of a goods or for none, so testing them on the
+    // sums selects the same rows as testing the stock rows before summing.
+    // Without conditions the first goods are the first rows. SQLite would sum and sort the whole
+    // stock table for the outer ORDER BY, so its sums stop at the first goods, walking the key index;
     // PostgreSQL already walks that index through the join (and would hash the whole goods table for
     // the inner limit).
     const bool firstCodes = d.engine() == Engine::Sqlite && w.parts.isEmpty() && limit > 0;
-    const QString summed = summedStock(firstCodes ? QStringLiteral(" ORDER BY spbh") + limitText(limit) : QString());
-    t.sql = QStringLiteral("SELECT %1, a.sumkcsl FROM %2%3 ORDER BY a.spbh%4")
-                .arg(kWholeColumns, summed, w.where(), limitText(limit));
-    t.params = w.params;
+    const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY lower(spbh)") + limitText(limit) : QString());
+    t.sql = QStringLiteral("SELECT %1 AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %2 AS spkcxx, %3 AS spkcsx, b.spbz, a.sumkcsl "
+                           "FROM %4%5 ORDER BY a.k%6")
+                .arg(kGoodsCode, r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), summed, w.where(), limitText(limit));
+    t.params = r.params + w.params;
     return t;
 }
 
@@ -116,12 +136,13 @@ SqlText warehouseStockQuery(const SqlDialect &d, int limit, const GoodsCriteria 
         w.add(QLatin1Char('(') + wh + QLatin1Char(')'), p);
     if (!c.spbz.isEmpty())
         w.add(d.ciLike(QStringLiteral("b.spbz")), {like(c.spbz)});
+    Rounded r{d, {}};
     SqlText t;
     t.sql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
-                           "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
-                           "LEFT JOIN sp_ckb c ON lower(c.ckbh) = lower(a.ckbh)%1 ORDER BY c.ckmc%2, a.spbh%3")
-                .arg(w.where(), d.nullsFirst(), limitText(limit));
-    t.params = w.params;
+                           "%1 AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
+                           "LEFT JOIN sp_ckb c ON lower(c.ckbh) = lower(a.ckbh)%2 ORDER BY c.ckmc%3, a.spbh%4")
+                .arg(r(QStringLiteral("a.kcsl")), w.where(), d.nullsFirst(), limitText(limit));
+    t.params = r.params + w.params;
     return t;
 }
 
@@ -130,17 +151,21 @@ SqlText lowStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     Conditions first, second;
     goodsConditions(d, c, QStringLiteral("p.spbh"), QStringLiteral("p"), first, true);
     goodsConditions(d, c, QStringLiteral("g.spbh"), QStringLiteral("g"), second, true);
+    Rounded r{d, {}};
     // The limit test comes before the first rows are taken, so no goods below its limit is missed.
     const QString stocked = QStringLiteral("SELECT p.spbh, p.sumkcsl, p.spmc, p.spgg, p.spdwmc, p.sptxm, p.spflbh, p.spflmc, p.spkcxx, "
                                            "p.spkcsx, p.spbz, p.spty FROM %1 WHERE p.sumkcsl < p.spkcxx%2")
-                                .arg(groupedStock(), first.andMore());
-    const QString never = QStringLiteral("SELECT g.spbh, 0 AS sumkcsl, g.spmc, g.spgg, g.spdwmc, g.sptxm, g.spflbh, g.spflmc, g.spkcxx, "
-                                         "g.spkcsx, g.spbz, g.spty FROM sp_spb g WHERE g.spkcxx > 0 "
-                                         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%1")
-                              .arg(second.andMore());
+                                .arg(groupedStock(r), first.andMore());
+    const QVariantList stockedParams = r.params + first.params;
+    r.params.clear();
+    const QString never = QStringLiteral("SELECT g.spbh, 0 AS sumkcsl, g.spmc, g.spgg, g.spdwmc, g.sptxm, g.spflbh, g.spflmc, %1 AS spkcxx, "
+                                         "%2 AS spkcsx, g.spbz, g.spty FROM sp_spb g WHERE %1 > 0 "
+                                         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%3")
+                              .arg(r(QStringLiteral("g.spkcxx")), r(QStringLiteral("g.spkcsx")), second.andMore());
     SqlText t;
     t.sql = QStringLiteral("SELECT * FROM (%1 UNION ALL %2) q ORDER BY q.spbh%3").arg(stocked, never, limitText(limit));
-    t.params = first.params + second.params;
+    // g.spkcxx is rounded twice.
+    t.params = stockedParams + r.params + r.params.mid(0, 1) + second.params;
     return t;
 }
 
@@ -148,11 +173,12 @@ SqlText highStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
 {
     Conditions w;
     goodsConditions(d, c, QStringLiteral("p.spbh"), QStringLiteral("p"), w, true);
+    Rounded r{d, {}};
     SqlText t;
     t.sql = QStringLiteral("SELECT p.spbh, p.sumkcsl, p.spmc, p.spgg, p.spdwmc, p.sptxm, p.spflbh, p.spflmc, p.spkcxx, p.spkcsx, p.spbz, "
                            "p.spty FROM %1 WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0%2 ORDER BY p.spbh%3")
-                .arg(groupedStock(), w.andMore(), limitText(limit));
-    t.params = w.params;
+                .arg(groupedStock(r), w.andMore(), limitText(limit));
+    t.params = r.params + w.params;
     return t;
 }
 
@@ -183,17 +209,19 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
     const QString outFrom = docFrom("sp_spckb", "sp_spckjlb") + where(outPeriod);
     SqlText t;
     t.sql = QStringLiteral(
-                // No stock row or no movement shows as 0, not as an empty cell.
-                "SELECT a.spbh, COALESCE(b.sumqcsl, 0) AS sumqcsl, COALESCE(b.sumqcje, 0) AS sumqcje, "
+                // No stock row or no movement shows as 0, not as an empty cell. A goods is one row whatever
+                // the letter case of the codes its stock rows and lines carry (k: the code in lower case).
+                "SELECT coalesce(e.spbh, a.spbh) AS spbh, COALESCE(b.sumqcsl, 0) AS sumqcsl, COALESCE(b.sumqcje, 0) AS sumqcje, "
                 "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
                 "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
-                "SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) a "
-                "LEFT JOIN (SELECT a.spbh, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
-                "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY a.spbh) b ON b.spbh = a.spbh "
-                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY b.spbh) c ON c.spbh = a.spbh "
-                "LEFT JOIN (SELECT b.spbh, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY b.spbh) d ON d.spbh = a.spbh "
-                "LEFT JOIN sp_spb e ON lower(e.spbh) = lower(a.spbh) ORDER BY a.spbh")
+                "SELECT lower(u.spbh) AS k, min(u.spbh) AS spbh FROM (SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) u "
+                "GROUP BY lower(u.spbh)) a "
+                "LEFT JOIN (SELECT lower(a.spbh) AS k, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
+                "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY lower(a.spbh)) b ON b.k = a.k "
+                "LEFT JOIN (SELECT lower(b.spbh) AS k, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY lower(b.spbh)) c ON c.k = a.k "
+                "LEFT JOIN (SELECT lower(b.spbh) AS k, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY lower(b.spbh)) d ON d.k = a.k "
+                "LEFT JOIN sp_spb e ON lower(e.spbh) = a.k ORDER BY a.k")
                 .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock));
     // Values in the order of their places: goods codes (stock, in, out), then the sums (stock, in, out).
     if (!empty)

@@ -167,6 +167,34 @@ private slots:
         QCOMPARE(column(r, measure), values);
     }
 
+    // Equal measures tie, and the key decides: H1 sold 0.30 in one line, H2 0.10 + 0.20 (on binary
+    // doubles 0.30000000000000004); C1 and C2 bought the same way. H1 and C1 come first, each ranking.
+    void rankingTiesAreEqual_data()
+    {
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<QString>("measure");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("goods by quantity") << int(Statement::GoodsQuantityRanking) << "sumsl" << QStringList{"H1", "H2"};
+        QTest::newRow("goods by amount") << int(Statement::GoodsAmountRanking) << "sumwqsje" << QStringList{"H1", "H2"};
+        QTest::newRow("goods by profit") << int(Statement::GoodsProfitRanking) << "xsmlwqs" << QStringList{"H1", "H2"};
+        QTest::newRow("customers by amount") << int(Statement::CustomerAmountRanking) << "sumwqsje" << QStringList{"C1", "C2"};
+        QTest::newRow("customers by profit") << int(Statement::CustomerProfitRanking) << "xsmlwqs" << QStringList{"C1", "C2"};
+    }
+    void rankingTiesAreEqual()
+    {
+        QFETCH(int, statement);
+        QFETCH(QString, measure);
+        QFETCH(QStringList, keys);
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::document(a.db(), true, "T2", afx::at(2025, 3, 10), "C2", "乙", "Y", "N",
+                      {{"H2", "乙货", "01", "个", 0.1, 0.1}, {"H2", "乙货", "01", "个", 0.2, 0.2}});
+        afx::document(a.db(), true, "T1", afx::at(2025, 3, 11), "C1", "甲", "Y", "N", {{"H1", "甲货", "01", "个", 0.3, 0.3}});
+        const Statement s = Statement(statement);
+        const RowSet r = rows(a.db(), analysisStatement(s, afx::march(a.db())));
+        QCOMPARE(column(r, s >= Statement::CustomerAmountRanking ? QStringLiteral("wldwbh") : QStringLiteral("spbh")), keys);
+        QCOMPARE(column(r, measure), (QStringList{"0.3", "0.3"}));
+    }
+
     void rankingFilters()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -555,15 +555,18 @@ private slots:
         p.print();
         QCOMPARE(previews, 2);
         QCOMPARE(text, QStringLiteral("第一版"));
-        // an unreadable file is skipped the same way
+        QVERIFY(dlg.shown.isEmpty());
+        // A file that is there but cannot be read is a failure the user sees, not an old template
+        // printed in silence.
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("FRF binary of another program");
         f.close();
         p.print();
-        QCOMPARE(previews, 3);
-        QCOMPARE(text, QStringLiteral("第一版"));
-        QVERIFY(dlg.shown.isEmpty());
+        QCOMPARE(previews, 2);
+        QCOMPARE(dlg.shown.size(), 1);
+        QCOMPARE(dlg.shown.first().text, QStringLiteral("加载打印模板") + file + QStringLiteral("时出现错误!"));
+        QCOMPARE(dlg.shown.first().caption, QCoreApplication::applicationName());
     }
 
     void templateJsonRoundTrip()

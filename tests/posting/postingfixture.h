@@ -59,16 +59,49 @@ inline void setStock(kv::Database &db, const QString &spbh, const QString &ckbh,
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, ?)"), {spbh, ckbh, kcsl, qcsl});
 }
 
-// Every stock row as "spbh/ckbh=kcsl", for comparing before and after.
+// A quantity as its short decimal ("0.3"), or, when the stored double is not exactly that decimal's,
+// with all its digits after it ("0.3~0.30000000000000004"): binary residue never hides.
+inline QString quantityText(double v)
+{
+    const QString shortText = QString::number(v, 'g', 12);
+    return shortText.toDouble() == v ? shortText : shortText + QLatin1Char('~') + QString::number(v, 'g', 17);
+}
+
+// Every stock row as "spbh/ckbh=kcsl/qcsl", for comparing before and after.
 inline QStringList stockRows(kv::Database &db)
 {
     QStringList out;
     QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb ORDER BY spbh, ckbh"));
     while (q.next())
-        out << QStringLiteral("%1/%2=%3/%4").arg(q.value(0).toString(), q.value(1).toString(),
-                                                 QString::number(q.value(2).toDouble(), 'g', 12),
-                                                 QString::number(q.value(3).toDouble(), 'g', 12));
+        out << QStringLiteral("%1/%2=%3/%4").arg(q.value(0).toString(), q.value(1).toString(), quantityText(q.value(2).toDouble()),
+                                                 quantityText(q.value(3).toDouble()));
     return out;
+}
+
+// Makes every write of a stock row of goods `spbh` (a fixed test code) fail, as a full disk or a
+// server error would, until dropStockRowFailure.
+inline void failStockRowsOf(kv::Database &db, const QString &spbh)
+{
+    if (db.engine() == kv::Engine::Sqlite) {
+        for (const char *event : {"INSERT", "UPDATE"})
+            db.exec(QStringLiteral("CREATE TRIGGER kv_fail_%1 BEFORE %1 ON sp_spkcb WHEN NEW.spbh = '%2' BEGIN SELECT RAISE(ABORT, 'forced'); END")
+                        .arg(QString::fromLatin1(event), spbh));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION kv_fail_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.spbh = '%1' THEN "
+                               "RAISE EXCEPTION 'forced'; END IF; RETURN NEW; END $$").arg(spbh));
+        db.exec(QStringLiteral("CREATE TRIGGER kv_fail BEFORE INSERT OR UPDATE ON sp_spkcb FOR EACH ROW EXECUTE FUNCTION kv_fail_row()"));
+    }
+}
+
+inline void dropStockRowFailure(kv::Database &db)
+{
+    if (db.engine() == kv::Engine::Sqlite) {
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail_INSERT"));
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail_UPDATE"));
+    } else {
+        db.exec(QStringLiteral("DROP TRIGGER kv_fail ON sp_spkcb"));
+        db.exec(QStringLiteral("DROP FUNCTION kv_fail_row()"));
+    }
 }
 
 // The status columns of a header, joined with "|".

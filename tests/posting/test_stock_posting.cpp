@@ -62,6 +62,8 @@ private slots:
     void staleListState();
     void stockTakeStrategyHook();
     void twoConnectionsAuditOneDocument();
+    void exactAfterEveryPosting();
+    void failingStockRowNamesItsGoods();
 };
 
 void TestStockPosting::stateTable_data()
@@ -517,6 +519,90 @@ void TestStockPosting::twoConnectionsAuditOneDocument()
     for (int g = 0; g < 3; ++g)
         QCOMPARE(stock(db, QStringLiteral("G%1").arg(g), "W1"), expected[g]);
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM sp_spkcb").toInt(), 3);
+}
+
+// Each stored quantity is exactly the decimal the mask shows, after every posting: on binary doubles
+// 0.1 + 0.2 is 0.30000000000000004 and 0.7 + 0.1 is 0.7999999999999999 unless the sum is rounded.
+void TestStockPosting::exactAfterEveryPosting()
+{
+    struct Step {
+        const char *what;  // "sprk" or "spck" audited with the lines, or "reverse"/"void" of the last one
+        QList<double> lines;
+        const char *after;
+    };
+    struct Case {
+        const char *name;
+        double start;  // -1: no row
+        QList<Step> steps;
+    };
+    const QList<Case> cases{
+        {"0.1 and a stock-in of 0.2", 0.1, {{"sprk", {0.2}, "0.3"}}},
+        {"0.7 and 0.1, the 0.1 voided", 0.7, {{"sprk", {0.1}, "0.8"}, {"void", {}, "0.7"}}},
+        {"two lines of one goods on a new row", -1, {{"sprk", {0.1, 0.2}, "0.3"}, {"reverse", {}, "0"}}},
+        {"a stock-out to zero and back", 1, {{"spck", {0.3, 0.7}, "0"}, {"reverse", {}, "1"}, {"spck", {0.9}, "0.1"}}},
+        {"each operand rounded first", 1.004, {{"sprk", {2.006}, "3.01"}}},
+        {"many small steps", 0, {{"sprk", {0.1}, "0.1"}, {"sprk", {0.2}, "0.3"}, {"spck", {0.3}, "0"}, {"sprk", {0.07}, "0.07"},
+                                 {"sprk", {0.01, 0.02}, "0.1"}, {"void", {}, "0.07"}}},
+    };
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    int number = 0;
+    for (int c = 0; c < cases.size(); ++c) {
+        const Case &k = cases[c];
+        const QString spbh = QStringLiteral("G%1").arg(c + 1);
+        if (k.start >= 0)
+            setStock(db, spbh, "W1", k.start);
+        QString last, lastType;
+        for (const Step &st : k.steps) {
+            const QString what = QString::fromLatin1(st.what);
+            Op op = Op::Audit;
+            if (what == QLatin1String("sprk") || what == QLatin1String("spck")) {
+                last = QStringLiteral("D%1").arg(++number);
+                lastType = what;
+                QList<LineSpec> lines;
+                for (double q : st.lines)
+                    lines.append({spbh, q});
+                addDocument(db, DocumentTypes::get(what), last, "W1", lines);
+            } else {
+                op = what == QLatin1String("void") ? Op::Void : Op::ReverseAudit;
+            }
+            const QString where = QStringLiteral("%1, %2 %3").arg(QString::fromLatin1(k.name), what, last);
+            QVERIFY2(StatusOperations(db, DocumentTypes::get(lastType)).apply(op, last).isEmpty(), qPrintable(where));
+            const double wanted = QString::fromLatin1(st.after).toDouble();
+            QCOMPARE(QString::number(stock(db, spbh, "W1"), 'g', 17) + QLatin1Char(' ') + where,
+                     QString::number(wanted, 'g', 17) + QLatin1Char(' ') + where);
+            // The engine itself finds the row by its value.
+            QCOMPARE(db.scalar("SELECT count(*) FROM sp_spkcb WHERE spbh = ? AND kcsl = ?", {spbh, wanted}).toInt(), 1);
+        }
+    }
+}
+
+// A stock row that cannot be written is named, whether the row is new or updated; nothing of the
+// posting stays, and once the cause is gone the same document posts.
+void TestStockPosting::failingStockRowNamesItsGoods()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    const DocumentType &t = DocumentTypes::get("sprk");
+    setStock(db, "G1", "W1", 1);
+    setStock(db, "G4", "W1", 4);
+    addDocument(db, t, "D1", "W1", {{"G1", 1.0}, {"G2", 2.0}, {"G3", 3.0}, {"G4", 4.0}});
+    const QStringList before = stockRows(db);
+    failStockRowsOf(db, "G3");
+    ScriptedDialogs dialogs;
+    dialogs.answers = {true};
+    QVERIFY(!StatusOperations(db, t).run(Op::Audit, "D1"));
+    QCOMPARE(dialogs.texts().last(), QStringLiteral("保存商品编号G3时出现错误!"));
+    QCOMPARE(stockRows(db), before);
+    QCOMPARE(headerStamp(db, t, "D1"), kNew);
+    dropStockRowFailure(db);
+    QCOMPARE(StatusOperations(db, t).apply(Op::Audit, "D1"), QString());
+    // The updated row fails the same way on the way back.
+    failStockRowsOf(db, "G4");
+    QCOMPARE(StatusOperations(db, t).apply(Op::ReverseAudit, "D1"), QStringLiteral("保存商品编号G4时出现错误!"));
+    QCOMPARE(stockRows(db), (QStringList{"G1/W1=2/0", "G2/W1=2/0", "G3/W1=3/0", "G4/W1=8/0"}));
+    QCOMPARE(headerStamp(db, t, "D1"), kAfterAudit);
+    dropStockRowFailure(db);
 }
 
 QTEST_GUILESS_MAIN(TestStockPosting)

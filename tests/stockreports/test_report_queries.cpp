@@ -591,7 +591,7 @@ void TestReportQueries::extraConditionsBoundAfterTheShared()
     after.to = QDate(2000, 1, 1);  // not ticked: no bound
     late.addPeriod(QStringLiteral("a.czrq"), after);
     q = ReportQueries::summary(sprk(), d, march, late);
-    QCOMPARE(q.params.size(), 5);
+    QCOMPARE(q.params.size(), 9);  // the four marks of the rounded sums in the select list come first
     QCOMPARE(q.params.last(), QVariant(QDateTime(QDate(2024, 3, 6), QTime(0, 0))));
     QVERIFY(q.sql.indexOf("a.czrq") > q.sql.indexOf("a.kdrq") && q.sql.indexOf("a.czrq") < q.sql.indexOf(" GROUP BY "));
     QCOMPARE(rfx::column(rfx::rows(a.db(), q), "spbh"), QStringList{"SP02"});

@@ -4,7 +4,9 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "stock/pickers/linepickerqueries.h"
 #include "stock/posting/stocktakereplace.h"
+#include "stock/views/stockviewqueries.h"
 
 #include <QThread>
 #include <QtTest>
@@ -14,6 +16,8 @@ using namespace kv;
 using namespace kv::posting;
 using namespace postingtest;
 using namespace stocktaketest;
+
+Q_DECLARE_METATYPE(kv::posting::Op)
 
 namespace {
 
@@ -75,6 +79,10 @@ private slots:
     void bookRefreshedAtAudit();
     void emptyCount();
     void maskAtAuditTime();
+    void takenBackToItsLimit_data();
+    void takenBackToItsLimit();
+    void failingStockRowNamesItsGoods_data();
+    void failingStockRowNamesItsGoods();
     void questionsNameTheChange();
     void lockRefusesPostingsOfItsWarehouse();
     void lockSeesStockTakeSavedDuringPosting();
@@ -130,7 +138,8 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     const QStringList before = stockRows(db);
     const QString djbh = saveCount(db, standardCount());
     QCOMPARE(audit(db, djbh), QString());
-    QVERIFY(stockRows(db) != before);
+    const QStringList audited = stockRows(db);
+    QVERIFY(audited != before);
     QCOMPARE(audit(db, djbh, Op::ReverseAudit), QString());
     // Every row as it was, opening quantities too, and G5 (counted by hand, never stocked) at 0.
     QStringList expected = before;
@@ -140,10 +149,12 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     after.sort();
     QCOMPARE(after, expected);
     QCOMPARE(headerStamp(db, sppd(), djbh), QStringLiteral("N|N|||-|-|-|-"));  // the auditor emptied, no date
-    // Audited again, the count (now holding G4 counted 0) replaces the stock once more.
+    // Audited again over the same stock, the count (now holding G4 counted 0) leaves the rows the
+    // first audit left: G4, not counted, has none.
     QCOMPARE(audit(db, djbh), QString());
+    QCOMPARE(stockRows(db), audited);
     QCOMPARE(stock(db, "G1", "W1"), 12.0);
-    QCOMPARE(stock(db, "G4", "W1"), 0.0);
+    QCOMPARE(stock(db, "G4", "W1"), kNone);
 }
 
 void TestStockTakeReplace::voidKeepsLaterPostings()
@@ -320,6 +331,75 @@ void TestStockTakeReplace::lockSeesStockTakeSavedDuringPosting()
     QCOMPARE(poster.result, kStockTakeLockText);
     QCOMPARE(stockRows(db), before);
     QCOMPARE(headerStamp(db, sprk(), "I1"), QStringLiteral("N|N|-|-|-|-|-|-"));
+}
+
+// Book quantities whose take-back, on binary doubles, misses them by a hair (0.09 counted as 7.82
+// comes back as 0.08999999999999986): the row holds its book quantity exactly, and a goods back at
+// its lower limit is not below it, in the stock alarm nor in the low-stock picker.
+void TestStockTakeReplace::takenBackToItsLimit_data()
+{
+    QTest::addColumn<double>("book");
+    QTest::addColumn<double>("counted");
+    QTest::addColumn<Op>("op");
+    QTest::newRow("0.09 counted 7.82, reversed") << 0.09 << 7.82 << Op::ReverseAudit;
+    QTest::newRow("0.64 counted 7.82, voided") << 0.64 << 7.82 << Op::Void;
+    QTest::newRow("0.3 counted 12.71, reversed") << 0.3 << 12.71 << Op::ReverseAudit;
+    QTest::newRow("0.8 counted 3.33, voided") << 0.8 << 3.33 << Op::Void;
+}
+
+void TestStockTakeReplace::takenBackToItsLimit()
+{
+    QFETCH(double, book);
+    QFETCH(double, counted);
+    QFETCH(Op, op);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    addWarehouse(db, "W1", "仓库1");
+    addGoods(db, "G1", 1);
+    db.exec("UPDATE sp_spb SET spkcxx = ? WHERE spbh = 'G1'", {book});
+    setStock(db, "G1", "W1", book, book);
+    Count c;
+    c.counts = {{"G1", counted}};
+    const QString djbh = saveCount(db, c);
+    QCOMPARE(audit(db, djbh), QString());
+    QCOMPARE(audit(db, djbh, op), QString());
+    QCOMPARE(QString::number(stock(db, "G1", "W1"), 'g', 17), QString::number(book, 'g', 17));
+    const stockviews::SqlText low = stockviews::lowStockQuery(db.dialect(), 0);
+    QCOMPARE(db.rows(low.sql, low.params).size(), 0);
+    const PickerSql picker = LinePickerQueries::lowStock(db.dialect(), LowStockCriteria(), 0);
+    QCOMPARE(db.rows(picker.sql, picker.params).size(), 0);
+}
+
+// A stock row that cannot be written names its goods, at the audit and at the take-back alike, and
+// leaves the warehouse and the header as they were.
+void TestStockTakeReplace::failingStockRowNamesItsGoods_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::newRow("audit") << Op::Audit;
+    QTest::newRow("reverse audit") << Op::ReverseAudit;
+    QTest::newRow("void") << Op::Void;
+}
+
+void TestStockTakeReplace::failingStockRowNamesItsGoods()
+{
+    QFETCH(Op, op);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardStock(db);
+    const QString djbh = saveCount(db, standardCount());
+    if (op != Op::Audit)
+        QCOMPARE(audit(db, djbh), QString());
+    const QStringList before = stockRows(db);
+    const QString stamp = headerStamp(db, sppd(), djbh);
+    failStockRowsOf(db, "G3");
+    ScriptedDialogs dialogs;
+    dialogs.answers = {true};
+    QVERIFY(!StatusOperations(db, sppd()).run(op, djbh));
+    QCOMPARE(dialogs.texts().last(), QStringLiteral("保存商品编号G3时出现错误!"));
+    QCOMPARE(stockRows(db), before);
+    QCOMPARE(headerStamp(db, sppd(), djbh), stamp);
+    dropStockRowFailure(db);
+    QCOMPARE(audit(db, djbh, op), QString());
 }
 
 QTEST_GUILESS_MAIN(TestStockTakeReplace)

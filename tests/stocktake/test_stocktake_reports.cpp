@@ -4,7 +4,10 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/report/report.h"
+#include "shell/gridkit/gridprint.h"
+#include "stock/reports/documentprint.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 #include "stock/posting/stocktakereplace.h"
 
@@ -12,7 +15,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QtTest>
 
@@ -83,6 +89,9 @@ private slots:
     void listQueryByAuditDate();
     void reportFormsFilterAndPrint_data();
     void reportFormsFilterAndPrint();
+    void listColumnsAndQueryBoxes();
+    void damagedTemplateIsReported_data();
+    void damagedTemplateIsReported();
 };
 
 void TestStockTakeReports::detailWithAuditDates()
@@ -220,6 +229,102 @@ void TestStockTakeReports::reportFormsFilterAndPrint()
         shown << c.field;
     for (const report::Column &c : t.columns)
         QVERIFY2(shown.contains(c.field), qPrintable(c.field));
+}
+
+// The list's header grid: 单据编号, 盘点仓库 (the count under it), 盘点日期, then the total, wide
+// enough to show a warehouse's whole amount; the query form's remark box is Edit12 and filters.
+void TestStockTakeReports::listColumnsAndQueryBoxes()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    const Fixture f = counts(db);
+    db.exec("UPDATE sp_sppdb SET ze = 18032154.75, bz = '年终盘点' WHERE djbh = ?", {f.p1});
+    ScriptedDialogs dialogs;
+    Tsp_sppdgl_frm list(db);
+    list.resize(1000, 500);
+    list.show();
+    const QList<GridColumn> columns = list.headerGrid()->columns();
+    QStringList fields;
+    for (const GridColumn &c : columns)
+        fields << c.field;
+    QCOMPARE(fields.mid(0, 4), (QStringList{"djbh", "ckmc", "kdrq", "ze"}));
+    QCOMPARE(columns[1].title, QStringLiteral("盘点仓库"));
+    QCOMPARE(columns[2].title, QStringLiteral("盘点日期"));
+    QCOMPARE(list.headerGrid()->footerText("djbh", 0), QStringLiteral("记录数"));
+    QCOMPARE(list.headerGrid()->footerText("ckmc", 0), QStringLiteral("3"));
+    int row = -1;
+    for (int r = 0; r < list.headerGrid()->rowCount(); ++r)
+        if (list.headerGrid()->value(r, "djbh").toString() == f.p1)
+            row = r;
+    QVERIFY(row >= 0);
+    const QString shown = list.headerGrid()->displayText(row, "ze");
+    QCOMPARE(shown, QStringLiteral("18032154.75"));
+    QTableView *view = list.headerGrid()->view();
+    QVERIFY2(view->fontMetrics().horizontalAdvance(shown) + 12 <= view->columnWidth(3), qPrintable(QString::number(view->columnWidth(3))));
+    if (const QString dir = qEnvironmentVariable("KORVANE_SHOTS"); !dir.isEmpty())
+        list.grab().save(QStringLiteral("%1/stocktake-list-%2.png").arg(dir, kvtest::engineName()));
+
+    Tsp_sppdglfind_frm find(db, &list);
+    find.show();
+    QVERIFY(find.findChild<QLineEdit *>(QStringLiteral("Edit12")));
+    QVERIFY(!find.findChild<QLineEdit *>(QStringLiteral("Edit2")));
+    find.findChild<QLineEdit *>(QStringLiteral("Edit12"))->setText(QStringLiteral("年终"));
+    QVERIFY(find.confirm());
+    QCOMPARE(list.headerGrid()->rowCount(), 1);
+    QCOMPARE(list.headerGrid()->value(0, "djbh").toString(), f.p1);
+}
+
+// A damaged template is not skipped in silence: 商品盘点打印 of the list and the print items of
+// both reports show the failure, naming the file, and open no preview.
+void TestStockTakeReports::damagedTemplateIsReported_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("商品盘点打印") << "list" << "sp_sppdgl.frf";
+    QTest::newRow("商品盘点明细表打印") << "detail" << "sp_sppdmx.frf";
+    QTest::newRow("商品盘点汇总表打印") << "summary" << "sp_sppdhz.frf";
+}
+
+void TestStockTakeReports::damagedTemplateIsReported()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, file);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    counts(db);
+    installDocumentPrinting();
+    QTemporaryDir home;
+    qputenv("KORVANE_HOME", home.path().toUtf8());
+    const QString damaged = userFile(QStringLiteral("report/") + file);
+    QVERIFY(QDir().mkpath(QFileInfo(damaged).absolutePath()));
+    QFile f(damaged);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("FRF binary of another program");
+    f.close();
+    int previews = 0;
+    report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &) { ++previews; };
+    ScriptedDialogs dialogs;
+    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};  // every print item enabled
+    if (form == QLatin1String("list")) {
+        Tsp_sppdgl_frm list(db);
+        list.show();
+        QMenu *menu = list.findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("商品盘点打印"));
+        menu->actions().first()->trigger();
+    } else {
+        std::unique_ptr<DocumentReportForm> report(form == QLatin1String("detail") ? static_cast<DocumentReportForm *>(new Tsp_sppdmx_frm(db))
+                                                                                  : static_cast<DocumentReportForm *>(new Tsp_sppdhz_frm(db)));
+        report->show();
+        report->print->printAction()->trigger();
+    }
+    report::ReportUi::instance().preview = nullptr;
+    qunsetenv("KORVANE_HOME");
+    standardSettings();
+    QCOMPARE(previews, 0);
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.first().text, QStringLiteral("加载打印模板") + damaged + QStringLiteral("时出现错误!"));
+    QCOMPARE(dialogs.shown.first().caption, QCoreApplication::applicationName());
 }
 
 QTEST_MAIN(TestStockTakeReports)

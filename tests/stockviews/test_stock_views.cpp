@@ -6,6 +6,7 @@
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
 #include "shell/gridkit/gridprint.h"
+#include "stock/pickers/linepickerqueries.h"
 #include "stock/views/stockviews.h"
 #include "testdb.h"
 
@@ -103,7 +104,108 @@ private slots:
     void alarmAndBalanceForms();
     void findFormGoodsCode_data();
     void findFormGoodsCode();
+    void equalQuantitiesCompareEqual();
+    void oneGoodsWhateverTheCase();
 };
+
+namespace {
+
+// A number read back, as its seventeen significant digits: two values print alike only when they
+// are the same double.
+QString exact(const QVariant &v) { return QString::number(v.toDouble(), 'g', 17); }
+
+QStringList exactColumn(Database &db, const QString &sql, const QVariantList &params, const QString &field)
+{
+    QStringList out;
+    QSqlQuery r = db.exec(sql, params);
+    while (r.next())
+        out << r.value(0).toString() + QLatin1Char('=') + exact(r.value(field));
+    return out;
+}
+
+} // namespace
+
+// Stock rows that sum, on binary doubles, to a hair beside a limit: 0.7 + 0.1 is 0.7999999999999999,
+// 0.1 + 0.2 is 0.30000000000000004, 0.1 + 0.2 - 0.3 is 5.6e-17. Summed as the quantity mask shows
+// them, a goods at its limit is neither below nor above it, and a goods at 0 is exactly 0 for the
+// quantity filter and the colours; the low-stock picker judges the same way.
+void TestStockViews::equalQuantitiesCompareEqual()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    warehouse(db, "W3", "三号库");
+    goods(db, "A", "at the lower limit", 0.8, 0);
+    goods(db, "B", "at the upper limit", 0, 0.3);
+    goods(db, "C", "zero", 0, 0);
+    goods(db, "D", "below", 0.81, 0);
+    stock(db, "A", "W1", 0.7);
+    stock(db, "A", "W2", 0.1);
+    stock(db, "B", "W1", 0.1);
+    stock(db, "B", "W2", 0.2);
+    stock(db, "C", "W1", 0.1);
+    stock(db, "C", "W2", 0.2);
+    stock(db, "C", "W3", -0.3);
+    stock(db, "D", "W1", 0.7);
+    stock(db, "D", "W2", 0.1);
+    const SqlText whole = wholeStockQuery(db.dialect(), 0);
+    QCOMPARE(exactColumn(db, whole.sql, whole.params, "sumkcsl"),
+             (QStringList{"A=" + exact(0.8), "B=" + exact(0.3), "C=0", "D=" + exact(0.8)}));
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 0), {"spbh"}), QStringList{"D"});
+    QCOMPARE(rowsOf(db, highStockQuery(db.dialect(), 0), {"spbh"}), QStringList());
+    const PickerSql picker = LinePickerQueries::lowStock(db.dialect(), LowStockCriteria(), 0);
+    QCOMPARE(exactColumn(db, picker.sql, picker.params, "sumkcsl"), QStringList{"D=" + exact(0.8)});
+
+    ScriptedDialogs dialogs;
+    Tsp_spkc_frm form(db);
+    form.show();
+    form.showAllWhole();
+    ListGrid *g = form.whole->grid;
+    auto colour = [&](int row) { return g->model()->data(g->model()->index(g->model()->displayRow(row), 0), Qt::ForegroundRole).value<QColor>(); };
+    QVERIFY(!colour(0).isValid());  // A: not green
+    QVERIFY(!colour(1).isValid());  // B: not blue
+    QCOMPARE(colour(3), QColor(0, 128, 0));
+    form.whole->quantityFilter->setCurrentText("=0");
+    QCOMPARE(gridColumn(g, "spbh"), QStringList{"C"});
+    form.whole->quantityFilter->setCurrentText(">0");
+    QCOMPARE(gridColumn(g, "spbh"), (QStringList{"A", "B", "D"}));
+    Tsp_kcbj_frm alarms(db);
+    alarms.show();
+    alarms.showAllLow();
+    alarms.showAllHigh();
+    QCOMPARE(gridColumn(alarms.low->grid, "spbh"), QStringList{"D"});
+    QCOMPARE(alarms.high->grid->rowCount(), 0);
+}
+
+// Posting keeps one stock row per goods and warehouse whatever the letter case of the line's code:
+// stock posted as "sp01" in one warehouse and "SP01" in another is one goods in every view, the
+// low-stock picker and the balance sheet, under the code its master data gives it.
+void TestStockViews::oneGoodsWhateverTheCase()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    warehouse(db, "W1", "一号库");
+    warehouse(db, "W2", "二号库");
+    goods(db, "SP01", "螺丝", 2.5, 2.9);
+    stock(db, "sp01", "W1", 2, 2);
+    stock(db, "SP01", "W2", 1);
+    document(db, "sprk", "RK1", QDate(2025, 3, 5), "一号库", "sp01", 2, 8);
+    document(db, "sprk", "RK2", QDate(2025, 3, 6), "二号库", "Sp01", 1, 4);
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0), {"spbh", "sumkcsl"}), QStringList{"SP01 3"});
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 100), {"spbh", "sumkcsl"}), QStringList{"SP01 3"});
+    GoodsCriteria code;
+    code.spbh = "sp01";
+    QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, code), {"spbh", "sumkcsl"}), QStringList{"SP01 3"});
+    QCOMPARE(rowsOf(db, lowStockQuery(db.dialect(), 0), {"spbh"}), QStringList());
+    QCOMPARE(rowsOf(db, highStockQuery(db.dialect(), 0), {"spbh", "sumkcsl"}), QStringList{"SP01 3"});
+    const PickerSql picker = LinePickerQueries::lowStock(db.dialect(), LowStockCriteria(), 0);
+    QCOMPARE(exactColumn(db, picker.sql, picker.params, "sumkcsl"), QStringList());
+    BalanceCriteria c;
+    c.from = QDate(2025, 3, 1);
+    c.to = QDate(2025, 3, 31);
+    QCOMPARE(rowsOf(db, balanceQuery(db.dialect(), c), {"spbh", "sumqcsl", "sumrksl", "sumkcsl", "spmc"}), QStringList{"SP01 2 3 3 螺丝"});
+}
 
 void TestStockViews::stockOnHand()
 {

@@ -342,12 +342,13 @@ private slots:
         QCOMPARE(rs.value(2, QStringLiteral("avgwqsdj")).toDouble(), 2.0);
         QCOMPARE(rs.value(3, QStringLiteral("sumsl")).toDouble(), 0.0);
         QVERIFY(rs.value(3, QStringLiteral("avgwqsdj")).isNull());
-        // The goods' master data is found for a line whose code was typed in another case.
+        // The goods' master data is found for a line whose code was typed in another case, and the
+        // goods stays one row, under its master data's code.
         a.db().exec(QStringLiteral("UPDATE %1 SET spbh = 'sp03' WHERE djbh = 'B2'").arg(DocumentTypes::get(code).lineTable()));
         const RowSet again = rfx::rows(a.db(), q);
-        const int lower = rfx::rowOf(again, QStringLiteral("spbh"), QStringLiteral("sp03"));
-        QVERIFY(lower >= 0);
-        QCOMPARE(again.value(lower, QStringLiteral("spmc")).toString(), QStringLiteral("垫片"));
+        QCOMPARE(rfx::column(again, QStringLiteral("spbh")), QStringList({"", "SP01", "SP02", "SP03"}));
+        QCOMPARE(again.value(3, QStringLiteral("spmc")).toString(), QStringLiteral("垫片"));
+        QCOMPARE(again.value(3, QStringLiteral("sumsl")).toDouble(), 0.0);
     }
 
     void dailyAndMonthly_data()

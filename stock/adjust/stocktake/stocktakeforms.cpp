@@ -79,6 +79,16 @@ template <typename Form> void addReport(ReportKind kind)
 
 } // namespace
 
+Tsp_sppdglfind_frm::Tsp_sppdglfind_frm(Database &db, DocumentListForm *list, QWidget *parent)
+    : DocumentQueryForm(DocumentTypes::get(kCode), db, list, parent)
+{
+    // Known by both names: the shared form reads its criteria as Edit2.
+    if (QWidget *remark = control(QStringLiteral("Edit2"))) {
+        remark->setObjectName(QStringLiteral("Edit12"));
+        addControl(remark);
+    }
+}
+
 StockTakeFindForm::StockTakeFindForm(DocumentReportForm *report, QWidget *parent) : CriteriaFindForm(report, parent)
 {
     // Under the count dates, the same way: label, date, label, date.

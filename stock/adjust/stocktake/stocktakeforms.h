@@ -14,7 +14,12 @@ class QDateEdit;
 namespace kv {
 
 KV_DOCUMENT_LIST(Tsp_sppdgl_frm, "sppd")
-KV_DOCUMENT_QUERY(Tsp_sppdglfind_frm, "sppd")
+// 查询 of the list: the shared query form, whose remark box the stock-take names Edit12.
+class Tsp_sppdglfind_frm : public DocumentQueryForm {
+    Q_OBJECT
+public:
+    Tsp_sppdglfind_frm(Database &db, DocumentListForm *list, QWidget *parent = nullptr);
+};
 KV_DOCUMENT_SETTINGS(Tsp_sppdglsz_frm, "sppd")
 
 // The filter of both reports: the family's seventeen filters and the audit date 审核日期 … 到
