@@ -133,13 +133,27 @@ void report(const char *scenario, const QString &engine, double ours, double sql
 
 namespace {
 
-QString withConstants(QString sql, const QVariantList &params)
+// The statement with its values written in, for a plan on the server. A repeat mark ("/*=*/", see
+// SqlDialect::ciEquals) stands for the value before it once more.
+QString withConstants(const QString &sql, const QVariantList &params)
 {
-    for (const QVariant &p : params) {
-        const QString v = p.metaType().id() == QMetaType::QDateTime ? p.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : p.toString();
-        sql.replace(sql.indexOf(QLatin1Char('?')), 1, QLatin1Char('\'') + v + QLatin1Char('\''));
+    static const QString repeat = QStringLiteral("/*=*/");
+    QString out, last;
+    int next = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] == QLatin1Char('?')) {
+            const QVariant p = params.value(next++);
+            const QString v = p.metaType().id() == QMetaType::QDateTime ? p.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : p.toString();
+            last = QLatin1Char('\'') + v + QLatin1Char('\'');
+            out += last;
+        } else if (QStringView(sql).mid(i).startsWith(repeat)) {
+            out += last;
+            i += repeat.size() - 1;
+        } else {
+            out += sql[i];
+        }
     }
-    return sql;
+    return out;
 }
 
 } // namespace
@@ -334,8 +348,9 @@ void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ck
                            "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE lower(x.djbh) = lower(?) AND lower(x.spbh) = lower(s.spbh))"),
             {djbh, ckbh, djbh});
     db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
+    // A goods counted 0 keeps no stock row.
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, round(pdsl, 2), round(pdsl, 2) FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?)"),
+                           "WHERE lower(djbh) = lower(?) AND round(pdsl, 2) <> 0"),
             {ckbh, djbh});
     db.exec(QStringLiteral("UPDATE sp_sppdb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
             {QStringLiteral("00000"), QStringLiteral("管理员"), db.serverNow(), djbh});
