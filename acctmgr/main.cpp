@@ -9,7 +9,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    kv::installToolkitTranslations();
+    kv::useChineseLocale();
     QApplication::setApplicationName(QStringLiteral("账套管理"));
     // The main window exists first, hidden; the login decides whether it is ever shown.
     kv::acctmgr::Tsp_servermain_frm main;

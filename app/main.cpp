@@ -55,7 +55,7 @@ void prepareEmbeddedServer()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    kv::installToolkitTranslations();
+    kv::useChineseLocale();
     // The mutex of the original only marked a running copy; a second copy starts all the same.
     QLockFile mutex(kv::dataHome() + QStringLiteral("/Sarveloc.lock"));
     mutex.tryLock(0);

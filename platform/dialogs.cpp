@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -36,6 +40,52 @@ bool installToolkitTranslations()
     return QCoreApplication::installTranslator(translator);
 }
 
+bool useChineseLocale()
+{
+    QLocale chinese(QLocale::Chinese, QLocale::China);
+    // Figures are formatted by the program's masks; the toolkit's own number texts stay without
+    // thousands separators, as they were under the C locale.
+    chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(chinese);
+    return installToolkitTranslations();
+}
+
+namespace {
+
+// The details columns of the file dialog's model: 1 size, 2 type, 3 date modified.
+class ChineseFileDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : QLocale().formattedDataSize(info.size());
+        case 2:
+            if (info.isRoot())
+                return QStringLiteral("驱动器");
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix() + QStringLiteral(" 文件");
+        default:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+    }
+};
+
+} // namespace
+
+void localizeFileDialog(QFileDialog *dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setProxyModel(new ChineseFileDetails(dialog));
+}
+
 void showInfo(const QString &text, QWidget *parent)
 {
     DialogService::instance().information(parent, text, kInfoCaption);
@@ -51,16 +101,68 @@ bool askOverwrite(const QString &text, QWidget *parent)
     return DialogService::instance().question(parent, text, kConfirmCaption);
 }
 
+QComboBox *keyComboBox(QObject *watched)
+{
+    if (auto *c = qobject_cast<QComboBox *>(watched))
+        return c;
+    if (auto *e = qobject_cast<QLineEdit *>(watched))
+        if (auto *c = qobject_cast<QComboBox *>(e->parent()); c && c->lineEdit() == e)
+            return c;
+    return nullptr;
+}
+
+static bool comboListOpen(const QComboBox *c)
+{
+    return c && c->view() && c->view()->isVisible();
+}
+
+bool isEnterInClosedCombo(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    QComboBox *c = keyComboBox(watched);
+    return c && !comboListOpen(c);
+}
+
+namespace {
+
+class EnterInCombo : public QObject {
+public:
+    EnterInCombo(QComboBox *box, std::function<void()> run) : QObject(box), m_run(std::move(run))
+    {
+        box->installEventFilter(this);
+        if (box->lineEdit())
+            box->lineEdit()->installEventFilter(this);
+    }
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!isEnterInClosedCombo(watched, event))
+            return false;
+        m_run();
+        return true;
+    }
+private:
+    std::function<void()> m_run;
+};
+
+} // namespace
+
+void onEnterInClosedCombo(QComboBox *box, std::function<void()> run)
+{
+    new EnterInCombo(box, std::move(run));
+}
+
 bool dialogConfirmKey(QObject *watched, QEvent *event, QDialog *dialog, const std::function<void()> &confirm)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *k = static_cast<QKeyEvent *>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-        auto *combo = qobject_cast<QComboBox *>(watched);
-        if (!combo && watched && watched->parent())
-            combo = qobject_cast<QComboBox *>(watched->parent());
-        if (combo && combo->view() && combo->view()->isVisible())
+        if (comboListOpen(keyComboBox(watched)))
             return false;
         confirm();
         return true;
@@ -106,7 +208,7 @@ static bool runFileDialog(QWidget *parent, FileDialogState &state, QFileDialog::
     dlg.setAcceptMode(mode);
     dlg.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    localizeFileDialog(&dlg);
     const QStringList filters = qtFilters(state.filter);
     dlg.setNameFilters(filters);
     if (state.filterIndex >= 1 && state.filterIndex <= filters.size())

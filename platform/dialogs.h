@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QEvent;
+class QFileDialog;
 class QObject;
 class QWidget;
 
@@ -47,8 +49,23 @@ void showInfo(const QString &text, QWidget *parent = nullptr);
 // Loads the toolkit's own Chinese texts (qtbase_zh_CN) so that its standard dialogs and the edit
 // boxes' context menu speak Chinese like the rest of the program; false when they are not installed.
 bool installToolkitTranslations();
+// The program speaks Chinese (China) whatever the system's language: the default locale (calendar
+// month and day names, dates) and the toolkit's own texts. Called at start, before any window.
+bool useChineseLocale();
+// A file dialog's details (type, size, date) in Chinese: the toolkit fills them from the system's
+// locale and has no Chinese names for the file types.
+void localizeFileDialog(QFileDialog *dialog);
 bool askYesNo(const QString &text, QWidget *parent = nullptr);
 bool askOverwrite(const QString &text, QWidget *parent = nullptr);  // caption 确认框
+
+// The combo box a key went to: X gives an editable box's keys to the box itself (its edit's focus
+// proxy), other senders to the edit; nullptr for any other control.
+QComboBox *keyComboBox(QObject *watched);
+// Return or keypad Enter pressed in a combo box whose list is closed.
+bool isEnterInClosedCombo(QObject *watched, QEvent *event);
+// Runs `run` on Enter in the box while its list is closed, wherever the key was delivered; the key
+// goes no further.
+void onEnterInClosedCombo(QComboBox *box, std::function<void()> run);
 
 // The keys of the find and settings dialogs: Enter confirms (in a combo box only while its list is
 // closed) and Escape closes. For an eventFilter; true when the key was taken.

@@ -3,7 +3,14 @@
 #include "shell/jd_frm.h"
 #include "shell/session.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QFileDialog>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -375,6 +382,63 @@ private slots:
         d.setOption(QFileDialog::DontUseNativeDialog);
         QVERIFY2(d.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text().contains(QStringLiteral("文件")),
                  qPrintable(d.findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text()));
+    }
+
+    // Under a system locale other than Chinese (ctest runs under C.UTF-8) the calendar pop-up and the
+    // file dialog's details are Chinese once the program has set its locale at start.
+    void chineseWhateverTheSystemLocale()
+    {
+        QVERIFY(useChineseLocale());
+        QDateEdit date;
+        date.setCalendarPopup(true);
+        date.setDate(QDate(2026, 1, 5));
+        QCalendarWidget *calendar = date.calendarWidget();
+        QVERIFY(calendar);
+        calendar->setSelectedDate(QDate(2026, 1, 5));
+        calendar->show();
+        auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("一月"));
+        auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(days);
+        QStringList names;  // the first row holds the day names
+        for (int c = 0; c < days->model()->columnCount(); ++c)
+            names << days->model()->index(0, c).data().toString();
+        QVERIFY2(names.contains(QStringLiteral("周一")), qPrintable(names.join(QLatin1Char('|'))));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("子目录")));
+        QFile file(dir.filePath(QStringLiteral("a.xls")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        file.close();
+        QFileDialog d;
+        localizeFileDialog(&d);
+        d.setViewMode(QFileDialog::Detail);
+        d.setDirectory(dir.path());
+        d.show();
+        auto *view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *m = view->model();
+        QVERIFY(m);
+        // The folder is read in the background.
+        QTRY_COMPARE_WITH_TIMEOUT(m->rowCount(view->rootIndex()), 2, 60000);
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QHash<QString, QStringList> details;
+        for (int r = 0; r < 2; ++r) {
+            QStringList row;
+            for (int c = 1; c <= 3; ++c)
+                row << m->index(r, c, view->rootIndex()).data().toString();
+            details.insert(m->index(r, 0, view->rootIndex()).data().toString(), row);
+        }
+        const QStringList folder = details.value(QStringLiteral("子目录"));
+        const QStringList xls = details.value(QStringLiteral("a.xls"));
+        QCOMPARE(folder.value(1), QStringLiteral("文件夹"));
+        QCOMPARE(xls.value(1), QStringLiteral("xls 文件"));
+        QCOMPARE(xls.value(2), chinese.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+        QVERIFY2(!xls.value(2).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(xls.value(2)));
+        QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("修改日期"));
     }
 };
 

@@ -100,8 +100,11 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
     setFixedWidth(380);
 
     // Enter in a closed drop-down box logs in; Esc in any field leaves.
-    for (QComboBox *c : {m_company, m_operator})
+    for (QComboBox *c : {m_company, m_operator}) {
+        onEnterInClosedCombo(c, [this] { ok(); });
+        c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
+    }
 
     connect(m_ok, &QPushButton::clicked, this, &Tsp_userenter_frm::ok);
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
@@ -113,17 +116,11 @@ Tsp_userenter_frm::~Tsp_userenter_frm() = default;
 bool Tsp_userenter_frm::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        auto *box = o == m_company->lineEdit() ? m_company : o == m_operator->lineEdit() ? m_operator : nullptr;
-        if (box && !box->view()->isVisible()) {
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                ok();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                close();
-                return true;
-            }
+        QComboBox *box = keyComboBox(o);
+        if ((box == m_company || box == m_operator) && !box->view()->isVisible()
+            && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+            close();
+            return true;
         }
     }
     return startup::PreLoginDialog::eventFilter(o, e);

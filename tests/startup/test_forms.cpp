@@ -451,8 +451,24 @@ private slots:
         QCOMPARE(CurrentUser.czybh, QStringLiteral("00000"));
     }
 
+    // Enter in either drop-down box with its list closed logs in once; the key goes where X sends
+    // it, to the widget that has the focus (the box itself), or to the box's edit.
+    void enterInAClosedDropDownLogsIn_data()
+    {
+        QTest::addColumn<bool>("company");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("toFocusWidget");
+        QTest::newRow("操作员, Return") << false << int(Qt::Key_Return) << true;
+        QTest::newRow("操作员, keypad Enter") << false << int(Qt::Key_Enter) << true;
+        QTest::newRow("公司名称, Return") << true << int(Qt::Key_Return) << true;
+        QTest::newRow("公司名称, keypad Enter") << true << int(Qt::Key_Enter) << true;
+        QTest::newRow("操作员, Return to its edit") << false << int(Qt::Key_Return) << false;
+    }
     void enterInAClosedDropDownLogsIn()
     {
+        QFETCH(bool, company);
+        QFETCH(int, key);
+        QFETCH(bool, toFocusWidget);
         KV_FRESH_ACCOUNT_SET(a);
         kvtest::StartupEnv env;
         QVERIFY(SessionDb().open(a.server(), a.name()));
@@ -460,8 +476,13 @@ private slots:
         ScriptedDialogs dialogs;
         Tsp_userenter_frm *f = startup::showLogin();
         settle();
-        QTest::keyClick(f->operatorBox()->lineEdit(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QComboBox *box = company ? f->companyBox() : f->operatorBox();
+        box->setFocus();
+        QVERIFY(box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == box);
+        QTest::keyClick(toFocusWidget ? QApplication::focusWidget() : box->lineEdit(), Qt::Key(key));
         settle();
+        QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(window.calls.count(QStringLiteral("start")), 1);
     }
 
@@ -520,7 +541,9 @@ private slots:
         ScriptedDialogs dialogs;
         Tsp_userenter_frm *f = startup::showLogin();
         settle();
-        QTest::keyClick(f->companyBox()->lineEdit(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->companyBox()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         settle();
         QCOMPARE(ends.count, 1);
         QVERIFY(!sp_userenter_frm);

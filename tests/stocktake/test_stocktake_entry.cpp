@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QApplication>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -81,6 +83,8 @@ private slots:
     void loadPriceVariants();
     void saveChecksInsideTheTransaction();
     void addFormAsAUserDrivesIt();
+    void warehousePickerTakesEnter_data();
+    void warehousePickerTakesEnter();
     void modifyFormAddsALine();
     void settingsAndStaffReachTheForms();
     void printFillsTheMemosOrSaysWhy();
@@ -264,6 +268,54 @@ void TestStockTakeEntry::saveChecksInsideTheTransaction()
     in.required.clear();
     in.warehouse = QStringLiteral("仓库9");
     QCOMPARE(s.check(in, &checked).message, QStringLiteral("盘点仓库不存在!"));
+}
+
+// Enter in the warehouse box with its list closed is 确定, sent where X sends it: to the widget
+// that has the focus once the picker is open.
+void TestStockTakeEntry::warehousePickerTakesEnter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a warehouse, Return") << "仓库1" << int(Qt::Key_Return) << "";
+    QTest::newRow("a warehouse, keypad Enter") << "仓库2" << int(Qt::Key_Enter) << "";
+    QTest::newRow("unknown, Return") << "仓库9" << int(Qt::Key_Return) << "盘点仓库不存在!";
+    QTest::newRow("empty, keypad Enter") << "" << int(Qt::Key_Enter) << "盘点仓库不能为空!";
+}
+
+void TestStockTakeEntry::warehousePickerTakesEnter()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, message);
+    KV_FRESH_ACCOUNT_SET(a);
+    standardWarehouse(a.db());
+    ScriptedDialogs dialogs;
+    Tsp_ckselect_frm picker(a.db());
+    bool active = false, focusInBox = false;
+    // The picker runs modally, as its caller shows it; the keys go in once it is up.
+    QTimer::singleShot(0, &picker, [&] {
+        active = QTest::qWaitForWindowActive(&picker);
+        focusInBox = picker.combo()->hasFocus();
+        picker.combo()->lineEdit()->setText(typed);
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, Qt::Key(key));
+        if (picker.isVisible())
+            picker.reject();
+    });
+    picker.exec();
+    QVERIFY(active);
+    QVERIFY(focusInBox);
+    if (message.isEmpty()) {
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QVERIFY(pickAccepted(PickedWarehouse));
+        QCOMPARE(PickedWarehouse.text, typed);
+    } else {
+        QCOMPARE(dialogs.texts(), QStringList{message});
+        QCOMPARE(picker.result(), int(QDialog::Rejected));
+        QVERIFY(!pickAccepted(PickedWarehouse));
+    }
 }
 
 void TestStockTakeEntry::addFormAsAUserDrivesIt()

@@ -3,12 +3,9 @@
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,7 +24,8 @@ Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(pare
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setMaxVisibleItems(20);
     m_combo->setMinimumWidth(200);
-    m_combo->lineEdit()->installEventFilter(this);
+    // Enter in the box with its list closed is 确定.
+    onEnterInClosedCombo(m_combo, [this] { confirm(); });
     row->addWidget(m_combo, 1);
     lay->addLayout(row);
     auto *buttons = new QHBoxLayout;
@@ -82,18 +80,6 @@ void Tsp_ckselect_frm::done(int r)
 {
     pickClosing(PickedWarehouse);
     QDialog::done(r);
-}
-
-bool Tsp_ckselect_frm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && watched == m_combo->lineEdit()) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_combo->view()->isVisible()) {
-            confirm();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -22,7 +22,6 @@ public slots:
 
 protected:
     void done(int r) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Database &m_db;
