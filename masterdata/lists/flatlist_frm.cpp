@@ -2,6 +2,7 @@
 #include "suggest.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/rights.h"
 #include "shell/session.h"
@@ -67,6 +68,7 @@ FlatListForm::FlatListForm(FlatList list, QWidget *parent, Database *db)
     m_delete = makeButton(this, QStringLiteral("删除&D"), "BitBtn4");
     m_query = makeButton(this, QStringLiteral("查询&F"), "BitBtn5");
     m_close = makeButton(this, QStringLiteral("退出&Q"), "BitBtn6");
+    noFocus({m_all, m_add, m_modify, m_delete, m_query, m_close});
 
     m_grid = new ListGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
@@ -96,6 +98,7 @@ FlatListForm::FlatListForm(FlatList list, QWidget *parent, Database *db)
         if (m_modifyAllowed)
             modifyCurrent();
     });
+    openWithFocus(m_grid->view());
 }
 
 Database &FlatListForm::db() const

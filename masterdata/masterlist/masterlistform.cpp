@@ -1,5 +1,6 @@
 #include "masterdata/masterlist/masterlistform.h"
 
+#include "platform/focus.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
 
@@ -15,6 +16,7 @@ QToolButton *listBarButton(QToolBar *bar, const QString &text)
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
+    noFocus({b});  // the focus stays in the search boxes, the tree and the grid
     bar->addWidget(b);
     return b;
 }

@@ -1,11 +1,13 @@
 #include "czrz_frm.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/admin/qxsz_frm.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/session.h"
 
+#include <QTableView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -53,6 +55,7 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     connect(columnsButton, &QPushButton::clicked, m_kit, &ListKit::chooseColumns);
     connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
     closeOnEscape(grid, this);
+    openWithFocus(grid->view());
 }
 
 void Tsp_czrz_frm::reloadAll()
@@ -87,6 +90,7 @@ Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialo
 {
     setWindowTitle(QStringLiteral("查询"));
     setObjectName(QStringLiteral("sp_czrzfind_frm"));
+    openAtFirstBox(this);
     auto *top = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     auto edit = [&](const QString &caption, int row) {

@@ -1,5 +1,7 @@
 #include "formkit.h"
 
+#include "platform/focus.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -23,6 +25,8 @@ QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStri
     QList<QPushButton *> out;
     for (const QString &c : captions) {
         out << makeButton(c, parent);
+        // A tool row: its buttons never take the focus from the form's grid, tree or memo.
+        noFocus({out.last()});
         row->addWidget(out.last());
     }
     row->addStretch();

@@ -1,8 +1,10 @@
 #include "gsxxsz_frm.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 
+#include <QTableView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -57,6 +59,7 @@ Tsp_gsxxsz_frm::Tsp_gsxxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(par
             modifyCompany();
     });
     closeOnEscape(grid, this);
+    openWithFocus(grid->view());
 }
 
 void Tsp_gsxxsz_frm::reloadAll()

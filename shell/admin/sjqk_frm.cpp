@@ -1,6 +1,7 @@
 #include "sjqk_frm.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -59,6 +60,8 @@ Tsp_sjqk_frm::Tsp_sjqk_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     connect(quitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(tree, &CheckTreeView::escapePressed, this, &QWidget::close);
     closeOnEscape(notes, this, Qt::WidgetShortcut);
+    // The items are ticked in the tree.
+    openWithFocus(tree);
 }
 
 void Tsp_sjqk_frm::clearChosen()

@@ -1,6 +1,7 @@
 #include "shell/gridkit/confirmdialog.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,10 @@
 
 namespace kv {
 
-ConfirmDialog::ConfirmDialog(QWidget *parent) : QDialog(parent) {}
+ConfirmDialog::ConfirmDialog(QWidget *parent) : QDialog(parent)
+{
+    openAtFirstBox(this);
+}
 
 QString ConfirmDialog::text(const QString &name) const
 {

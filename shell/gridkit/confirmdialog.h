@@ -2,7 +2,8 @@
 // The frame of the small dialogs of named boxes with 确定 and 退出 (the pickers' and lists' 查询
 // dialogs, the entry settings 设置): the controls by the names of the original forms, Enter that
 // confirms (in a combo box only while its list is closed) and Escape that closes, the 确定/退出 row,
-// the ▼ buttons beside a box, the Y/N lists, upper-case boxes and the ticked date-range rows. Each
+// the ▼ buttons beside a box, the Y/N lists, upper-case boxes and the ticked date-range rows; it
+// opens with the focus in its first box. Each
 // dialog configures it with its own boxes, captions, statements and messages.
 
 #include <QDialog>

@@ -1,6 +1,7 @@
 #include "stock/docs/documententryform.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -137,6 +138,8 @@ void DocumentEntryForm::build()
     g->setContentsMargins(4, 4, 4, 4);
     g->setHorizontalSpacing(6);
     int row = 0, col = 0;
+    // The header's boxes in the order they are placed: the order Tab follows.
+    QList<QWidget *> tabOrder;
     // A member's own fields widen the first row by their pairs of columns.
     if (m_block)
         m_blockFields = m_block->createFields(m_header);
@@ -153,6 +156,7 @@ void DocumentEntryForm::build()
         g->addWidget(l, row, col);
         g->addWidget(w, row, col + 1, 1, span);
         col += 1 + span;
+        tabOrder << w;
     };
     auto edit = [&](const QString &name, bool readOnly) { return m_parts.lineEdit(m_header, name, readOnly); };
     auto combo = [&](const QString &name) {
@@ -333,6 +337,8 @@ void DocumentEntryForm::build()
     m_footer->setObjectName(QStringLiteral("footer"));
     m_footer->setRowCount(2);
     lay->addWidget(m_footer);
+    // Tab: the header, the line bar's two boxes, the grid; the buttons take no focus.
+    tabChain(tabOrder + QList<QWidget *>{control(QStringLiteral("Edit5")), control(QStringLiteral("Edit7")), m_view});
 }
 
 void DocumentEntryForm::loadLists()

@@ -1,6 +1,7 @@
 #include "stock/docs/documentlistform.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/gridkit/pickerwindow.h"
@@ -174,6 +175,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         b->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
+        noFocus({b});
         bar->addWidget(b);
         m_buttons.insert(i + 1, b);
     }
@@ -265,6 +267,8 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         }
     });
     reloadLines();
+    // Esc and the arrows work in the header grid from the start.
+    openWithFocus(m_headers->view());
 }
 
 DocumentListForm::~DocumentListForm() = default;

@@ -1,8 +1,11 @@
 #include "stock/docs/entryparts.h"
 
+#include "platform/focus.h"
+
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/session.h"
 #include "stock/docs/entrygrid.h"
 #include "stock/family/glsz_frm.h"
@@ -39,6 +42,9 @@ QToolButton *EntryParts::toolButton(QWidget *parent, const QString &text, const 
     b->setObjectName(name);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setAutoRaise(true);
+    // The tool bar's and the line bar's buttons are clicked or pressed by their accelerator; Tab
+    // goes from 条形码% straight to the grid.
+    noFocus({b});
     remember(b);
     return b;
 }

@@ -4,6 +4,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/session.h"
@@ -322,6 +323,7 @@ ReportFindForm::ReportFindForm(DocumentReportForm *report, QWidget *parent) : QD
 {
     setWindowTitle(QStringLiteral("查询"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    openAtFirstBox(this);
 }
 
 ReportFindForm::~ReportFindForm() = default;
@@ -446,10 +448,13 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent)
     auto *g = new QGridLayout;
     g->setHorizontalSpacing(6);
     int row = 0, side = 0;
-    // Two filters to a row: label, control, button.
+    // Two filters to a row: label, control, button; Tab goes through them in that order, a box's
+    // button right after it.
+    QList<QWidget *> tabOrder;
     auto place = [&](const QString &label, QWidget *w, QPushButton *button = nullptr) {
         g->addWidget(new QLabel(label, this), row, side * 3);
         g->addWidget(w, row, side * 3 + 1);
+        tabOrder << w << button;
         if (button)
             g->addWidget(button, row, side * 3 + 2);
         if (++side == 2) {
@@ -543,6 +548,7 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent)
     g->setColumnMinimumWidth(4, 170);
     top->addLayout(g);
     addButtons(top, true);
+    tabChain(tabOrder);
 
     connect(goodsB, &QPushButton::clicked, this,
             [this] { m_goodsPicker.pickCodeInto(m_report->db(), this, edit(QStringLiteral("Edit50"))); });

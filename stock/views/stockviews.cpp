@@ -4,6 +4,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/session.h"
@@ -161,7 +162,10 @@ void ViewPage::applyQuantityFilter()
 
 // ---- ViewFindForm ----
 
-ViewFindForm::ViewFindForm(Database &db, QWidget *parent) : QDialog(parent), m_db(db) {}
+ViewFindForm::ViewFindForm(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
+{
+    openAtFirstBox(this);
+}
 
 ViewFindForm::~ViewFindForm()
 {

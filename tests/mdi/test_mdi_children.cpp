@@ -18,6 +18,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 namespace kv {
@@ -114,6 +116,70 @@ private slots:
     {
         m_main.reset();
         SessionDb().close();
+    }
+
+    // Keys go to the widget that has the focus, as X sends them: a list opens with the focus in its
+    // grid (the clearing in its tree), no tool button takes it by Tab, it comes back there when a
+    // form opened from the list closes, and Esc there closes the list.
+    void escInAListClosesIt_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("focusClass");
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("document list") << "Tsp_sprkgl_frm" << "QTableView" << "";
+        QTest::newRow("document list, after 添加") << "Tsp_sprkgl_frm" << "QTableView" << "添加";
+        QTest::newRow("document list, after 修改") << "Tsp_sprkgl_frm" << "QTableView" << "修改";
+        QTest::newRow("document list, after 查询") << "Tsp_sprkgl_frm" << "QTableView" << "查询";
+        QTest::newRow("flat list") << "Tsp_jzfs_frm" << "QTableView" << "";
+        QTest::newRow("flat list, after 添加") << "Tsp_jzfs_frm" << "QTableView" << "添加";
+        QTest::newRow("warehouses, after 修改") << "Tsp_ck_frm" << "QTableView" << "修改";
+        QTest::newRow("operation log") << "Tsp_czrz_frm" << "QTableView" << "";
+        QTest::newRow("operation log, after 查询") << "Tsp_czrz_frm" << "QTableView" << "查询";
+        QTest::newRow("company information, after 添加") << "Tsp_gsxxsz_frm" << "QTableView" << "添加";
+        QTest::newRow("data clearing") << "Tsp_sjqk_frm" << "kv::admin::CheckTreeView" << "";
+    }
+    void escInAListClosesIt()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, focusClass);
+        QFETCH(QString, opener);
+        ScriptedDialogs dialogs;
+        QMdiSubWindow *sub = open(className);
+        QVERIFY2(sub, qPrintable(className));
+        QPointer<QWidget> form = sub->widget();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && form->isAncestorOf(focus), "the list opened without the focus");
+        QVERIFY2(focus->inherits(focusClass.toLatin1().constData()), focus->metaObject()->className());
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            QVERIFY2(!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+        if (!opener.isEmpty()) {
+            QAbstractButton *button = buttonNamed(form, opener);
+            QVERIFY(button);
+            // The form opened from the list is closed by the user once it is up.
+            bool opened = false;
+            auto *closer = new QTimer(form);
+            connect(closer, &QTimer::timeout, closer, [&opened, closer] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    opened = true;
+                    closer->stop();
+                    modal->close();
+                }
+            });
+            closer->start(20);
+            button->click();
+            closer->stop();
+            QVERIFY2(opened, "no form opened");
+            // The window manager gives the activation back to the main window.
+            m_main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), focus);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form && !m_main->openChild(className), 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 
     // Each list: 全部, a row far down chosen, a switch to another child and to another program and

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QApplication>
 #include <QtTest>
 
 using namespace kv;
@@ -112,6 +113,9 @@ private slots:
     void registeredWithMenu();
     void gridsShowWholeValues_data();
     void gridsShowWholeValues();
+    void findFormsTakeTypingInTheirFirstBox_data();
+    void findFormsTakeTypingInTheirFirstBox();
+    void criteriaFindFormTabsInItsOrder();
 
     void printFromList();
     void printFromListFollowsCurrentHeader();
@@ -290,6 +294,85 @@ void TestReportForms::summaryThroughFindForm()
     QCOMPARE(form.grid->value(1, "sumsl").toDouble(), 24.0);
     QCOMPARE(form.grid->footerText("sumsl", 1), QStringLiteral("34"));
     shot(&form, "sprkhz");
+}
+
+// What the user types as the filter form opens lands in its first box: keys go to the widget
+// that has the focus, as X sends them.
+void TestReportForms::findFormsTakeTypingInTheirFirstBox_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("firstBox");
+    QTest::newRow("daily") << "daily" << "ComboBox3";
+    QTest::newRow("monthly") << "monthly" << "ComboBox3";
+    QTest::newRow("detail") << "detail" << "Edit50";
+    QTest::newRow("summary") << "summary" << "Edit50";
+}
+
+void TestReportForms::findFormsTakeTypingInTheirFirstBox()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, firstBox);
+    KV_FRESH_ACCOUNT_SET(a);
+    fixture(a.db());
+    std::unique_ptr<DocumentReportForm> form;
+    if (report == "daily")
+        form = std::make_unique<Tsp_sprkrbb_frm>(a.db());
+    else if (report == "monthly")
+        form = std::make_unique<Tsp_sprkybb_frm>(a.db());
+    else if (report == "detail")
+        form = std::make_unique<Tsp_sprkmx_frm>(a.db());
+    else
+        form = std::make_unique<Tsp_sprkhz_frm>(a.db());
+    form->show();
+    std::unique_ptr<QDialog> d(form->createFindForm());
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QWidget *box = d->findChild<QWidget *>(firstBox);
+    QVERIFY(box);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus == box || box->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "no focus");
+    QTest::keyClicks(focus, QStringLiteral("SP01"));
+    if (auto *c = qobject_cast<QComboBox *>(box))
+        QCOMPARE(c->currentText(), QStringLiteral("SP01"));
+    else
+        QCOMPARE(qobject_cast<QLineEdit *>(box)->text(), QStringLiteral("SP01"));
+}
+
+// Tab goes through the filter boxes two to a row, left then right, a box's ▼ right after it; 确定
+// and 退出 take no focus.
+void TestReportForms::criteriaFindFormTabsInItsOrder()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    fixture(a.db());
+    Tsp_sprkmx_frm form(a.db());
+    form.show();
+    std::unique_ptr<QDialog> d(form.createFindForm());
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QStringList order;
+    for (int i = 0; i < 80; ++i) {
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        QString name = f->objectName();
+        if (name.isEmpty() && f->parentWidget())
+            name = f->parentWidget()->objectName();
+        if (qobject_cast<QCheckBox *>(f))
+            name = QStringLiteral("tick");
+        if (i > 0 && name == order.first())
+            break;
+        // A date box's Tab first steps through its year, month and day.
+        if (order.isEmpty() || order.last() != name)
+            order << name;
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    QCOMPARE(order.mid(0, 15), (QStringList{"Edit50", "SpeedButton6", "Edit51", "Edit52", "Edit53", "Edit54", "SpeedButton8",
+                                            "ComboBox50", "Edit62", "Edit61", "Edit55", "SpeedButton3", "Edit56", "Edit57",
+                                            "SpeedButton4"}));
+    QCOMPARE(order.mid(order.size() - 4), (QStringList{"tick", "DateTimePicker1", "tick", "DateTimePicker2"}));
+    QVERIFY(!order.contains("SpeedButton1"));
+    QVERIFY(!order.contains("SpeedButton2"));
 }
 
 void TestReportForms::rightsGateReportControls_data()

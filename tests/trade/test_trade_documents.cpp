@@ -20,6 +20,7 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -320,6 +322,54 @@ private slots:
         QCOMPARE(c.message, message);
         QCOMPARE(c.ok, message.isEmpty());
         QCOMPARE(c.field, field);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Tab through the entry form as a clerk does it, from the date: the header in its order (a box's
+    // ▼ right after it), the line bar's 商品编号 and 条形码%, then the grid; no tool button and none
+    // of the line bar's buttons takes the focus. The keys go to the widget that has the focus.
+    void entryFormTabOrder_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("order");
+        const QStringList tail{"Edit3", "SpeedButton6", "Edit4", "Edit50", "Edit51", "Edit52", "ComboBox51", "Edit56", "Edit58",
+                               "Edit10", "Edit5", "Edit7", "DBGridEh1"};
+        // The payment term's date is disabled while its tick is cleared, as on a new document.
+        QTest::newRow("purchase order")
+            << "cgdd" << QStringList{"DateTimePicker1", "Edit1", "SpeedButton5", "Edit2", "DateTimePicker3Check", "Edit6"} + tail;
+        QTest::newRow("purchase request")
+            << "cgsq" << QStringList{"DateTimePicker1", "Edit1", "SpeedButton5", "Edit2", "Edit25", "SpeedButton11", "Edit6"} + tail;
+    }
+    void entryFormTabOrder()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, order);
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        DocumentListForm list(t, a.db());
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Add, a.db(), &list);
+        form.resize(1100, 560);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.control(QStringLiteral("Edit5")));
+        form.control(QStringLiteral("DateTimePicker1"))->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 60 && seen.size() < order.size(); ++i) {
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY(f);
+            const QString name = form.lineView()->isAncestorOf(f) || f == form.lineView() ? QStringLiteral("DBGridEh1") : f->objectName();
+            // A date box's Tab first steps through its year, month and day.
+            if (seen.isEmpty() || seen.last() != name)
+                seen << name;
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        QVERIFY2(seen == order, qPrintable(seen.join(QLatin1Char(' '))));
+        for (QToolButton *b : form.findChildren<QToolButton *>())
+            if (b->text() != QStringLiteral("▼"))
+                QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
     }
 
     // ---------------------------------------------------------------------------------------

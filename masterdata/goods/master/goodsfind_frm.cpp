@@ -5,6 +5,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -21,6 +22,7 @@ namespace kv::goods {
 
 Tsp_spfind_frm::Tsp_spfind_frm(GoodsListTarget &target, QWidget *parent) : QDialog(parent), m_target(target)
 {
+    openAtFirstBox(this);
     setObjectName(QStringLiteral("sp_spfind_frm"));
     setWindowTitle(QStringLiteral("查询商品信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);

@@ -1,0 +1,119 @@
+#include "platform/focus.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+namespace kv {
+
+void noFocus(const QList<QWidget *> &buttons)
+{
+    for (QWidget *b : buttons)
+        if (b)
+            b->setFocusPolicy(Qt::NoFocus);
+}
+
+namespace {
+
+// Marks the widget as its window's focus widget when the form is first shown: a form put into an
+// MDI sub-window loses the focus widget it was given before, and the sub-window, when activated,
+// focuses its window's focus widget.
+class FocusOnFirstShow : public QObject {
+public:
+    FocusOnFirstShow(QWidget *form, QWidget *widget) : QObject(form), m_form(form), m_widget(widget) { form->installEventFilter(this); }
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && event->type() == QEvent::Show) {
+            if (m_widget)
+                m_widget->setFocus(Qt::OtherFocusReason);
+            deleteLater();
+        }
+        return false;
+    }
+private:
+    QWidget *m_form;
+    QPointer<QWidget> m_widget;
+};
+
+} // namespace
+
+void openWithFocus(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    new FocusOnFirstShow(widget->window(), widget);
+}
+
+// A widget that takes the focus itself, or else its children that do, in the order they were made.
+static void focusTakers(QWidget *w, QList<QWidget *> &out)
+{
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+        return;
+    }
+    for (QObject *o : w->children())
+        if (auto *child = qobject_cast<QWidget *>(o); child && !child->isWindow())
+            focusTakers(child, out);
+}
+
+static bool isButton(const QWidget *w)
+{
+    return qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w);
+}
+
+static bool isBox(const QWidget *w, const QWidget *window)
+{
+    if (isButton(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window))
+        return false;
+    if (auto *e = qobject_cast<const QLineEdit *>(w); e && e->isReadOnly())
+        return false;
+    return true;
+}
+
+namespace {
+
+class FirstBoxOnShow : public QObject {
+public:
+    explicit FirstBoxOnShow(QWidget *dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show) {
+            QWidget *current = m_dialog->focusWidget();
+            if (!current || isButton(current)) {
+                for (QWidget *w = m_dialog->nextInFocusChain(); w && w != m_dialog; w = w->nextInFocusChain())
+                    if (m_dialog->isAncestorOf(w) && isBox(w, m_dialog)) {
+                        w->setFocus(Qt::OtherFocusReason);
+                        break;
+                    }
+            }
+        }
+        return false;
+    }
+private:
+    QWidget *m_dialog;
+};
+
+} // namespace
+
+void openAtFirstBox(QWidget *dialog)
+{
+    new FirstBoxOnShow(dialog);
+}
+
+void tabChain(const QList<QWidget *> &chain)
+{
+    QList<QWidget *> takers;
+    for (QWidget *w : chain)
+        if (w)
+            focusTakers(w, takers);
+    for (int i = 1; i < takers.size(); ++i)
+        QWidget::setTabOrder(takers.at(i - 1), takers.at(i));
+}
+
+} // namespace kv

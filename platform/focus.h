@@ -1,0 +1,25 @@
+#pragma once
+// Where the keys go. X gives every key to the widget that has the focus, so a form's keys work only
+// when the focus starts, and comes back, where the form expects it.
+
+#include <QList>
+
+class QWidget;
+
+namespace kv {
+
+// Tool-bar buttons work by click and accelerator only: Tab passes them by and they never hold the
+// focus that the grid or the boxes need.
+void noFocus(const QList<QWidget *> &buttons);
+// The widget a form opens with the focus in. Its window also gives the focus back to it (or to
+// whatever held it last) when a dialog opened over it closes.
+void openWithFocus(QWidget *widget);
+// Each time `dialog` is shown with the focus on no box (none yet, or a button), its first box in Tab
+// order takes it, so that what the user types at once lands there: a box is any control that takes
+// the focus by Tab but a push or tool button and a read-only edit.
+void openAtFirstBox(QWidget *dialog);
+// Tab goes through `chain` in this order; a widget that takes no focus itself (a box with its ▼
+// button) stands for its children that do, in the order they were made.
+void tabChain(const QList<QWidget *> &chain);
+
+} // namespace kv
