@@ -1,5 +1,7 @@
 #include "shell/gridkit/pickerwindow.h"
 
+#include "platform/focus.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +87,7 @@ QToolButton *barButton(const QString &text, const QString &name, QWidget *parent
     b->setFixedSize(width, 40);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    noFocus({b});  // clicked or pressed by its accelerator; the keys stay in the boxes and grids
     return b;
 }
 

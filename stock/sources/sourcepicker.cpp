@@ -1,6 +1,7 @@
 #include "stock/sources/sourcepicker.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "stock/docs/documentlist.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,8 @@ SourcePicker::SourcePicker(const DocumentType &source, Database &db, QWidget *pa
 
     m_gating = std::make_unique<RightsGating>();
     m_gating->add(auditRight(source), {button(QStringLiteral("SpeedButton6"))});
+    // Esc and the arrows work in the header grid from the start.
+    openWithFocus(m_headers->view());
 }
 
 SourcePicker::~SourcePicker() = default;

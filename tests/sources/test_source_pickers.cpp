@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QTableView>
+#include <QApplication>
+#include <QAbstractButton>
 #include <QtTest>
 
 using namespace kv;
@@ -253,6 +255,31 @@ private slots:
         fits(h, QStringLiteral("kdrq"), QStringLiteral("2026-12-15"));
         fits(p.lineGrid(), QStringLiteral("spbh"), QStringLiteral("SP000001"));
         shot(&p, code + QStringLiteral("glselect_grids"));
+    }
+
+    // The picker opens with the focus in its header grid and its bar's buttons take none, so Esc
+    // (sent where X sends it, to the focus widget) closes it.
+    void pickerOpensInItsGrid_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const char *c : {"cgzh", "xsdd", "xsch"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void pickerOpensInItsGrid()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        SourcePicker p(DocumentTypes::get(code), a.db());
+        p.show();
+        p.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(p.headerGrid()->view()));
+        for (QAbstractButton *b : p.findChildren<QAbstractButton *>())
+            if (qobject_cast<QToolButton *>(b))
+                QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!p.isVisible());
     }
 
     void auditRight_data()
