@@ -426,11 +426,13 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setHighlightSections(false);
-    // The current row in white on RGB(64,0,128), whether or not the grid has the focus; the system's
-    // grids have blue titles on sky-blue fixed cells, the frozen columns' titles too.
+    // The current row in white on RGB(64,0,128), whether or not the grid has the focus (flat, without
+    // the shading and frame the toolkit's style gives a focused cell); the system's grids have blue
+    // titles on sky-blue fixed cells, the frozen columns' titles too.
     const QString style = QStringLiteral(
         "QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
         "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }"
+        "QTableView { outline: 0; } QTableView::item:selected { background: rgb(64,0,128); color: white; }"
         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }");
     m_view->setStyleSheet(style);
     lay->addWidget(m_view, 1);
