@@ -61,9 +61,9 @@ namespace {
 
 // A set-based write of the count's stock rows, or (goods by goods) the same limited to each line in
 // turn, in id order: a line whose row cannot be written is named. `sql` ends with the lines'
-// condition, to which " AND id = ?" is added for one line. lastLine >= 0: the lines up to that id only.
+// condition, to which " AND id = ?" is added for one line.
 void writeRows(Database &db, const QString &djbh, const QString &sql, const QString &tail, const QVariantList &params,
-               const QVariantList &tailParams, bool goodsByGoods, qint64 lastLine = -1)
+               const QVariantList &tailParams, bool goodsByGoods)
 {
     if (!goodsByGoods) {
         try {
@@ -73,9 +73,7 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
         }
         return;
     }
-    const QList<QVariantList> lines =
-        lastLine >= 0 ? db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE lower(djbh) = lower(?) AND id <= ? ORDER BY id"), {djbh, lastLine})
-                     : db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    const QList<QVariantList> lines = db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
     for (const QVariantList &line : lines) {
         try {
             db.exec(sql + QStringLiteral(" AND id = ?") + tail, params + QVariantList{line.value(0)} + tailParams);
@@ -97,7 +95,7 @@ void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QSt
     writeRows(db, djbh,
               QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %1 FROM sp_sppdjlb "
                              "WHERE lower(djbh) = lower(?) AND id <= ?").arg(counted),
-              QString(), {ckbh, sn, sn, djbh, lastCounted}, {}, goodsByGoods, lastCounted);
+              QString(), {ckbh, sn, sn, djbh, lastCounted}, {}, goodsByGoods);
 }
 
 void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods)
