@@ -370,9 +370,10 @@ bool boolErrText(uint8_t value, bool error, std::string &text)
     }
 }
 
-// A formula's stored result (the 8 bytes at d + 6): a number, a boolean, an error or an empty
-// text give their text; a text result comes in the STRING record after the formula (`stringFollows`).
-// False for a result of no known kind.
+// A formula's stored result (the 8 bytes at d + 6): a number, a boolean or an error give their
+// text; a text result comes in the STRING record after the formula (`stringFollows`). False for a
+// result of no known kind, and for "empty text": a program that does not calculate stores that for
+// every formula (=1+2 too), so the sheet's value there is not known.
 bool formulaResult(const uint8_t *d, std::string &text, bool &stringFollows)
 {
     stringFollows = false;
@@ -388,8 +389,7 @@ bool formulaResult(const uint8_t *d, std::string &text, bool &stringFollows)
     case 0: stringFollows = true; return true;
     case 1: return boolErrText(d[8], false, text);
     case 2: return boolErrText(d[8], true, text);
-    case 3: text.clear(); return true;
-    default: return false;
+    default: return false;  // 3, empty text, included
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The first worksheet of an .xls workbook read whole into one byte stream: row count, column count,
 // then per cell a length and its UTF-8 bytes, or kNoResult alone for a formula saved without its
-// result. A formula cell reads as its stored result, as the sheet shows it. No Qt here: korvane-xlsread, the small program that
+// result (no result at all, or the "empty text" that programs which do not calculate store). A
+// formula cell reads as its stored result, as the sheet shows it. No Qt here: korvane-xlsread, the small program that
 // does the reading away from the caller's process, is built from this alone.
 
 #include <cstddef>

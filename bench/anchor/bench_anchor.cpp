@@ -568,9 +568,8 @@ bool stocktakeRound(const QString &engine, Database &db, const Size &s, int roun
         std::printf("# anchor-stocktake-5000 %s: %d stock rows changed\n", qPrintable(engine), int(change.size()));
         ok = false;
     }
-    // The header, every goods' line, and a stock row for each goods not counted 0.
-    const int counted = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE djbh = ? AND round(pdsl, 2) <> 0").arg(t.lineTable()), {number}).toInt();
-    return ok && oursRows.size() == 1 + s.goods + counted;
+    // The header, every goods' line, and a stock row for each line, a goods counted 0 included.
+    return ok && oursRows.size() == 1 + 2 * s.goods;
 }
 
 // Three rounds (one on --small), each a save and an audit of a whole warehouse on both sides; the

@@ -343,15 +343,16 @@ void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ck
                            "LEFT JOIN sp_spkcb s ON lower(s.spbh) = lower(x.spbh) AND lower(s.ckbh) = lower(?) WHERE lower(x.djbh) = lower(?)) b "
                            "WHERE l.id = b.id AND (l.kcsl <> b.nk OR l.qcsl <> b.nq)"),
             {ckbh, djbh});
+    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh}).toLongLong();
     db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, qcsl, kcsl, pdsl, sysl, dj, qcje, kcje, pdje, syje) "
                            "SELECT ?, s.spbh, s.qcsl, s.kcsl, 0, 0 - s.kcsl, 0, 0, 0, 0, 0 FROM sp_spkcb s WHERE lower(s.ckbh) = lower(?) "
                            "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE lower(x.djbh) = lower(?) AND lower(x.spbh) = lower(s.spbh))"),
             {djbh, ckbh, djbh});
     db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
-    // A goods counted 0 keeps no stock row.
+    // One stock row per line of the count, a goods counted 0 included; none for the lines just added.
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, round(pdsl, 2), round(pdsl, 2) FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) AND round(pdsl, 2) <> 0"),
-            {ckbh, djbh});
+                           "WHERE lower(djbh) = lower(?) AND id <= ?"),
+            {ckbh, djbh, lastCounted});
     db.exec(QStringLiteral("UPDATE sp_sppdb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
             {QStringLiteral("00000"), QStringLiteral("管理员"), db.serverNow(), djbh});
     t.commit();

@@ -23,7 +23,7 @@ bool stockTakeLockHolds(Database &db, const QString &ckbh)
     return StockTakeLock::blocks(db, ckbh);
 }
 
-void StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource)
+qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource)
 {
     const auto rounded = [&db](const QString &expr) { return db.dialect().roundedToMask(expr); };
     const int sn = SqlDialect::maskDecimals(SystemSettings.sn), dj = SqlDialect::maskDecimals(SystemSettings.dj), ze = SqlDialect::maskDecimals(SystemSettings.ze);
@@ -38,6 +38,8 @@ void StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, con
                      rounded(QStringLiteral("coalesce(s.kcsl, 0)")), rounded(QStringLiteral("coalesce(s.qcsl, 0)"))),
             {sn, ze, ze, ze, ze, sn, sn, ckbh, djbh});
 
+    // The lines the document held before this audit: the count the stock is replaced by.
+    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh}).toLongLong();
     // Goods with stock here but no line: counted 0, at the price the entry settings name.
     const QString column = GoodsLineInsert::priceColumn(priceSource, QStringLiteral("spcbj"));
     const QString price = column.isEmpty() ? QStringLiteral("0") : QStringLiteral("coalesce(g.%1, 0)").arg(column);
@@ -52,6 +54,7 @@ void StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, con
                 .arg(rounded(QStringLiteral("k.nq * k.p")), rounded(QStringLiteral("k.nk * k.p")), rounded(QStringLiteral("coalesce(s.kcsl, 0)")),
                      rounded(QStringLiteral("coalesce(s.qcsl, 0)")), rounded(price)),
             {djbh, ze, ze, ze, sn, sn, dj, ckbh, djbh});
+    return lastCounted;
 }
 
 namespace {
@@ -82,18 +85,17 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
 
 } // namespace
 
-void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods)
+void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QString &ckbh, qint64 lastCounted, bool goodsByGoods)
 {
     const int sn = SqlDialect::maskDecimals(SystemSettings.sn);
     db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
-    // A goods counted 0 holds nothing here and gets no row, like a goods the count left out (which
-    // the audit records as counted 0): so auditing the same count again, after a reverse audit has
-    // made those lines part of it, leaves the same rows.
+    // One row for every line of the count, a goods counted 0 included (it stays in the warehouse and
+    // in its next count); the lines the audit itself added for goods left out of the count get none.
     const QString counted = db.dialect().roundedToMask(QStringLiteral("coalesce(pdsl, 0)"));
     writeRows(db, djbh,
-              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, q, q FROM "
-                             "(SELECT spbh, %1 AS q FROM sp_sppdjlb WHERE lower(djbh) = lower(?)").arg(counted),
-              QStringLiteral(") c WHERE q <> 0"), {ckbh, sn, djbh}, {}, goodsByGoods);
+              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %1 FROM sp_sppdjlb "
+                             "WHERE lower(djbh) = lower(?) AND id <= ?").arg(counted),
+              QString(), {ckbh, sn, sn, djbh, lastCounted}, {}, goodsByGoods);
 }
 
 void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods)
@@ -126,8 +128,8 @@ void StockTakeReplace::write(Database &db, const DocumentType &type, Op op, cons
 {
     lockWarehouse(db, header.ckbh, true);
     if (op == Op::Audit) {
-        refreshAndComplete(db, header.djbh, header.ckbh, EntrySettings(db, type).priceSource());
-        replaceStock(db, header.djbh, header.ckbh, goodsByGoods);
+        const qint64 lastCounted = refreshAndComplete(db, header.djbh, header.ckbh, EntrySettings(db, type).priceSource());
+        replaceStock(db, header.djbh, header.ckbh, lastCounted, goodsByGoods);
     } else {
         takeBack(db, header.djbh, header.ckbh, goodsByGoods);
     }

@@ -6,10 +6,11 @@
 // Audit, in the operation's transaction: every line's book and opening quantity is refreshed from
 // its stock row (with its difference and amounts), every goods that holds a stock row in the
 // warehouse but has no line gets one counted 0, then the warehouse's rows are deleted and one row per
-// counted line is written with kcsl = qcsl = R(pdsl) (a goods counted 0, such as one the audit added,
-// gets no row). So the document holds exactly what the audit changed, and reverse audit and void set
-// each row to R(R(current) - R(pdsl) + R(kcsl)) with qcsl back to the line's, keeping whatever was
-// posted after the audit.
+// line of the count is written with kcsl = qcsl = R(pdsl), a goods counted 0 included; a goods left
+// out of the count keeps no row (the line the audit added for it gets one only at a later audit of
+// the same document, as one of its lines). So the document holds exactly what the audit changed, and
+// reverse audit and void set each row to R(R(current) - R(pdsl) + R(kcsl)) with qcsl back to the
+// line's, keeping whatever was posted after the audit.
 
 #include "stock/posting/stockposting.h"
 
@@ -23,10 +24,12 @@ public:
     void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
 
     // The steps, for the benchmark and the tests. priceSource: the price of the goods added as
-    // counted 0 ("1".."4" as the entry settings name it).
-    static void refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource);
-    // goodsByGoods: the rows written line by line in id order (see postGoodsByGoods).
-    static void replaceStock(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods = false);
+    // counted 0 ("1".."4" as the entry settings name it). Returns the id of the last line the
+    // document held before the goods were added (0: none).
+    static qint64 refreshAndComplete(Database &db, const QString &djbh, const QString &ckbh, const QString &priceSource);
+    // The warehouse's rows replaced by the lines up to lastCounted. goodsByGoods: the rows written
+    // line by line in id order (see postGoodsByGoods).
+    static void replaceStock(Database &db, const QString &djbh, const QString &ckbh, qint64 lastCounted, bool goodsByGoods = false);
     static void takeBack(Database &db, const QString &djbh, const QString &ckbh, bool goodsByGoods = false);
 
 private:

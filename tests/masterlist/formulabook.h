@@ -1,9 +1,9 @@
 #pragma once
 // Workbooks as a spreadsheet program writes them, formulas included: the BIFF8 records written
 // here by hand (a FORMULA record keeps the result it was saved with, a text result follows it in a
-// STRING record; a program that does not calculate saves a formula without one), in a compound
-// file of 512-byte sectors with the Workbook stream padded to 4096 bytes, as Excel keeps it, or
-// left short in the mini stream.
+// STRING record; a program that does not calculate saves a formula without one, or with the result
+// "empty text"), in a compound file of 512-byte sectors with the Workbook stream padded to 4096
+// bytes, as Excel keeps it, or left short in the mini stream.
 
 #include <QByteArray>
 #include <QFile>
@@ -26,7 +26,7 @@ struct Cell {
         SharedFormulaText,  // FORMULA, SHRFMLA, then STRING
         FormulaBoolean,
         FormulaError,
-        FormulaEmptyText,
+        FormulaEmptyText,  // =1+2 as a program that does not calculate saves it: "empty text", no STRING
         FormulaNoResult  // FORMULA saved without its result: no STRING follows
     };
     Kind kind = Empty;
@@ -52,7 +52,7 @@ inline Cell formula(const QString &result) { return make(Cell::FormulaText, resu
 inline Cell sharedFormula(const QString &result) { return make(Cell::SharedFormulaText, result); }
 inline Cell formulaBool(bool v) { return make(Cell::FormulaBoolean, {}, 0, v ? 1 : 0); }
 inline Cell formulaError(int code) { return make(Cell::FormulaError, {}, 0, code); }
-inline Cell formulaEmpty() { return make(Cell::FormulaEmptyText); }
+inline Cell uncalculated() { return make(Cell::FormulaEmptyText); }
 inline Cell formulaNoResult() { return make(Cell::FormulaNoResult); }
 inline Cell boolean(bool v) { return make(Cell::Boolean, {}, 0, v ? 1 : 0); }
 inline Cell error(int code) { return make(Cell::Error, {}, 0, code); }
@@ -119,8 +119,19 @@ inline void formulaRecord(Bytes &s, int row, int column, const Cell &c)
         rgce.u8(c.kind == Cell::FormulaBoolean ? 0x1D : 0x1C);  // ptgBool, ptgErr
         rgce.u8(c.code);
         break;
-    default:  // text, empty text, no result
-        f.u8(c.kind == Cell::FormulaEmptyText ? 3 : 0);
+    case Cell::FormulaEmptyText:
+        f.u8(3);
+        for (int i = 0; i < 5; ++i)
+            f.u8(0);
+        f.u16(0xFFFF);
+        rgce.u8(0x1E);  // ptgInt 1, ptgInt 2, ptgAdd
+        rgce.u16(1);
+        rgce.u8(0x1E);
+        rgce.u16(2);
+        rgce.u8(0x03);
+        break;
+    default:  // text, no result
+        f.u8(0);
         for (int i = 0; i < 5; ++i)
             f.u8(0);
         f.u16(0xFFFF);

@@ -1,8 +1,8 @@
 // Workbooks with formula cells, written as a spreadsheet program writes them, through the staff,
 // partner and goods imports: each formula imports as the result it was saved with (numbers, texts,
 // booleans, errors), whether the sheet goes to the plain reader or (a date cell elsewhere in it) to
-// FreeXL; a formula saved without its result stops the run naming its row and column, and nothing
-// of the run stays.
+// FreeXL; a formula saved without its result, or with the "empty text" that a program which does
+// not calculate stores, stops the run naming its row and column, and nothing of the run stays.
 #include "formulabook.h"
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
@@ -113,7 +113,7 @@ void TestFormulaImports::readerShowsStoredResults()
     QFETCH(bool, pad);
     using namespace formulabook;
     const Sheet rows{{formula(3), formula(QStringLiteral("甲乙")), sharedFormula(QStringLiteral("共享")), formulaBool(true)},
-                     {formulaBool(false), formulaError(0x07), formulaError(0x2A), formulaEmpty()},
+                     {formulaBool(false), formulaError(0x07), formulaError(0x2A), uncalculated()},
                      {formula(2.5), boolean(true), error(0x0F), formula(QStringLiteral(" 两边空格 "))},
                      {formula(-1e20), formula(QStringLiteral("L").repeated(300)), text(QStringLiteral("文字")), number(7)}};
     const QString path = write(m_dir.filePath(QStringLiteral("reader.xls")), book(4, rows, viaFreeXL), pad);
@@ -135,7 +135,8 @@ void TestFormulaImports::readerShowsStoredResults()
     for (int r = 0; r < expected.size(); ++r)
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(sheet.cell(r + 2, c + 1), expected[r][c]);
-            QVERIFY(sheet.hasValue(r + 2, c + 1));
+            // The uncalculated formula (D3) has no value the sheet shows: its "empty text" is no result.
+            QCOMPARE(sheet.hasValue(r + 2, c + 1), !(r == 1 && c == 3));
         }
     if (viaFreeXL)
         QCOMPARE(sheet.cell(2, 5), QStringLiteral("2025-12-09"));  // FreeXL's own cells stay
@@ -183,7 +184,7 @@ void TestFormulaImports::partnerImport()
                     formula(QStringLiteral("上海路1号")), formula(21000001), Cell{}, formula(200000)};
     row << Cell{} << Cell{} << Cell{} << Cell{} << formula(QStringLiteral("现金")) << formulaBool(false) << Cell{}
         << formulaError(0x07) << formula(QStringLiteral("王经理")) << formula(13800000000.0) << Cell{} << Cell{}
-        << formula(QStringLiteral("男")) << formulaEmpty();
+        << formula(QStringLiteral("男")) << Cell{};
     const QString path = write(m_dir.filePath(QStringLiteral("partners.xls")), book(21, {row}, viaFreeXL), pad);
     const auto run = importBook<partners::PartnerImporter>(db, path, false);
     QCOMPARE(run.out.message, QStringLiteral("数据导入成功!"));
@@ -234,20 +235,23 @@ void TestFormulaImports::formulaWithoutResultStopsTheRun_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<bool>("viaFreeXL");
-    QTest::addColumn<int>("column");  // of the formula without a result, in the third data row
+    QTest::addColumn<bool>("emptyText");  // the formula saved with "empty text" (=1+2 uncalculated), else with no result
+    QTest::addColumn<int>("column");      // of that formula, in the third data row
     QTest::addColumn<QString>("message");
     for (bool freexl : {false, true}) {
-        const char *path = freexl ? " via FreeXL" : "";
-        QTest::addRow("staff name%s", path) << QStringLiteral("staff") << freexl << 2
-                                            << QStringLiteral("Excel表第4行第2列(B4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
-        QTest::addRow("staff post%s", path) << QStringLiteral("staff") << freexl << 4
-                                            << QStringLiteral("Excel表第4行第4列(D4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
-        QTest::addRow("partner contact%s", path) << QStringLiteral("partners") << freexl << 16
-                                                 << QStringLiteral("Excel表第4行第16列(P4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
-        QTest::addRow("goods cost price%s", path) << QStringLiteral("goods") << freexl << 8
-                                                  << QStringLiteral("Excel表第4行第8列(H4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
-        QTest::addRow("goods code and name%s", path) << QStringLiteral("goods") << freexl << 1
-                                                     << QStringLiteral("Excel表第4行第1列(A4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        for (bool empty : {false, true}) {
+            const QString path = QLatin1String(freexl ? " via FreeXL" : "") + QLatin1String(empty ? ", empty text" : "");
+            QTest::addRow("staff name%s", qPrintable(path)) << QStringLiteral("staff") << freexl << empty << 2
+                << QStringLiteral("Excel表第4行第2列(B4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+            QTest::addRow("staff post%s", qPrintable(path)) << QStringLiteral("staff") << freexl << empty << 4
+                << QStringLiteral("Excel表第4行第4列(D4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+            QTest::addRow("partner contact%s", qPrintable(path)) << QStringLiteral("partners") << freexl << empty << 16
+                << QStringLiteral("Excel表第4行第16列(P4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+            QTest::addRow("goods cost price%s", qPrintable(path)) << QStringLiteral("goods") << freexl << empty << 8
+                << QStringLiteral("Excel表第4行第8列(H4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+            QTest::addRow("goods code and name%s", qPrintable(path)) << QStringLiteral("goods") << freexl << empty << 1
+                << QStringLiteral("Excel表第4行第1列(A4)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+        }
     }
 }
 
@@ -255,6 +259,7 @@ void TestFormulaImports::formulaWithoutResultStopsTheRun()
 {
     QFETCH(QString, member);
     QFETCH(bool, viaFreeXL);
+    QFETCH(bool, emptyText);
     QFETCH(int, column);
     QFETCH(QString, message);
     KV_FRESH_ACCOUNT_SET(a);
@@ -273,7 +278,7 @@ void TestFormulaImports::formulaWithoutResultStopsTheRun()
         return r;
     };
     QList<Cell> broken = good(3);
-    broken[column - 1] = formulaNoResult();
+    broken[column - 1] = emptyText ? uncalculated() : formulaNoResult();
     if (column == 1)
         broken[1] = Cell{};
     const Sheet rows{good(1), good(2), broken, good(4)};

@@ -2,7 +2,8 @@
 // fractional book and counted quantities, lines in several units, audits, reverse audits, voids and
 // re-audits. After every step each stored quantity is exactly the decimal the quantity mask shows,
 // and it is what the same history gives worked by hand in whole hundredths; an audit taken back
-// with nothing posted restores every row, and auditing the count again leaves the first audit's rows.
+// with nothing posted restores every row, and auditing the count again leaves the first audit's rows
+// (one per line, a goods counted 0 included) and one of 0 for each goods the first audit added.
 #include "stocktakefixture.h"
 #include "testdb.h"
 
@@ -99,9 +100,11 @@ struct Books {
         }
     }
     // The audit: the count's book quantities refreshed, the uncounted goods added as counted 0, the
-    // warehouse holding the counted goods only (a goods counted 0 has no row).
+    // warehouse holding one row per line the count had before, a goods counted 0 included (the
+    // added lines get theirs at the next audit of the count, as lines of it).
     void audit(Take &t)
     {
+        const qsizetype lines = t.lines.size();
         QSet<QString> counted;
         for (CountLine &l : t.lines) {
             const auto it = rows.find({l.spbh, t.ckbh});
@@ -118,9 +121,8 @@ struct Books {
                 ++it;
             }
         }
-        for (const CountLine &l : t.lines)
-            if (l.counted != 0)
-                rows[{l.spbh, t.ckbh}] = Row{l.counted, l.counted};
+        for (qsizetype i = 0; i < lines; ++i)
+            rows[{t.lines[i].spbh, t.ckbh}] = Row{t.lines[i].counted, t.lines[i].counted};
     }
     // Reverse audit and void: current - counted + book, the opening quantity back to the line's.
     void takeBack(const Take &t)
@@ -371,6 +373,7 @@ bool TestStockHistory::step(Database &db, QRandomGenerator &rng)
         const QStringList before = storedRows(db, ckbh);
         if (!expect(QStringLiteral("audit of ") + djbh, statusOf(db, sppd(), Op::Audit, djbh), QString()))
             return false;
+        const qsizetype loaded = t.lines.size();
         m_books.audit(t);
         const QStringList audited = storedRows(db, ckbh);
         if (!expect(QStringLiteral("reverse audit of ") + djbh, statusOf(db, sppd(), Op::ReverseAudit, djbh), QString()))
@@ -388,8 +391,13 @@ bool TestStockHistory::step(Database &db, QRandomGenerator &rng)
         m_books.audit(t);
         t.state = 'Y';
         ++m_done[QStringLiteral("counted twice")];
+        // The first audit's rows, and a row of 0 for each goods it added to the count as counted 0.
+        QStringList again = audited;
+        for (qsizetype i = loaded; i < t.lines.size(); ++i)
+            again << QStringLiteral("%1/%2=0/0").arg(t.lines[i].spbh, ckbh);
+        again.sort();
         return expect(QStringLiteral("rows of the second audit of ") + djbh, storedRows(db, ckbh).join(QLatin1Char(' ')),
-                      audited.join(QLatin1Char(' ')));
+                      again.join(QLatin1Char(' ')));
     }
     }
     return true;

@@ -75,6 +75,8 @@ private slots:
     void auditReplaces_data();
     void auditReplaces();
     void reverseAuditRestoresExactly();
+    void countedZeroKeepsItsRow_data();
+    void countedZeroKeepsItsRow();
     void voidKeepsLaterPostings();
     void bookRefreshedAtAudit();
     void emptyCount();
@@ -149,12 +151,92 @@ void TestStockTakeReplace::reverseAuditRestoresExactly()
     after.sort();
     QCOMPARE(after, expected);
     QCOMPARE(headerStamp(db, sppd(), djbh), QStringLiteral("N|N|||-|-|-|-"));  // the auditor emptied, no date
-    // Audited again over the same stock, the count (now holding G4 counted 0) leaves the rows the
-    // first audit left: G4, not counted, has none.
+    // Audited again, the count (now holding G4 counted 0) replaces the stock once more: the first
+    // audit's rows, and G4, a line of the count now, with its row of 0.
     QCOMPARE(audit(db, djbh), QString());
-    QCOMPARE(stockRows(db), audited);
+    QStringList again = audited;
+    again << QStringLiteral("G4/W1=0/0");
+    again.sort();
+    QCOMPARE(stockRows(db), again);
     QCOMPARE(stock(db, "G1", "W1"), 12.0);
-    QCOMPARE(stock(db, "G4", "W1"), kNone);
+    QCOMPARE(stock(db, "G4", "W1"), 0.0);
+}
+
+namespace {
+
+// The stock rows of W1 and, for comparison, one row per line of the count as the audit writes it
+// (kcsl = qcsl = the counted quantity).
+QStringList rowsOf(Database &db, const QString &ckbh)
+{
+    QStringList out;
+    for (const QString &r : stockRows(db))
+        if (r.section(QLatin1Char('='), 0, 0).section(QLatin1Char('/'), 1) == ckbh)
+            out << r;
+    return out;
+}
+QStringList countedRows(Database &db, const QString &djbh, const QString &ckbh)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, pdsl FROM sp_sppdjlb WHERE djbh = ? ORDER BY spbh"), {djbh});
+    while (q.next()) {
+        const QString n = quantityText(q.value(1).toDouble());
+        out << QStringLiteral("%1/%2=%3/%3").arg(q.value(0).toString(), ckbh, n);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestStockTakeReplace::countedZeroKeepsItsRow_data()
+{
+    QTest::addColumn<bool>("voidAtEnd");
+    QTest::newRow("audit, reverse audit, audit again") << false;
+    QTest::newRow("audit, reverse audit, audit again, void") << true;
+}
+
+// Goods counted 0 (loaded from the stock, below the mask's last place, added by hand) keep a stock
+// row of 0 at every audit, so they are loaded into the warehouse's next count; the rows are the
+// same at the first audit and after a reverse audit at the next, one per line.
+void TestStockTakeReplace::countedZeroKeepsItsRow()
+{
+    QFETCH(bool, voidAtEnd);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardStock(db);
+    const QStringList before = stockRows(db);
+    Count c;
+    c.counts = {{"G1", 0}, {"G2", 8.456}, {"G3", 0.004}};  // G4 stays as loaded, 7
+    c.added = {{"G5", 0}};
+    const QString djbh = saveCount(db, c);
+    QVERIFY(!djbh.isEmpty());
+    const QStringList expected{QStringLiteral("G1/W1=0/0"), QStringLiteral("G2/W1=8.46/8.46"), QStringLiteral("G3/W1=0/0"),
+                               QStringLiteral("G4/W1=7/7"), QStringLiteral("G5/W1=0/0")};
+    QCOMPARE(countedRows(db, djbh, "W1"), expected);
+
+    QCOMPARE(audit(db, djbh), QString());
+    QCOMPARE(rowsOf(db, "W1"), expected);
+    QCOMPARE(stock(db, "G1", "W2"), 5.0);
+    QCOMPARE(audit(db, djbh, Op::ReverseAudit), QString());
+    QStringList restored = before;
+    restored << QStringLiteral("G5/W1=0/0");  // counted by hand, never stocked: its book quantity 0
+    restored.sort();
+    QCOMPARE(stockRows(db), restored);
+    QCOMPARE(audit(db, djbh), QString());
+    QCOMPARE(rowsOf(db, "W1"), expected);
+    QCOMPARE(countedRows(db, djbh, "W1"), expected);  // the audit added no line: every goods was counted
+    if (voidAtEnd) {
+        QCOMPARE(audit(db, djbh, Op::Void), QString());
+        QCOMPARE(stockRows(db), restored);
+        return;
+    }
+
+    // The next count of the warehouse loads every goods of the last one, those counted 0 too.
+    StockTakeService s(db);
+    StockTakeLines next;
+    next.reset(s.loadWarehouse(QStringLiteral("仓库1"), QStringLiteral("1")));
+    QCOMPARE(next.size(), expected.size());
+    for (const char *spbh : {"G1", "G2", "G3", "G4", "G5"})
+        QVERIFY2(next.locateGoods(QString::fromLatin1(spbh)) >= 0, spbh);
 }
 
 void TestStockTakeReplace::voidKeepsLaterPostings()
