@@ -29,6 +29,8 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace kv;
 using namespace kv::analysis;
 
@@ -417,6 +419,60 @@ private slots:
         QCOMPARE(f->grid->rowCount(), 0);
         QCOMPARE(set->count(), 0);
         QVERIFY(chart->barMarks().isEmpty());
+    }
+
+    // Months whose profits cancel exactly (a binary remainder below zero on doubles: 0.3 - 3 x 0.1)
+    // stand on the axis: the bar is 0, its mark "0" sits above the zero line, the axis starts at 0
+    // and the grid shows 0.
+    void chartZeroProfitStandsOnTheAxis()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
+                               "VALUES ('Z1', '零件', '', '', '个', '01', '五金', 0.1, '', 'N')"));
+        const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
+        afx::document(db, true, "J1", afx::at(2025, 1, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+        afx::document(db, true, "J2", afx::at(2025, 1, 20), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 7, 0.7}});
+        afx::document(db, true, "F1", afx::at(2025, 2, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+        afx::document(db, true, "M1", afx::at(2025, 3, 5), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 1, 100.1}});
+        ScriptedDialogs dialogs;
+        auto f = open(QStringLiteral("nfxslrb"), db);
+        auto *chart = qobject_cast<ChartForm *>(f.get());
+        QVERIFY(chart);
+        f->resize(1000, 500);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        AnalysisFindForm *find = findOf(dialog.get());
+        find->show();
+        find->yearBox()->setDate(QDate(2025, 7, 1));
+        QVERIFY(find->run());
+        auto *series = qobject_cast<QBarSeries *>(chart->chart()->series().value(0));
+        QVERIFY(series);
+        QBarSet *set = series->barSets().value(0);
+        QCOMPARE(set->count(), 12);
+        QStringList marks(12);
+        marks[0] = marks[1] = QStringLiteral("0");
+        marks[2] = QStringLiteral("100");
+        QCOMPARE(chart->barMarks(), marks);
+        for (int m : {0, 1}) {
+            QCOMPARE(set->at(m), 0.0);
+            QVERIFY(!std::signbit(set->at(m)));
+            QCOMPARE(f->grid->displayText(f->grid->displayOrder().at(m), QStringLiteral("xsmlwqs")), QStringLiteral("0"));
+        }
+        QCOMPARE(chart->valueAxis()->min(), 0.0);
+        QCoreApplication::processEvents();
+        chart->chartImage();
+        const QPointF zero = chart->chart()->mapToPosition(QPointF(0, 0), series);
+        int zeroMarks = 0;
+        for (QGraphicsItem *item : chart->chart()->childItems())
+            if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item); t && t->text() == QStringLiteral("0")) {
+                ++zeroMarks;
+                QVERIFY2(t->sceneBoundingRect().bottom() <= zero.y() + 0.5,
+                         qPrintable(QStringLiteral("mark bottom %1, axis %2").arg(t->sceneBoundingRect().bottom()).arg(zero.y())));
+            }
+        QCOMPARE(zeroMarks, 2);
+        f->grab().save(QStringLiteral("analysis_nfxslrb_zero.png"));
     }
 
     void chartFollowsTheYear()
