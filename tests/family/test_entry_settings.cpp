@@ -205,9 +205,18 @@ void TestEntrySettings::warehouseInOtherCase()
     ScriptedDialogs dialogs;
     auto f = openForm("sprk", a.db());
     setText(*f, "ComboBox1", "abc库");
+    // Staff, partner and type typed in another case or with trailing blanks are found too; all four are
+    // kept as their rows and list items write them.
+    setText(*f, "Edit1", "r001 ");
+    setText(*f, "Edit3", "w001");
+    setText(*f, "ComboBox2", "采购入库 ");
     clickOk(*f);
     QCOMPARE(dialogs.texts(), QStringList{"数据保存成功!"});
-    QCOMPARE(EntrySettings(a.db(), DocumentTypes::get("sprk")).row("ckmc").sz, QStringLiteral("abc库"));
+    EntrySettings s(a.db(), DocumentTypes::get("sprk"));
+    QCOMPARE(s.row("ckmc").sz, QStringLiteral("ABC库"));
+    QCOMPARE(s.row("jbr").sz, QStringLiteral("R001"));
+    QCOMPARE(s.row("wldw").sz, QStringLiteral("W001"));
+    QCOMPARE(s.row("rklb").sz, QStringLiteral("采购入库"));
 }
 
 void TestEntrySettings::contactKeepsItsValue()
