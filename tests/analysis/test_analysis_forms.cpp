@@ -322,6 +322,7 @@ private slots:
                                "VALUES ('G1', '螺钉', '', '', '个', '01', '五金', 100, '', 'N')"));
         const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
         // 2024: January a loss of 300000, March a profit of 1234567.891, May 300; 2023: two losses.
+        // A month's profit comes as the amount mask shows it: March's bar is 1234567.89, as its mark.
         afx::document(db, true, "S1", afx::at(2024, 1, 15), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 4000, 100000}});
         afx::document(db, true, "S2", afx::at(2024, 3, 10), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 1, 1234667.891}});
         afx::document(db, true, "S3", afx::at(2024, 5, 20), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 2, 500}});
@@ -354,7 +355,7 @@ private slots:
         marks2024[4] = QStringLiteral("300");
         marks2023[1] = QStringLiteral("-60");
         marks2023[6] = QStringLiteral("-200");
-        const QList<Case> cases{{2024, {-300000, 0, 1234567.891, 0, 300, 0, 0, 0, 0, 0, 0, 0}, marks2024},
+        const QList<Case> cases{{2024, {-300000, 0, 1234567.89, 0, 300, 0, 0, 0, 0, 0, 0, 0}, marks2024},
                                 {2023, {0, -60, 0, 0, 0, 0, -200, 0, 0, 0, 0, 0}, marks2023}};
         for (const Case &c : cases) {
             find->yearBox()->setDate(QDate(c.year, 7, 1));
@@ -403,7 +404,7 @@ private slots:
         QVERIFY(find->run());
         f->grid->setSortMarkers({{QStringLiteral("xsmlwqs"), true}});
         QCOMPARE(f->grid->displayText(f->grid->displayOrder().first(), QStringLiteral("yearmonth")), QStringLiteral("03月"));
-        QVERIFY(qFuzzyCompare(set->at(0), 1234567.891));
+        QCOMPARE(set->at(0), 1234567.89);
         QCOMPARE(set->at(1), 300.0);
         QCOMPARE(set->at(11), -300000.0);
         QCOMPARE(chart->barMarks().value(0), QStringLiteral("1234567.89"));
