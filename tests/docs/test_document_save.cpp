@@ -137,7 +137,8 @@ private slots:
             QCOMPARE(checked.warehouseCode, QStringLiteral("CK01"));
             QCOMPARE(checked.partnerName, QStringLiteral("甲公司"));
             QCOMPARE(checked.contactId, QStringLiteral("1"));
-            QCOMPARE(checked.contactName, change == "contact case" ? QStringLiteral("WANG") : QStringLiteral("王五"));
+            // The contact as its list item writes it, whatever case was typed.
+            QCOMPARE(checked.contactName, change == "contact case" ? QStringLiteral("Wang") : QStringLiteral("王五"));
         }
         // The steps that ran before a stop hand over their names: the form shows them all the same.
         if (field == "ckmc") {

@@ -155,7 +155,7 @@ void TestEntrySettings::storedRowsShown()
     QVERIFY(static_cast<QCheckBox *>(f->control("CheckBox1"))->isChecked());
     QVERIFY(!static_cast<QCheckBox *>(f->control("CheckBox3"))->isChecked());
     QVERIFY(static_cast<QCheckBox *>(f->control("CheckBox4"))->isChecked());
-    QCOMPARE(static_cast<QLineEdit *>(f->control("Edit1"))->text(), QStringLiteral("r001"));
+    QCOMPARE(static_cast<QLineEdit *>(f->control("Edit1"))->text(), QStringLiteral("R001"));  // kept as the staff row writes it
     QCOMPARE(static_cast<QLineEdit *>(f->control("Edit2"))->text(), QStringLiteral("张三"));
     QCOMPARE(static_cast<QComboBox *>(f->control("ComboBox2"))->currentText(), QStringLiteral("退货入库"));
     QCOMPARE(static_cast<QLineEdit *>(f->control("Edit4"))->text(), QStringLiteral("华通公司"));
