@@ -19,35 +19,46 @@ struct Side {
     QList<QPair<QString, QString>> joins;  // alias, join text with "@" for the alias
 };
 
-// Codes and units match letter case aside, as everywhere (and so on the tables' lower() indexes).
-const QString kGoodsJoin = QStringLiteral(" LEFT JOIN sp_spb @ ON lower(b.spbh) = lower(@.spbh)");
-const QString kUnitsJoin = QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON lower(b.spbh) = lower(@.spbh) AND lower(b.spdwmc) = lower(@.dwmc)");
-const QString kPartnerJoin = QStringLiteral(" LEFT JOIN sp_wldwb @ ON lower(@.wldwbh) = lower(a.wldwbh)");
+// Codes and units meet their master rows as every look-up compares them (letter case and trailing
+// blanks aside).
+QString goodsJoin(const SqlDialect &d)
+{
+    return QStringLiteral(" LEFT JOIN sp_spb @ ON ") + d.ciSame(QStringLiteral("b.spbh"), QStringLiteral("@.spbh"));
+}
+QString unitsJoin(const SqlDialect &d)
+{
+    return QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON ") + d.ciSame(QStringLiteral("b.spbh"), QStringLiteral("@.spbh")) + QStringLiteral(" AND ")
+         + d.ciSame(QStringLiteral("b.spdwmc"), QStringLiteral("@.dwmc"));
+}
+QString partnerJoin(const SqlDialect &d)
+{
+    return QStringLiteral(" LEFT JOIN sp_wldwb @ ON ") + d.ciSame(QStringLiteral("a.wldwbh"), QStringLiteral("@.wldwbh"));
+}
 
-Side salesSide()
+Side salesSide(const SqlDialect &d)
 {
     return {QStringLiteral("sp_xschb"), QStringLiteral("sp_xschjlb"),
-            {{QStringLiteral("c"), kGoodsJoin}, {QStringLiteral("d"), kUnitsJoin}, {QStringLiteral("e"), kPartnerJoin}}};
+            {{QStringLiteral("c"), goodsJoin(d)}, {QStringLiteral("d"), unitsJoin(d)}, {QStringLiteral("e"), partnerJoin(d)}}};
 }
 
 // The purchase price analysis: goods c, supplier d, units s.
-Side priceSide()
+Side priceSide(const SqlDialect &d)
 {
     return {QStringLiteral("sp_cgzhb"), QStringLiteral("sp_cgzhjlb"),
-            {{QStringLiteral("c"), kGoodsJoin}, {QStringLiteral("d"), kPartnerJoin}, {QStringLiteral("s"), kUnitsJoin}}};
+            {{QStringLiteral("c"), goodsJoin(d)}, {QStringLiteral("d"), partnerJoin(d)}, {QStringLiteral("s"), unitsJoin(d)}}};
 }
 
 // The price history: goods c, units d.
-Side historySide()
+Side historySide(const SqlDialect &d)
 {
-    return {QStringLiteral("sp_cgzhb"), QStringLiteral("sp_cgzhjlb"), {{QStringLiteral("c"), kGoodsJoin}, {QStringLiteral("d"), kUnitsJoin}}};
+    return {QStringLiteral("sp_cgzhb"), QStringLiteral("sp_cgzhjlb"), {{QStringLiteral("c"), goodsJoin(d)}, {QStringLiteral("d"), unitsJoin(d)}}};
 }
 
 // The purchase year tables: goods e, supplier g (by goods) or c (by supplier).
-Side purchaseYearSide(bool bySupplier)
+Side purchaseYearSide(const SqlDialect &d, bool bySupplier)
 {
     return {QStringLiteral("sp_cgzhb"), QStringLiteral("sp_cgzhjlb"),
-            {{QStringLiteral("e"), kGoodsJoin}, {bySupplier ? QStringLiteral("c") : QStringLiteral("g"), kPartnerJoin}}};
+            {{QStringLiteral("e"), goodsJoin(d)}, {bySupplier ? QStringLiteral("c") : QStringLiteral("g"), partnerJoin(d)}}};
 }
 
 Side purchaseSide() { return {QStringLiteral("sp_cgzhb"), QStringLiteral("sp_cgzhjlb"), {}}; }
@@ -67,24 +78,52 @@ QString from(const Side &side, const QString &uses)
     return s;
 }
 
+// ---- keys ----
+
+// A goods or a customer is one row whatever the letter case or trailing blanks of the codes its
+// lines and documents carry, under its master row's own code (the documents' for one deleted since).
+struct Keys {
+    QString select;   // the leading columns
+    QString groupBy;  // the grouping list
+    QString order;    // the key the rows are ordered by
+    QString column;   // the documents' own column of the key (NULL when they hold none)
+};
+
+Keys goodsKeys(const SqlDialect &d, const QString &g = QStringLiteral("c"))
+{
+    const QString k = d.ciKey(QStringLiteral("b.spbh"));
+    const QString master = QStringLiteral("%1.spmc, %1.sptxm, %1.spgg, %1.spdwmc, %1.spflmc, %1.spbz").arg(g);
+    return {QStringLiteral("coalesce(%1.spbh, min(b.spbh)) AS spbh, ").arg(g) + master,
+            k + QStringLiteral(", %1.spbh, ").arg(g) + master, k, QStringLiteral("b.spbh")};
+}
+
+Keys customerKeys(const SqlDialect &d, const QString &p = QStringLiteral("e"))
+{
+    const QString k = d.ciKey(QStringLiteral("a.wldwbh"));
+    const QString master = QStringLiteral("%1.wldwmc, %1.dqmc, %1.hymc").arg(p);
+    return {QStringLiteral("coalesce(%1.wldwbh, min(a.wldwbh)) AS wldwbh, ").arg(p) + master,
+            k + QStringLiteral(", %1.wldwbh, ").arg(p) + master, k, QStringLiteral("a.wldwbh")};
+}
+
 // ---- measures ----
 
 QString q(const QString &units = QStringLiteral("d")) { return terms::stockQuantity(units); }
 QString cost() { return QStringLiteral("(") + q() + QStringLiteral(")*") + terms::unitCost(); }
 QString profit() { return QStringLiteral("b.je-") + cost(); }
 
-// A sum as its mask shows it (quantity or amount mask), for a sum that is ordered by or divided by:
-// two equal amounts rank as equals, and a quantity of lines of both signs that sums to zero is zero.
-// Its mark's value goes to `params`.
+// An aggregate as its mask shows it (quantity or amount mask): two equal amounts rank as equals, a
+// quantity of lines of both signs that sums to zero is zero, and profits that cancel are 0, never a
+// binary remainder below it. Its mark's value goes to `params`, after the aggregate's own.
 enum class Mask { Quantity, Amount };
-QString maskedSum(const Conditions &f, const QString &expr, Mask mask, QVariantList &params)
+QString masked(const SqlDialect &d, const QString &aggregate, Mask mask, QVariantList &params)
 {
     params << SqlDialect::maskDecimals(mask == Mask::Quantity ? SystemSettings.sn : SystemSettings.ze);
-    return f.dialect().roundedToMask(QStringLiteral("sum(%1)").arg(expr));
+    return d.roundedToMask(aggregate);
 }
-
-const QString kGoodsKeys = QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz");
-const QString kCustomerKeys = QStringLiteral("a.wldwbh, e.wldwmc, e.dqmc, e.hymc");
+QString maskedSum(const Conditions &f, const QString &expr, Mask mask, QVariantList &params)
+{
+    return masked(f.dialect(), QStringLiteral("sum(%1)").arg(expr), mask, params);
+}
 
 // A statement over one side: select list, the fixed opening and the filter, grouping and order.
 AnalysisSql grouped(const Side &side, const QString &select, const QVariantList &selectParams, const Conditions &filter,
@@ -103,45 +142,52 @@ AnalysisSql grouped(const Side &side, const QString &select, const QVariantList 
 
 AnalysisSql salesDetail(const Conditions &f, bool byCustomer)
 {
+    const SqlDialect &d = f.dialect();
     const QString select =
         QStringLiteral("a.djbh, a.kdrq, a.jbrxm, a.wldwbh, a.wldwmc, a.dz, a.dh, a.cz, a.lxr_xm, a.lxr_bm, a.lxr_lxdh, a.sfsh, a.sfzf, a.fkqx, "
                        "b.spbh, b.spmc, b.sptxm, b.spgg, b.spflmc, b.bz, c.spdwmc, (%1) AS sumsl, b.je AS sumwqsje, "
                        "b.je/NULLIF(%1, 0) AS avgdj, %2 AS sumcbje, %3 AS avgcbj, %4 AS xsmlwqs")
             .arg(q(), cost(), terms::unitCost(), profit());
-    return grouped(salesSide(), select, {}, f, QString(),
-                   byCustomer ? QStringLiteral("a.wldwbh NULLS FIRST, b.spbh NULLS FIRST, a.kdrq")
-                              : QStringLiteral("b.spbh NULLS FIRST, a.wldwbh NULLS FIRST, a.kdrq"));
+    // One goods' (one customer's) lines together whatever the letter case of their codes.
+    const QString goods = d.ciKey(QStringLiteral("b.spbh")) + QStringLiteral(" NULLS FIRST");
+    const QString customer = d.ciKey(QStringLiteral("a.wldwbh")) + QStringLiteral(" NULLS FIRST");
+    return grouped(salesSide(d), select, {}, f, QString(),
+                   (byCustomer ? customer + QStringLiteral(", ") + goods : goods + QStringLiteral(", ") + customer) + QStringLiteral(", a.kdrq"));
 }
 
 AnalysisSql goodsSalesSummary(const Conditions &f)
 {
+    const Keys k = goodsKeys(f.dialect());
     // The average divides the amount by the quantity as their masks show them.
     QVariantList p;
     const QString quantity = maskedSum(f, q(), Mask::Quantity, p), amount = maskedSum(f, QStringLiteral("b.je"), Mask::Amount, p);
-    p << p.at(1) << p.at(0);
-    const QString select =
-        QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spflmc, c.spdwmc, c.spbz, %1 AS sumsl, %2 AS sumwqsje, "
-                       "%2/NULLIF(%1, 0) AS avgdj, sum(%3) AS sumcbje, %4 AS avgcbj, sum(%5) AS xsmlwqs")
-            .arg(quantity, amount, cost(), terms::unitCost(), profit());
-    return grouped(salesSide(), select, p, f, kGoodsKeys + QStringLiteral(", c.spcbj"), QStringLiteral("b.spbh NULLS FIRST"));
+    p << p.at(1) << p.at(0);  // the average repeats both
+    const QString costs = maskedSum(f, cost(), Mask::Amount, p);
+    const QString profits = maskedSum(f, profit(), Mask::Amount, p);
+    const QString select = k.select
+                         + QStringLiteral(", %1 AS sumsl, %2 AS sumwqsje, %2/NULLIF(%1, 0) AS avgdj, %3 AS sumcbje, %4 AS avgcbj, %5 AS xsmlwqs")
+                               .arg(quantity, amount, costs, terms::unitCost(), profits);
+    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy + QStringLiteral(", c.spcbj"), k.order + QStringLiteral(" NULLS FIRST"));
 }
 
 AnalysisSql customerSalesSummary(const Conditions &f)
 {
-    const QString select = kCustomerKeys
-                         + QStringLiteral(", sum(%1) AS sumsl, sum(b.je) AS sumwqsje, sum(%2) AS sumcbje, sum(%3) AS xsmlwqs")
-                               .arg(q(), cost(), profit());
-    return grouped(salesSide(), select, {}, f, kCustomerKeys, QStringLiteral("a.wldwbh NULLS FIRST"));
+    const Keys k = customerKeys(f.dialect());
+    QVariantList p;
+    const QString select = k.select
+                         + QStringLiteral(", %1 AS sumsl, %2 AS sumwqsje, %3 AS sumcbje, %4 AS xsmlwqs")
+                               .arg(maskedSum(f, q(), Mask::Quantity, p), maskedSum(f, QStringLiteral("b.je"), Mask::Amount, p),
+                                    maskedSum(f, cost(), Mask::Amount, p), maskedSum(f, profit(), Mask::Amount, p));
+    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy, k.order + QStringLiteral(" NULLS FIRST"));
 }
 
 // Best first; ties by the key ascending; a group without a measure last, as the original server
 // sorted it. The measures are rounded to their masks, so that equal ones tie.
 AnalysisSql ranking(const Conditions &f, bool byCustomer, const QString &measures, const QVariantList &measureParams, const QString &rankedBy)
 {
-    const QString keys = byCustomer ? kCustomerKeys : kGoodsKeys;
-    return grouped(salesSide(), keys + QStringLiteral(", ") + measures, measureParams, f, keys,
-                   rankedBy + QStringLiteral(" DESC NULLS LAST, ") + (byCustomer ? QStringLiteral("a.wldwbh") : QStringLiteral("b.spbh"))
-                       + QStringLiteral(" NULLS FIRST"));
+    const Keys k = byCustomer ? customerKeys(f.dialect()) : goodsKeys(f.dialect());
+    return grouped(salesSide(f.dialect()), k.select + QStringLiteral(", ") + measures, measureParams, f, k.groupBy,
+                   rankedBy + QStringLiteral(" DESC NULLS LAST, ") + k.order + QStringLiteral(" NULLS FIRST"));
 }
 
 AnalysisSql rankingOf(Statement s, const Conditions &f)
@@ -165,106 +211,102 @@ AnalysisSql rankingOf(Statement s, const Conditions &f)
 // the lines, the latest date taken by a window over each goods' lines.
 AnalysisSql purchasePrices(const Conditions &f)
 {
+    const SqlDialect &d = f.dialect();
+    const QString key = d.ciKey(QStringLiteral("b.spbh"));
     const QString line =
-        QStringLiteral("b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, a.kdrq, b.je, (%1) AS sl, b.je/NULLIF(%1, 0) AS dj, "
-                       "max(a.kdrq) OVER (PARTITION BY b.spbh) AS latest")
-            .arg(q(QStringLiteral("s")));
-    const AnalysisSql lines = grouped(priceSide(), line, {}, f, QString(), QString());
+        QStringLiteral("%2 AS k, b.spbh, c.spbh AS cspbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, a.kdrq, b.je, (%1) AS sl, "
+                       "b.je/NULLIF(%1, 0) AS dj, max(a.kdrq) OVER (PARTITION BY %2) AS latest")
+            .arg(q(QStringLiteral("s")), key);
+    const AnalysisSql lines = grouped(priceSide(d), line, {}, f, QString(), QString());
     AnalysisSql out;
     // The weighted average divides the amount by the quantity as their masks show them.
     const QString amount = maskedSum(f, QStringLiteral("x.je"), Mask::Amount, out.params);
     const QString quantity = maskedSum(f, QStringLiteral("x.sl"), Mask::Quantity, out.params);
-    out.sql = QStringLiteral("SELECT x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, %1/NULLIF(%2, 0) AS wavgdj, "
-                             "max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, "
-                             "max(x.kdrq) AS zjkdrq FROM (").arg(amount, quantity)
+    out.sql = QStringLiteral("SELECT coalesce(x.cspbh, min(x.spbh)) AS spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, "
+                             "%1/NULLIF(%2, 0) AS wavgdj, max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, "
+                             "max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, max(x.kdrq) AS zjkdrq FROM (").arg(amount, quantity)
             + lines.sql
-            + QStringLiteral(") x GROUP BY x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.spbh NULLS FIRST");
+            + QStringLiteral(") x GROUP BY x.k, x.cspbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.k NULLS FIRST");
     out.params += lines.params;
     return out;
 }
 
 AnalysisSql priceHistory(const Conditions &f)
 {
+    const SqlDialect &d = f.dialect();
     const QString select = QStringLiteral("a.djbh, a.kdrq, a.wldwbh, a.wldwmc, b.spbh, b.spmc, b.sptxm, b.spgg, b.spflmc, b.bz, c.spdwmc, "
                                           "b.je AS sumwqsje, (%1) AS sl, b.je/NULLIF(%1, 0) AS avgwqsdj")
                                .arg(q());
-    return grouped(historySide(), select, {}, f, QString(),
-                   QStringLiteral("b.spbh NULLS FIRST, a.kdrq DESC, a.wldwbh NULLS FIRST"));
+    return grouped(historySide(d), select, {}, f, QString(),
+                   d.ciKey(QStringLiteral("b.spbh")) + QStringLiteral(" NULLS FIRST, a.kdrq DESC, ") + d.ciKey(QStringLiteral("a.wldwbh"))
+                       + QStringLiteral(" NULLS FIRST"));
 }
 
 // ---- the year ----
 
 struct YearShape {
     Side side;
-    QString keys;     // grouping and leading columns
+    Keys keys;
     QString measure;  // per line
+    Mask mask;
 };
 
-YearShape yearShape(Statement s)
+YearShape yearShape(Statement s, const SqlDialect &d)
 {
     switch (s) {
-    case Statement::GoodsSalesQuantityYear: return {salesSide(), kGoodsKeys, q()};
-    case Statement::GoodsSalesAmountYear: return {salesSide(), kGoodsKeys, QStringLiteral("b.je")};
-    case Statement::GoodsSalesProfitYear: return {salesSide(), kGoodsKeys, profit()};
-    case Statement::CustomerSalesAmountYear: return {salesSide(), kCustomerKeys, QStringLiteral("b.je")};
-    case Statement::CustomerSalesProfitYear: return {salesSide(), kCustomerKeys, profit()};
-    case Statement::GoodsPurchaseYear:
-        return {purchaseYearSide(false), QStringLiteral("b.spbh, e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz"), QStringLiteral("b.je")};
-    default: return {purchaseYearSide(true), QStringLiteral("a.wldwbh, c.wldwmc, c.dqmc, c.hymc"), QStringLiteral("b.je")};
+    case Statement::GoodsSalesQuantityYear: return {salesSide(d), goodsKeys(d), q(), Mask::Quantity};
+    case Statement::GoodsSalesAmountYear: return {salesSide(d), goodsKeys(d), QStringLiteral("b.je"), Mask::Amount};
+    case Statement::GoodsSalesProfitYear: return {salesSide(d), goodsKeys(d), profit(), Mask::Amount};
+    case Statement::CustomerSalesAmountYear: return {salesSide(d), customerKeys(d), QStringLiteral("b.je"), Mask::Amount};
+    case Statement::CustomerSalesProfitYear: return {salesSide(d), customerKeys(d), profit(), Mask::Amount};
+    case Statement::GoodsPurchaseYear: return {purchaseYearSide(d, false), goodsKeys(d, QStringLiteral("e")), QStringLiteral("b.je"), Mask::Amount};
+    default: return {purchaseYearSide(d, true), customerKeys(d, QStringLiteral("c")), QStringLiteral("b.je"), Mask::Amount};
     }
 }
 
 // Each key once with the whole year and the twelve months, a month without counted lines empty:
-// one pass over the year's lines, each line summed into its month. The months meet the year's rows
-// on key equality, so the row of an empty key (NULL) has its whole year and no months.
+// one pass over the year's lines, each line summed into its month. The months count only lines
+// that hold a key, so the row of an empty key (NULL) has its whole year and no months.
 AnalysisSql yearTable(Statement s, const Conditions &filter, int year)
 {
-    const YearShape shape = yearShape(s);
+    const SqlDialect &d = filter.dialect();
+    const YearShape shape = yearShape(s, d);
     const QList<MonthBounds> bounds = yearBounds(year);
-    const QString key = shape.keys.section(QLatin1Char(','), 0, 0);
-    QString select = shape.keys + QStringLiteral(", sum(%1) AS allyear").arg(shape.measure);
-    QVariantList monthParams;
+    QVariantList selectParams;
+    QString select = shape.keys.select + QStringLiteral(", %1 AS allyear").arg(masked(d, QStringLiteral("sum(%1)").arg(shape.measure), shape.mask, selectParams));
     for (int m = 1; m <= 12; ++m) {
-        select += QStringLiteral(", sum(CASE WHEN %1 IS NOT NULL AND a.kdrq >= ? AND a.kdrq < ? THEN %2 END) AS month%3")
-                      .arg(key, shape.measure)
-                      .arg(m, 2, 10, QLatin1Char('0'));
-        monthParams << bounds[m].from.startOfDay() << bounds[m].to.startOfDay();
+        selectParams << bounds[m].from.startOfDay() << bounds[m].to.startOfDay();
+        const QString month = QStringLiteral("sum(CASE WHEN %1 IS NOT NULL AND a.kdrq >= ? AND a.kdrq < ? THEN %2 END)").arg(shape.keys.column, shape.measure);
+        select += QStringLiteral(", %1 AS month%2").arg(masked(d, month, shape.mask, selectParams)).arg(m, 2, 10, QLatin1Char('0'));
     }
     AnalysisSql out;
-    const QString tail = QStringLiteral(" GROUP BY ") + shape.keys + QStringLiteral(" ORDER BY ") + key + QStringLiteral(" NULLS FIRST");
+    const QString tail = QStringLiteral(" GROUP BY ") + shape.keys.groupBy + QStringLiteral(" ORDER BY ") + shape.keys.order + QStringLiteral(" NULLS FIRST");
     out.sql = QStringLiteral("SELECT ") + select + from(shape.side, select + filter.sql() + tail)
             + QStringLiteral(" WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?") + filter.sql() + tail;
-    out.params = monthParams;
+    out.params = selectParams;
     out.params << kVoided << bounds[0].from.startOfDay() << bounds[0].to.startOfDay();
     out.params += filter.params();
     return out;
 }
 
-struct MonthShape {
-    Side side;
-    QString measure;  // the aggregate
-};
-
-MonthShape monthShape(Statement s)
+// The aggregate of a month-split statement, over the month's lines.
+QString monthMeasure(Statement s)
 {
-    switch (s) {
-    case Statement::SalesByMonth: return {salesSide(), QStringLiteral("sum(b.je)")};
-    case Statement::ProfitByMonth: return {salesSide(), QStringLiteral("sum(%1)").arg(profit())};
-    default: return {purchaseSide(), QStringLiteral("sum(b.je)")};
-    }
+    return s == Statement::ProfitByMonth ? QStringLiteral("sum(%1)").arg(profit()) : QStringLiteral("sum(b.je)");
 }
 
 // Twelve rows, one per month in month order, each with its measure (empty without documents).
 AnalysisSql monthSplit(Statement s, const Conditions &filter, int year)
 {
-    const MonthShape shape = monthShape(s);
+    const Side side = s == Statement::PurchasesByMonth ? purchaseSide() : salesSide(filter.dialect());
     const QList<MonthBounds> bounds = yearBounds(year);
     const QString field = measureField(s);
     AnalysisSql out;
     QStringList selects;
     for (int m = 1; m <= 12; ++m) {
-        const QString select = QStringLiteral("'%1月' AS yearmonth, %2 AS %3").arg(m, 2, 10, QLatin1Char('0')).arg(shape.measure, field);
-        selects << QStringLiteral("SELECT ") + select + from(shape.side, select + filter.sql())
+        const QString measure = masked(filter.dialect(), monthMeasure(s), Mask::Amount, out.params);
+        const QString select = QStringLiteral("'%1月' AS yearmonth, %2 AS %3").arg(m, 2, 10, QLatin1Char('0')).arg(measure, field);
+        selects << QStringLiteral("SELECT ") + select + from(side, select + filter.sql())
                        + QStringLiteral(" WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?") + filter.sql();
         out.params << kVoided << bounds[m].from.startOfDay() << bounds[m].to.startOfDay();
         out.params += filter.params();

@@ -100,6 +100,11 @@ QString SqlDialect::ciSame(const QString &outer, const QString &indexed) const
     return blankInsensitiveEquals(indexed, v, v);
 }
 
+QString SqlDialect::ciKey(const QString &expr) const
+{
+    return QStringLiteral("rtrim(lower(%1))").arg(expr);
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     auto length = [](const QString &s) {

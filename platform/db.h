@@ -59,6 +59,9 @@ public:
     QString ciEquals(const QString &column) const;  // one bound value
     // The same comparison between two columns (a join); the index on lower(indexed) serves it.
     QString ciSame(const QString &outer, const QString &indexed) const;
+    // The key a text groups and orders under: texts that ciEquals finds equal have one key, so a
+    // report makes one row of them.
+    QString ciKey(const QString &expr) const;
     QString ciLike(const QString &column) const;    // one bound value, the user's % and _ stay wildcards
     // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
     QString forUpdate() const;

@@ -105,21 +105,25 @@ QString engineLower(Database &db, const QString &text)
     return out;
 }
 
-bool ImportContext::lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code)
+bool ImportContext::lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code,
+                           QString *rowName)
 {
     LookUp &l = m_lookUps[table][nameColumn];
     if (l.sql.isEmpty())
-        l.sql = QStringLiteral("select ") + codeColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ")
-              + db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + codeColumn + QStringLiteral(" limit 1");
+        l.sql = QStringLiteral("select ") + codeColumn + QStringLiteral(", ") + nameColumn + QStringLiteral(" from ") + table
+              + QStringLiteral(" where ") + db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + codeColumn
+              + QStringLiteral(" limit 1");
     const QString key = folded(name);
     auto it = l.found.constFind(key);
     if (it == l.found.constEnd()) {
         QSqlQuery q = db.exec(l.sql, {name});
         if (!q.next())
             return false;
-        it = l.found.insert(key, q.value(0).toString());
+        it = l.found.insert(key, {q.value(0).toString(), q.value(1).toString()});
     }
-    *code = it.value();
+    *code = it.value().first;
+    if (rowName)
+        *rowName = it.value().second;
     return true;
 }
 

@@ -64,13 +64,14 @@ public:
     explicit ImportContext(Database &db) : db(db) {}
     Database &db;
     // The code of the first row of `table` (by code) whose nameColumn is the name, letter case
-    // aside; false when no row has the name. Each name is looked up once per run, through a
-    // statement built once per run.
-    bool lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code);
+    // aside, and with `rowName` that row's own name; false when no row has the name. Each name is
+    // looked up once per run, through a statement built once per run.
+    bool lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code,
+                QString *rowName = nullptr);
 private:
     struct LookUp {
         QString sql;
-        QHash<QString, QString> found;  // folded name -> code
+        QHash<QString, QPair<QString, QString>> found;  // folded name -> code, the row's name
     };
     QHash<QString, QHash<QString, LookUp>> m_lookUps;  // table -> name column
 };

@@ -6,12 +6,13 @@ namespace kv::partners {
 namespace {
 
 // The code of a named row of a code tree or of the settlement methods; the row refused when none,
-// with the message that names what is missing and where to add it.
+// with the message that names what is missing and where to add it. `rowName` receives the row's
+// own name.
 QString lookUp(masterlist::ImportContext &run, const QString &table, const QString &codeColumn, const QString &nameColumn,
-               const QString &name, const QString &partner, const QString &what, const QString &where)
+               const QString &name, const QString &partner, const QString &what, const QString &where, QString *rowName = nullptr)
 {
     QString code;
-    if (!run.lookUp(table, codeColumn, nameColumn, name, &code))
+    if (!run.lookUp(table, codeColumn, nameColumn, name, &code, rowName))
         throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + partner + QStringLiteral("的") + what + QStringLiteral(":") + name
                                         + QStringLiteral("不存在,请先将此") + what + QStringLiteral("加到") + where
                                         + QStringLiteral("界面中去!")};
@@ -36,7 +37,7 @@ const masterlist::ImportSpec &partnerImport()
             e.flmc = cell(3);
             if (!e.flmc.isEmpty())
                 e.flbh = lookUp(run, QStringLiteral("sp_wldwflb"), QStringLiteral("flbh"), QStringLiteral("flmc"), e.flmc, name,
-                                QStringLiteral("分类名称"), QStringLiteral("往来单位分类"));
+                                QStringLiteral("分类名称"), QStringLiteral("往来单位分类"), &e.flmc);
             e.dz = cell(4);
             e.dh = cell(5);
             e.cz = cell(6);
@@ -46,11 +47,11 @@ const masterlist::ImportSpec &partnerImport()
             e.dqmc = cell(10);
             if (!e.dqmc.isEmpty())
                 e.dqbh = lookUp(run, QStringLiteral("sp_dqb"), QStringLiteral("dqbh"), QStringLiteral("dqmc"), e.dqmc, name,
-                                QStringLiteral("所在地区"), QStringLiteral("地区信息"));
+                                QStringLiteral("所在地区"), QStringLiteral("地区信息"), &e.dqmc);
             e.hymc = cell(11);
             if (!e.hymc.isEmpty())
                 e.hybh = lookUp(run, QStringLiteral("sp_hyb"), QStringLiteral("hybh"), QStringLiteral("hymc"), e.hymc, name,
-                                QStringLiteral("所属行业"), QStringLiteral("行业信息"));
+                                QStringLiteral("所属行业"), QStringLiteral("行业信息"), &e.hymc);
             e.jzfs = cell(12);  // stored as written, once the list knows it
             if (!e.jzfs.isEmpty())
                 lookUp(run, QStringLiteral("sp_jzfsb"), QStringLiteral("jzfs"), QStringLiteral("jzfs"), e.jzfs, name,

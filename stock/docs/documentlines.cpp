@@ -83,7 +83,7 @@ double StandardLineRules::toStockUnit(Database &db, const QString &spbh, const Q
                                       double q)
 {
     const QString sn = SystemSettings.sn;
-    if (unit != stockUnit) {
+    if (!sameText(unit, stockUnit)) {
         QSqlQuery r = db.exec(QStringLiteral("SELECT snone, sntwo FROM sp_sp_dwb WHERE ") + db.dialect().ciEquals(QStringLiteral("spbh"))
                                   + QStringLiteral(" AND ") + db.dialect().ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" LIMIT 1"),
                               {spbh, unit});
@@ -115,11 +115,13 @@ void StandardLineRules::apply(Database &db, QVariantMap &line, const QSet<QStrin
         if (unit.isEmpty())
             throw LineRefused(QStringLiteral("单位不能为空!"));
         if (existing) {
-            QSqlQuery r = db.exec(QStringLiteral("SELECT 1 FROM sp_dwb WHERE ") + db.dialect().ciEquals(QStringLiteral("dwmc"))
+            QSqlQuery r = db.exec(QStringLiteral("SELECT dwmc FROM sp_dwb WHERE ") + db.dialect().ciEquals(QStringLiteral("dwmc"))
                                       + QStringLiteral(" LIMIT 1"),
                                   {unit});
             if (!r.next())
                 throw LineRefused(QStringLiteral("没有这个单位!"));
+            // The unit as its row writes it, whatever case or trailing blanks were typed.
+            line.insert(kUnit, r.value(0).toString());
             convert();
         }
     }
@@ -203,7 +205,7 @@ void DocumentLines::remove(int row)
 int DocumentLines::locateGoods(const QString &spbh) const
 {
     for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines.at(i).values.value(QStringLiteral("spbh")).toString().compare(spbh, Qt::CaseInsensitive) == 0)
+        if (sameText(m_lines.at(i).values.value(QStringLiteral("spbh")).toString(), spbh))
             return i;
     return -1;
 }

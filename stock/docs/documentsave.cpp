@@ -13,12 +13,13 @@ namespace {
 const QChar kOpen(0x3010);   // 【
 const QChar kClose(0x3011);  // 】
 
-bool inItems(const QString &text, const QStringList &items)
+// The list's item that the text names, letter case and trailing blanks aside; empty when none.
+QString itemOf(const QString &text, const QStringList &items)
 {
     for (const QString &i : items)
-        if (i.compare(text, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+        if (sameText(i, text))
+            return i;
+    return {};
 }
 
 SaveCheck stop(const QString &message, const QString &field, int line = -1)
@@ -212,13 +213,14 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
 
     // 5. Handler.
     if (!in.handlerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ryxm, ryty FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ryxm, ryty, rybh FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
                                              {in.handlerCode});
         if (r.isEmpty())
             return stop(QStringLiteral("人员信息中没有这个人员编号!"), QStringLiteral("jbr"));
         if (r.at(1).toString() == QLatin1String("Y"))
             return stop(QStringLiteral("这个人员信息已经被停用,不能再用!"), QStringLiteral("jbr"));
         out.handlerName = r.at(0).toString();
+        out.handlerCode = r.at(2).toString();
     }
     out.handlerLooked = true;
 
@@ -226,16 +228,20 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasWarehouse) {
         if (in.warehouse.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不能为空!"), QStringLiteral("ckmc"));
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ckbh, ckmc FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
                                              {in.warehouse});
         if (r.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不存在!"), QStringLiteral("ckmc"));
         out.warehouseCode = r.at(0).toString();
+        out.warehouseName = r.at(1).toString();
     }
 
     // 7. Type: one of the list's items.
-    if (hasType && !in.typeText.isEmpty() && !inItems(in.typeText, in.typeItems))
-        return stop(QStringLiteral("没有这个") + m_type.typeLabel + QStringLiteral(",请从下拉框中选择!"), m_type.typeColumn);
+    if (hasType && !in.typeText.isEmpty()) {
+        out.typeText = itemOf(in.typeText, in.typeItems);
+        if (out.typeText.isEmpty())
+            return stop(QStringLiteral("没有这个") + m_type.typeLabel + QStringLiteral(",请从下拉框中选择!"), m_type.typeColumn);
+    }
 
     if (m_block) {
         const SaveCheck c = m_block->check(m_db, m_type, in);
@@ -245,7 +251,7 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
 
     // 8. Partner: the stored name, address, telephone and fax replace those shown.
     if (hasPartner && !in.partnerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
+        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty, wldwbh FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
                                                  + QStringLiteral(" LIMIT 1"),
                                              {in.partnerCode});
         if (r.isEmpty())
@@ -256,6 +262,7 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         out.address = r.at(1).toString();
         out.phone = r.at(2).toString();
         out.fax = r.at(3).toString();
+        out.partnerCode = r.at(5).toString();
     }
     if (hasPartner)
         out.partnerLooked = true;
@@ -263,14 +270,15 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     // 9. Contact: one of the items, and a contact of this partner. The id is a number, bound.
     if (hasPartner && !in.contactText.isEmpty()) {
         const QString refused = QStringLiteral("没有这个联系人,请从下拉框中选择!");
-        if (!inItems(in.contactText, in.contactItems))
+        const QString item = itemOf(in.contactText, in.contactItems);
+        if (item.isEmpty())
             return stop(refused, QStringLiteral("lxr"));
         QString name;
         qint64 id = 0;
-        if (!splitContact(in.contactText, &name, &id))
+        if (!splitContact(item, &name, &id))
             return stop(QStringLiteral("分解联系人编号时出现错误!"), QStringLiteral("lxr"));
         const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
-        if (r.isEmpty() || r.at(0).toString().toUpper() != in.partnerCode.toUpper())
+        if (r.isEmpty() || !sameText(r.at(0).toString(), in.partnerCode))
             return stop(refused, QStringLiteral("lxr"));
         out.contactId = QString::number(id);
         out.contactName = name;
@@ -295,11 +303,13 @@ QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const Documen
     add("djbh", lines.documentNumber());
     add("kdrq", QDateTime(in.date, QTime(0, 0)));
     add("czrq", now);
-    add("jbrbh", in.handlerCode);
+    // The codes and names the checks matched, as their master rows write them.
+    const auto found = [](const QString &master, const QString &typed) { return master.isEmpty() ? typed : master; };
+    add("jbrbh", found(checked.handlerCode, in.handlerCode));
     add("jbrxm", in.handlerCode.isEmpty() ? QString() : checked.handlerName);
     if (!m_type.partnerNoun.isEmpty()) {
         const bool p = !in.partnerCode.isEmpty();
-        add("wldwbh", in.partnerCode);
+        add("wldwbh", found(checked.partnerCode, in.partnerCode));
         add("wldwmc", p ? checked.partnerName : QString());
         add("dz", p ? checked.address : QString());
         add("dh", p ? checked.phone : QString());
@@ -317,10 +327,10 @@ QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const Documen
     add("ze", RoundWithMask(lines.amountSum(), SystemSettings.ze));
     if (!m_type.warehouseLabel.isEmpty()) {
         add("ckbh", checked.warehouseCode);
-        add("ckmc", in.warehouse);
+        add("ckmc", found(checked.warehouseName, in.warehouse));
     }
     if (!m_type.typeColumn.isEmpty())
-        c << qMakePair(m_type.typeColumn, QVariant(in.typeText));
+        c << qMakePair(m_type.typeColumn, QVariant(found(checked.typeText, in.typeText)));
     if (m_block)
         m_block->columns(m_type, in, c);
     emptyTextNotNull(m_type.headerTable(), c);

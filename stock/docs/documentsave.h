@@ -46,9 +46,10 @@ struct SaveCheck {
 
 // The values the checks looked up, written with the header.
 struct CheckedHeader {
-    QString handlerName;
-    QString partnerName, address, phone, fax;
-    QString warehouseCode;
+    QString handlerCode, handlerName;        // the staff row's own code, whatever case or blanks were typed
+    QString partnerCode, partnerName, address, phone, fax;
+    QString warehouseCode, warehouseName;
+    QString typeText;                        // the type list's own item
     QString contactId, contactName;
     // The handler's and the partner's steps ran: their names are shown even when a later check stops.
     bool handlerLooked = false, partnerLooked = false;

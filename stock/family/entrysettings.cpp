@@ -84,17 +84,20 @@ QString EntrySettings::partnerName(const QString &code)
     return q.next() ? q.value(0).toString() : QString();
 }
 
-QString EntrySettings::check(const EntrySettingsValues &values, const QStringList &warehouses, const QStringList &types,
+QString EntrySettings::check(EntrySettingsValues &values, const QStringList &warehouses, const QStringList &types,
                              QString *field, QString *staffName, QString *partnerName)
 {
     auto refuse = [&](const QString &word, const QString &message) {
         if (field) *field = word;
         return message;
     };
-    auto inList = [](const QString &text, const QStringList &items) {
+    // A text names an item of its list, letter case and trailing blanks aside; it then becomes the item.
+    auto inList = [](QString &text, const QStringList &items) {
         for (const QString &i : items)
-            if (i.compare(text, Qt::CaseInsensitive) == 0)
+            if (sameText(i, text)) {
+                text = i;
                 return true;
+            }
         return false;
     };
     // 1. Handler.
@@ -102,19 +105,20 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
         const QString code = values.defaults.value(QStringLiteral("jbr"));
         if (staffName) staffName->clear();
         if (!code.isEmpty()) {
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm, ryty FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"), {code});
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm, ryty, rybh FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"), {code});
             if (!q.next())
                 return refuse(QStringLiteral("jbr"), QStringLiteral("人员信息中没有这个人员编号!"));
             if (q.value(1).toString() == QLatin1String("Y"))
                 return refuse(QStringLiteral("jbr"), QStringLiteral("这个人员信息已经被停用,不能再用!"));
             if (staffName) *staffName = q.value(0).toString();
+            values.defaults.insert(QStringLiteral("jbr"), q.value(2).toString());
         }
     }
     // 2. Warehouses, 3. type: a text must be one of the list's items, in any letter case.
     for (const SettingsWord &w : m_type.settingsWords) {
         if (!isWarehouseWord(w.word))
             continue;
-        const QString text = values.defaults.value(w.word);
+        QString &text = values.defaults[w.word];
         if (!text.isEmpty() && !inList(text, warehouses))
             return refuse(w.word, QStringLiteral("没有这个") + w.mc + QStringLiteral(",请从下拉框中选择!"));
     }
@@ -127,7 +131,7 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
     for (const SettingsWord &w : m_type.settingsWords) {
         if (!isTypeWord(w.word))
             continue;
-        const QString text = values.defaults.value(w.word);
+        QString &text = values.defaults[w.word];
         if (!text.isEmpty() && !inList(text, types))
             return refuse(w.word, QStringLiteral("没有这个") + w.mc + QStringLiteral(",请从下拉框中选择!"));
     }
@@ -137,12 +141,13 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
         const QString noun = m_type.partnerNoun;
         if (partnerName) partnerName->clear();
         if (!code.isEmpty()) {
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, ty FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh")) + QStringLiteral(" LIMIT 1"), {code});
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, ty, wldwbh FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh")) + QStringLiteral(" LIMIT 1"), {code});
             if (!q.next())
                 return refuse(QStringLiteral("wldw"), noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"));
             if (q.value(1).toString() == QLatin1String("Y"))
                 return refuse(QStringLiteral("wldw"), QStringLiteral("这个") + noun + QStringLiteral("编号已经被停用,不能再用!"));
             if (partnerName) *partnerName = q.value(0).toString();
+            values.defaults.insert(QStringLiteral("wldw"), q.value(2).toString());
         }
     }
     return QString();

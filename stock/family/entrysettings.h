@@ -41,8 +41,9 @@ public:
     EntrySettingsValues load();
 
     // The checks of 确定, in order; an empty text when everything passes. field names the word whose
-    // box takes the focus; the looked-up names come back for display.
-    QString check(const EntrySettingsValues &values, const QStringList &warehouses, const QStringList &types,
+    // box takes the focus; the looked-up names come back for display. The defaults found are put in
+    // `values` as their rows or list items write them (letter case and trailing blanks aside).
+    QString check(EntrySettingsValues &values, const QStringList &warehouses, const QStringList &types,
                   QString *field = nullptr, QString *staffName = nullptr, QString *partnerName = nullptr);
 
     // Writes every key of the type in one transaction; throws DbError (nothing changed then).

@@ -305,7 +305,7 @@ void EntrySettingsForm::confirm()
         for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
         (EntrySettings::isTypeWord(it.key()) ? types : warehouses) << items;
     }
-    const EntrySettingsValues v = values();
+    EntrySettingsValues v = values();
     QString field, staff, partner;
     QString refusal;
     try {

@@ -270,7 +270,7 @@ DocumentReportForm::DocumentReportForm(const DocumentType &type, ReportKind kind
     gate(m_gating, m_spec.tokens);
     // Opens empty, with its columns; a failure is ignored.
     try {
-        const ReportSql q = m_spec.perGoods() ? ReportQueries::emptyPerGoods(type) : ReportQueries::emptyDetail(type);
+        const ReportSql q = m_spec.perGoods() ? ReportQueries::emptyPerGoods(type, m_db.dialect()) : ReportQueries::emptyDetail(type);
         grid->load(m_db, q.sql, q.params);
     } catch (const DbError &) {
     }

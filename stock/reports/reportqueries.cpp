@@ -137,44 +137,41 @@ QStringList ReportQueries::detailLineFields(const DocumentType &type)
     return f;
 }
 
-QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect *d, QVariantList &params)
+QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect &d, QVariantList &params)
 {
-    // A goods is one row whatever the letter case of its lines' codes (as posting keeps one stock
-    // row per goods); its code as the goods master writes it, or the lines' for a goods deleted since.
+    // A goods is one row whatever the letter case or trailing blanks of its lines' codes (as posting
+    // keeps one stock row per goods); its code as the goods master writes it, or the lines' for a
+    // goods deleted since. Codes and unit names meet their master rows as every look-up compares them.
     const QString code = QStringLiteral("coalesce(c.spbh, min(b.spbh)) AS spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz");
+    const QString goods = QStringLiteral(" LEFT JOIN sp_spb c ON ") + d.ciSame(QStringLiteral("b.spbh"), QStringLiteral("c.spbh"));
     // The stock-take adds its quantities and amounts as stored, over lines that have a header.
     if (type.lineLayout == LineLayout::StockTake)
         return QStringLiteral("SELECT ") + code + QStringLiteral(", sum(b.qcsl) AS sumqcsl, "
                               "sum(b.kcsl) AS sumkcsl, sum(b.pdsl) AS sumpdsl, sum(b.sysl) AS sumsysl, sum(b.qcje) AS sumqcje, "
                               "sum(b.kcje) AS sumkcje, sum(b.pdje) AS sumpdje, sum(b.syje) AS sumsyje FROM ")
-             + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable()
-             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
+             + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable() + QStringLiteral(" b ON a.djbh = b.djbh") + goods;
     const QString q = stockQuantity(type);
-    // Goods codes and unit names match without regard to case, as at line entry and posting; the
-    // lines carry their header's number as the save wrote it.
+    // The lines carry their header's number as the save wrote it.
     QString from = QStringLiteral(" FROM ") + type.headerTable() + QStringLiteral(" a LEFT JOIN ") + type.lineTable()
-                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
+                 + QStringLiteral(" b ON a.djbh = b.djbh") + goods;
     if (!storesStockQuantity(type))
-        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)");
+        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON ") + d.ciSame(QStringLiteral("b.spbh"), QStringLiteral("d.spbh")) + QStringLiteral(" AND ")
+              + d.ciSame(QStringLiteral("b.spdwmc"), QStringLiteral("d.dwmc"));
     // The average divides the amount by the quantity as their masks show them: a quantity that sums
     // to zero (lines of both signs) leaves it empty, never a quotient of binary residue, and a
-    // quantity that sums to zero never fails the whole report. (The forms' empty start, without a
-    // dialect, rounds nothing.)
-    QString amount = QStringLiteral("sum(b.je)"), quantity = QStringLiteral("sum(%1)").arg(q);
-    if (d) {
-        const int ze = SqlDialect::maskDecimals(SystemSettings.ze), sn = SqlDialect::maskDecimals(SystemSettings.sn);
-        amount = d->roundedToMask(amount);
-        quantity = d->roundedToMask(quantity);
-        params << ze << sn << ze << sn;
-    }
+    // quantity that sums to zero never fails the whole report.
+    const int ze = SqlDialect::maskDecimals(SystemSettings.ze), sn = SqlDialect::maskDecimals(SystemSettings.sn);
+    const QString amount = d.roundedToMask(QStringLiteral("sum(b.je)")), quantity = d.roundedToMask(QStringLiteral("sum(%1)").arg(q));
+    params << ze << sn << ze << sn;
     return QStringLiteral("SELECT %1, COALESCE(%2, 0) AS sumwqsje, COALESCE(%3, 0) AS sumsl, %2 / NULLIF(%3, 0) AS avgwqsdj")
                .arg(code, amount, quantity)
          + from;
 }
 
-QString ReportQueries::perGoodsTail()
+QString ReportQueries::perGoodsTail(const SqlDialect &d)
 {
-    return QStringLiteral(" GROUP BY lower(b.spbh), c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY lower(b.spbh) NULLS FIRST");
+    const QString key = d.ciKey(QStringLiteral("b.spbh"));
+    return QStringLiteral(" GROUP BY %1, c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY %1 NULLS FIRST").arg(key);
 }
 
 QString ReportQueries::detailSelect(const DocumentType &type)
@@ -201,7 +198,7 @@ static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, con
                               const QString &docType, const QString &tail)
 {
     ReportSql q;
-    const QString select = ReportQueries::perGoodsSelect(type, &d, q.params);
+    const QString select = ReportQueries::perGoodsSelect(type, d, q.params);
     QString where = QStringLiteral(" WHERE a.sfzf <> ?");
     q.params << kVoided;
     where += p.clause(QStringLiteral("a.kdrq"), q.params);
@@ -214,13 +211,13 @@ static ReportSql perGoodsOver(const DocumentType &type, const SqlDialect &d, con
 ReportSql ReportQueries::daily(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
                                const QString &docType)
 {
-    return perGoodsOver(type, d, ReportPeriod::between(day, day), warehouse, docType, perGoodsTail());
+    return perGoodsOver(type, d, ReportPeriod::between(day, day), warehouse, docType, perGoodsTail(d));
 }
 
 ReportSql ReportQueries::monthly(const DocumentType &type, const SqlDialect &d, const QDate &day, const QString &warehouse,
                                  const QString &docType)
 {
-    return perGoodsOver(type, d, monthPeriod(day), warehouse, docType, perGoodsTail());
+    return perGoodsOver(type, d, monthPeriod(day), warehouse, docType, perGoodsTail(d));
 }
 
 namespace {
@@ -303,18 +300,18 @@ ReportSql ReportQueries::summary(const DocumentType &type, const SqlDialect &d, 
                                  const ReportConditions &extra)
 {
     ReportSql q;
-    const QString select = perGoodsSelect(type, &d, q.params);
+    const QString select = perGoodsSelect(type, d, q.params);
     QString where;
     if (!criteriaWhere(type, d, c, extra, true, q, where))
         return q;
-    q.sql = select + where + perGoodsTail();
+    q.sql = select + where + perGoodsTail(d);
     return q;
 }
 
-ReportSql ReportQueries::emptyPerGoods(const DocumentType &type)
+ReportSql ReportQueries::emptyPerGoods(const DocumentType &type, const SqlDialect &d)
 {
     ReportSql q;
-    q.sql = perGoodsSelect(type, nullptr, q.params) + QStringLiteral(" WHERE 1 = 2") + perGoodsTail();
+    q.sql = perGoodsSelect(type, d, q.params) + QStringLiteral(" WHERE 1 = 2") + perGoodsTail(d);
     return q;
 }
 

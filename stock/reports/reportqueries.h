@@ -91,7 +91,7 @@ public:
     static ReportSql summary(const DocumentType &type, const SqlDialect &d, const ReportCriteria &c,
                              const ReportConditions &extra = {});
     // The forms' empty start: the columns and no rows.
-    static ReportSql emptyPerGoods(const DocumentType &type);
+    static ReportSql emptyPerGoods(const DocumentType &type, const SqlDialect &d);
     static ReportSql emptyDetail(const DocumentType &type);
 
     // The header columns the detail lists for a type (djbh, kdrq, ... by the type's blocks; the
@@ -99,11 +99,11 @@ public:
     static QStringList detailHeaderFields(const DocumentType &type);
     static QStringList detailLineFields(const DocumentType &type);
 
-    // The per-goods select list and tables; with a dialect its rounded sums' marks go to `params`.
-    static QString perGoodsSelect(const DocumentType &type, const SqlDialect *d, QVariantList &params);
+    // The per-goods select list and tables; its rounded sums' marks go to `params`.
+    static QString perGoodsSelect(const DocumentType &type, const SqlDialect &d, QVariantList &params);
 
 private:
-    static QString perGoodsTail();
+    static QString perGoodsTail(const SqlDialect &d);
     static QString detailSelect(const DocumentType &type);
 };
 

@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("handler before the warehouses") << "" << "" << "RY09" << "2" << "人员信息中没有这个人员编号!" << "jbr";
         QTest::newRow("stopped handler") << "一号仓" << "一号仓" << "RY02" << "2" << "这个人员信息已经被停用,不能再用!" << "jbr";
         QTest::newRow("valid, a quote in a name") << "一号仓" << "A'仓" << "RY01" << "2" << "" << "";
+        // Found whatever the case and trailing blanks typed, and stored as the warehouses' rows write them.
+        QTest::newRow("valid, typed in another case with blanks") << "一号仓 " << "a'仓  " << "ry01 " << "2" << "" << "";
     }
     void saveChecks()
     {

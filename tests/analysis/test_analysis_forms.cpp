@@ -29,6 +29,8 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace kv;
 using namespace kv::analysis;
 
@@ -320,6 +322,7 @@ private slots:
                                "VALUES ('G1', '螺钉', '', '', '个', '01', '五金', 100, '', 'N')"));
         const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
         // 2024: January a loss of 300000, March a profit of 1234567.891, May 300; 2023: two losses.
+        // A month's profit comes as the amount mask shows it: March's bar is 1234567.89, as its mark.
         afx::document(db, true, "S1", afx::at(2024, 1, 15), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 4000, 100000}});
         afx::document(db, true, "S2", afx::at(2024, 3, 10), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 1, 1234667.891}});
         afx::document(db, true, "S3", afx::at(2024, 5, 20), "DW01", jia, n, n, {{"G1", "螺钉", "01", "个", 2, 500}});
@@ -352,7 +355,7 @@ private slots:
         marks2024[4] = QStringLiteral("300");
         marks2023[1] = QStringLiteral("-60");
         marks2023[6] = QStringLiteral("-200");
-        const QList<Case> cases{{2024, {-300000, 0, 1234567.891, 0, 300, 0, 0, 0, 0, 0, 0, 0}, marks2024},
+        const QList<Case> cases{{2024, {-300000, 0, 1234567.89, 0, 300, 0, 0, 0, 0, 0, 0, 0}, marks2024},
                                 {2023, {0, -60, 0, 0, 0, 0, -200, 0, 0, 0, 0, 0}, marks2023}};
         for (const Case &c : cases) {
             find->yearBox()->setDate(QDate(c.year, 7, 1));
@@ -401,7 +404,7 @@ private slots:
         QVERIFY(find->run());
         f->grid->setSortMarkers({{QStringLiteral("xsmlwqs"), true}});
         QCOMPARE(f->grid->displayText(f->grid->displayOrder().first(), QStringLiteral("yearmonth")), QStringLiteral("03月"));
-        QVERIFY(qFuzzyCompare(set->at(0), 1234567.891));
+        QCOMPARE(set->at(0), 1234567.89);
         QCOMPARE(set->at(1), 300.0);
         QCOMPARE(set->at(11), -300000.0);
         QCOMPARE(chart->barMarks().value(0), QStringLiteral("1234567.89"));
@@ -417,6 +420,60 @@ private slots:
         QCOMPARE(f->grid->rowCount(), 0);
         QCOMPARE(set->count(), 0);
         QVERIFY(chart->barMarks().isEmpty());
+    }
+
+    // Months whose profits cancel exactly (a binary remainder below zero on doubles: 0.3 - 3 x 0.1)
+    // stand on the axis: the bar is 0, its mark "0" sits above the zero line, the axis starts at 0
+    // and the grid shows 0.
+    void chartZeroProfitStandsOnTheAxis()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
+                               "VALUES ('Z1', '零件', '', '', '个', '01', '五金', 0.1, '', 'N')"));
+        const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
+        afx::document(db, true, "J1", afx::at(2025, 1, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+        afx::document(db, true, "J2", afx::at(2025, 1, 20), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 7, 0.7}});
+        afx::document(db, true, "F1", afx::at(2025, 2, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+        afx::document(db, true, "M1", afx::at(2025, 3, 5), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 1, 100.1}});
+        ScriptedDialogs dialogs;
+        auto f = open(QStringLiteral("nfxslrb"), db);
+        auto *chart = qobject_cast<ChartForm *>(f.get());
+        QVERIFY(chart);
+        f->resize(1000, 500);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        AnalysisFindForm *find = findOf(dialog.get());
+        find->show();
+        find->yearBox()->setDate(QDate(2025, 7, 1));
+        QVERIFY(find->run());
+        auto *series = qobject_cast<QBarSeries *>(chart->chart()->series().value(0));
+        QVERIFY(series);
+        QBarSet *set = series->barSets().value(0);
+        QCOMPARE(set->count(), 12);
+        QStringList marks(12);
+        marks[0] = marks[1] = QStringLiteral("0");
+        marks[2] = QStringLiteral("100");
+        QCOMPARE(chart->barMarks(), marks);
+        for (int m : {0, 1}) {
+            QCOMPARE(set->at(m), 0.0);
+            QVERIFY(!std::signbit(set->at(m)));
+            QCOMPARE(f->grid->displayText(f->grid->displayOrder().at(m), QStringLiteral("xsmlwqs")), QStringLiteral("0"));
+        }
+        QCOMPARE(chart->valueAxis()->min(), 0.0);
+        QCoreApplication::processEvents();
+        chart->chartImage();
+        const QPointF zero = chart->chart()->mapToPosition(QPointF(0, 0), series);
+        int zeroMarks = 0;
+        for (QGraphicsItem *item : chart->chart()->childItems())
+            if (auto *t = dynamic_cast<QGraphicsSimpleTextItem *>(item); t && t->text() == QStringLiteral("0")) {
+                ++zeroMarks;
+                QVERIFY2(t->sceneBoundingRect().bottom() <= zero.y() + 0.5,
+                         qPrintable(QStringLiteral("mark bottom %1, axis %2").arg(t->sceneBoundingRect().bottom()).arg(zero.y())));
+            }
+        QCOMPARE(zeroMarks, 2);
+        f->grab().save(QStringLiteral("analysis_nfxslrb_zero.png"));
     }
 
     void chartFollowsTheYear()

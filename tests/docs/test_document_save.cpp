@@ -137,7 +137,8 @@ private slots:
             QCOMPARE(checked.warehouseCode, QStringLiteral("CK01"));
             QCOMPARE(checked.partnerName, QStringLiteral("甲公司"));
             QCOMPARE(checked.contactId, QStringLiteral("1"));
-            QCOMPARE(checked.contactName, change == "contact case" ? QStringLiteral("WANG") : QStringLiteral("王五"));
+            // The contact as its list item writes it, whatever case was typed.
+            QCOMPARE(checked.contactName, change == "contact case" ? QStringLiteral("Wang") : QStringLiteral("王五"));
         }
         // The steps that ran before a stop hand over their names: the form shows them all the same.
         if (field == "ckmc") {
@@ -194,6 +195,45 @@ private slots:
         QCOMPARE(stored[0].value("spdwmc").toString(), QStringLiteral("箱"));
         QCOMPARE(stored[1].value("sl").toDouble(), 1.24);
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("1"));
+    }
+
+    // Codes and names typed in another letter case or with trailing blanks are found and stored as
+    // their rows write them: handler, warehouse, type, partner (whose contact is accepted) and the
+    // line's unit, on the stock-in and the stock-out alike.
+    void typedCodesStoredAsTheirRows_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("stock-in") << "sprk";
+        QTest::newRow("stock-out") << "spck";
+    }
+    void typedCodesStoredAsTheirRows()
+    {
+        QFETCH(QString, code);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get(code);
+        DocumentLines lines(a.db(), t);
+        addLine(a.db(), lines, "SP01", "3");
+        lines.edit(0, "spdwmc", QStringLiteral("箱 "));
+        QCOMPARE(lines.value(0, "spdwmc").toString(), QStringLiteral("箱"));
+        QCOMPARE(lines.value(0, "kcsl").toDouble(), 36.0);
+        DocumentHeaderInput in = validHeader(t);
+        in.handlerCode = QStringLiteral("rY01 ");
+        in.warehouse = QStringLiteral("二号仓 ");
+        const QString type = in.typeText;
+        in.typeText = type + QStringLiteral("  ");
+        in.partnerCode = QStringLiteral("dw01 ");
+        DocumentSaveService s(a.db(), t, serverClock());
+        CheckedHeader checked;
+        const SaveCheck c = s.check(in, lines, &checked);
+        QVERIFY2(c.ok, qPrintable(c.message));
+        const auto r = s.saveNew(in, checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QVariantList h = a.db().firstRow(QStringLiteral("SELECT jbrbh, jbrxm, ckbh, ckmc, %1, wldwbh, wldwmc, lxr_xm FROM %2 WHERE djbh = ?")
+                                                   .arg(t.typeColumn, t.headerTable()),
+                                               {r.number});
+        QCOMPARE(h, (QVariantList{"RY01", "张三", "CK02", "二号仓", type, "DW01", "甲公司", "王五"}));
+        QCOMPARE(storedLines(a.db(), t, r.number).value(0).value("spdwmc").toString(), QStringLiteral("箱"));
     }
 
     // Without a test clock the number's day and the header's stamp are the server's, read once; a

@@ -155,7 +155,7 @@ void TestEntrySettings::storedRowsShown()
     QVERIFY(static_cast<QCheckBox *>(f->control("CheckBox1"))->isChecked());
     QVERIFY(!static_cast<QCheckBox *>(f->control("CheckBox3"))->isChecked());
     QVERIFY(static_cast<QCheckBox *>(f->control("CheckBox4"))->isChecked());
-    QCOMPARE(static_cast<QLineEdit *>(f->control("Edit1"))->text(), QStringLiteral("r001"));
+    QCOMPARE(static_cast<QLineEdit *>(f->control("Edit1"))->text(), QStringLiteral("R001"));  // kept as the staff row writes it
     QCOMPARE(static_cast<QLineEdit *>(f->control("Edit2"))->text(), QStringLiteral("张三"));
     QCOMPARE(static_cast<QComboBox *>(f->control("ComboBox2"))->currentText(), QStringLiteral("退货入库"));
     QCOMPARE(static_cast<QLineEdit *>(f->control("Edit4"))->text(), QStringLiteral("华通公司"));
@@ -205,9 +205,18 @@ void TestEntrySettings::warehouseInOtherCase()
     ScriptedDialogs dialogs;
     auto f = openForm("sprk", a.db());
     setText(*f, "ComboBox1", "abc库");
+    // Staff, partner and type typed in another case or with trailing blanks are found too; all four are
+    // kept as their rows and list items write them.
+    setText(*f, "Edit1", "r001 ");
+    setText(*f, "Edit3", "w001");
+    setText(*f, "ComboBox2", "采购入库 ");
     clickOk(*f);
     QCOMPARE(dialogs.texts(), QStringList{"数据保存成功!"});
-    QCOMPARE(EntrySettings(a.db(), DocumentTypes::get("sprk")).row("ckmc").sz, QStringLiteral("abc库"));
+    EntrySettings s(a.db(), DocumentTypes::get("sprk"));
+    QCOMPARE(s.row("ckmc").sz, QStringLiteral("ABC库"));
+    QCOMPARE(s.row("jbr").sz, QStringLiteral("R001"));
+    QCOMPARE(s.row("wldw").sz, QStringLiteral("W001"));
+    QCOMPARE(s.row("rklb").sz, QStringLiteral("采购入库"));
 }
 
 void TestEntrySettings::contactKeepsItsValue()

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("SP000002"));  // column 1 ignored
         QCOMPARE(q.value(1).toString(), QString());
         QCOMPARE(q.value(6).toDouble(), 4.0);
-        QCOMPARE(q.value(11).toString(), QStringLiteral("KG"));  // stored as written
+        QCOMPARE(q.value(11).toString(), QStringLiteral("kg"));  // the unit's row as it writes it, not as typed
         QVERIFY(!q.next());
         QCOMPARE(db.scalar(QStringLiteral("select lsh from sp_lsh where dh = 'SPBH'")).toString(), QStringLiteral("2"));
     }

@@ -235,6 +235,29 @@ private slots:
                  QStringLiteral("这个单位是商品的库存单位,没有必要再添加!"));
     }
 
+    // A unit or partner typed in another letter case or with trailing blanks is accepted and kept as
+    // its row writes it: the goods' stock unit, a link's partner and unit, an extra unit.
+    void typedNamesKeptAsTheirRows()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        goodstest::seed(a.db());
+        const QStringList units = unitNames(a.db());
+        GoodsFields f = fields("N1", "名称");
+        f.spdwmc = QStringLiteral("KG ");
+        QVERIFY(!checkGoodsFields(a.db(), f, units, true));
+        QCOMPARE(f.spdwmc, QStringLiteral("kg"));
+        for (LinkKind kind : {LinkKind::Customer, LinkKind::Supplier}) {
+            LinkEntry e{QStringLiteral("dw5 "), QString(), QStringLiteral("箱 "), QStringLiteral("1"), QString(), QString()};
+            QVERIFY(!checkLinkEntry(a.db(), kind, e, units, QStringLiteral("0.##")));
+            QCOMPARE(e.partner, QStringLiteral("DW5"));
+            QCOMPARE(e.partnerName, QStringLiteral("O'Neil"));
+            QCOMPARE(e.unit, QStringLiteral("箱"));
+        }
+        UnitEntry u{QStringLiteral("1"), QStringLiteral("Kg"), QStringLiteral("1000")};
+        QVERIFY(!checkUnitEntry(u, units, QStringLiteral("个"), LinkSet(LinkKind::Unit), -1));
+        QCOMPARE(u.unit, QStringLiteral("kg"));
+    }
+
     void linkRowChecks_data()
     {
         QTest::addColumn<int>("kind");

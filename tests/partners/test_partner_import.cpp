@@ -73,6 +73,7 @@ class TestPartnerImport : public QObject {
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
     void importsEveryRowWithItsContact();
+    void namesTypedInAnotherCase();
     void manualCodes();
     void headerOnly();
     void refusedRowUndoesTheRun_data();
@@ -118,6 +119,28 @@ void TestPartnerImport::importsEveryRowWithItsContact()
     QCOMPARE(contactsOf(db, QStringLiteral("DW000007")), 0);
     QCOMPARE(contactsOf(db, QStringLiteral("DW000008")), 1);
     QCOMPARE(text(db, QStringLiteral("select lsh from sp_lsh where dh = 'WLDWBH'")), QStringLiteral("8"));
+}
+
+// Category, region and industry typed in another letter case are found and stored as their rows
+// write them; the settlement method, found the same way, is stored as written.
+void TestPartnerImport::namesTypedInAnotherCase()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    trees(db);
+    counter(db, 0);
+    db.exec(QStringLiteral("insert into sp_wldwflb (flbh, flmc) values ('00000003', 'VIP Client')"));
+    db.exec(QStringLiteral("insert into sp_dqb (dqbh, dqmc) values ('00000002', 'East')"));
+    db.exec(QStringLiteral("insert into sp_hyb (hybh, hymc) values ('00000003', 'IT')"));
+    db.exec(QStringLiteral("insert into sp_jzfsb (jzfs) values ('Net30')"));
+    const QString path = writeBook(m_dir, QStringLiteral("cases.xls"),
+        {row(QString(), QStringLiteral("外企"),
+             {{3, QStringLiteral("vip CLIENT")}, {10, QStringLiteral("EAST")}, {11, QStringLiteral("it")}, {12, QStringLiteral("NET30")}})});
+    const Run r = importFile(db, path);
+    QVERIFY2(r.out.committed, qPrintable(r.out.message));
+    QCOMPARE(text(db, QStringLiteral("select flbh || '|' || flmc || '|' || dqbh || '|' || dqmc || '|' || hybh || '|' || hymc || '|' || jzfs "
+                                     "from sp_wldwb where wldwmc = '外企'")),
+             QStringLiteral("00000003|VIP Client|00000002|East|00000003|IT|NET30"));
 }
 
 void TestPartnerImport::manualCodes()

@@ -75,7 +75,7 @@ masterlist::ImportSpec goodsImport(const QString &snMask, const QString &djMask)
                            {QStringLiteral("spmc"), name},
                            {QStringLiteral("sptxm"), cell(11)},
                            {QStringLiteral("spgg"), cell(3)},
-                           {QStringLiteral("spdwmc"), unit},
+                           {QStringLiteral("spdwmc"), found},  // the unit as its row writes it
                            {QStringLiteral("spflbh"), categoryCode},
                            {QStringLiteral("spflmc"), category},
                            {QStringLiteral("spkcxx"), lower.sn},

@@ -40,11 +40,15 @@ bool sameName(const QString &a, const QString &b)
     return sameText(a, b);
 }
 
-bool inList(const QStringList &names, const QString &name)
+// Whether the name is one of the list's, letter case and trailing blanks aside; when it is, `name`
+// becomes the list's own spelling, which is what gets stored.
+bool inList(const QStringList &names, QString &name)
 {
     for (const QString &n : names)
-        if (sameName(n, name))
+        if (sameName(n, name)) {
+            name = n;
             return true;
+        }
     return false;
 }
 
@@ -318,7 +322,7 @@ Refusal checkLinkEntry(Database &db, LinkKind kind, LinkEntry &e, const QStringL
     const QString who = customer ? QStringLiteral("客户") : QStringLiteral("供应商");
     if (e.partner.isEmpty())
         return {who + QStringLiteral("编号不能为空!"), LinkPartner};
-    QSqlQuery q = db.exec(QStringLiteral("select wldwmc, ty from sp_wldwb where ") + db.dialect().ciEquals(QStringLiteral("wldwbh"))
+    QSqlQuery q = db.exec(QStringLiteral("select wldwmc, ty, wldwbh from sp_wldwb where ") + db.dialect().ciEquals(QStringLiteral("wldwbh"))
                               + QStringLiteral(" limit 1"),
                           {e.partner});
     if (!q.next())
@@ -326,6 +330,7 @@ Refusal checkLinkEntry(Database &db, LinkKind kind, LinkEntry &e, const QStringL
     if (q.value(1).toString() == QLatin1String("Y"))
         return {QStringLiteral("这个%1编号已经被停用,不能再用!").arg(who), LinkPartner};
     e.partnerName = q.value(0).toString();
+    e.partner = q.value(2).toString();  // the partner's own code, whatever case or blanks were typed
     if (e.unit.isEmpty())
         return {QStringLiteral("单位不能为空!"), LinkUnit};
     if (!inList(units, e.unit))

@@ -41,8 +41,9 @@ struct Refusal {
 
 // A decimal number as the entry boxes accept it; false for anything else.
 bool parseDecimal(const QString &text, double *value = nullptr);
-// True when a name is one of the list's entries, letter case aside (the server's collation).
-bool inList(const QStringList &names, const QString &name);
+// True when a name is one of the list's entries, letter case and trailing blanks aside (the
+// server's collation); the name then becomes the entry's own spelling, the one that is stored.
+bool inList(const QStringList &names, QString &name);
 bool sameName(const QString &a, const QString &b);
 
 // The unit names of sp_dwb in name order; empty when the table cannot be read.

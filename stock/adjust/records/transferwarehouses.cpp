@@ -23,12 +23,17 @@ SaveCheck stop(const QString &message, const QString &word)
     return c;
 }
 
-// The code of a warehouse by its name, letter case aside; empty when there is none.
-QString warehouseCode(Database &db, const QString &name)
+// The code and name of a warehouse found by its name, letter case and trailing blanks aside; false
+// when there is none.
+bool findWarehouse(Database &db, QString &name, QString &code)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ckbh FROM sp_ckb WHERE ") + db.dialect().ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ckbh, ckmc FROM sp_ckb WHERE ") + db.dialect().ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
                           {name});
-    return q.next() ? q.value(0).toString() : QString();
+    if (!q.next())
+        return false;
+    code = q.value(0).toString();
+    name = q.value(1).toString();
+    return true;
 }
 
 QComboBox *warehouseBox(QWidget *parent, const QString &name)
@@ -46,14 +51,13 @@ QComboBox *warehouseBox(QWidget *parent, const QString &name)
 SaveCheck TransferWarehouses::check(Database &db)
 {
     // Each box: empty, then unknown; the out-warehouse first.
-    const struct { const QString &name; QString &code; const char *caption; const QString &word; } boxes[] = {
+    const struct { QString &name; QString &code; const char *caption; const QString &word; } boxes[] = {
         {outName, outCode, "出库仓库", kOutWord}, {inName, inCode, "入库仓库", kInWord}};
     for (const auto &b : boxes) {
         const QString caption = QString::fromUtf8(b.caption);
         if (b.name.isEmpty())
             return stop(caption + QStringLiteral("不能为空!"), b.word);
-        b.code = warehouseCode(db, b.name);
-        if (b.code.isEmpty())
+        if (!findWarehouse(db, b.name, b.code))
             return stop(caption + QStringLiteral("不存在!"), b.word);
     }
     if (outCode == inCode || outName.compare(inName, Qt::CaseInsensitive) == 0)
@@ -69,11 +73,12 @@ SaveCheck TransferWarehouseBlock::check(Database &db, const DocumentType &, cons
 
 void TransferWarehouseBlock::columns(const DocumentType &, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
 {
-    // The names as entered, the codes the check found.
-    out << qMakePair(QStringLiteral("ckckbh"), QVariant(m_found.outCode))
-        << qMakePair(QStringLiteral("ckckmc"), in.extra.value(QStringLiteral("ckckmc")))
-        << qMakePair(QStringLiteral("rkckbh"), QVariant(m_found.inCode))
-        << qMakePair(QStringLiteral("rkckmc"), in.extra.value(QStringLiteral("rkckmc")));
+    // The warehouses the check found, as their rows write them (the names as entered before a check).
+    const auto name = [&in](const QString &code, const QString &found, const char *column) {
+        return code.isEmpty() ? in.extra.value(QString::fromLatin1(column)) : QVariant(found);
+    };
+    out << qMakePair(QStringLiteral("ckckbh"), QVariant(m_found.outCode)) << qMakePair(QStringLiteral("ckckmc"), name(m_found.outCode, m_found.outName, "ckckmc"))
+        << qMakePair(QStringLiteral("rkckbh"), QVariant(m_found.inCode)) << qMakePair(QStringLiteral("rkckmc"), name(m_found.inCode, m_found.inName, "rkckmc"));
 }
 
 QList<HeaderField> TransferWarehouseBlock::createFields(QWidget *parent)

@@ -13,7 +13,7 @@ namespace kv {
 
 // The out- and in-warehouse as the save finds them.
 struct TransferWarehouses {
-    QString outName, inName;
+    QString outName, inName;  // as typed; check() puts the found rows' own names in their place
     QString outCode, inCode;  // ckbh of each, filled by check()
 
     // Save steps 6 to 8: out-warehouse (empty, unknown), in-warehouse (empty, unknown), then the

@@ -34,9 +34,11 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
                                       {ckmc});
     if (!ckbh.isValid())
         return out;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
-                                           "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
-                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh").arg(price),
+    // Each line under its goods' own code (the stock row's for a goods deleted since).
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT coalesce(b.spbh, a.spbh), a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, "
+                                           "b.spflmc FROM sp_spkcb a LEFT JOIN sp_spb b ON %2 "
+                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh")
+                                .arg(price, m_db.dialect().ciSame(QStringLiteral("a.spbh"), QStringLiteral("b.spbh"))),
                             {ckbh});
     if (q.size() > 0)
         out.reserve(q.size());
