@@ -19,10 +19,10 @@ struct Side {
     QList<QPair<QString, QString>> joins;  // alias, join text with "@" for the alias
 };
 
-// Codes and units match letter case aside, as everywhere (and so on the tables' lower() indexes).
-const QString kGoodsJoin = QStringLiteral(" LEFT JOIN sp_spb @ ON lower(b.spbh) = lower(@.spbh)");
-const QString kUnitsJoin = QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON lower(b.spbh) = lower(@.spbh) AND lower(b.spdwmc) = lower(@.dwmc)");
-const QString kPartnerJoin = QStringLiteral(" LEFT JOIN sp_wldwb @ ON lower(@.wldwbh) = lower(a.wldwbh)");
+// Codes and units match letter case aside, as everywhere (and so on the tables' kv_fold() indexes).
+const QString kGoodsJoin = QStringLiteral(" LEFT JOIN sp_spb @ ON kv_fold(b.spbh) = kv_fold(@.spbh)");
+const QString kUnitsJoin = QStringLiteral(" LEFT JOIN sp_sp_dwb @ ON kv_fold(b.spbh) = kv_fold(@.spbh) AND kv_fold(b.spdwmc) = kv_fold(@.dwmc)");
+const QString kPartnerJoin = QStringLiteral(" LEFT JOIN sp_wldwb @ ON kv_fold(@.wldwbh) = kv_fold(a.wldwbh)");
 
 Side salesSide()
 {

@@ -203,7 +203,7 @@ void DocumentLines::remove(int row)
 int DocumentLines::locateGoods(const QString &spbh) const
 {
     for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines.at(i).values.value(QStringLiteral("spbh")).toString().compare(spbh, Qt::CaseInsensitive) == 0)
+        if (sameText(m_lines.at(i).values.value(QStringLiteral("spbh")).toString(), spbh))
             return i;
     return -1;
 }

@@ -16,7 +16,7 @@ const QChar kClose(0x3011);  // 】
 bool inItems(const QString &text, const QStringList &items)
 {
     for (const QString &i : items)
-        if (i.compare(text, Qt::CaseInsensitive) == 0)
+        if (sameText(i, text))
             return true;
     return false;
 }

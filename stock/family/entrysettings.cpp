@@ -93,7 +93,7 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
     };
     auto inList = [](const QString &text, const QStringList &items) {
         for (const QString &i : items)
-            if (i.compare(text, Qt::CaseInsensitive) == 0)
+            if (sameText(i, text))
                 return true;
         return false;
     };
@@ -121,7 +121,7 @@ QString EntrySettings::check(const EntrySettingsValues &values, const QStringLis
     // The transfer's two defaults name two different warehouses; either alone is accepted.
     if (m_type.hasSettingsWord(QStringLiteral("ckck")) && m_type.hasSettingsWord(QStringLiteral("rkck"))) {
         const QString out = values.defaults.value(QStringLiteral("ckck"));
-        if (!out.isEmpty() && out.compare(values.defaults.value(QStringLiteral("rkck")), Qt::CaseInsensitive) == 0)
+        if (!out.isEmpty() && sameText(out, values.defaults.value(QStringLiteral("rkck"))))
             return refuse(QStringLiteral("rkck"), QStringLiteral("入库仓库与出库仓库不能为相同的仓库!"));
     }
     for (const SettingsWord &w : m_type.settingsWords) {

@@ -148,14 +148,14 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect
                               "sum(b.kcsl) AS sumkcsl, sum(b.pdsl) AS sumpdsl, sum(b.sysl) AS sumsysl, sum(b.qcje) AS sumqcje, "
                               "sum(b.kcje) AS sumkcje, sum(b.pdje) AS sumpdje, sum(b.syje) AS sumsyje FROM ")
              + type.headerTable() + QStringLiteral(" a INNER JOIN ") + type.lineTable()
-             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
+             + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh)");
     const QString q = stockQuantity(type);
     // Goods codes and unit names match without regard to case, as at line entry and posting; the
     // lines carry their header's number as the save wrote it.
     QString from = QStringLiteral(" FROM ") + type.headerTable() + QStringLiteral(" a LEFT JOIN ") + type.lineTable()
-                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)");
+                 + QStringLiteral(" b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh)");
     if (!storesStockQuantity(type))
-        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)");
+        from += QStringLiteral(" LEFT JOIN sp_sp_dwb d ON kv_fold(b.spbh) = kv_fold(d.spbh) AND kv_fold(b.spdwmc) = kv_fold(d.dwmc)");
     // The average divides the amount by the quantity as their masks show them: a quantity that sums
     // to zero (lines of both signs) leaves it empty, never a quotient of binary residue, and a
     // quantity that sums to zero never fails the whole report. (The forms' empty start, without a
@@ -174,7 +174,7 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect
 
 QString ReportQueries::perGoodsTail()
 {
-    return QStringLiteral(" GROUP BY lower(b.spbh), c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY lower(b.spbh) NULLS FIRST");
+    return QStringLiteral(" GROUP BY kv_fold(b.spbh), c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY kv_fold(b.spbh) NULLS FIRST");
 }
 
 QString ReportQueries::detailSelect(const DocumentType &type)
@@ -262,7 +262,7 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
     equals(QStringLiteral("a.jbrbh"), c.handlerCode);
     equals(QStringLiteral("a.jbrxm"), c.handlerName);
     // The state flags hold the system's Y or N: one ASCII letter, either case, as two plain values, which
-    // a server's planner can estimate (it cannot for lower(flag)) and so keeps its joins hashed.
+    // a server's planner can estimate (it cannot for kv_fold(flag)) and so keeps its joins hashed.
     auto flag = [&](const QString &column, const QString &value) {
         if (value.size() != 1 || value.at(0).unicode() > 127 || !value.at(0).isLetter())
             return equals(column, value);

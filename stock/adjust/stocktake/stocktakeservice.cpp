@@ -35,8 +35,8 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
     if (!ckbh.isValid())
         return out;
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
-                                           "FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
-                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh").arg(price),
+                                           "FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) "
+                                           "WHERE kv_fold(a.ckbh) = kv_fold(?) ORDER BY a.spbh").arg(price),
                             {ckbh});
     if (q.size() > 0)
         out.reserve(q.size());
@@ -65,7 +65,7 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
 
 std::vector<StockTakeLine> StockTakeService::loadDocument(const QString &djbh)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id").arg(kLineColumns), {djbh});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id").arg(kLineColumns), {djbh});
     std::vector<StockTakeLine> out;
     while (q.next()) {
         StockTakeLine l;
@@ -139,7 +139,7 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
 std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 {
     std::vector<qint64> ids;
-    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id"), {djbh});
     ids.reserve(rows.size());
     for (const QVariantList &r : rows)
         ids.push_back(r.first().toLongLong());
@@ -204,7 +204,7 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
         // racing either waits instead of deadlocking.
         if (updateRow(m_db, QStringLiteral("sp_sppdb"), headerColumns(in, checked, lines, djbh, ServerNow(m_db)),
-                      QStringLiteral("lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
+                      QStringLiteral("kv_fold(djbh) = kv_fold(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
             != 1)
             return {};
         if (!rewrite) {
@@ -214,7 +214,7 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
         }
         // The line set is written again as the form holds it, in its order.
         try {
-            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh});
+            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh});
         } catch (const DbError &) {
             failure = sppd().applyError();
             return {};
