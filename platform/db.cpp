@@ -2,6 +2,7 @@
 #include "numbers.h"
 #include "paths.h"
 #include "settings.h"
+#include "textfold.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,65 +64,33 @@ QString SqlDialect::serverNowExpr() const
     return m_engine == Engine::Sqlite ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("localtimestamp(0)");
 }
 
-namespace {
-
-// Where the value before it is used again: the comparison below needs its value three times while
-// its callers bind it once, and count one placeholder per value. Prepared, it becomes the
-// placeholder kSameValue, which binds that value again (see boundValues).
-const QString kRepeatValue = QStringLiteral("/*=*/");
-const QString kSameValue = QStringLiteral("?/*=*/");
-
-QString withRepeatedValues(const QString &sql)
-{
-    return sql.contains(kRepeatValue) ? QString(sql).replace(kRepeatValue, kSameValue) : sql;
-}
-
-// Equal letter case aside and trailing blanks aside. The texts equal to v so are v followed by
-// blanks, all between v and v + the longest column's worth of blanks in any collation (a prefix
-// never sorts after what it begins), so the range walks the index on lower(column); the exact
-// test then drops whatever else the range holds.
-QString blankInsensitiveEquals(const QString &indexed, const QString &value, const QString &again)
-{
-    static const QString blanks = QLatin1Char('\'') + QString(255, QLatin1Char(' ')) + QLatin1Char('\'');
-    return QStringLiteral("(lower(%1) BETWEEN %2 AND %3 || %4 AND rtrim(lower(%1)) = %3)")
-        .arg(indexed, value, again, blanks);
-}
-
-} // namespace
-
 QString SqlDialect::ciEquals(const QString &column) const
 {
-    return blankInsensitiveEquals(column, QStringLiteral("rtrim(lower(?))"), QStringLiteral("rtrim(lower(") + kRepeatValue + QStringLiteral("))"));
+    return QStringLiteral("%1(%2) = %1(?)").arg(kFoldFunction, column);
 }
 
 QString SqlDialect::ciSame(const QString &outer, const QString &indexed) const
 {
-    const QString v = QStringLiteral("rtrim(lower(%1))").arg(outer);
-    return blankInsensitiveEquals(indexed, v, v);
+    return QStringLiteral("%1(%2) = %1(%3)").arg(kFoldFunction, indexed, outer);
 }
 
 QString SqlDialect::ciKey(const QString &expr) const
 {
-    return QStringLiteral("rtrim(lower(%1))").arg(expr);
+    return QStringLiteral("%1(%2)").arg(kFoldFunction, expr);
 }
 
 bool sameText(const QString &a, const QString &b)
 {
-    auto length = [](const QString &s) {
-        qsizetype n = s.size();
-        while (n > 0 && s[n - 1] == QLatin1Char(' '))
-            --n;
-        return n;
-    };
-    return QStringView(a).left(length(a)).compare(QStringView(b).left(length(b)), Qt::CaseInsensitive) == 0;
+    return sameFolded(a, b);
 }
 
 QString SqlDialect::ciLike(const QString &column) const
 {
-    // No escape character on either engine: a backslash the user types is an ordinary character,
-    // as it was under the original server.
-    return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ?").arg(column)
-                                      : QStringLiteral("%1 ILIKE ? ESCAPE ''").arg(column);
+    // Both sides folded as equality folds them (trailing blanks kept: a pattern compares them). No
+    // escape character on either engine: a backslash the user types is an ordinary character, as
+    // it was under the original server.
+    const QString like = QStringLiteral("%1(%2) LIKE %1(?)").arg(kCaseFoldFunction, column);
+    return m_engine == Engine::Sqlite ? like : like + QStringLiteral(" ESCAPE ''");
 }
 
 int SqlDialect::maskDecimals(const QString &mask)
@@ -162,9 +131,10 @@ bool registerSqliteFunctions(const QSqlDatabase &db, QString *error)
     const QVariant h = db.driver()->handle();
     sqlite3 *handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
     if (handle && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
-                                             nullptr, nullptr) == SQLITE_OK)
+                                             nullptr, nullptr) == SQLITE_OK
+        && registerSqliteFolds(handle))
         return true;
-    if (error) *error = QStringLiteral("无法注册数据库函数 round!");
+    if (error) *error = QStringLiteral("无法注册数据库函数!");
     return false;
 }
 
@@ -424,48 +394,14 @@ QSqlQuery &Database::prepared(const QString &sql)
         m_statements.remove(m_statementOrder.takeFirst());
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(withRepeatedValues(sql)))
+    if (!q.prepare(sql))
         throw DbError(q.lastError().text());
     m_statementOrder.append(sql);
     return *m_statements.insert(sql, std::move(q));
 }
 
-namespace {
-
-// The values of a statement's placeholders from the caller's: a placeholder marked kSameValue
-// repeats the value before it. Quoted texts and identifiers are skipped.
-QVariantList boundValues(const QString &sql, const QVariantList &params)
+void Database::bindAndRun(QSqlQuery &q, const QVariantList &params)
 {
-    if (!sql.contains(kSameValue))
-        return params;
-    QVariantList out;
-    out.reserve(params.size() * 3);
-    int next = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            if (QStringView(sql).mid(i).startsWith(kSameValue) && !out.isEmpty())
-                out << out.last();
-            else
-                out << params.value(next++);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-void Database::bindAndRun(QSqlQuery &q, const QVariantList &callerParams)
-{
-    const QVariantList params = boundValues(q.lastQuery(), callerParams);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, m_dialect.toDb(params[i]));
     if (!q.exec())
@@ -492,7 +428,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
             throw DbError(q.lastError().text());
         return q;
     }
-    if (!q.prepare(withRepeatedValues(sql)))
+    if (!q.prepare(sql))
         throw DbError(q.lastError().text());
     bindAndRun(q, params);
     return q;

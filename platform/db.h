@@ -53,11 +53,11 @@ public:
     QString serverNowSql() const;
     // The same time as an expression, for a statement that reads or writes it in passing.
     QString serverNowExpr() const;
-    // Case-insensitive comparisons, as the original server's collation made them. Equality also
-    // ignores trailing blanks ("DW1 " is DW1), as that server compares texts; an index on
-    // lower(column) still serves it.
+    // Comparisons of codes and names as the original server's collation made them: letter case,
+    // width and trailing blanks aside ("dw1 " is DW1; see textfold.h). Every unique index of a
+    // text key is on the same fold, so it serves these and enforces that very equality.
     QString ciEquals(const QString &column) const;  // one bound value
-    // The same comparison between two columns (a join); the index on lower(indexed) serves it.
+    // The same comparison between two columns (a join); the index on the fold of `indexed` serves it.
     QString ciSame(const QString &outer, const QString &indexed) const;
     // The key a text groups and orders under: texts that ciEquals finds equal have one key, so a
     // report makes one row of them.
@@ -85,7 +85,7 @@ private:
     Engine m_engine;
 };
 
-// The comparison ciEquals makes, for texts already read: letter case and trailing blanks aside.
+// The comparison ciEquals makes, for texts already read (kv::sameFolded).
 bool sameText(const QString &a, const QString &b);
 
 // A date-time read from either engine.

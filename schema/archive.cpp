@@ -1,6 +1,7 @@
 #include "archive.h"
 #include "schema.h"
 #include "platform/paths.h"
+#include "platform/textfold.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,11 @@ public:
             throw DbError(msg);
         }
         sqlite3_extended_result_codes(m_h, 0);
+        // The indexes of an account set are built with the program's fold.
+        if (!registerSqliteFolds(m_h)) {
+            close();
+            throw DbError(QStringLiteral("无法注册数据库函数!"));
+        }
         // A file from outside runs none of its own SQL: no trigger or view of it is trusted.
         sqlite3_db_config(m_h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_db_config(m_h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -888,6 +894,8 @@ void restorePostgres(Lite &in, Database &db)
     db.exec(QStringLiteral("SET LOCAL DateStyle TO 'ISO, YMD'"));
     for (const Table &t : accountSetTables())
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(t.name));
+    for (const QString &sql : schema::functionStatements(Engine::Postgres))
+        db.exec(sql);
     PGconn *conn = pgOf(db);
     std::string buf;
     buf.reserve(1 << 20);
@@ -1153,14 +1161,13 @@ QList<AccountSet> list(Database &master)
 
 bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc)
 {
-    const SqlDialect &d = master.dialect();
-    QString sql = QStringLiteral("select 1 from sp_qrn_ztxxb where yycx = ? and bbh = ? and ") + d.ciEquals(QStringLiteral("ztmc"));
-    QVariantList params{schema::kApplicationId, schema::kApplicationVersion, ztmc};
-    if (!exceptSjkmc.isNull()) {
-        sql += QStringLiteral(" and not ") + d.ciEquals(QStringLiteral("sjkmc"));
-        params << exceptSjkmc;
-    }
-    return master.scalar(sql + QStringLiteral(" limit 1"), params).isValid();
+    // Compared here, not by the server: the master database has none of the account sets' functions.
+    const QList<QVariantList> rows = master.rows(QStringLiteral("select ztmc, sjkmc from sp_qrn_ztxxb where yycx = ? and bbh = ?"),
+                                                 {schema::kApplicationId, schema::kApplicationVersion});
+    for (const QVariantList &r : rows)
+        if (sameText(r.value(0).toString(), ztmc) && (exceptSjkmc.isNull() || !sameText(r.value(1).toString(), exceptSjkmc)))
+            return true;
+    return false;
 }
 
 bool databaseExists(Database &master, const QString &sjkmc)

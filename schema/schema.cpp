@@ -1,4 +1,5 @@
 #include "schema.h"
+#include "platform/textfold.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -111,7 +112,7 @@ QStringList createStatements(const Table &t, Engine engine)
             for (const QString &n : list.split(QLatin1Char(','))) {
                 const Column *other = nullptr;
                 for (const Column &o : t.columns) if (o.name == n) other = &o;
-                parts << ((other && other->type == QLatin1String("text")) ? QStringLiteral("lower(%1)").arg(n) : n);
+                parts << ((other && other->type == QLatin1String("text")) ? d.ciKey(n) : n);
             }
             return parts.join(QStringLiteral(", "));
         };
@@ -150,9 +151,16 @@ const QList<ClearingRow> &clearingCatalogue()
     return rows;
 }
 
+QStringList functionStatements(Engine engine)
+{
+    return engine == Engine::Postgres ? postgresFoldStatements() : QStringList();
+}
+
 void createAccountSet(Database &db)
 {
     Transaction tx(db);
+    for (const QString &sql : functionStatements(db.engine()))
+        db.exec(sql);
     for (const Table &t : accountSetTables())
         for (const QString &sql : createStatements(t, db.engine()))
             db.exec(sql);

@@ -22,7 +22,7 @@ struct Column {
     int length = 0;      // text width in characters; 0 = unbounded
     bool notNull = false;
     QString defaultValue;
-    QString unique;      // "col" or "a,b": a case-insensitive unique key that starts at this column
+    QString unique;      // "col" or "a,b": a unique key that starts at this column, texts compared folded (ciEquals)
     QString index;       // "col" or "a,b"
     QString caption;     // the field's Chinese name, for messages
 };
@@ -40,6 +40,10 @@ bool isAccountSetTable(const QString &name);
 
 // CREATE TABLE and CREATE INDEX statements of one table for an engine.
 QStringList createStatements(const Table &t, Engine engine);
+
+// The SQL functions an account set's indexes are built with, created before its tables (PostgreSQL;
+// the embedded engine's are registered with every connection).
+QStringList functionStatements(Engine engine);
 
 // Creates every table and index and writes the delivered rows, in one transaction.
 void createAccountSet(Database &db);

@@ -1,5 +1,6 @@
 #include "platform/password.h"
 #include "platform/settings.h"
+#include "platform/textfold.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -43,6 +44,131 @@ private slots:
         QCOMPARE(db.scalar(like, {QStringLiteral("%:\\%")}).toInt(), 1);  // a backslash is no escape
         // Keys compare without case too: a second "BOX箱" is refused.
         QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("BOX箱")}));
+    }
+
+    // One comparison everywhere: each engine's look-ups and the program's sameText find the same
+    // rows, which are the same on both engines (the expected ids below are the same for both runs).
+    // Letter case, width (full-width ASCII, U+3000) and trailing blanks aside; accents, tabs,
+    // leading blanks, '%' and '_' count.
+    void oneFoldOnEveryEngine_data()
+    {
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("equal");  // ids whose name equals the probe
+        QTest::newRow("letter case") << "g1" << "r01 r02 r04 r05";
+        QTest::newRow("trailing blanks") << "G1   " << "r01 r02 r04 r05";
+        QTest::newRow("trailing tab") << "G1\t" << "r03";
+        QTest::newRow("trailing ideographic space") << QStringLiteral("g1\u3000") << "r01 r02 r04 r05";
+        QTest::newRow("full-width letter") << QStringLiteral("\uff47" "1") << "r01 r02 r04 r05";
+        QTest::newRow("full-width capital and digit") << QStringLiteral("\uff27\uff11") << "r01 r02 r04 r05";
+        QTest::newRow("leading blank") << " g1" << "r17";
+        QTest::newRow("accented lower") << QStringLiteral("\u00e91") << "r06 r07";
+        QTest::newRow("accented capital") << QStringLiteral("\u00c91 ") << "r06 r07";
+        QTest::newRow("accent counts") << "E1" << "r08";
+        QTest::newRow("greek") << QStringLiteral("\u03b4X") << "r14 r15";
+        QTest::newRow("cyrillic") << QStringLiteral("\u0434\u0430") << "r16";
+        QTest::newRow("percent is a letter") << "A%B" << "r09";
+        QTest::newRow("underscore is a letter") << "a_b" << "r10";
+        QTest::newRow("empty") << "" << "r12 r13";
+        QTest::newRow("blank") << " " << "r12 r13";
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << "r12 r13";
+        QTest::newRow("chinese") << QStringLiteral("箱") << "r18";
+        QTest::newRow("nothing") << "G" << "";
+    }
+    void oneFoldOnEveryEngine()
+    {
+        QFETCH(QString, probe);
+        QFETCH(QString, equal);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QList<QPair<QString, QVariant>> stored = {
+            {"r01", "G1"}, {"r02", "g1 "}, {"r03", "G1\t"}, {"r04", QStringLiteral("G1\u3000")},
+            {"r05", QStringLiteral("\uff27\uff11")}, {"r06", QStringLiteral("\u00e91")}, {"r07", QStringLiteral("\u00c91")},
+            {"r08", "e1"}, {"r09", "a%b"}, {"r10", "a_b"}, {"r11", "axb"}, {"r12", ""}, {"r13", " "},
+            {"r14", QStringLiteral("\u0394x")}, {"r15", QStringLiteral("\u03b4X")}, {"r16", QStringLiteral("\u0414\u0410")},
+            {"r17", " G1"}, {"r18", QStringLiteral("箱 ")}, {"r19", QVariant()}};
+        QStringList inProgram;
+        for (const auto &[id, name] : stored) {
+            db.exec(QStringLiteral("insert into sp_spb (spbh, spmc) values (?, ?)"), {id, name});
+            if (!name.isNull() && sameText(name.toString(), probe))
+                inProgram << id;
+        }
+        QStringList inEngine;
+        QSqlQuery q = db.exec(QStringLiteral("select spbh from sp_spb where ") + db.dialect().ciEquals(QStringLiteral("spmc"))
+                                  + QStringLiteral(" order by spbh"),
+                              {probe});
+        while (q.next())
+            inEngine << q.value(0).toString();
+        QCOMPARE(inEngine.join(QLatin1Char(' ')), equal);
+        QCOMPARE(inProgram.join(QLatin1Char(' ')), equal);
+        QCOMPARE(foldedText(probe), db.scalar(QStringLiteral("select ") + db.dialect().ciKey(QStringLiteral("?")), {probe}).toString());
+        // A join compares the same way.
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_spb a join sp_spb b on ")
+                               + db.dialect().ciSame(QStringLiteral("a.spmc"), QStringLiteral("b.spmc"))
+                               + QStringLiteral(" where a.spbh = ?"),
+                           {equal.isEmpty() ? QStringLiteral("r11") : equal.left(3)})
+                     .toInt(),
+                 equal.isEmpty() ? 1 : int(equal.split(QLatin1Char(' ')).size()));
+    }
+
+    // A unique key refuses exactly what the comparison calls equal, on both engines.
+    void uniqueKeysEnforceTheComparison_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("other case, trailing blank") << "g1 " << true;
+        QTest::newRow("full-width") << QStringLiteral("\uff47\uff11") << true;
+        QTest::newRow("ideographic space") << QStringLiteral("G1\u3000") << true;
+        QTest::newRow("accented capital") << QStringLiteral("\u00c91") << true;
+        QTest::newRow("trailing tab") << "G1\t" << false;
+        QTest::newRow("accent differs") << "E1" << false;
+        QTest::newRow("underscore") << "a_b" << false;
+        QTest::newRow("greek capital") << QStringLiteral("\u0394") << true;
+    }
+    void uniqueKeysEnforceTheComparison()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, refused);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        for (const QString &c : {QStringLiteral("G1"), QStringLiteral("\u00e91"), QStringLiteral("a%b"), QStringLiteral("\u03b4")})
+            db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {c});
+        bool threw = false;
+        try {
+            db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {code});
+        } catch (const DbError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, refused);
+        QCOMPARE(db.keyExists(QStringLiteral("sp_dwb"), QStringLiteral("dwmc"), code), true);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), refused ? 4 : 5);
+    }
+
+    // LIKE folds as equality does, the user's % and _ staying wildcards.
+    void likeFoldsTheSameWay_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("full-width and case") << QStringLiteral("%\uff47%") << "G1 g1x";
+        QTest::newRow("accented") << QStringLiteral("%\u00c9%") << QStringLiteral("\u00e9t\u00e9");
+        QTest::newRow("wildcard underscore") << "a_b" << "a%b a_b axb";
+        QTest::newRow("trailing blank kept in a pattern") << "%x %" << "x y";
+    }
+    void likeFoldsTheSameWay()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, rows);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        for (const QString &n : {QStringLiteral("G1"), QStringLiteral("g1x"), QStringLiteral("\u00e9t\u00e9"), QStringLiteral("ete"),
+                                 QStringLiteral("a%b"), QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("x y")})
+            db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {n});
+        QStringList found;
+        QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb where ") + db.dialect().ciLike(QStringLiteral("dwmc"))
+                                  + QStringLiteral(" order by ") + db.dialect().ciKey(QStringLiteral("dwmc")),
+                              {pattern});
+        while (q.next())
+            found << q.value(0).toString();
+        QCOMPARE(found.join(QLatin1Char(' ')), rows);
     }
 
     void datesAndNumbersRoundTrip()
@@ -135,7 +261,7 @@ private slots:
         QVERIFY(other);
         const QString upsert = QStringLiteral(
             "insert into sp_spkcb (spbh, ckbh, kcsl) values (?, ?, ?) "
-            "on conflict (lower(spbh), lower(ckbh)) do update set kcsl = sp_spkcb.kcsl + excluded.kcsl");
+            "on conflict (kv_fold(spbh), kv_fold(ckbh)) do update set kcsl = sp_spkcb.kcsl + excluded.kcsl");
         for (int i = 0; i < 20; ++i) {
             Database &db = (i % 2) ? *other : a.db();
             Transaction tx(db);

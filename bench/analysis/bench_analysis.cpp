@@ -61,8 +61,8 @@ bool run(const QString &engine, Database &db, double scale)
         return c;
     };
     const Conditions all = filter(first, kLastDay);
-    const QString salesJoin = QStringLiteral(" FROM sp_xschb a INNER JOIN sp_xschjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh) "
-                                             "LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)");
+    const QString salesJoin = QStringLiteral(" FROM sp_xschb a INNER JOIN sp_xschjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh) "
+                                             "LEFT JOIN sp_sp_dwb d ON kv_fold(b.spbh) = kv_fold(d.spbh) AND kv_fold(b.spdwmc) = kv_fold(d.dwmc)");
     const QString period2 = QStringLiteral(" WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?");
 
     Tsp_spxshz_frm summary(db);
@@ -88,7 +88,7 @@ bool run(const QString &engine, Database &db, double scale)
     ok &= measure(db, "analysis-customer-ranking", engine, customers,
                   analysisStatement(Statement::CustomerAmountRanking, filter(QDate(2025, 1, 1), QDate(2025, 12, 31))),
                   QStringLiteral("SELECT a.wldwbh, e.wldwmc, e.dqmc, e.hymc, sum(b.je) AS sumwqsje FROM sp_xschb a INNER JOIN sp_xschjlb b "
-                                 "ON a.djbh = b.djbh LEFT JOIN sp_wldwb e ON lower(e.wldwbh) = lower(a.wldwbh)")
+                                 "ON a.djbh = b.djbh LEFT JOIN sp_wldwb e ON kv_fold(e.wldwbh) = kv_fold(a.wldwbh)")
                       + period2
                       + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY sumwqsje DESC NULLS LAST, a.wldwbh NULLS FIRST"),
                   lastYear);
@@ -100,8 +100,8 @@ bool run(const QString &engine, Database &db, double scale)
                                  "max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, "
                                  "max(x.kdrq) AS zjkdrq FROM (SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, a.kdrq, b.je, "
                                  "(%1) AS sl, b.je/NULLIF(%1, 0) AS dj, max(a.kdrq) OVER (PARTITION BY b.spbh) AS latest "
-                                 "FROM sp_cgzhb a INNER JOIN sp_cgzhjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh) "
-                                 "LEFT JOIN sp_sp_dwb s ON lower(b.spbh) = lower(s.spbh) AND lower(b.spdwmc) = lower(s.dwmc)")
+                                 "FROM sp_cgzhb a INNER JOIN sp_cgzhjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh) "
+                                 "LEFT JOIN sp_sp_dwb s ON kv_fold(b.spbh) = kv_fold(s.spbh) AND kv_fold(b.spdwmc) = kv_fold(s.dwmc)")
                           .arg(qs)
                       + period2
                       + QStringLiteral(") x GROUP BY x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.spbh NULLS FIRST"),
@@ -120,14 +120,14 @@ bool run(const QString &engine, Database &db, double scale)
     const QString profit = QStringLiteral("b.je-(%1)*%2").arg(kQ, kC);
     ok &= measure(db, "analysis-year-table", engine, customerYear, analysisStatement(Statement::CustomerSalesProfitYear, none, 2025),
                   QStringLiteral("SELECT a.wldwbh, e.wldwmc, e.dqmc, e.hymc, sum(%1) AS allyear").arg(profit) + QString(months).replace(QStringLiteral("%2"), profit)
-                      + salesJoin + QStringLiteral(" LEFT JOIN sp_wldwb e ON lower(e.wldwbh) = lower(a.wldwbh)") + period2
+                      + salesJoin + QStringLiteral(" LEFT JOIN sp_wldwb e ON kv_fold(e.wldwbh) = kv_fold(a.wldwbh)") + period2
                       + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY a.wldwbh NULLS FIRST"),
                   monthParams + lastYear, 2025);
     Tsp_spnfxseb_frm goodsYear(db);
     ok &= measure(db, "analysis-goods-year-table", engine, goodsYear, analysisStatement(Statement::GoodsSalesAmountYear, none, 2025),
                   QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, sum(b.je) AS allyear")
                       + QString(months).replace(QStringLiteral("%2"), QStringLiteral("b.je"))
-                      + QStringLiteral(" FROM sp_xschb a INNER JOIN sp_xschjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)")
+                      + QStringLiteral(" FROM sp_xschb a INNER JOIN sp_xschjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh)")
                       + period2
                       + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST"),
                   monthParams + lastYear, 2025);

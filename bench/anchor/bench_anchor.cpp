@@ -285,12 +285,12 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
     counter.prepare(QStringLiteral("UPDATE sp_lsh SET lsh = ?, zhdh = ? WHERE dh = ?"));
     header.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.headerTable(), headerNames.join(QStringLiteral(", ")),
                                                                       QStringList(headerNames.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-    locked.prepare(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate());
-    takes.prepare(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"));
+    locked.prepare(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE kv_fold(djbh) = kv_fold(?)") + db.dialect().forUpdate());
+    takes.prepare(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND kv_fold(ckbh) = kv_fold(?) LIMIT 1"));
     upsert.prepare(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, CAST(? AS TEXT), sum(kcsl), 0 FROM sp_sprkjlb "
-                                  "WHERE djbh = ? GROUP BY spbh ORDER BY lower(spbh) "
-                                  "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl"));
-    stamp.prepare(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"));
+                                  "WHERE djbh = ? GROUP BY spbh ORDER BY kv_fold(spbh) "
+                                  "ON CONFLICT (kv_fold(spbh), kv_fold(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl"));
+    stamp.prepare(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE kv_fold(djbh) = kv_fold(?) AND sfsh <> 'Y'"));
     db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc) VALUES (?, ?, ?)"), {QStringLiteral("HP"), QStringLiteral("0"), QStringLiteral("入库单")});
     auto run = [](QSqlQuery &q, const QVariantList &values) {
         for (int i = 0; i < values.size(); ++i)
@@ -406,7 +406,7 @@ bool stockScenario(const QString &engine, Database &db)
     // product's statement run by hand is the floor when it is faster.
     const QString hand = QStringLiteral(
         "SELECT k.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, k.sumkcsl FROM "
-        "(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) k LEFT JOIN sp_spb b ON lower(b.spbh) = lower(k.spbh) ORDER BY k.spbh");
+        "(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) k LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(k.spbh) ORDER BY k.spbh");
     const stockviews::SqlText product = stockviews::wholeStockQuery(db.dialect(), 0);
     QList<QVariantList> handRows;
     const Medians ms = inTurn("anchor-stock-5000", engine, 7, [&] { form.showAllWhole(); }, [&] { handRows = keepAll(db, hand); },
@@ -515,7 +515,7 @@ bool stocktakeRound(const QString &engine, Database &db, const Size &s, int roun
         {
             Transaction tx(db);
             if (db.engine() == Engine::Postgres)
-                db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?) FOR UPDATE"), {warehouseCode(hand)});
+                db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE kv_fold(ckbh) = kv_fold(?) FOR UPDATE"), {warehouseCode(hand)});
             db.exec(QStringLiteral("UPDATE sp_lsh SET lsh = ?, zhdh = ? WHERE dh = 'HT'"), {QString::number(round + 1), handNumber});
             Inserter in(db, t.lineTable(), lineNames);
             for (const QVariantList &l : handLines)

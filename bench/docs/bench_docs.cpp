@@ -74,7 +74,7 @@ bool listScenarios(const QString &engine, Database &db)
     std::printf("# plan docs-line-reload %s: %s%s\n", qPrintable(engine), qPrintable(linesPlan), linesIndexed ? "" : "  <-- NO INDEX");
 
     const auto sqlOpenOnce = [&] {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_sprkb ORDER BY lower(djbh) DESC LIMIT 100"));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_sprkb ORDER BY kv_fold(djbh) DESC LIMIT 100"));
         const int columns = q.record().count();
         QString first;
         int n = 0;

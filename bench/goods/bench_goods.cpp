@@ -79,7 +79,7 @@ bool listScenarios(const QString &engine, Database &db, int goods)
     const double oursCode = timed(repeats * 5, [&] { list.quickSearch(); });
     int found = 0;
     const double sqlCode = timed(repeats * 5, [&] {
-        found = readAll(db, QStringLiteral("select * from sp_spb where lower(spbh) = lower(?)"), {code}) > 0 ? 1 : 0;
+        found = readAll(db, QStringLiteral("select * from sp_spb where kv_fold(spbh) = kv_fold(?)"), {code}) > 0 ? 1 : 0;
     });
     report("goods-code-search", engine, oursCode, sqlCode);
     if (list.goodsGrid->rowCount() != 1 || found != 1) {

@@ -334,26 +334,26 @@ Medians inTurn(const char *scenario, const QString &engine, int rounds, const st
 void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ckbh)
 {
     kv::Transaction t(db);
-    db.exec(QStringLiteral("SELECT sfsh FROM sp_sppdb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
+    db.exec(QStringLiteral("SELECT sfsh FROM sp_sppdb WHERE kv_fold(djbh) = kv_fold(?)") + db.dialect().forUpdate(), {djbh});
     if (db.engine() == kv::Engine::Postgres)
-        db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?) FOR UPDATE"), {ckbh});
+        db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE kv_fold(ckbh) = kv_fold(?) FOR UPDATE"), {ckbh});
     db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = round(l.pdsl - b.nk, 2), kcje = round(b.nk * l.dj, 2), "
                            "qcje = round(b.nq * l.dj, 2), syje = round(l.pdje - round(b.nk * l.dj, 2), 2) "
                            "FROM (SELECT x.id, round(coalesce(s.kcsl, 0), 2) AS nk, round(coalesce(s.qcsl, 0), 2) AS nq FROM sp_sppdjlb x "
-                           "LEFT JOIN sp_spkcb s ON lower(s.spbh) = lower(x.spbh) AND lower(s.ckbh) = lower(?) WHERE lower(x.djbh) = lower(?)) b "
+                           "LEFT JOIN sp_spkcb s ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b "
                            "WHERE l.id = b.id AND (l.kcsl <> b.nk OR l.qcsl <> b.nq)"),
             {ckbh, djbh});
-    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh}).toLongLong();
+    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh}).toLongLong();
     db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, qcsl, kcsl, pdsl, sysl, dj, qcje, kcje, pdje, syje) "
-                           "SELECT ?, s.spbh, s.qcsl, s.kcsl, 0, 0 - s.kcsl, 0, 0, 0, 0, 0 FROM sp_spkcb s WHERE lower(s.ckbh) = lower(?) "
-                           "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE lower(x.djbh) = lower(?) AND lower(x.spbh) = lower(s.spbh))"),
+                           "SELECT ?, s.spbh, s.qcsl, s.kcsl, 0, 0 - s.kcsl, 0, 0, 0, 0, 0 FROM sp_spkcb s WHERE kv_fold(s.ckbh) = kv_fold(?) "
+                           "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE kv_fold(x.djbh) = kv_fold(?) AND kv_fold(x.spbh) = kv_fold(s.spbh))"),
             {djbh, ckbh, djbh});
-    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
+    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE kv_fold(ckbh) = kv_fold(?)"), {ckbh});
     // One stock row per line of the count, a goods counted 0 included; none for the lines just added.
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, round(pdsl, 2), round(pdsl, 2) FROM sp_sppdjlb "
-                           "WHERE lower(djbh) = lower(?) AND id <= ?"),
+                           "WHERE kv_fold(djbh) = kv_fold(?) AND id <= ?"),
             {ckbh, djbh, lastCounted});
-    db.exec(QStringLiteral("UPDATE sp_sppdb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
+    db.exec(QStringLiteral("UPDATE sp_sppdb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE kv_fold(djbh) = kv_fold(?) AND sfsh <> 'Y'"),
             {QStringLiteral("00000"), QStringLiteral("管理员"), db.serverNow(), djbh});
     t.commit();
 }

@@ -199,7 +199,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
     auto catalogue = [&](const QString &table, const QStringList &columns, const QList<QVariantList> &rows) {
         Inserter ins(db, table, columns);
         for (const QVariantList &row : rows)
-            if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE lower(%2) = lower(?)").arg(table, columns.first()), {row.first()}).isValid())
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE kv_fold(%2) = kv_fold(?)").arg(table, columns.first()), {row.first()}).isValid())
                 ins.add(row);
         ins.flush();
     };

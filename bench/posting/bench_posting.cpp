@@ -68,21 +68,21 @@ void handPosting(Database &db, const QString &djbh, bool audit)
     Transaction t(db);
     QString ckbh;
     {
-        QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE lower(djbh) = lower(?)") + db.dialect().forUpdate(), {djbh});
+        QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE kv_fold(djbh) = kv_fold(?)") + db.dialect().forUpdate(), {djbh});
         h.next();
         ckbh = h.value(2).toString();
     }
-    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND lower(ckbh) = lower(?) LIMIT 1"), {ckbh});
+    db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND kv_fold(ckbh) = kv_fold(?) LIMIT 1"), {ckbh});
     db.execAffected(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, CAST(? AS TEXT), %1sum(kcsl), 0 FROM sp_sprkjlb "
-                                   "WHERE djbh = ? GROUP BY spbh ORDER BY lower(spbh) "
-                                   "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl")
+                                   "WHERE djbh = ? GROUP BY spbh ORDER BY kv_fold(spbh) "
+                                   "ON CONFLICT (kv_fold(spbh), kv_fold(ckbh)) DO UPDATE SET kcsl = sp_spkcb.kcsl + excluded.kcsl")
                         .arg(audit ? QString() : QStringLiteral("-")),
                     {ckbh, djbh});
     if (audit)
-        db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE lower(djbh) = lower(?) AND sfsh <> 'Y'"),
+        db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'Y', shrbh = ?, shrxm = ?, shrq = ? WHERE kv_fold(djbh) = kv_fold(?) AND sfsh <> 'Y'"),
                 {QStringLiteral("00000"), QStringLiteral("管理员"), ServerNow(db), djbh});
     else
-        db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL WHERE lower(djbh) = lower(?) AND sfsh <> 'N'"),
+        db.exec(QStringLiteral("UPDATE sp_sprkb SET sfsh = 'N', shrbh = NULL, shrxm = NULL, shrq = NULL WHERE kv_fold(djbh) = kv_fold(?) AND sfsh <> 'N'"),
                 {djbh});
     t.commit();
 }
@@ -145,7 +145,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     stockviews::Tsp_spkc_frm spkc(db);
     const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
                                             "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
-                                            "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) ORDER BY a.spbh");
+                                            "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) ORDER BY a.spbh");
     const stockviews::SqlText wholeOpen = stockviews::wholeStockQuery(db.dialect(), 100);
     const Medians wholeOpenMs = inTurn("view-spkc-whole-open", engine, repeats, [&] { spkc.whole->run(db, wholeOpen, &spkc); },
                                        [&] { keepAll(db, wholeSql + QStringLiteral(" LIMIT 100")); },
@@ -161,8 +161,8 @@ bool run(const QString &engine, Database &db, const Size &size)
     ok &= sameRows("view-spkc-whole-all", engine, rowTexts(spkc.whole->grid->rows().rows), rowTexts(db, wholeSql));
     report("view-spkc-whole-all", engine, wholeAllMs.ours, wholeAllMs.floor);
     const QString subSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
-                                          "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
-                                          "LEFT JOIN sp_ckb c ON lower(c.ckbh) = lower(a.ckbh) "
+                                          "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) "
+                                          "LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh) "
                                           "ORDER BY c.ckmc, a.spbh");
     const stockviews::SqlText subAll = stockviews::warehouseStockQuery(db.dialect(), 0);
     const Medians subAllMs = inTurn("view-spkc-sub-all", engine, repeats, [&] { spkc.showAllPerWarehouse(); }, [&] { keepAll(db, subSql); },
@@ -179,7 +179,7 @@ bool run(const QString &engine, Database &db, const Size &size)
 
     const QString grouped = QStringLiteral("(SELECT a.spbh, a.sumkcsl, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, "
                                            "b.spkcsx, b.spbz, b.spty FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
-                                           "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh)) p");
+                                           "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh)) p");
     stockviews::Tsp_kcbj_frm kcbj(db);
     const QString lowSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
                            "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb g "
@@ -208,12 +208,12 @@ bool run(const QString &engine, Database &db, const Size &size)
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? UNION SELECT l.spbh FROM sp_spckb h JOIN sp_spckjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ?) a "
         "LEFT JOIN (SELECT k.spbh, sum(k.qcsl) AS sumqcsl, sum(k.qcsl * g.spcbj) AS sumqcje, sum(k.kcsl) AS sumkcsl, sum(k.kcsl * g.spcbj) AS sumkcje "
-        "FROM sp_spkcb k LEFT JOIN sp_spb g ON lower(g.spbh) = lower(k.spbh) GROUP BY k.spbh) b ON b.spbh = a.spbh "
+        "FROM sp_spkcb k LEFT JOIN sp_spb g ON kv_fold(g.spbh) = kv_fold(k.spbh) GROUP BY k.spbh) b ON b.spbh = a.spbh "
         "LEFT JOIN (SELECT l.spbh, sum(l.je) AS sumrkje, sum(l.kcsl) AS sumrksl FROM sp_sprkb h JOIN sp_sprkjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? GROUP BY l.spbh) c ON c.spbh = a.spbh "
         "LEFT JOIN (SELECT l.spbh, sum(l.je) AS sumckje, sum(l.kcsl) AS sumcksl FROM sp_spckb h JOIN sp_spckjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? GROUP BY l.spbh) d ON d.spbh = a.spbh "
-        "LEFT JOIN sp_spb e ON lower(e.spbh) = lower(a.spbh) ORDER BY a.spbh");
+        "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = kv_fold(a.spbh) ORDER BY a.spbh");
     const QVariantList balanceParams{QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to};
     const stockviews::SqlText balance = stockviews::balanceQuery(db.dialect(), c);
     const Medians balanceMs = inTurn("view-kcjcd-period", engine, repeats, [&] { kcjcd.runQuery(c, &kcjcd); },

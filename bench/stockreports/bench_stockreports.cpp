@@ -130,7 +130,7 @@ bool runTrade(Database &db, const QString &engine)
     const DocumentType &xsch = DocumentTypes::get(QStringLiteral("xsch"));
     const QDateTime from(QDate(2024, 1, 1), QTime(0, 0)), to(QDate(2025, 1, 1), QTime(0, 0));
     const QDateTime june(QDate(2024, 6, 1), QTime(0, 0)), july(QDate(2024, 7, 1), QTime(0, 0));
-    const QString year = QStringLiteral("lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ?");
+    const QString year = QStringLiteral("kv_fold(a.sfzf) = kv_fold(?) AND a.kdrq >= ? AND a.kdrq < ?");
     const QVariantList yearParams{QStringLiteral("N"), from, to};
     TradeCriteria c;  // the find form's defaults over the year
     c.period = ReportPeriod::between(QDate(2024, 1, 1), QDate(2024, 12, 31));
@@ -192,7 +192,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     const QString handDetail = QStringLiteral(
         "SELECT a.djbh, a.kdrq, a.jbrxm, a.wldwbh, a.wldwmc, a.dz, a.dh, a.cz, a.lxr_xm, a.lxr_bm, a.lxr_lxdh, a.sfsh, a.sfzf, a.ckmc, a.rklb, "
         "b.spbh, b.spmc, b.sptxm, b.spgg, b.spdwmc, b.spflmc, b.sl, b.dj, b.je, b.bz, b.kcsl, b.kcdw FROM sp_sprkb a LEFT JOIN sp_sprkjlb b "
-        "ON a.djbh = b.djbh WHERE lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ? ORDER BY a.djbh, b.id");
+        "ON a.djbh = b.djbh WHERE kv_fold(a.sfzf) = kv_fold(?) AND a.kdrq >= ? AND a.kdrq < ? ORDER BY a.djbh, b.id");
     ok &= measure(db, "report-detail-year", engine, detail, ReportQueries::detail(detail.type(), db.dialect(), c), handDetail,
                   {QStringLiteral("N"), from, to});
 
@@ -201,7 +201,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     const QString handSummary = QStringLiteral(
         "SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(b.kcsl), 0) AS sumsl, "
         "sum(b.je) / NULLIF(sum(b.kcsl), 0) AS avgwqsdj FROM sp_sprkb a LEFT JOIN sp_sprkjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh "
-        "WHERE lower(a.sfzf) = lower(?) AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
+        "WHERE kv_fold(a.sfzf) = kv_fold(?) AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
         "ORDER BY b.spbh NULLS FIRST");
     ok &= measure(db, "report-summary-year", engine, summary, ReportQueries::summary(summary.type(), db.dialect(), c),
                   handSummary, {QStringLiteral("N"), from, to});

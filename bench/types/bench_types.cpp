@@ -76,7 +76,7 @@ private:
 bool listScenario(const QString &engine, Database &db, const DocumentType &t)
 {
     const QByteArray name = scenario(t, "list");
-    const QString hand = QStringLiteral("SELECT * FROM %1 ORDER BY lower(djbh) DESC LIMIT 100").arg(t.headerTable());
+    const QString hand = QStringLiteral("SELECT * FROM %1 ORDER BY kv_fold(djbh) DESC LIMIT 100").arg(t.headerTable());
     const QString handLines = QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable());
     QList<QVariantList> headers, lines;
     auto byHand = [&] {
@@ -193,7 +193,7 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
 bool statusScenario(const QString &engine, Database &db, const DocumentType &t)
 {
     const QByteArray name = scenario(t, "status");
-    const QString djbh = db.scalar(QStringLiteral("SELECT djbh FROM %1 WHERE sfsh = ? AND sfzf = ? ORDER BY lower(djbh) DESC LIMIT 1")
+    const QString djbh = db.scalar(QStringLiteral("SELECT djbh FROM %1 WHERE sfsh = ? AND sfzf = ? ORDER BY kv_fold(djbh) DESC LIMIT 1")
                                        .arg(t.headerTable()),
                                    {QStringLiteral("N"), QStringLiteral("N")})
                              .toString();
@@ -281,9 +281,9 @@ bool reportScenario(const QString &engine, Database &db, const DocumentType &t, 
                                  : QStringLiteral("b.sl*(CASE WHEN d.sntwo IS NULL THEN 1 ELSE d.sntwo END)/(CASE WHEN d.snone IS NULL THEN 1 ELSE d.snone END)");
         hand = QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, "
                               "COALESCE(sum(%1), 0) AS sumsl, sum(b.je) / NULLIF(sum(%1), 0) AS avgwqsdj FROM %2 a JOIN %3 b ON a.djbh = b.djbh "
-                              "LEFT JOIN sp_spb c ON lower(b.spbh) = lower(c.spbh)")
+                              "LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh)")
                    .arg(q, t.headerTable(), t.lineTable())
-             + (stored ? QString() : QStringLiteral(" LEFT JOIN sp_sp_dwb d ON lower(b.spbh) = lower(d.spbh) AND lower(b.spdwmc) = lower(d.dwmc)"))
+             + (stored ? QString() : QStringLiteral(" LEFT JOIN sp_sp_dwb d ON kv_fold(b.spbh) = kv_fold(d.spbh) AND kv_fold(b.spdwmc) = kv_fold(d.dwmc)"))
              + where;
         compared = {QStringLiteral("spbh"), QStringLiteral("sumsl"), QStringLiteral("sumwqsje")};
     }

@@ -114,7 +114,7 @@ QString MasterCodeRun::next()
             m_windowUsed.clear();
             try {
                 // A code stored with trailing blanks is the code (as ciEquals compares).
-                QSqlQuery q = m_db.exec(QStringLiteral("select rtrim(lower(%1)) from %2 where lower(%1) between ? and ?").arg(m_spec.column, m_spec.table),
+                QSqlQuery q = m_db.exec(QStringLiteral("select kv_fold(%1) from %2 where kv_fold(%1) between ? and ?").arg(m_spec.column, m_spec.table),
                                         {codeOf(m_last).toLower(), codeOf(to).toLower() + QString(255, QLatin1Char(' '))});
                 while (q.next())
                     m_windowUsed.insert(q.value(0).toString());

@@ -58,11 +58,11 @@ QString MultiValueFilterCondition(const SqlDialect &dialect, const QString &colu
     }
     QStringList marks;
     for (const QString &n : f.names) {
-        marks << QStringLiteral("rtrim(lower(?))");
+        marks << QStringLiteral("kv_fold(?)");
         params << n;
     }
     // Trailing blanks aside, as ciEquals compares.
-    return QStringLiteral("rtrim(lower(%1)) %2 (%3)")
+    return QStringLiteral("kv_fold(%1) %2 (%3)")
         .arg(column, f.mode == MultiValueFilter::Include ? QStringLiteral("in") : QStringLiteral("not in"),
              marks.join(QStringLiteral(", ")));
 }

@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/mastercode.h"
 #include "platform/dialogs.h"
+#include "platform/textfold.h"
 #include "schema/schema.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@ namespace kv::masterlist {
 
 namespace {
 
-QString folded(const QString &s) { return s.toLower(); }
+QString folded(const QString &s) { return foldedText(s); }
 
 // The rows of one table in multi-row inserts, each statement text prepared once per run and reused
 // by every batch of its size: no statement is parsed again per row. Qt's SQLite driver binds values
@@ -71,7 +72,7 @@ private:
     std::map<int, std::unique_ptr<QSqlQuery>> m_statements;
 };
 
-// Which of the given texts (engine-lowered) a column holds, as the column's rtrim(lower()) gives them: one
+// Which of the given texts (folded) a column holds, as the column's fold gives them: one
 // statement and one pass over the table for the whole sheet, the texts bound as one JSON array
 // (binding thousands of separate values costs more than the statement), and only the matches come
 // back.
@@ -84,8 +85,7 @@ QSet<QString> foundAmong(Database &db, const QString &table, const QString &colu
                                                         : QStringLiteral("select json_array_elements_text(cast(? as json))");
     const QStringList all(texts.cbegin(), texts.cend());
     const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(all)).toJson(QJsonDocument::Compact));
-    // Trailing blanks aside, as every comparison of codes and names (the sheet's texts have none).
-    QSqlQuery q = db.exec(QStringLiteral("select rtrim(lower(%1)) from %2 where rtrim(lower(%1)) in (%3)").arg(column, table, list), {array});
+    QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)").arg(db.dialect().ciKey(column), table, list), {array});
     while (q.next())
         out.insert(q.value(0).toString());
     return out;
@@ -93,16 +93,9 @@ QSet<QString> foundAmong(Database &db, const QString &table, const QString &colu
 
 } // namespace
 
-QString engineLower(Database &db, const QString &text)
+QString engineLower(Database &, const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        if (c.unicode() < 0x80)
-            c = c.toLower();
-        else if (c.toLower() != c || c.toUpper() != c)
-            return db.scalar(QStringLiteral("select lower(?)"), {text}).toString();
-    }
-    return out;
+    return foldedText(text);
 }
 
 bool ImportContext::lookUp(const QString &table, const QString &codeColumn, const QString &nameColumn, const QString &name, QString *code,

@@ -114,9 +114,7 @@ private:
     ImportOptions m_options;
 };
 
-// A text as the engine's lower() folds it (the look-ups compare so). ASCII and characters without
-// case (Chinese) fold the same on both engines and are folded here; a text with any other cased
-// letter is folded by the engine itself.
+// A text as the look-ups fold it (kv::foldedText, the engines' kv_fold alike).
 QString engineLower(Database &db, const QString &text);
 
 // 导入...信息 over a list's rows: the rows stored join the list; after a refused run the list is

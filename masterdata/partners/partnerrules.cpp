@@ -391,7 +391,11 @@ SaveResult PartnerRules::add(const PartnerEntry &entry, const QList<Contact> &co
         r.contacts = stored;
         return r;
     } catch (const DbError &) {
-        return refused(kSaveError);
+        // The same code stored by another station since the check: the unique key refused it.
+        bool taken = false;
+        if (!autoNumber)
+            try { taken = codeExists(e.wldwbh); } catch (const DbError &) {}
+        return taken ? refused(QStringLiteral("已经存在这个往来单位编号,请输入另外一个!"), Field::Code) : refused(kSaveError);
     }
 }
 

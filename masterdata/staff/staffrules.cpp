@@ -184,7 +184,11 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
         t.commit();
         return stored(row);
     } catch (const DbError &) {
-        return refused(kStaffSaveError);
+        // The same number stored by another station since the check: the unique key refused it.
+        bool taken = false;
+        if (!autoNumber)
+            try { taken = numberExists(e.rybh); } catch (const DbError &) {}
+        return taken ? refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number) : refused(kStaffSaveError);
     }
 }
 

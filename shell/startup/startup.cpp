@@ -41,9 +41,13 @@ QString lookupAccountSet(Database &master, const QString &ztmc)
 {
     if (!master.tableExists(schema::kMasterTable))
         return {};
-    const QString sql = QStringLiteral("select sjkmc from sp_qrn_ztxxb where yycx = ? and bbh = ? and ")
-        + master.dialect().ciEquals(QStringLiteral("ztmc")) + QStringLiteral(" order by sjkmc limit 1");
-    return master.scalar(sql, {schema::kApplicationId, schema::kApplicationVersion, ztmc}).toString();
+    // Compared here, not by the server: the master database has none of the account sets' functions.
+    const QList<QVariantList> rows = master.rows(QStringLiteral("select sjkmc, ztmc from sp_qrn_ztxxb where yycx = ? and bbh = ? order by sjkmc"),
+                                                 {schema::kApplicationId, schema::kApplicationVersion});
+    for (const QVariantList &r : rows)
+        if (sameText(r.value(1).toString(), ztmc))
+            return r.value(0).toString();
+    return {};
 }
 
 int accountSetCount(Database &master)

@@ -44,7 +44,9 @@ MultiValueClause MultiValueClause::build(const SqlDialect &d, const QString &col
     }
     QStringList parts;
     for (const QString &item : items) {
-        parts << (include ? QStringLiteral("(%1)").arg(d.ciEquals(column)) : QStringLiteral("(lower(%1) <> lower(?))").arg(column));
+        // Excluded: equal to none of the items, by the same comparison as the inclusion (a null
+        // value matches neither, as under the original server).
+        parts << (include ? QStringLiteral("(%1)") : QStringLiteral("(NOT %1)")).arg(d.ciEquals(column));
         params << item;
     }
     c.sql = QStringLiteral(" AND (") + parts.join(include ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + QLatin1Char(')');

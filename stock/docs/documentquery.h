@@ -61,7 +61,7 @@ public:
     static QString linesSql(const DocumentType &type);
     static QString headerSql(const DocumentType &type);  // one header by number
     // Numbers sort as the original collation compared them, which the number index serves.
-    static QString orderByNumber() { return QStringLiteral(" ORDER BY lower(djbh) DESC"); }
+    static QString orderByNumber() { return QStringLiteral(" ORDER BY kv_fold(djbh) DESC"); }
 };
 
 } // namespace kv

@@ -186,7 +186,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
     // By barcode: any barcode holding the typed digits.
     const QString like = QStringLiteral("%") + barcode->text() + QStringLiteral("%");
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
-                                + QStringLiteral(" ORDER BY lower(spbh) LIMIT 2"),
+                                + QStringLiteral(" ORDER BY kv_fold(spbh) LIMIT 2"),
                             {like});
     QList<QSqlRecord> hits;
     while (q.next())

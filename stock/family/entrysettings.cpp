@@ -125,7 +125,7 @@ QString EntrySettings::check(EntrySettingsValues &values, const QStringList &war
     // The transfer's two defaults name two different warehouses; either alone is accepted.
     if (m_type.hasSettingsWord(QStringLiteral("ckck")) && m_type.hasSettingsWord(QStringLiteral("rkck"))) {
         const QString out = values.defaults.value(QStringLiteral("ckck"));
-        if (!out.isEmpty() && out.compare(values.defaults.value(QStringLiteral("rkck")), Qt::CaseInsensitive) == 0)
+        if (!out.isEmpty() && sameText(out, values.defaults.value(QStringLiteral("rkck"))))
             return refuse(QStringLiteral("rkck"), QStringLiteral("入库仓库与出库仓库不能为相同的仓库!"));
     }
     for (const SettingsWord &w : m_type.settingsWords) {

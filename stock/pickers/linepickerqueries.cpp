@@ -53,7 +53,7 @@ void goodsConditions(const SqlDialect &d, const StockPickerCriteria &c, const QS
 const QString kStockSelect = QStringLiteral(
     "SELECT a.spbh, a.kcsl AS sumkcsl, b.spmc, b.sptxm, b.spgg, b.spdwmc, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, "
     "b.spcbj, b.spjj, b.spsj, b.spbz, b.spty, c.ckmc FROM sp_spkcb a "
-    "LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) LEFT JOIN sp_ckb c ON lower(c.ckbh) = lower(a.ckbh)");
+    "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh)");
 
 } // namespace
 
@@ -87,7 +87,7 @@ PickerSql LinePickerQueries::partnerGoods(const SqlDialect &d, const PartnerSide
     if (!f.spbz.isEmpty()) w.add(d.ciLike(QStringLiteral("a.spbz")), contains(f.spbz));
     if (!f.partNumber.isEmpty()) w.add(d.ciLike(QStringLiteral("b.") + side.partColumn), contains(f.partNumber));
     PickerSql s;
-    s.sql = QStringLiteral("SELECT a.*, b.jydw, b.spdj, b.%1, b.bz FROM sp_spb a JOIN %2 b ON lower(b.spbh) = lower(a.spbh)%3 "
+    s.sql = QStringLiteral("SELECT a.*, b.jydw, b.spdj, b.%1, b.bz FROM sp_spb a JOIN %2 b ON kv_fold(b.spbh) = kv_fold(a.spbh)%3 "
                            "ORDER BY a.spbh, b.%1%4%5")
                 .arg(side.partColumn, side.linkTable, w.where(), d.nullsFirst(), limitText(limit));
     s.params = w.params;
@@ -126,13 +126,13 @@ PickerSql LinePickerQueries::lowStock(const SqlDialect &d, const LowStockCriteri
     // goods below its limit is left out of them.
     const QVariant decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString stocked = QStringLiteral(
-        "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT lower(spbh) AS k, min(spbh) AS spbh, "
-        "%2 AS sumkcsl FROM sp_spkcb GROUP BY lower(spbh)) s LEFT JOIN sp_spb b ON lower(b.spbh) = s.k) p "
+        "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT kv_fold(spbh) AS k, min(spbh) AS spbh, "
+        "%2 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)) s LEFT JOIN sp_spb b ON kv_fold(b.spbh) = s.k) p "
         "WHERE p.sumkcsl < p.spkcxx%3 ORDER BY p.spbh%4")
         .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit));
     const QString never = QStringLiteral(
         "SELECT g.spbh, 0 AS sumkcsl, %1 FROM sp_spb g WHERE %2 > 0 "
-        "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%3")
+        "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = kv_fold(g.spbh))%3")
         .arg(lowStockColumns(d, QStringLiteral("g")), d.roundedToMask(QStringLiteral("g.spkcxx")), second.andMore());
     PickerSql s;
     s.sql = QStringLiteral("SELECT q.* FROM (SELECT * FROM (%1) f UNION ALL %2) q ORDER BY q.spbh").arg(stocked, never);

@@ -120,13 +120,13 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     // the number of goods, or -2 when one goods is written in two letter cases.
     const QString bad = QStringLiteral("spbh IS NULL OR kcsl IS NULL OR kcsl + 0 <> kcsl");
     const int goods = db.scalar(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM %1 WHERE djbh = ? AND (%2)) THEN -1 "
-                                               "WHEN count(DISTINCT spbh) <> count(DISTINCT lower(spbh)) THEN -2 "
-                                               "ELSE count(DISTINCT lower(spbh)) END FROM %1 WHERE djbh = ?").arg(lines, bad),
+                                               "WHEN count(DISTINCT spbh) <> count(DISTINCT kv_fold(spbh)) THEN -2 "
+                                               "ELSE count(DISTINCT kv_fold(spbh)) END FROM %1 WHERE djbh = ?").arg(lines, bad),
                                 {header.djbh, header.djbh})
                           .toInt();
     if (goods == -1) {
         // The first in posting order is named.
-        const QVariant spbh = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? AND (%2) ORDER BY lower(spbh), id LIMIT 1")
+        const QVariant spbh = db.scalar(QStringLiteral("SELECT coalesce(spbh, '') FROM %1 WHERE djbh = ? AND (%2) ORDER BY kv_fold(spbh), id LIMIT 1")
                                             .arg(lines, bad),
                                         {header.djbh});
         throw PostingFailure(lineFailedText(spbh.toString()));
@@ -143,27 +143,27 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     const SqlDialect &d = db.dialect();
     const int decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
-    const QString oneGoods = goodsByGoods ? QStringLiteral(" AND lower(spbh) = lower(?)") : QString();
-    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, %1 AS q FROM %2 WHERE djbh = ?%3 GROUP BY lower(spbh)")
+    const QString oneGoods = goodsByGoods ? QStringLiteral(" AND kv_fold(spbh) = kv_fold(?)") : QString();
+    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, %1 AS q FROM %2 WHERE djbh = ?%3 GROUP BY kv_fold(spbh)")
                              .arg(d.roundedToMask(QStringLiteral("sum(%1)").arg(d.roundedToMask(minus + QStringLiteral("coalesce(kcsl, 0)")))),
                                   lines, oneGoods);
     const QString posted = d.roundedToMask(d.roundedToMask(QStringLiteral("sp_spkcb.kcsl")) + QStringLiteral(" + %1"));
     const bool oneCodePerGoods = goods >= 0;
     const QString upsert =
-        QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT s.spbh, CAST(? AS TEXT), s.q, 0 FROM (%1) s ORDER BY lower(s.spbh) "
-                       "ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %2%3")
+        QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT s.spbh, CAST(? AS TEXT), s.q, 0 FROM (%1) s ORDER BY kv_fold(s.spbh) "
+                       "ON CONFLICT (kv_fold(spbh), kv_fold(ckbh)) DO UPDATE SET kcsl = %2%3")
             .arg(sums, posted.arg(QStringLiteral("excluded.kcsl")),
                  oneCodePerGoods ? QStringLiteral(" WHERE sp_spkcb.spbh = excluded.spbh AND sp_spkcb.ckbh = excluded.ckbh") : QString());
     // The rows the upsert skipped: their quantity, and the codes as the document has them.
     const QString recoded = QStringLiteral("UPDATE sp_spkcb SET spbh = s.spbh, ckbh = ?, kcsl = %1 "
-                                           "FROM (%2) s WHERE lower(sp_spkcb.spbh) = lower(s.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                           "FROM (%2) s WHERE kv_fold(sp_spkcb.spbh) = kv_fold(s.spbh) AND kv_fold(sp_spkcb.ckbh) = kv_fold(?) "
                                            "AND (sp_spkcb.spbh <> s.spbh OR sp_spkcb.ckbh <> ?)").arg(posted.arg(QStringLiteral("s.q")), sums);
     // One goods in two letter cases: every row got its quantity from the upsert; the codes become
     // those of the goods' last line.
     const QString lastCodes = QStringLiteral("UPDATE sp_spkcb SET spbh = c.spbh, ckbh = ? FROM "
-                                             "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ?%2 GROUP BY lower(spbh)) g "
+                                             "(SELECT l.spbh FROM (SELECT max(id) AS lastid FROM %1 WHERE djbh = ?%2 GROUP BY kv_fold(spbh)) g "
                                              "JOIN %1 l ON l.id = g.lastid) c "
-                                             "WHERE lower(sp_spkcb.spbh) = lower(c.spbh) AND lower(sp_spkcb.ckbh) = lower(?) "
+                                             "WHERE kv_fold(sp_spkcb.spbh) = kv_fold(c.spbh) AND kv_fold(sp_spkcb.ckbh) = kv_fold(?) "
                                              "AND (sp_spkcb.spbh <> c.spbh OR sp_spkcb.ckbh <> ?)").arg(lines, oneGoods);
 
     // spbh: the one goods, or none for the whole document.
@@ -183,7 +183,7 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
         }
         return;
     }
-    const QList<QVariantList> codes = db.rows(QStringLiteral("SELECT max(spbh) FROM %1 WHERE djbh = ? GROUP BY lower(spbh) ORDER BY lower(spbh)").arg(lines),
+    const QList<QVariantList> codes = db.rows(QStringLiteral("SELECT max(spbh) FROM %1 WHERE djbh = ? GROUP BY kv_fold(spbh) ORDER BY kv_fold(spbh)").arg(lines),
                                               {header.djbh});
     for (const QVariantList &code : codes) {
         try {

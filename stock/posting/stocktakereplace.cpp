@@ -11,7 +11,7 @@ void lockWarehouse(Database &db, const QString &ckbh, bool exclusive)
     if (db.engine() != Engine::Postgres)
         return;
     // Through a statement the connection keeps prepared: one round trip in every audit.
-    db.firstRow(QStringLiteral("SELECT 1 FROM sp_ckb WHERE lower(ckbh) = lower(?)") + (exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE")),
+    db.firstRow(QStringLiteral("SELECT 1 FROM sp_ckb WHERE kv_fold(ckbh) = kv_fold(?)") + (exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE")),
                 {ckbh});
 }
 
@@ -30,7 +30,7 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
     // Book and opening quantities as the stock rows hold them now; only lines that differ are written.
     db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = %1, kcje = %2, qcje = %3, syje = %4 "
                            "FROM (SELECT x.id, %5 AS nk, %6 AS nq FROM sp_sppdjlb x LEFT JOIN sp_spkcb s "
-                           "ON lower(s.spbh) = lower(x.spbh) AND lower(s.ckbh) = lower(?) WHERE lower(x.djbh) = lower(?)) b "
+                           "ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b "
                            "WHERE l.id = b.id AND (l.kcsl IS NULL OR l.qcsl IS NULL OR l.kcsl <> b.nk OR l.qcsl <> b.nq)")
                 .arg(rounded(QStringLiteral("coalesce(l.pdsl, 0) - b.nk")), rounded(QStringLiteral("b.nk * coalesce(l.dj, 0)")),
                      rounded(QStringLiteral("b.nq * coalesce(l.dj, 0)")),
@@ -39,7 +39,7 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
             {sn, ze, ze, ze, ze, sn, sn, ckbh, djbh});
 
     // The lines the document held before this audit: the count the stock is replaced by.
-    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh}).toLongLong();
+    const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh}).toLongLong();
     // Goods with stock here but no line: counted 0, at the price the entry settings name.
     const QString column = GoodsLineInsert::priceColumn(priceSource, QStringLiteral("spcbj"));
     const QString price = column.isEmpty() ? QStringLiteral("0") : QStringLiteral("coalesce(g.%1, 0)").arg(column);
@@ -48,9 +48,9 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
                            "SELECT ?, k.spbh, k.spmc, k.sptxm, k.spgg, k.spdwmc, k.spflbh, k.spflmc, k.nq, k.nk, 0, 0 - k.nk, '', "
                            "k.p, %1, %2, 0, 0 - %2 FROM ("
                            "SELECT s.spbh, g.spmc, g.sptxm, g.spgg, g.spdwmc, g.spflbh, g.spflmc, %3 AS nk, %4 AS nq, %5 AS p "
-                           "FROM sp_spkcb s LEFT JOIN sp_spb g ON lower(g.spbh) = lower(s.spbh) WHERE lower(s.ckbh) = lower(?) "
-                           "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE lower(x.djbh) = lower(?) AND lower(x.spbh) = lower(s.spbh))) k "
-                           "ORDER BY lower(k.spbh)")
+                           "FROM sp_spkcb s LEFT JOIN sp_spb g ON kv_fold(g.spbh) = kv_fold(s.spbh) WHERE kv_fold(s.ckbh) = kv_fold(?) "
+                           "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE kv_fold(x.djbh) = kv_fold(?) AND kv_fold(x.spbh) = kv_fold(s.spbh))) k "
+                           "ORDER BY kv_fold(k.spbh)")
                 .arg(rounded(QStringLiteral("k.nq * k.p")), rounded(QStringLiteral("k.nk * k.p")), rounded(QStringLiteral("coalesce(s.kcsl, 0)")),
                      rounded(QStringLiteral("coalesce(s.qcsl, 0)")), rounded(price)),
             {djbh, ze, ze, ze, sn, sn, dj, ckbh, djbh});
@@ -73,7 +73,7 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
         }
         return;
     }
-    const QList<QVariantList> lines = db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    const QList<QVariantList> lines = db.rows(QStringLiteral("SELECT id, spbh FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id"), {djbh});
     for (const QVariantList &line : lines) {
         try {
             db.exec(sql + QStringLiteral(" AND id = ?") + tail, params + QVariantList{line.value(0)} + tailParams);
@@ -88,13 +88,13 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
 void StockTakeReplace::replaceStock(Database &db, const QString &djbh, const QString &ckbh, qint64 lastCounted, bool goodsByGoods)
 {
     const int sn = SqlDialect::maskDecimals(SystemSettings.sn);
-    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE lower(ckbh) = lower(?)"), {ckbh});
+    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE kv_fold(ckbh) = kv_fold(?)"), {ckbh});
     // One row for every line of the count, a goods counted 0 included (it stays in the warehouse and
     // in its next count); the lines the audit itself added for goods left out of the count get none.
     const QString counted = db.dialect().roundedToMask(QStringLiteral("coalesce(pdsl, 0)"));
     writeRows(db, djbh,
               QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %1 FROM sp_sppdjlb "
-                             "WHERE lower(djbh) = lower(?) AND id <= ?").arg(counted),
+                             "WHERE kv_fold(djbh) = kv_fold(?) AND id <= ?").arg(counted),
               QString(), {ckbh, sn, sn, djbh, lastCounted}, {}, goodsByGoods);
 }
 
@@ -106,10 +106,10 @@ void StockTakeReplace::takeBack(Database &db, const QString &djbh, const QString
     // that with nothing posted since the audit the row holds the book quantity exactly; a row the
     // audit wrote and something since removed comes back.
     writeRows(db, djbh,
-              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %2 FROM sp_sppdjlb WHERE lower(djbh) = lower(?)")
+              QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) SELECT spbh, ?, %1, %2 FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)")
                   .arg(rounded(rounded(QStringLiteral("coalesce(kcsl, 0)")) + QStringLiteral(" - ") + rounded(QStringLiteral("coalesce(pdsl, 0)"))),
                        rounded(QStringLiteral("coalesce(qcsl, 0)"))),
-              QStringLiteral(" ON CONFLICT (lower(spbh), lower(ckbh)) DO UPDATE SET kcsl = %1, qcsl = excluded.qcsl")
+              QStringLiteral(" ON CONFLICT (kv_fold(spbh), kv_fold(ckbh)) DO UPDATE SET kcsl = %1, qcsl = excluded.qcsl")
                   .arg(rounded(rounded(QStringLiteral("sp_spkcb.kcsl")) + QStringLiteral(" + excluded.kcsl"))),
               {ckbh, sn, sn, sn, sn, djbh}, {sn, sn}, goodsByGoods);
 }

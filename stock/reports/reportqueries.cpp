@@ -259,7 +259,7 @@ bool criteriaWhere(const DocumentType &type, const SqlDialect &d, const ReportCr
     equals(QStringLiteral("a.jbrbh"), c.handlerCode);
     equals(QStringLiteral("a.jbrxm"), c.handlerName);
     // The state flags hold the system's Y or N: one ASCII letter, either case, as two plain values, which
-    // a server's planner can estimate (it cannot for lower(flag)) and so keeps its joins hashed.
+    // a server's planner can estimate (it cannot for kv_fold(flag)) and so keeps its joins hashed.
     auto flag = [&](const QString &column, const QString &value) {
         if (value.size() != 1 || value.at(0).unicode() > 127 || !value.at(0).isLetter())
             return equals(column, value);

@@ -58,8 +58,8 @@ struct Rounded {
 // `firstRows` (ORDER BY and LIMIT) stops the sums at the first goods.
 QString summedStock(Rounded &r, const QString &firstRows = QString())
 {
-    return QStringLiteral("(SELECT lower(spbh) AS k, min(spbh) AS spbh, %1 AS sumkcsl FROM sp_spkcb GROUP BY lower(spbh)%2) a "
-                          "LEFT JOIN sp_spb b ON lower(b.spbh) = a.k").arg(r(QStringLiteral("sum(kcsl)")), firstRows);
+    return QStringLiteral("(SELECT kv_fold(spbh) AS k, min(spbh) AS spbh, %1 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)%2) a "
+                          "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k").arg(r(QStringLiteral("sum(kcsl)")), firstRows);
 }
 
 // The goods' code as its master data writes it, or the stock's for a goods deleted since.
@@ -115,7 +115,7 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     // PostgreSQL already walks that index through the join (and would hash the whole goods table for
     // the inner limit).
     const bool firstCodes = d.engine() == Engine::Sqlite && w.parts.isEmpty() && limit > 0;
-    const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY lower(spbh)") + limitText(limit) : QString());
+    const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY kv_fold(spbh)") + limitText(limit) : QString());
     t.sql = QStringLiteral("SELECT %1 AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %2 AS spkcxx, %3 AS spkcsx, b.spbz, a.sumkcsl "
                            "FROM %4%5 ORDER BY a.k%6")
                 .arg(kGoodsCode, r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), summed, w.where(), limitText(limit));
@@ -139,8 +139,8 @@ SqlText warehouseStockQuery(const SqlDialect &d, int limit, const GoodsCriteria 
     Rounded r{d, {}};
     SqlText t;
     t.sql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
-                           "%1 AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON lower(b.spbh) = lower(a.spbh) "
-                           "LEFT JOIN sp_ckb c ON lower(c.ckbh) = lower(a.ckbh)%2 ORDER BY c.ckmc%3, a.spbh%4")
+                           "%1 AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) "
+                           "LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh)%2 ORDER BY c.ckmc%3, a.spbh%4")
                 .arg(r(QStringLiteral("a.kcsl")), w.where(), d.nullsFirst(), limitText(limit));
     t.params = r.params + w.params;
     return t;
@@ -160,7 +160,7 @@ SqlText lowStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     r.params.clear();
     const QString never = QStringLiteral("SELECT g.spbh, 0 AS sumkcsl, g.spmc, g.spgg, g.spdwmc, g.sptxm, g.spflbh, g.spflmc, %1 AS spkcxx, "
                                          "%2 AS spkcsx, g.spbz, g.spty FROM sp_spb g WHERE %1 > 0 "
-                                         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE lower(k.spbh) = lower(g.spbh))%3")
+                                         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = kv_fold(g.spbh))%3")
                               .arg(r(QStringLiteral("g.spkcxx")), r(QStringLiteral("g.spkcsx")), second.andMore());
     SqlText t;
     t.sql = QStringLiteral("SELECT * FROM (%1 UNION ALL %2) q ORDER BY q.spbh%3").arg(stocked, never, limitText(limit));
@@ -196,8 +196,8 @@ struct BalanceParts {
 SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, const Conditions &outPeriod, bool empty)
 {
     auto where = [&](const Conditions &c) { return empty ? QStringLiteral(" WHERE 1 = 2") : c.where(); };
-    const QString goodsJoin = QStringLiteral(" LEFT JOIN sp_spb c ON lower(c.spbh) = lower(%1.spbh)");
-    const QString warehouseJoin = parts.warehouseName ? QStringLiteral(" LEFT JOIN sp_ckb b ON lower(b.ckbh) = lower(a.ckbh)") : QString();
+    const QString goodsJoin = QStringLiteral(" LEFT JOIN sp_spb c ON kv_fold(c.spbh) = kv_fold(%1.spbh)");
+    const QString warehouseJoin = parts.warehouseName ? QStringLiteral(" LEFT JOIN sp_ckb b ON kv_fold(b.ckbh) = kv_fold(a.ckbh)") : QString();
     const QString stockKeysFrom = QStringLiteral(" FROM sp_spkcb a") + warehouseJoin
                                   + (parts.goodsFields ? goodsJoin.arg(QLatin1Char('a')) : QString());
     const QString stockSumsFrom = QStringLiteral(" FROM sp_spkcb a") + warehouseJoin + goodsJoin.arg(QLatin1Char('a'));
@@ -215,13 +215,13 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
                 "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
                 "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
-                "SELECT lower(u.spbh) AS k, min(u.spbh) AS spbh FROM (SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) u "
-                "GROUP BY lower(u.spbh)) a "
-                "LEFT JOIN (SELECT lower(a.spbh) AS k, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
-                "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY lower(a.spbh)) b ON b.k = a.k "
-                "LEFT JOIN (SELECT lower(b.spbh) AS k, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY lower(b.spbh)) c ON c.k = a.k "
-                "LEFT JOIN (SELECT lower(b.spbh) AS k, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY lower(b.spbh)) d ON d.k = a.k "
-                "LEFT JOIN sp_spb e ON lower(e.spbh) = a.k ORDER BY a.k")
+                "SELECT kv_fold(u.spbh) AS k, min(u.spbh) AS spbh FROM (SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) u "
+                "GROUP BY kv_fold(u.spbh)) a "
+                "LEFT JOIN (SELECT kv_fold(a.spbh) AS k, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
+                "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY kv_fold(a.spbh)) b ON b.k = a.k "
+                "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY kv_fold(b.spbh)) c ON c.k = a.k "
+                "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY kv_fold(b.spbh)) d ON d.k = a.k "
+                "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = a.k ORDER BY a.k")
                 .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock));
     // Values in the order of their places: goods codes (stock, in, out), then the sums (stock, in, out).
     if (!empty)

@@ -333,7 +333,8 @@ private slots:
                 return analysisStatement(Statement(s), c, 2025);
             };
             const AnalysisSql lite = build(Engine::Sqlite), pg = build(Engine::Postgres);
-            QCOMPARE(QString(lite.sql).replace(QStringLiteral(" LIKE ?"), QStringLiteral(" ILIKE ? ESCAPE ''")), pg.sql);
+            const QString like = QStringLiteral("a.wldwmc");
+            QCOMPARE(QString(lite.sql).replace(SqlDialect(Engine::Sqlite).ciLike(like), SqlDialect(Engine::Postgres).ciLike(like)), pg.sql);
             QCOMPARE(lite.params, pg.params);
             QVERIFY(!lite.sql.contains(QStringLiteral("OR 1=1")));
             QCOMPARE(lite.sql.count(QLatin1Char('?')), lite.params.size());

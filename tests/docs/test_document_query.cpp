@@ -53,6 +53,10 @@ private slots:
         QTest::newRow("warehouse any of") << "warehouse" << "/一号仓/二号仓/" << "421";
         QTest::newRow("warehouse with empty items") << "warehouse" << "//二号仓///A'仓/" << "32";
         QTest::newRow("warehouse none of") << "warehouse" << "\\一号仓\\二号仓\\" << "3";
+        // Exclusion compares as inclusion and equality do: letter case, width and trailing blanks aside.
+        QTest::newRow("warehouse none of, trailing blank") << "warehouse" << "\\A'仓 \\" << "421";
+        QTest::newRow("warehouse none of, other case and width") << "warehouse" << "\\ａ'仓\\二号仓\u3000\\" << "41";
+        QTest::newRow("warehouse any of, other case and width") << "warehouse" << "/ａ'仓 /" << "3";
         QTest::newRow("warehouse equal") << "warehouse" << "A'仓" << "3";
         QTest::newRow("warehouse slashes only") << "warehouse" << "///" << "";
         QTest::newRow("warehouse missing closing slash") << "warehouse" << "/一号仓" << "!入库仓库不规范!";

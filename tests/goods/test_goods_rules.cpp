@@ -121,6 +121,32 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("sp_sp_dwb"), QStringLiteral("spbh = 'SP000006'")), 1);
     }
 
+    // Two stations add "G1" and "g1 " at the same instant: both forms' checks pass, then the unique
+    // code refuses the later save with the add form's own message, and one goods remains.
+    void sameCodeFromTwoStationsAtOnce()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        goodstest::seed(db);
+        std::unique_ptr<Database> other = a.openAnother();
+        GoodsFields first = fields("G1", "甲"), second = fields("g1 ", "乙");
+        QVERIFY(!checkGoodsFields(db, first, unitNames(db), true));
+        QVERIFY(!checkGoodsFields(*other, second, unitNames(*other), true));
+        const LinkSet customers(LinkKind::Customer), suppliers(LinkKind::Supplier), units(LinkKind::Unit);
+        addGoods(db, first, customers, suppliers, units, false, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        QString message;
+        try {
+            addGoods(*other, second, customers, suppliers, units, false, QStringLiteral("0.##"), QStringLiteral("0.##"));
+        } catch (const SaveFailed &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("已经存在这个商品编号,请输入另外一个!"));
+        QCOMPARE(count(db, QStringLiteral("sp_spb")), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select spbh from sp_spb")).toString(), QStringLiteral("G1"));
+        // The form's own check now says the same.
+        QCOMPARE(checkGoodsFields(*other, second, unitNames(*other), true).message, QStringLiteral("已经存在这个商品编号,请输入另外一个!"));
+    }
+
     void goodsFieldChecks_data()
     {
         QTest::addColumn<QString>("code");

@@ -87,13 +87,25 @@ static int fieldOfColumn(const QString &column)
     return map.value(column, int(Field::None));
 }
 
+static const QString kCodeTaken = QStringLiteral("已经存在这个商品编号,请输入另外一个!");
+
+// After a failed save: whether the code is on file now (a failing look-up says no).
+static bool codeTaken(Database &db, const QString &spbh)
+{
+    try {
+        return db.keyExists(QStringLiteral("sp_spb"), QStringLiteral("spbh"), spbh);
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
 Refusal checkGoodsFields(Database &db, GoodsFields &f, const QStringList &units, bool checkCode)
 {
     if (checkCode) {
         if (f.spbh.isEmpty())
             return {QStringLiteral("商品编号不能为空!"), int(Field::Code)};
         if (db.keyExists(QStringLiteral("sp_spb"), QStringLiteral("spbh"), f.spbh))
-            return {QStringLiteral("已经存在这个商品编号,请输入另外一个!"), int(Field::Code)};
+            return {kCodeTaken, int(Field::Code)};
     }
     if (f.spmc.isEmpty())
         return {QStringLiteral("商品名称不能为空!"), int(Field::Name)};
@@ -479,6 +491,10 @@ QVariantMap addGoods(Database &db, const GoodsFields &f, const LinkSet &customer
     } catch (const SaveFailed &) {
         throw;
     } catch (const DbError &) {
+        // Another station stored the same code (letter case, width or trailing blanks aside) since
+        // the form's check: the unique index refused this one, and the user hears why.
+        if (!autoNumber && codeTaken(db, f.spbh))
+            throw SaveFailed(kCodeTaken);
         throw SaveFailed(QStringLiteral("保存数据时出现错误!"));
     }
     return row;
@@ -540,13 +556,13 @@ void deleteGoods(Database &db, const QString &spbh)
 
 // ---- queries ----
 
-static const QString kInUse = QStringLiteral("lower(spty) <> 'y'");
-static const QString kStopped = QStringLiteral("lower(spty) = 'y'");
+static const QString kInUse = QStringLiteral("kv_fold(spty) <> 'y'");
+static const QString kStopped = QStringLiteral("kv_fold(spty) = 'y'");
 
 SqlText openingQuery()
 {
     // Walks the code index and stops after 100 rows, however many goods there are.
-    return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by lower(spbh) limit 100"), {}};
+    return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by kv_fold(spbh) limit 100"), {}};
 }
 
 SqlText allGoodsQuery()

@@ -60,7 +60,7 @@ SaveCheck TransferWarehouses::check(Database &db)
         if (!findWarehouse(db, b.name, b.code))
             return stop(caption + QStringLiteral("不存在!"), b.word);
     }
-    if (outCode == inCode || outName.compare(inName, Qt::CaseInsensitive) == 0)
+    if (outCode == inCode || sameText(outName, inName))
         return stop(QStringLiteral("入库仓库与出库仓库不能为相同的仓库!"), kInWord);
     return {};
 }

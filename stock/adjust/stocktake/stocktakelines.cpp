@@ -174,7 +174,7 @@ void StockTakeLines::removeAll()
 int StockTakeLines::locateGoods(const QString &spbh) const
 {
     for (int i = 0; i < size(); ++i)
-        if (m_lines[i].spbh.compare(spbh, Qt::CaseInsensitive) == 0)
+        if (sameText(m_lines[i].spbh, spbh))
             return i;
     return -1;
 }

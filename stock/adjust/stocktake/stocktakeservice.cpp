@@ -37,7 +37,7 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
     // Each line under its goods' own code (the stock row's for a goods deleted since).
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT coalesce(b.spbh, a.spbh), a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, "
                                            "b.spflmc FROM sp_spkcb a LEFT JOIN sp_spb b ON %2 "
-                                           "WHERE lower(a.ckbh) = lower(?) ORDER BY a.spbh")
+                                           "WHERE kv_fold(a.ckbh) = kv_fold(?) ORDER BY a.spbh")
                                 .arg(price, m_db.dialect().ciSame(QStringLiteral("a.spbh"), QStringLiteral("b.spbh"))),
                             {ckbh});
     if (q.size() > 0)
@@ -67,7 +67,7 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
 
 std::vector<StockTakeLine> StockTakeService::loadDocument(const QString &djbh)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id").arg(kLineColumns), {djbh});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id").arg(kLineColumns), {djbh});
     std::vector<StockTakeLine> out;
     while (q.next()) {
         StockTakeLine l;
@@ -141,7 +141,7 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
 std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 {
     std::vector<qint64> ids;
-    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE lower(djbh) = lower(?) ORDER BY id"), {djbh});
+    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id"), {djbh});
     ids.reserve(rows.size());
     for (const QVariantList &r : rows)
         ids.push_back(r.first().toLongLong());
@@ -206,7 +206,7 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
         // racing either waits instead of deadlocking.
         if (updateRow(m_db, QStringLiteral("sp_sppdb"), headerColumns(in, checked, lines, djbh, ServerNow(m_db)),
-                      QStringLiteral("lower(djbh) = lower(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
+                      QStringLiteral("kv_fold(djbh) = kv_fold(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
             != 1)
             return {};
         if (!rewrite) {
@@ -216,7 +216,7 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
         }
         // The line set is written again as the form holds it, in its order.
         try {
-            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE lower(djbh) = lower(?)"), {djbh});
+            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh});
         } catch (const DbError &) {
             failure = sppd().applyError();
             return {};

@@ -1,0 +1,169 @@
+#include "textfold.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+#include <string>
+
+namespace kv {
+
+namespace {
+
+struct FoldPair {
+    char32_t from, to;
+};
+
+// Every character outside ASCII that the comparison reads as another, sorted by `from`: letters to
+// their lowercase, full-width ASCII (U+FF01-FF5E) to ASCII (letters lowercased), U+3000 to a blank.
+constexpr FoldPair kFolds[] = {
+#include "textfold_table.inc"
+};
+
+char32_t foldChar(char32_t c)
+{
+    if (c < 0x80)
+        return c >= U'A' && c <= U'Z' ? c + 32 : c;
+    const FoldPair *end = std::end(kFolds);
+    const FoldPair *it = std::lower_bound(std::begin(kFolds), end, c, [](const FoldPair &p, char32_t v) { return p.from < v; });
+    return it != end && it->from == c ? it->to : c;
+}
+
+// The code point at i (a surrogate pair read whole); i moves past it.
+char32_t nextChar(QStringView s, qsizetype &i)
+{
+    const QChar c = s[i++];
+    if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i++]);
+    return c.unicode();
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c.unicode() == 0x3000;
+}
+
+qsizetype trimmedLength(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && isBlank(s[n - 1]))
+        --n;
+    return n;
+}
+
+void appendChar(QString &out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+void foldSql(sqlite3_context *context, sqlite3_value **argv, bool trim)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *p = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    if (std::all_of(p, p + n, [](unsigned char b) { return b < 0x80; })) {
+        std::string out(reinterpret_cast<const char *>(p), size_t(n));
+        for (char &b : out)
+            if (b >= 'A' && b <= 'Z')
+                b = char(b + 32);
+        if (trim)
+            while (!out.empty() && out.back() == ' ')
+                out.pop_back();
+        sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(p), n);
+    const QByteArray out = (trim ? foldedText(s) : foldedCase(s)).toUtf8();
+    sqlite3_result_text(context, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void foldTextSql(sqlite3_context *context, int, sqlite3_value **argv) { foldSql(context, argv, true); }
+void foldCaseSql(sqlite3_context *context, int, sqlite3_value **argv) { foldSql(context, argv, false); }
+
+// A PostgreSQL string literal of s; a backslash goes as chr(92), so the text reads the same
+// whatever standard_conforming_strings says when the function body is parsed.
+QString pgLiteral(const QString &s)
+{
+    QStringList parts;
+    for (const QString &piece : s.split(QLatin1Char('\\')))
+        parts << QLatin1Char('\'') + QString(piece).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return parts.join(QStringLiteral(" || chr(92) || "));
+}
+
+} // namespace
+
+QString foldedCase(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();)
+        appendChar(out, foldChar(nextChar(s, i)));
+    return out;
+}
+
+QString foldedText(QStringView s)
+{
+    return foldedCase(s.left(trimmedLength(s)));
+}
+
+bool sameFolded(QStringView a, QStringView b)
+{
+    a = a.left(trimmedLength(a));
+    b = b.left(trimmedLength(b));
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (foldChar(nextChar(a, i)) != foldChar(nextChar(b, j)))
+            return false;
+    return i == a.size() && j == b.size();
+}
+
+bool registerSqliteFolds(sqlite3 *handle)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    return handle
+        && sqlite3_create_function_v2(handle, "kv_fold", 1, flags, nullptr, foldTextSql, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "kv_casefold", 1, flags, nullptr, foldCaseSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QStringList postgresFoldStatements()
+{
+    // ASCII through lower() under the "C" collation (ASCII letters only, whatever the server's
+    // locale), the rest through translate() over the table; the table's characters lie in a few
+    // ranges, and a text with none of them (Chinese, most codes) skips the long translate.
+    QString from, to, ranges;
+    char32_t first = 0, last = 0;
+    auto closeRange = [&] {
+        if (!first)
+            return;
+        appendChar(ranges, first);
+        if (last != first) {
+            ranges += QLatin1Char('-');
+            appendChar(ranges, last);
+        }
+    };
+    for (const FoldPair &p : kFolds) {
+        appendChar(from, p.from);
+        appendChar(to, p.to);
+        if (first && p.from - last <= 64) {
+            last = p.from;
+            continue;
+        }
+        closeRange();
+        first = last = p.from;
+    }
+    closeRange();
+    const QString ascii = QStringLiteral("lower(s COLLATE \"C\")");
+    const QString caseFold = QStringLiteral("CASE WHEN %1 ~ %2 THEN translate(%1, %3, %4) ELSE %1 END")
+                                 .arg(ascii, pgLiteral(QLatin1Char('[') + ranges + QLatin1Char(']')), pgLiteral(from), pgLiteral(to));
+    const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(s text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $kvfold$ SELECT %2 $kvfold$");
+    return {head.arg(kCaseFoldFunction, caseFold),
+            head.arg(kFoldFunction, QStringLiteral("rtrim(%1(s), ' ')").arg(kCaseFoldFunction))};
+}
+
+} // namespace kv

@@ -1,0 +1,32 @@
+#pragma once
+// The one comparison of codes and names, as the original server's collation made it: letter case
+// aside, width aside (full-width ASCII and the ideographic space read as their ASCII forms),
+// accents kept, trailing blanks aside. The same fold serves the program's own comparisons, the
+// embedded engine's SQL function and the PostgreSQL function of every account set, so that one
+// account set matches the same rows everywhere and its unique indexes enforce that equality.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+struct sqlite3;
+
+namespace kv {
+
+// Letter case and width folded, every character kept (what LIKE patterns compare).
+QString foldedCase(QStringView s);
+// The comparison key: foldedCase without its trailing blanks.
+QString foldedText(QStringView s);
+// foldedText(a) == foldedText(b), without building either.
+bool sameFolded(QStringView a, QStringView b);
+
+// SQL functions: kv_fold(x) is foldedText, kv_casefold(x) foldedCase; NULL stays NULL.
+inline const QString kFoldFunction = QStringLiteral("kv_fold");
+inline const QString kCaseFoldFunction = QStringLiteral("kv_casefold");
+
+// Registers both on an SQLite connection, deterministic and innocuous (they build its indexes).
+bool registerSqliteFolds(sqlite3 *handle);
+// CREATE OR REPLACE FUNCTION statements of both for a PostgreSQL database.
+QStringList postgresFoldStatements();
+
+} // namespace kv
