@@ -76,6 +76,11 @@ void TransferWarehouseBlock::columns(const DocumentType &, const DocumentHeaderI
         << qMakePair(QStringLiteral("rkckmc"), in.extra.value(QStringLiteral("rkckmc")));
 }
 
+QList<QStringList> TransferWarehouseBlock::columnGroups() const
+{
+    return {{QStringLiteral("ckckbh"), QStringLiteral("ckckmc"), QStringLiteral("rkckbh"), QStringLiteral("rkckmc")}};
+}
+
 QList<HeaderField> TransferWarehouseBlock::createFields(QWidget *parent)
 {
     m_out = warehouseBox(parent, QStringLiteral("ComboBox1"));
