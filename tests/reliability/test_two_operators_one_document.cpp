@@ -370,32 +370,48 @@ QString newStockTake(Database &db)
     return s.saveNew(in, checked, lines).number;
 }
 
-// One operator's modify form over the document as it was stored when the form opened.
-struct Operator {
-    Operator(Database &db, const DocumentType &t, const QString &djbh)
-        : db(db), t(t), djbh(djbh), lines(db, t), block(DocumentExtensions::createHeaderBlock(t))
-    {
-        lines.setDocumentNumber(djbh);
-        lines.load(storedLines(db, t, djbh));
-        opened = in = openedHeader(db, t, djbh);
-    }
-    // Edits as the grid or a header box makes them: "qty 0 3", "unit 0 箱", "price 0 10",
-    // "bz 0 text", "del 1", "add SP02 2", and the header's (headerEdit).
+// One operator's modify form over the document as it was stored when the form opened: the
+// family's (Operator) or the stock-take's (Counter).
+struct Form {
+    virtual ~Form() = default;
+    // Edits as the grid or a header box makes them: "qty 0 3" (the stock-take's count), "unit 0 箱",
+    // "price 0 10", "bz 0 text", "del 1", "add SP02 2", and the header's (headerEdit).
     void edit(const QString &script)
     {
         for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QStringList w = step.trimmed().split(QLatin1Char(' '));
-            const int row = w.value(1).toInt();
-            if (w[0] == "qty") lines.edit(row, "sl", w[2]);
-            else if (w[0] == "unit") lines.edit(row, "spdwmc", w[2]);
-            else if (w[0] == "price") lines.edit(row, "dj", w[2]);
-            else if (w[0] == "bz") lines.edit(row, "bz", w[2]);
-            else if (w[0] == "del") lines.remove(row);
-            else if (w[0] == "add") appendGoods(db, lines, w[1], w[2], djbh);
-            else if (!headerEdit(db, in, w)) QFAIL(qPrintable("unknown edit " + step));
+            if (!editLine(w) && !headerEdit(db, in, w))
+                QFAIL(qPrintable("unknown edit " + step));
         }
     }
-    DocumentSaveService::Result save()
+    virtual DocumentSaveService::Result save() = 0;
+    virtual int size() const = 0;
+    virtual bool holds(const QString &spbh) const = 0;
+    // The lines for the rule: id (0 for a line added), the values as the save writes them, and the
+    // values as stored of what the operator edits.
+    virtual QList<DocumentLines::Line> rows() const = 0;
+    // What the operator edits of a line's figures, and the figures a save writes with them.
+    virtual QStringList editedFigures() const = 0;
+    virtual QStringList figures() const = 0;
+
+    Form(Database &db, const DocumentType &t, const QString &djbh) : db(db), t(t), djbh(djbh) { opened = in = openedHeader(db, t, djbh); }
+    Database &db;
+    const DocumentType &t;
+    QString djbh;
+    DocumentHeaderInput opened, in;
+
+protected:
+    virtual bool editLine(const QStringList &w) = 0;
+};
+
+struct Operator : Form {
+    Operator(Database &db, const DocumentType &t, const QString &djbh)
+        : Form(db, t, djbh), lines(db, t), block(DocumentExtensions::createHeaderBlock(t))
+    {
+        lines.setDocumentNumber(djbh);
+        lines.load(storedLines(db, t, djbh));
+    }
+    DocumentSaveService::Result save() override
     {
         DocumentSaveService s(db, t);
         s.setHeaderBlock(block.get());
@@ -405,39 +421,42 @@ struct Operator {
             return {false, c.message, {}};
         return s.saveModify(djbh, opened, in, checked, lines);
     }
-    Database &db;
-    const DocumentType &t;
-    QString djbh;
+    int size() const override { return lines.size(); }
+    bool holds(const QString &spbh) const override { return lines.locateGoods(spbh) >= 0; }
+    QList<DocumentLines::Line> rows() const override
+    {
+        QList<DocumentLines::Line> out;
+        for (int i = 0; i < lines.size(); ++i)
+            out << lines.line(i);
+        return out;
+    }
+    QStringList editedFigures() const override { return kGroup; }
+    QStringList figures() const override { return kGroup; }
     DocumentLines lines;
     std::unique_ptr<HeaderBlock> block;
-    DocumentHeaderInput opened, in;
+
+protected:
+    bool editLine(const QStringList &w) override
+    {
+        const int row = w.value(1).toInt();
+        if (w[0] == "qty") lines.edit(row, "sl", w[2]);
+        else if (w[0] == "unit") lines.edit(row, "spdwmc", w[2]);
+        else if (w[0] == "price") lines.edit(row, "dj", w[2]);
+        else if (w[0] == "bz") lines.edit(row, "bz", w[2]);
+        else if (w[0] == "del") lines.remove(row);
+        else if (w[0] == "add") appendGoods(db, lines, w[1], w[2], djbh);
+        else return false;
+        return true;
+    }
 };
 
-// The same over a stock-take: "qty 0 7" counts line 0 as 7, "price", "bz", "del" and "add SP04 3"
-// as above, and the header's edits.
-struct Counter {
-    Counter(Database &db, const QString &djbh) : db(db), djbh(djbh), service(db)
+struct Counter : Form {
+    Counter(Database &db, const QString &djbh) : Form(db, sppd(), djbh), service(db)
     {
         lines.reset(service.loadDocument(djbh));
         lines.setDocumentNumber(djbh);
-        opened = in = openedHeader(db, sppd(), djbh);
     }
-    void edit(const QString &script)
-    {
-        for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList w = step.trimmed().split(QLatin1Char(' '));
-            const int row = w.value(1).toInt();
-            if (w[0] == "qty") lines.edit(row, StockTakeLines::Pdsl, w[2]);
-            else if (w[0] == "price") lines.edit(row, StockTakeLines::Dj, w[2]);
-            else if (w[0] == "bz") lines.edit(row, StockTakeLines::Bz, w[2]);
-            else if (w[0] == "del") lines.remove(row);
-            else if (w[0] == "add") {
-                lines.appendLine(GoodsLineInsert::lineFields(sppd(), EntryKind::ModifyButton, docfx::goods(db, w[1]), QStringLiteral("2"), djbh));
-                lines.edit(lines.size() - 1, StockTakeLines::Pdsl, w[2]);
-            } else if (!headerEdit(db, in, w)) QFAIL(qPrintable("unknown edit " + step));
-        }
-    }
-    StockTakeService::Result save()
+    DocumentSaveService::Result save() override
     {
         CheckedHeader checked;
         const SaveCheck c = service.check(in, &checked);
@@ -445,24 +464,64 @@ struct Counter {
             return {false, c.message, {}};
         return service.saveModify(djbh, opened, in, checked, lines);
     }
-    Database &db;
-    QString djbh;
+    int size() const override { return lines.size(); }
+    bool holds(const QString &spbh) const override { return lines.locateGoods(spbh) >= 0; }
+    QList<DocumentLines::Line> rows() const override
+    {
+        QList<DocumentLines::Line> out;
+        for (int i = 0; i < lines.size(); ++i) {
+            const StockTakeLine m = StockTakeLines::masked(lines.line(i));
+            DocumentLines::Line r;
+            r.id = m.id;
+            r.values = {{"spbh", m.spbh}, {"pdsl", m.pdsl}, {"dj", m.dj}, {"sysl", m.sysl}, {"qcje", m.qcje},
+                        {"kcje", m.kcje}, {"pdje", m.pdje}, {"syje", m.syje}, {"bz", m.bz}};
+            r.original = r.values;
+            r.original.insert("pdsl", m.originalPdsl);
+            r.original.insert("dj", m.originalDj);
+            r.original.insert("bz", m.originalBz);
+            out << r;
+        }
+        return out;
+    }
+    QStringList editedFigures() const override { return {"pdsl", "dj"}; }
+    QStringList figures() const override { return {"pdsl", "sysl", "dj", "qcje", "kcje", "pdje", "syje"}; }
     StockTakeService service;
     StockTakeLines lines;
-    DocumentHeaderInput opened, in;
+
+protected:
+    bool editLine(const QStringList &w) override
+    {
+        const int row = w.value(1).toInt();
+        if (w[0] == "qty") lines.edit(row, StockTakeLines::Pdsl, w[2]);
+        else if (w[0] == "price") lines.edit(row, StockTakeLines::Dj, w[2]);
+        else if (w[0] == "bz") lines.edit(row, StockTakeLines::Bz, w[2]);
+        else if (w[0] == "del") lines.remove(row);
+        else if (w[0] == "add") {
+            lines.appendLine(GoodsLineInsert::lineFields(sppd(), EntryKind::ModifyButton, docfx::goods(db, w[1]), QStringLiteral("2"), djbh));
+            lines.edit(lines.size() - 1, StockTakeLines::Pdsl, w[2]);
+        } else return false;
+        return true;
+    }
 };
+
+std::unique_ptr<Form> openForm(Database &db, const DocumentType &t, const QString &djbh)
+{
+    if (t.lineLayout == LineLayout::StockTake)
+        return std::make_unique<Counter>(db, djbh);
+    return std::make_unique<Operator>(db, t, djbh);
+}
 
 double cents(double v) { return std::round(v * 100) / 100; }
 
-// Whether the form changed a stored line's figures (unit, quantity, price, amount, stock quantity),
-// or its remark.
-bool changedFigures(const DocumentLines::Line &l)
+// Whether the form changed a stored line's figures (for the stock-take its count or price), or its
+// remark.
+bool changedFigures(const Form &form, const DocumentLines::Line &l)
 {
-    if (l.values.value("spdwmc").toString() != l.original.value("spdwmc").toString())
-        return true;
-    for (const QString &f : kGroup)
-        if (f != "spdwmc" && l.values.contains(f) && l.values.value(f).toDouble() != l.original.value(f).toDouble())
+    for (const QString &f : form.editedFigures()) {
+        const QVariant a = l.values.value(f), b = l.original.value(f);
+        if (a.typeId() == QMetaType::Double ? a.toDouble() != b.toDouble() : a.toString() != b.toString())
             return true;
+    }
     return false;
 }
 bool changedRemark(const DocumentLines::Line &l) { return l.values.value("bz").toString() != l.original.value("bz").toString(); }
@@ -485,6 +544,20 @@ QStringList faults(Database &db, const DocumentType &t, const QString &djbh)
 {
     QStringList out;
     double sum = 0;
+    if (t.lineLayout == LineLayout::StockTake) {
+        // A count: its difference from the books, its amount at its price; the total is pdje's.
+        for (const QVariantMap &l : storedLines(db, t, djbh)) {
+            const double pdsl = l.value("pdsl").toDouble(), dj = l.value("dj").toDouble(), pdje = l.value("pdje").toDouble();
+            sum += pdje;
+            if (std::fabs(pdje - cents(pdsl * dj)) > 1e-9 || std::fabs(l.value("sysl").toDouble() - (pdsl - l.value("kcsl").toDouble())) > 1e-9)
+                out << QStringLiteral("line %1 (%2): pdsl %3 dj %4 pdje %5 sysl %6").arg(l.value("id").toString(), l.value("spbh").toString())
+                           .arg(pdsl).arg(dj).arg(pdje).arg(l.value("sysl").toDouble());
+        }
+        const double ze = db.scalar(QStringLiteral("SELECT ze FROM sp_sppdb WHERE djbh = ?"), {djbh}).toDouble();
+        if (std::fabs(ze - cents(sum)) > 1e-9)
+            out << QStringLiteral("ze %1, pdje sums to %2").arg(ze).arg(cents(sum));
+        return out;
+    }
     for (const QVariantMap &l : storedLines(db, t, djbh)) {
         const double sl = l.value("sl").toDouble(), dj = l.value("dj").toDouble(), je = l.value("je").toDouble();
         sum += je;
@@ -546,16 +619,22 @@ QStringList auditFaults(Database &db, const DocumentType &t, const QString &djbh
     return out;
 }
 
-// A stored line as "spbh unit sl dj je kcsl bz" ("-" for an empty remark; no kcsl without stock units).
+// A stored line as "spbh unit sl dj je kcsl bz" ("-" for an empty remark; no kcsl without stock units);
+// a count as "spbh pdsl dj sysl pdje syje bz".
 QString lineText(const DocumentType &t, const QVariantMap &l)
 {
+    const QString bz = l.value("bz").toString().isEmpty() ? QStringLiteral("-") : l.value("bz").toString();
+    if (t.lineLayout == LineLayout::StockTake) {
+        QStringList w{l.value("spbh").toString()};
+        for (const char *f : {"pdsl", "dj", "sysl", "pdje", "syje"})
+            w << QString::number(l.value(f).toDouble());
+        return (w << bz).join(QLatin1Char(' '));
+    }
     QStringList w{l.value("spbh").toString(), l.value("spdwmc").toString(), QString::number(l.value("sl").toDouble()),
                   QString::number(l.value("dj").toDouble()), QString::number(l.value("je").toDouble())};
     if (t.lineLayout == LineLayout::Stock)
         w << QString::number(l.value("kcsl").toDouble());
-    const QString bz = l.value("bz").toString();
-    w << (bz.isEmpty() ? QStringLiteral("-") : bz);
-    return w.join(QLatin1Char(' '));
+    return (w << bz).join(QLatin1Char(' '));
 }
 
 // The hand-worked expectation in the same form; its kcsl (the sixth word) dropped for a type
@@ -614,7 +693,6 @@ private slots:
     void stockTakeCountsMerge();
     void seededRounds_data();
     void seededRounds();
-    void seededCountRounds();
 };
 
 void TestTwoOperatorsOneDocument::handWorked_data()
@@ -761,28 +839,16 @@ void TestTwoOperatorsOneDocument::headerCases()
     const QMap<QString, QString> start = model;
 
     // Both forms open before either saves; each save is checked against the rule at once.
-    std::unique_ptr<Operator> one, two;
-    std::unique_ptr<Counter> countOne, countTwo;
-    if (count) {
-        countOne = std::make_unique<Counter>(a.db(), djbh);
-        countTwo = std::make_unique<Counter>(*other, djbh);
-        countOne->edit(first);
-        countTwo->edit(second);
-    } else {
-        one = std::make_unique<Operator>(a.db(), t, djbh);
-        two = std::make_unique<Operator>(*other, t, djbh);
-        one->edit(first);
-        two->edit(second);
-    }
+    std::unique_ptr<Form> forms[2] = {openForm(a.db(), t, djbh), openForm(*other, t, djbh)};
+    forms[0]->edit(first);
+    forms[1]->edit(second);
     for (int o = 0; o < 2; ++o) {
-        const auto r = count ? (o ? countTwo : countOne)->save() : (o ? two : one)->save();
+        const auto r = forms[o]->save();
         QVERIFY2(r.ok, qPrintable(r.message));
-        const DocumentHeaderInput &opened = count ? (o ? countTwo : countOne)->opened : (o ? two : one)->opened;
-        const DocumentHeaderInput &in = count ? (o ? countTwo : countOne)->in : (o ? two : one)->in;
-        headerSaved(a.db(), t, opened, in, model);
+        headerSaved(a.db(), t, forms[o]->opened, forms[o]->in, model);
         const QString diff = headerDiff(storedHeader(a.db(), t, djbh), model);
         QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("after save %1: ").arg(o + 1) + diff));
-        const QStringList f = count ? QStringList() : faults(a.db(), t, djbh);
+        const QStringList f = faults(a.db(), t, djbh);
         QVERIFY2(f.isEmpty(), qPrintable(f.join("; ")));
     }
     // The hand-worked values, and every other column as the document was saved.
@@ -798,10 +864,6 @@ void TestTwoOperatorsOneDocument::headerCases()
     }
     QVERIFY(named > 0);
     QCOMPARE(stored, want);
-    if (count) {
-        QCOMPARE(a.db().scalar("SELECT ze FROM sp_sppdb WHERE djbh = ?", {djbh}).toDouble(),
-                 a.db().scalar("SELECT SUM(pdje) FROM sp_sppdjlb WHERE djbh = ?", {djbh}).toDouble());
-    }
 }
 
 // A stock-take of 一号仓 (SP01 10, SP02 5 on the books) opened by two operators: A counts SP01 as
@@ -840,7 +902,7 @@ void TestTwoOperatorsOneDocument::stockTakeCountsMerge()
 void TestTwoOperatorsOneDocument::seededRounds_data()
 {
     QTest::addColumn<QString>("code");
-    for (const char *code : {"sprk", "spck", "cgdd", "cgsq", "spdb"})
+    for (const char *code : {"sprk", "spck", "cgdd", "cgsq", "spdb", "sppd"})
         QTest::newRow(code) << QString::fromLatin1(code);
 }
 
@@ -849,7 +911,9 @@ void TestTwoOperatorsOneDocument::seededRounds_data()
 // any of a line's figures writes all of them as its form shows them; one that changed the remark
 // writes the remark; lines added come after, in the order of the saves. A save that changed or
 // removed a line the earlier save removed is refused whole. The header by its groups: each group a
-// saved form changed against the header it opened holds that form's values.
+// saved form changed against the header it opened holds that form's values. The stock-take the
+// same way, its count, price, difference and amounts being its figures, each operator adding goods
+// of its own (a goods is counted once).
 void TestTwoOperatorsOneDocument::seededRounds()
 {
     QFETCH(QString, code);
@@ -864,6 +928,7 @@ void TestTwoOperatorsOneDocument::seededRounds()
     const QStringList quantities = {"1", "2", "3", "4", "5", "0.5", "1.5", "2.5"};
     const QStringList prices = {"2.5", "10", "4", "1.2", "3"};
     const QStringList units = {QStringLiteral("个"), QStringLiteral("箱"), QStringLiteral("包")};
+    const bool count = t.lineLayout == LineLayout::StockTake;
     const int rounds = 25;
     int refusals = 0, sharedLines = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -871,29 +936,34 @@ void TestTwoOperatorsOneDocument::seededRounds()
         QList<QPair<QString, QString>> start;
         for (int i = 0, n = 2 + rng.bounded(3); i < n; ++i)
             start << qMakePair(goodsCodes[rng.bounded(goodsCodes.size())], quantities[rng.bounded(quantities.size())]);
-        const QString djbh = newDocument(a.db(), t, start);
+        const QString djbh = count ? newStockTake(a.db()) : newDocument(a.db(), t, start);
         QVERIFY2(!djbh.isEmpty(), qPrintable(tag));
         const QList<QVariantMap> opened = storedLines(a.db(), t, djbh);
         QMap<QString, QString> headerModel = storedHeader(a.db(), t, djbh);
 
-        Operator ops[2] = {Operator(a.db(), t, djbh), Operator(*other, t, djbh)};
+        std::unique_ptr<Form> ops[2] = {openForm(a.db(), t, djbh), openForm(*other, t, djbh)};
         QStringList scripts[2];
         for (int o = 0; o < 2; ++o) {
             for (int k = 0, n = 1 + rng.bounded(3); k < n; ++k) {
-                const int size = ops[o].lines.size();
+                const int size = ops[o]->size();
                 const int row = rng.bounded(size);
+                // A goods is counted once: each operator adds its own to a stock-take.
+                const QString goods = count ? (o ? QStringLiteral("SP05") : QStringLiteral("SP04")) : goodsCodes[rng.bounded(goodsCodes.size())];
                 QString step;
                 switch (rng.bounded(7)) {
                 case 0: step = QStringLiteral("qty %1 %2").arg(row).arg(quantities[rng.bounded(quantities.size())]); break;
-                case 1: step = QStringLiteral("unit %1 %2").arg(row).arg(units[rng.bounded(units.size())]); break;
+                case 1: step = count ? QStringLiteral("qty %1 0").arg(row) : QStringLiteral("unit %1 %2").arg(row).arg(units[rng.bounded(units.size())]); break;
                 case 2: step = QStringLiteral("price %1 %2").arg(row).arg(prices[rng.bounded(prices.size())]); break;
                 case 3: step = QStringLiteral("bz %1 备注%2%3").arg(row).arg(o).arg(k); break;
                 case 4: step = size > 1 ? QStringLiteral("del %1").arg(row) : QStringLiteral("qty %1 2").arg(row); break;
-                case 5: step = QStringLiteral("add %1 %2").arg(goodsCodes[rng.bounded(goodsCodes.size())], quantities[rng.bounded(quantities.size())]); break;
+                case 5:
+                    step = count && ops[o]->holds(goods) ? QStringLiteral("qty %1 5").arg(row)
+                                                         : QStringLiteral("add %1 %2").arg(goods, quantities[rng.bounded(quantities.size())]);
+                    break;
                 default: step = randomHeaderEdit(t, rng, o, k); break;
                 }
                 scripts[o] << step;
-                ops[o].edit(step);
+                ops[o]->edit(step);
             }
         }
         const int firstSaver = rng.bounded(2);
@@ -910,10 +980,9 @@ void TestTwoOperatorsOneDocument::seededRounds()
         QSet<qint64> touchedBy[2], removedBy[2];
         for (int o = 0; o < 2; ++o) {
             QSet<qint64> kept;
-            for (int i = 0; i < ops[o].lines.size(); ++i) {
-                const auto &l = ops[o].lines.line(i);
+            for (const DocumentLines::Line &l : ops[o]->rows()) {
                 kept.insert(l.id);
-                if (l.id > 0 && (changedFigures(l) || changedRemark(l)))
+                if (l.id > 0 && (changedFigures(*ops[o], l) || changedRemark(l)))
                     touchedBy[o].insert(l.id);
             }
             for (qint64 id : order)
@@ -931,8 +1000,7 @@ void TestTwoOperatorsOneDocument::seededRounds()
                 break;
             for (qint64 id : removedBy[o])
                 model.remove(id);
-            for (int i = 0; i < ops[o].lines.size(); ++i) {
-                const auto &l = ops[o].lines.line(i);
+            for (const DocumentLines::Line &l : ops[o]->rows()) {
                 if (l.id <= 0) {
                     added << l.values;
                     continue;
@@ -940,11 +1008,11 @@ void TestTwoOperatorsOneDocument::seededRounds()
                 if (!model.contains(l.id))  // removed by the earlier save, left alone by this one
                     continue;
                 QVariantMap &m = model[l.id];
-                if (changedFigures(l)) {
+                if (changedFigures(*ops[o], l)) {
                     if (figuresWritten.contains(l.id))
                         bothChangedFigures.insert(l.id);
                     figuresWritten.insert(l.id);
-                    for (const QString &f : kGroup)
+                    for (const QString &f : ops[o]->figures())
                         if (l.values.contains(f))
                             m.insert(f, l.values.value(f));
                 }
@@ -960,20 +1028,20 @@ void TestTwoOperatorsOneDocument::seededRounds()
         for (const QVariantMap &l : added)
             want << lineText(t, l);
 
-        const auto r1 = ops[firstSaver].save();
+        const auto r1 = ops[firstSaver]->save();
         QVERIFY2(r1.ok, qPrintable(what + ": " + r1.message));
         QStringList f = faults(a.db(), t, djbh);
         QVERIFY2(f.isEmpty(), qPrintable(what + ": after the first save: " + f.join("; ")));
-        headerSaved(a.db(), t, ops[firstSaver].opened, ops[firstSaver].in, headerModel);
+        headerSaved(a.db(), t, ops[firstSaver]->opened, ops[firstSaver]->in, headerModel);
         QString diff = headerDiff(storedHeader(a.db(), t, djbh), headerModel);
         QVERIFY2(diff.isEmpty(), qPrintable(what + ": header after the first save: " + diff));
-        const auto r2 = ops[secondSaver].save();
+        const auto r2 = ops[secondSaver]->save();
         QVERIFY2(r2.ok == !secondRefused, qPrintable(what + ": " + r2.message));
         if (!r2.ok) {
             ++refusals;
             QVERIFY2(r2.message == t.applyError(), qPrintable(what + ": " + r2.message));
         } else {
-            headerSaved(a.db(), t, ops[secondSaver].opened, ops[secondSaver].in, headerModel);
+            headerSaved(a.db(), t, ops[secondSaver]->opened, ops[secondSaver]->in, headerModel);
         }
         f = faults(a.db(), t, djbh);
         QVERIFY2(f.isEmpty(), qPrintable(what + ": after the second save: " + f.join("; ")));
@@ -983,167 +1051,14 @@ void TestTwoOperatorsOneDocument::seededRounds()
         for (const QVariantMap &l : storedLines(a.db(), t, djbh))
             stored << lineText(t, l);
         QVERIFY2(stored == want, qPrintable(what + "\n stored:   " + stored.join(" | ") + "\n expected: " + want.join(" | ")));
-        f = auditFaults(a.db(), t, djbh);
-        QVERIFY2(f.isEmpty(), qPrintable(what + ": " + f.join("; ")));
+        if (!count) {
+            f = auditFaults(a.db(), t, djbh);
+            QVERIFY2(f.isEmpty(), qPrintable(what + ": " + f.join("; ")));
+        }
     }
     // The seed exercised both a refused save and a line whose figures both operators changed.
     QVERIFY2(refusals > 0, qPrintable(QStringLiteral("seed %1: no refused save").arg(seed)));
     QVERIFY2(sharedLines > 0, qPrintable(QStringLiteral("seed %1: no line changed by both").arg(seed)));
-}
-
-// The same rounds over a stock-take of 一号仓: counts, prices and remarks of its lines, lines
-// removed, goods added (each operator its own, as a goods is counted once), and the header's date,
-// handler and remark. A save that changed a line's count or price writes the count, the price, the
-// difference and the four amounts as its form shows them; pdje's sum is the header's total.
-void TestTwoOperatorsOneDocument::seededCountRounds()
-{
-    KV_FRESH_ACCOUNT_SET(a);
-    docfx::seed(a.db());
-    seedMore(a.db());
-    auto other = a.openAnother();
-    const DocumentType &t = sppd();
-    const quint32 seed = qEnvironmentVariableIsSet("KORVANE_TEST_SEED") ? qEnvironmentVariable("KORVANE_TEST_SEED").toUInt() : 20261215u;
-    QRandomGenerator rng(seed);
-    const QStringList counts = {"0", "1", "2.5", "4", "7", "9", "12"};
-    const QStringList prices = {"1.5", "2", "3.25", "10"};
-    const QStringList own[2] = {{"SP04"}, {"SP05"}};
-    const QStringList figures = {"pdsl", "sysl", "dj", "qcje", "kcje", "pdje", "syje"};
-    auto lineText = [](const QVariantMap &l) {
-        return QStringList{l.value("spbh").toString(), QString::number(l.value("pdsl").toDouble()), QString::number(l.value("dj").toDouble()),
-                           QString::number(l.value("sysl").toDouble()), QString::number(l.value("pdje").toDouble()),
-                           QString::number(l.value("syje").toDouble()), l.value("bz").toString().isEmpty() ? QStringLiteral("-") : l.value("bz").toString()}
-            .join(QLatin1Char(' '));
-    };
-    auto asMap = [&figures](const StockTakeLine &l) {
-        const StockTakeLine m = StockTakeLines::masked(l);
-        return QVariantMap{{"spbh", m.spbh}, {"pdsl", m.pdsl}, {"dj", m.dj}, {"sysl", m.sysl}, {"qcje", m.qcje}, {"kcje", m.kcje},
-                           {"pdje", m.pdje}, {"syje", m.syje}, {"bz", m.bz}};
-    };
-    int refusals = 0, shared = 0;
-    for (int round = 0; round < 25; ++round) {
-        const QString djbh = newStockTake(a.db());
-        QVERIFY(!djbh.isEmpty());
-        const QList<QVariantMap> openedLines = storedLines(a.db(), t, djbh);
-        QMap<QString, QString> headerModel = storedHeader(a.db(), t, djbh);
-        Counter ops[2] = {Counter(a.db(), djbh), Counter(*other, djbh)};
-        QStringList scripts[2];
-        for (int o = 0; o < 2; ++o) {
-            for (int k = 0, n = 1 + rng.bounded(3); k < n; ++k) {
-                const int size = ops[o].lines.size();
-                const int row = rng.bounded(size);
-                QString step;
-                switch (rng.bounded(6)) {
-                case 0: step = QStringLiteral("qty %1 %2").arg(row).arg(counts[rng.bounded(counts.size())]); break;
-                case 1: step = QStringLiteral("price %1 %2").arg(row).arg(prices[rng.bounded(prices.size())]); break;
-                case 2: step = QStringLiteral("bz %1 备注%2%3").arg(row).arg(o).arg(k); break;
-                case 3: step = size > 1 ? QStringLiteral("del %1").arg(row) : QStringLiteral("qty %1 3").arg(row); break;
-                case 4: {
-                    const QString g = own[o][rng.bounded(own[o].size())];
-                    step = ops[o].lines.locateGoods(g) < 0 ? QStringLiteral("add %1 %2").arg(g, counts[rng.bounded(counts.size())])
-                                                           : QStringLiteral("qty %1 5").arg(row);
-                    break;
-                }
-                default: {
-                    const QStringList choices = {QStringLiteral("head 表头%1%2").arg(o).arg(k), QStringLiteral("date %1").arg(1 + rng.bounded(28)),
-                                                 rng.bounded(2) ? QStringLiteral("handler RY03") : QStringLiteral("handler")};
-                    step = choices[rng.bounded(choices.size())];
-                    break;
-                }
-                }
-                scripts[o] << step;
-                ops[o].edit(step);
-            }
-        }
-        const int firstSaver = rng.bounded(2), secondSaver = 1 - firstSaver;
-        const QString what = QStringLiteral("%1, seed %2, round %3: operator %4 saves first; edits 0: %5; edits 1: %6")
-                                 .arg(kvtest::engineName()).arg(seed).arg(round).arg(firstSaver).arg(scripts[0].join("; "), scripts[1].join("; "));
-
-        // The lines by the rule.
-        QList<qint64> order;
-        QHash<qint64, QVariantMap> model;
-        for (const QVariantMap &l : openedLines) {
-            order << l.value("id").toLongLong();
-            model.insert(order.last(), l);
-        }
-        QSet<qint64> touchedBy[2], removedBy[2];
-        for (int o = 0; o < 2; ++o) {
-            QSet<qint64> kept;
-            for (int i = 0; i < ops[o].lines.size(); ++i)
-                kept.insert(ops[o].lines.line(i).id);
-            for (int i : ops[o].lines.changedRows())
-                touchedBy[o].insert(ops[o].lines.line(i).id);
-            for (qint64 id : order)
-                if (!kept.contains(id))
-                    removedBy[o].insert(id);
-        }
-        bool secondRefused = false;
-        for (qint64 id : touchedBy[secondSaver] + removedBy[secondSaver])
-            secondRefused |= removedBy[firstSaver].contains(id);
-        QList<QVariantMap> added;
-        QSet<qint64> figuresWritten;
-        for (const int o : {firstSaver, secondSaver}) {
-            if (o == secondSaver && secondRefused)
-                break;
-            for (qint64 id : removedBy[o])
-                model.remove(id);
-            for (int i = 0; i < ops[o].lines.size(); ++i) {
-                const StockTakeLine &l = ops[o].lines.line(i);
-                if (l.id <= 0) {
-                    added << asMap(l);
-                    continue;
-                }
-                if (!model.contains(l.id))
-                    continue;
-                const QVariantMap v = asMap(l);
-                QVariantMap &m = model[l.id];
-                if (l.pdsl != l.originalPdsl || l.dj != l.originalDj) {
-                    shared += figuresWritten.contains(l.id);
-                    figuresWritten.insert(l.id);
-                    for (const QString &f : figures)
-                        m.insert(f, v.value(f));
-                }
-                if (l.bz != l.originalBz)
-                    m.insert("bz", l.bz);
-            }
-        }
-        QStringList want;
-        for (qint64 id : order)
-            if (model.contains(id))
-                want << lineText(model.value(id));
-        for (const QVariantMap &l : added)
-            want << lineText(l);
-
-        // The total is the stored counts' sum and the header the model's; the faults, or "".
-        auto faultsNow = [&] {
-            double sum = 0;
-            for (const QVariantMap &l : storedLines(a.db(), t, djbh))
-                sum += l.value("pdje").toDouble();
-            const double ze = a.db().scalar("SELECT ze FROM sp_sppdb WHERE djbh = ?", {djbh}).toDouble();
-            QString f = headerDiff(storedHeader(a.db(), t, djbh), headerModel);
-            if (std::fabs(ze - cents(sum)) > 1e-9)
-                f += QStringLiteral(" ze %1, pdje sums to %2").arg(ze).arg(sum);
-            return f;
-        };
-        const auto r1 = ops[firstSaver].save();
-        QVERIFY2(r1.ok, qPrintable(what + ": " + r1.message));
-        headerSaved(a.db(), t, ops[firstSaver].opened, ops[firstSaver].in, headerModel);
-        QString f = faultsNow();
-        QVERIFY2(f.isEmpty(), qPrintable(what + ", after the first save: " + f));
-        const auto r2 = ops[secondSaver].save();
-        QVERIFY2(r2.ok == !secondRefused, qPrintable(what + ": " + r2.message));
-        if (r2.ok)
-            headerSaved(a.db(), t, ops[secondSaver].opened, ops[secondSaver].in, headerModel);
-        else
-            ++refusals;
-        f = faultsNow();
-        QVERIFY2(f.isEmpty(), qPrintable(what + ", after the second save: " + f));
-        QStringList stored;
-        for (const QVariantMap &l : storedLines(a.db(), t, djbh))
-            stored << lineText(l);
-        QVERIFY2(stored == want, qPrintable(what + "\n stored:   " + stored.join(" | ") + "\n expected: " + want.join(" | ")));
-    }
-    QVERIFY2(refusals > 0, qPrintable(QStringLiteral("seed %1: no refused save").arg(seed)));
-    QVERIFY2(shared > 0, qPrintable(QStringLiteral("seed %1: no line counted by both").arg(seed)));
 }
 
 QTEST_GUILESS_MAIN(TestTwoOperatorsOneDocument)
