@@ -2,7 +2,9 @@
 // DocumentSave and DocumentModifySave of every document type: the checks of the entry form in their
 // order, then one transaction that writes the header and the lines. The stored row decides: a
 // modify save updates the header only while it is still unaudited, and any failure rolls back
-// completely, leaving the form's header and lines untouched for the next try.
+// completely, leaving the form's header and lines untouched for the next try. A modify save writes
+// what its form changed, in the header as in the lines, so that two operators' saves of one
+// document both stand; columns that follow each other go as one group.
 
 #include "platform/db.h"
 #include "stock/docs/documentlines.h"

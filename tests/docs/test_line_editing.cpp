@@ -113,6 +113,39 @@ void fillHeader(DocumentEntryForm &f)
     }
 }
 
+// Shows the type's add form with a line of SP01 and the header a save needs (the stock-take's with
+// 一号仓 loaded), or its modify form over the list's current document; `g` is its grid.
+std::unique_ptr<QDialog> openEntry(Database &db, DocumentListForm &list, const DocumentType &type, bool modify, Grid &g)
+{
+    std::unique_ptr<QDialog> owner;
+    if (type.lineLayout == LineLayout::StockTake) {
+        auto *f = modify ? static_cast<StockTakeEntryForm *>(new Tsp_sppdglupdate_frm(db, &list)) : new Tsp_sppdgladd_frm(db, &list);
+        owner.reset(f);
+        f->show();
+        if (!modify)
+            f->loadWarehouse(QStringLiteral("一号仓"));
+        g = gridOf(*f);
+    } else {
+        auto *f = new DocumentEntryForm(type, modify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
+        owner.reset(f);
+        f->show();
+        if (!modify) {
+            qobject_cast<QLineEdit *>(f->control("Edit5"))->setText("SP01");
+            f->addLine();
+            fillHeader(*f);
+        }
+        g = gridOf(*f);
+    }
+    return owner;
+}
+
+void addEveryType()
+{
+    QTest::addColumn<QString>("code");
+    for (const DocumentType &t : DocumentTypes::all())
+        QTest::newRow(qPrintable(t.code + QLatin1Char(' ') + t.caption)) << t.code;
+}
+
 } // namespace
 
 class TestLineEditing : public QObject {
@@ -261,9 +294,7 @@ void TestLineEditing::typedTextsThroughTheEditor()
 // typed value rounded to its mask. Quantities two decimals, prices four, amounts two.
 void TestLineEditing::saveWithACellInEdit_data()
 {
-    QTest::addColumn<QString>("code");
-    for (const DocumentType &t : DocumentTypes::all())
-        QTest::newRow(qPrintable(t.code + QLatin1Char(' ') + t.caption)) << t.code;
+    addEveryType();
 }
 
 void TestLineEditing::saveWithACellInEdit()
@@ -367,24 +398,10 @@ void TestLineEditing::typedTextAsShown()
     const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE spbh = 'SP01'").arg(field, type.lineTable());
     DocumentListForm list(type, db);
     SystemSettings.sn = QStringLiteral("0.###");
-    std::unique_ptr<QDialog> add;
     Grid g;
-    if (count) {
-        auto *f = new Tsp_sppdgladd_frm(db, &list);
-        add.reset(f);
-        f->show();
-        QVERIFY(f->loadWarehouse(QStringLiteral("一号仓")));
-        g = gridOf(*f);
-    } else {
-        auto *f = new DocumentEntryForm(type, DocumentEntryForm::Mode::Add, db, &list);
-        add.reset(f);
-        f->show();
-        qobject_cast<QLineEdit *>(f->control("Edit5"))->setText("SP01");
-        f->addLine();
-        fillHeader(*f);
-        g = gridOf(*f);
-    }
+    std::unique_ptr<QDialog> add = openEntry(db, list, type, false, g);
     QVERIFY(QTest::qWaitForWindowActive(add.get()));
+    QCOMPARE(g.model->rowCount(), 1);
     QLineEdit *editor = typeIntoCell(g, 0, field, QStringLiteral("1.234"));
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -394,17 +411,7 @@ void TestLineEditing::typedTextAsShown()
     add.reset();
 
     SystemSettings.sn = QStringLiteral("0.##");
-    std::unique_ptr<QDialog> modify;
-    if (count) {
-        auto *f = new Tsp_sppdglupdate_frm(db, &list);
-        modify.reset(f);
-        g = gridOf(*f);
-    } else {
-        auto *f = new DocumentEntryForm(type, DocumentEntryForm::Mode::Modify, db, &list);
-        modify.reset(f);
-        g = gridOf(*f);
-    }
-    modify->show();
+    std::unique_ptr<QDialog> modify = openEntry(db, list, type, true, g);
     QVERIFY(QTest::qWaitForWindowActive(modify.get()));
     QCOMPARE(g.shown(0, field), QStringLiteral("1.23"));
     // Into the cell and out again without typing: no edit.
@@ -432,9 +439,7 @@ void TestLineEditing::typedTextAsShown()
 // still in edit with the text; nothing stored. Fixed, the same form saves.
 void TestLineEditing::refusedCellStopsTheSave_data()
 {
-    QTest::addColumn<QString>("code");
-    for (const DocumentType &t : DocumentTypes::all())
-        QTest::newRow(qPrintable(t.code + QLatin1Char(' ') + t.caption)) << t.code;
+    addEveryType();
 }
 
 void TestLineEditing::refusedCellStopsTheSave()
@@ -478,31 +483,10 @@ void TestLineEditing::refusedCellStopsTheSave()
     };
 
     for (const bool modifyForm : {false, true}) {
-        std::unique_ptr<QDialog> owner;
         Grid g;
-        if (count && !modifyForm) {
-            auto *f = new Tsp_sppdgladd_frm(db, &list);
-            owner.reset(f);
-            f->show();
-            QVERIFY(f->loadWarehouse(QStringLiteral("一号仓")));
-            g = gridOf(*f);
-        } else if (count) {
-            auto *f = new Tsp_sppdglupdate_frm(db, &list);
-            owner.reset(f);
-            f->show();
-            g = gridOf(*f);
-        } else {
-            auto *f = new DocumentEntryForm(type, modifyForm ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
-            owner.reset(f);
-            f->show();
-            if (!modifyForm) {
-                qobject_cast<QLineEdit *>(f->control("Edit5"))->setText("SP01");
-                f->addLine();
-                fillHeader(*f);
-            }
-            g = gridOf(*f);
-        }
+        std::unique_ptr<QDialog> owner = openEntry(db, list, type, modifyForm, g);
         QVERIFY(QTest::qWaitForWindowActive(owner.get()));
+        QCOMPARE(g.model->rowCount(), 1);
         g.form->findChild<QLineEdit *>("Edit1")->clear();
         const QString before = db.scalar(storedLines).toString();
         for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("-1")}) {
