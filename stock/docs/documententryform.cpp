@@ -581,6 +581,8 @@ void DocumentEntryForm::loadDocument()
     paintLabels();
     CallerCode.PriceSource = m_type.defaultPriceSource;
     readSettings(false);
+    // What the save compares the header with: it writes only what changed since.
+    m_opened = headerInput();
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
 }
@@ -748,9 +750,8 @@ bool DocumentEntryForm::save()
         focusField(c.field);
         return false;
     };
-    // The required fields come before the line being edited is posted.
-    if (const SaveCheck c = service.checkRequired(headerInput()); !c.ok)
-        return stopped(c);
+    // The cell being edited is posted before the save's own checks: a refused value stops the save
+    // with its one message, the cell still in edit.
     if (!m_parts.commitCell())
         return false;
     const DocumentHeaderInput in = headerInput();
@@ -776,7 +777,7 @@ bool DocumentEntryForm::save()
     if (!c.ok)
         return stopped(c);
     const DocumentSaveService::Result r = m_mode == Mode::Add ? service.saveNew(in, checked, *m_lines)
-                                                              : service.saveModify(documentNumber(), in, checked, *m_lines);
+                                                              : service.saveModify(documentNumber(), m_opened, in, checked, *m_lines);
     if (!r.ok) {
         // Nothing was written; the header and every line stay as typed for the next try.
         showInfo(r.message, this);

@@ -133,6 +133,7 @@ private:
     FooterStrip *m_footer = nullptr;
     QList<QToolButton *> m_openers;  // the source buttons or the opener menus' buttons
     QSet<QString> m_required;
+    DocumentHeaderInput m_opened;  // the modify form's header as it showed the document when opened
     QStringList m_units;
     bool m_saved = false;
     bool m_shown = false;

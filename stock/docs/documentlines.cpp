@@ -262,6 +262,23 @@ QList<int> DocumentLines::changedRows() const
     return rows;
 }
 
+QList<QPair<QString, QVariant>> DocumentLines::storedColumns(int row, const QString &djbh) const
+{
+    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
+    const QStringList numbers = m_rules->numberFields();
+    for (const QString &f : m_rules->fields()) {
+        const QVariant v = value(row, f);
+        c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+    }
+    return c;
+}
+
+QStringList DocumentLines::figureGroup() const
+{
+    // Amount from quantity and price, stock quantity from quantity and unit.
+    return {kUnit, kQty, kPrice, kAmount, kStockQty};
+}
+
 QList<int> DocumentLines::addedRows() const
 {
     QList<int> rows;

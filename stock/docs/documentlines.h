@@ -53,7 +53,26 @@ std::unique_ptr<LineRules> lineRulesFor(const DocumentType &type);
 // A text from the grid as a number: empty is 0; false when it is no number.
 bool lineNumber(const QVariant &v, double *out);
 
-class DocumentLines : public LineSet {
+// What a modify form changed in its lines against the stored ones, as the family's modify save
+// writes it: removed lines deleted by id, changed lines updated by id in the columns that changed
+// (a column of the figures group takes the whole group with it), added lines inserted whole.
+class LineChanges {
+public:
+    virtual ~LineChanges() = default;
+    virtual QList<qint64> removedIds() const = 0;
+    virtual QList<int> changedRows() const = 0;          // stored lines that differ from the stored ones
+    virtual QStringList changedFields(int row) const = 0;  // the fields of such a line that differ
+    virtual QList<int> addedRows() const = 0;
+    virtual qint64 lineId(int row) const = 0;
+    // A line's columns as the line table stores them, djbh first.
+    virtual QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const = 0;
+    // The columns that follow from each other (quantities, price, amounts): written together.
+    virtual QStringList figureGroup() const = 0;
+    // The line column the header's total sums.
+    virtual QString amountColumn() const = 0;
+};
+
+class DocumentLines : public LineSet, public LineChanges {
 public:
     DocumentLines(Database &db, const DocumentType &type, std::unique_ptr<LineRules> rules = {});
 
@@ -87,10 +106,15 @@ public:
     void setDocumentNumber(const QString &n) { m_number = n; }
 
     // The net changes against the stored lines.
-    QList<qint64> removedIds() const;
-    QList<int> changedRows() const;  // stored lines whose values differ from the stored ones
-    QStringList changedFields(int row) const;  // the fields of a stored line that differ from the stored ones
-    QList<int> addedRows() const;
+    QList<qint64> removedIds() const override;
+    QList<int> changedRows() const override;
+    QStringList changedFields(int row) const override;
+    QList<int> addedRows() const override;
+    qint64 lineId(int row) const override { return m_lines.at(row).id; }
+    QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const override;
+    // A line's unit, quantity, price, amount and stock quantity.
+    QStringList figureGroup() const override;
+    QString amountColumn() const override { return QStringLiteral("je"); }
     bool hasChanges() const;
     double amountSum() const;  // sum of je
     // After a committed save: the posted values become the stored ones.

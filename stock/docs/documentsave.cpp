@@ -79,11 +79,6 @@ void insertRows(Database &db, const QString &table, const QList<QList<QPair<QStr
     }
 }
 
-// A line's unit, quantity, price, amount and stock quantity hang together (amount from quantity and
-// price, stock quantity from quantity and unit): a form that changed any of them writes them all.
-const QStringList kAmountGroup = {QStringLiteral("spdwmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"),
-                                  QStringLiteral("kcsl")};
-
 // An empty input is stored as empty text, never NULL, so that a search for '' finds it; columns of
 // other types (a term left empty) keep their NULL.
 void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &cols)
@@ -298,9 +293,15 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
 QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                                    const DocumentLines &lines, const QDateTime &now) const
 {
+    return headerColumns(in, checked, lines.documentNumber(), lines.amountSum(), now);
+}
+
+QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                                   const QString &djbh, double total, const QDateTime &now) const
+{
     QList<QPair<QString, QVariant>> c;
     auto add = [&c](const char *n, const QVariant &v) { c << qMakePair(QString::fromLatin1(n), v); };
-    add("djbh", lines.documentNumber());
+    add("djbh", djbh);
     add("kdrq", QDateTime(in.date, QTime(0, 0)));
     add("czrq", now);
     // The codes and names the checks matched, as their master rows write them.
@@ -324,7 +325,7 @@ QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const Documen
     add("sfsh", QStringLiteral("N"));
     add("sfzf", QStringLiteral("N"));
     add("bz", in.remark);
-    add("ze", RoundWithMask(lines.amountSum(), SystemSettings.ze));
+    add("ze", RoundWithMask(total, SystemSettings.ze));
     if (!m_type.warehouseLabel.isEmpty()) {
         add("ckbh", checked.warehouseCode);
         add("ckmc", found(checked.warehouseName, in.warehouse));
@@ -337,14 +338,71 @@ QList<QPair<QString, QVariant>> DocumentSaveService::headerColumns(const Documen
     return c;
 }
 
-QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const DocumentLines &lines, int row, const QString &djbh) const
+QStringList DocumentSaveService::changedHeaderColumns(const DocumentHeaderInput &opened, const DocumentHeaderInput &in) const
 {
-    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
-    const QStringList numbers = lines.rules().numberFields();
-    for (const QString &f : lines.rules().fields()) {
-        const QVariant v = lines.value(row, f);
-        c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+    // What the operator sets, compared as the form holds it: the names, addresses and telephones
+    // that follow a code are looked up, so a fresher copy of them is no change of the operator's.
+    const auto chosen = [this](const DocumentHeaderInput &h) {
+        QList<QPair<QString, QVariant>> c;
+        auto add = [&c](const char *n, const QVariant &v) { c << qMakePair(QString::fromLatin1(n), v); };
+        add("kdrq", QDateTime(h.date, QTime(0, 0)));
+        add("jbrbh", h.handlerCode);
+        if (!m_type.partnerNoun.isEmpty()) {
+            add("wldwbh", h.partnerCode);
+            add("lxr_bh", h.contactText);  // the contact as chosen: its number and name
+        }
+        add("bz", h.remark);
+        if (!m_type.warehouseLabel.isEmpty())
+            add("ckmc", h.warehouse);
+        if (!m_type.typeColumn.isEmpty())
+            c << qMakePair(m_type.typeColumn, QVariant(h.typeText));
+        if (m_block)
+            m_block->columns(m_type, h, c);
+        return c;
+    };
+    const auto same = [](const QVariant &a, const QVariant &b) {
+        if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+            return a.toDateTime() == b.toDateTime();
+        return a.toString() == b.toString();
+    };
+    const auto before = chosen(opened), after = chosen(in);
+    QStringList changed;
+    for (int i = 0; i < after.size(); ++i)
+        if (i >= before.size() || before.at(i).first != after.at(i).first || !same(before.at(i).second, after.at(i).second))
+            changed << after.at(i).first;
+
+    // Columns that follow each other are written as one group: the handler, the partner block with
+    // its contact, the warehouse, and a member's own groups (joining a family group they touch).
+    QList<QStringList> groups{{QStringLiteral("jbrbh"), QStringLiteral("jbrxm")},
+                              {QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"), QStringLiteral("dh"), QStringLiteral("cz"),
+                               QStringLiteral("lxr_bh"), QStringLiteral("lxr_xm"), QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh")},
+                              {QStringLiteral("ckbh"), QStringLiteral("ckmc")}};
+    if (m_block) {
+        for (const QStringList &own : m_block->columnGroups()) {
+            auto joined = std::find_if(groups.begin(), groups.end(), [&own](const QStringList &g) {
+                return std::any_of(own.cbegin(), own.cend(), [&g](const QString &c) { return g.contains(c); });
+            });
+            if (joined == groups.end()) {
+                groups << own;
+                continue;
+            }
+            for (const QString &c : own)
+                if (!joined->contains(c))
+                    *joined << c;
+        }
     }
+    QStringList out = changed;
+    for (const QStringList &g : groups)
+        if (std::any_of(g.cbegin(), g.cend(), [&changed](const QString &c) { return changed.contains(c); }))
+            for (const QString &c : g)
+                if (!out.contains(c))
+                    out << c;
+    return out;
+}
+
+QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChanges &lines, int row, const QString &djbh) const
+{
+    QList<QPair<QString, QVariant>> c = lines.storedColumns(row, djbh);
     emptyTextNotNull(m_type.lineTable(), c);
     return c;
 }
@@ -419,8 +477,9 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
     return r;
 }
 
-DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh, const DocumentHeaderInput &in,
-                                                            const CheckedHeader &checked, const DocumentLines &lines)
+DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh, const DocumentHeaderInput &opened,
+                                                            const DocumentHeaderInput &in, const CheckedHeader &checked,
+                                                            const LineChanges &lines)
 {
     Result r;
     r.message = kSaveFailed;
@@ -428,9 +487,16 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         Transaction tx(m_db);
         // The header first, only while the stored row is still unaudited and not voided: its row
         // lock comes before the lines', in the order an audit or a delete takes them, so a modify
-        // racing either waits instead of deadlocking. Its total follows the lines.
-        auto header = headerColumns(in, checked, lines, now());
-        header.removeIf([](const QPair<QString, QVariant> &c) { return c.first == QLatin1String("ze"); });
+        // racing either waits instead of deadlocking. Like a line, it is written in the columns
+        // this form changed (and the save's own stamps), so another operator's saved header
+        // changes stay; its total follows the lines.
+        const QStringList changed = changedHeaderColumns(opened, in);
+        static const QStringList stamps{QStringLiteral("czrq"), QStringLiteral("czybh"), QStringLiteral("czyxm"), QStringLiteral("sfsh"),
+                                        QStringLiteral("sfzf")};
+        QList<QPair<QString, QVariant>> header;
+        for (const auto &c : headerColumns(in, checked, djbh, 0, now()))
+            if (c.first == QLatin1String("djbh") || stamps.contains(c.first) || changed.contains(c.first))
+                header << c;
         if (updateRow(m_db, m_type.headerTable(), header, QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
             return r;
         // The change log: lines found by their id (within this document), net changes only.
@@ -438,17 +504,18 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             for (qint64 id : lines.removedIds())
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
+            const QStringList figures = lines.figureGroup();
             for (int row : lines.changedRows()) {
                 // Only the columns this form changed, so another operator's remark stays; but the
-                // unit, quantity, price, amount and stock quantity go as one group, as this line shows
-                // them, so the stored line never mixes two operators' figures.
-                const QStringList changed = lines.changedFields(row);
-                const bool group = std::any_of(changed.cbegin(), changed.cend(), [](const QString &f) { return kAmountGroup.contains(f); });
+                // figures go as one group, as this line shows them, so the stored line never mixes
+                // two operators' figures.
+                const QStringList changedFields = lines.changedFields(row);
+                const bool group = std::any_of(changedFields.cbegin(), changedFields.cend(), [&figures](const QString &f) { return figures.contains(f); });
                 QList<QPair<QString, QVariant>> cols;
                 for (const auto &c : lineColumns(lines, row, djbh))
-                    if (c.first == QLatin1String("djbh") || changed.contains(c.first) || (group && kAmountGroup.contains(c.first)))
+                    if (c.first == QLatin1String("djbh") || changedFields.contains(c.first) || (group && figures.contains(c.first)))
                         cols << c;
-                const qint64 id = lines.line(row).id;
+                const qint64 id = lines.lineId(row);
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             }
@@ -460,7 +527,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             r.message = m_type.applyError();
             return r;
         }
-        storeTotalFromLines(m_db, m_type, djbh);
+        storeTotalFromLines(m_db, m_type, djbh, lines.amountColumn());
         tx.commit();
         r.ok = true;
         r.message.clear();

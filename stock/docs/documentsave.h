@@ -2,7 +2,9 @@
 // DocumentSave and DocumentModifySave of every document type: the checks of the entry form in their
 // order, then one transaction that writes the header and the lines. The stored row decides: a
 // modify save updates the header only while it is still unaudited, and any failure rolls back
-// completely, leaving the form's header and lines untouched for the next try.
+// completely, leaving the form's header and lines untouched for the next try. A modify save writes
+// what its form changed, in the header as in the lines, so that two operators' saves of one
+// document both stand; columns that follow each other go as one group.
 
 #include "platform/db.h"
 #include "stock/docs/documentlines.h"
@@ -74,6 +76,10 @@ public:
     virtual SaveCheck checkRequired(const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual SaveCheck check(Database &db, const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) {}
+    // Its columns that depend on each other, each list written whole by a modify save that changed
+    // any of them; a list that shares a column with one of the family's groups (the partner's, the
+    // warehouse's) joins that group.
+    virtual QList<QStringList> columnGroups() const { return {}; }
 
     // The entry form's side.
     virtual QList<HeaderField> createFields(QWidget *parent) { return {}; }
@@ -106,14 +112,22 @@ public:
     };
     // DocumentSave: number, header and lines in one transaction. The lines are not touched.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines);
-    // DocumentModifySave: the net line changes, then the header, while the stored row is unaudited.
-    Result saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked,
-                      const DocumentLines &lines);
+    // DocumentModifySave, of every type the stock-take included: the header while the stored row is
+    // unaudited, in the columns the form changed against `opened` (the header as the form showed it
+    // when it opened the document), then the net line changes, then the total from the stored lines.
+    Result saveModify(const QString &djbh, const DocumentHeaderInput &opened, const DocumentHeaderInput &in,
+                      const CheckedHeader &checked, const LineChanges &lines);
 
     // The header columns written by a save (djbh and the stamps included), for tests and the list.
     QList<QPair<QString, QVariant>> headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                   const DocumentLines &lines, const QDateTime &now) const;
-    QList<QPair<QString, QVariant>> lineColumns(const DocumentLines &lines, int row, const QString &djbh) const;
+    QList<QPair<QString, QVariant>> headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked, const QString &djbh,
+                                                  double total, const QDateTime &now) const;
+    // The header columns a modify form changed against the header it opened, each with the rest of
+    // its group (handler, partner block, warehouse, a member's own groups): what its save writes
+    // besides the key and the stamps of the save.
+    QStringList changedHeaderColumns(const DocumentHeaderInput &opened, const DocumentHeaderInput &in) const;
+    QList<QPair<QString, QVariant>> lineColumns(const LineChanges &lines, int row, const QString &djbh) const;
 
     // Messages that name the type's boxes.
     QString typeWord() const { return m_type.typeColumn; }

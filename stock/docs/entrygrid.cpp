@@ -43,12 +43,29 @@ QString editorText(QWidget *editor)
     return {};
 }
 
-void setEditorText(QWidget *editor, const QString &text)
+QLineEdit *textBox(QWidget *editor)
+{
+    if (auto *c = qobject_cast<QComboBox *>(editor))
+        return c->lineEdit();
+    return qobject_cast<QLineEdit *>(editor);
+}
+
+// `typed`: the text is the user's, to be posted however it compares with what the cell shows.
+void setEditorText(QWidget *editor, const QString &text, bool typed = false)
 {
     if (auto *c = qobject_cast<QComboBox *>(editor))
         c->setCurrentText(text);
     else if (auto *e = qobject_cast<QLineEdit *>(editor))
         e->setText(text);
+    if (QLineEdit *box = textBox(editor))
+        box->setModified(typed);
+}
+
+// Whether the user typed into the editor since it was filled (even the very text it showed).
+bool typedInto(QWidget *editor)
+{
+    const QLineEdit *box = textBox(editor);
+    return box && box->isModified();
 }
 
 } // namespace
@@ -179,8 +196,10 @@ void EntryCellEditor::setModelData(QWidget *editor, QAbstractItemModel *model, c
         return;
     m_typed = editorText(editor);
     const QString text = m_model->isNumber(index.column()) ? asciiNumber(m_typed) : m_typed;
-    // A cell left as it shows is no edit: nothing is posted, nothing computed again.
-    if (text == index.data(Qt::EditRole).toString())
+    // A cell left as it shows is no edit: nothing is posted, nothing computed again. What the user
+    // typed is posted even when it reads as the cell shows it: the shown text may be the stored
+    // value rounded to a shorter mask.
+    if (!typedInto(editor) && text == index.data(Qt::EditRole).toString())
         return;
     const QScopedValueRollback<bool> posting(m_posting, true);
     model->setData(index, text, Qt::EditRole);
@@ -231,7 +250,7 @@ void EntryCellEditor::refuse(const QModelIndex &index, const QString &message, c
         }
         if (!editor)
             return;
-        setEditorText(editor, text);
+        setEditorText(editor, text, true);
         editor->setFocus();
     });
 }

@@ -20,6 +20,7 @@ public:
     explicit DepartmentBlock(const DocumentType &type) : m_type(type) {}
     SaveCheck checkRequired(const DocumentType &type, const DocumentHeaderInput &in) override;
     void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) override;
+    QList<QStringList> columnGroups() const override { return {{QStringLiteral("bmbh"), QStringLiteral("bmmc")}}; }
     QList<HeaderField> createFields(QWidget *parent) override;
     void clearFields() override;
     void applyDefault(Database &db, const QString &word, const QString &sz) override;

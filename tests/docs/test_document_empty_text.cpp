@@ -125,9 +125,14 @@ private slots:
         stored.setDocumentNumber(r.number);
         stored.load(docfx::storedLines(a.db(), t.lineTable(), r.number));
         stored.edit(0, "bz", QString());
+        // The form opened it so and emptied the handler and the remark.
+        DocumentHeaderInput opened = emptyHeader(t);
+        opened.handlerCode = QStringLiteral("RY01");
+        opened.handlerName = QStringLiteral("张三");
+        opened.remark = QStringLiteral("头备注");
         in = emptyHeader(t);
         QVERIFY(s.check(in, stored, &checked).ok);
-        const auto m = s.saveModify(r.number, in, checked, stored);
+        const auto m = s.saveModify(r.number, opened, in, checked, stored);
         QVERIFY2(m.ok, qPrintable(m.message));
         QCOMPARE(storedTexts(a.db(), t.headerTable(), kHeaderText, "djbh", r.number), allEmpty(t.headerTable(), kHeaderText));
         QCOMPARE(storedTexts(a.db(), t.lineTable(), kLineText, "id", id), allEmpty(t.lineTable(), kLineText));

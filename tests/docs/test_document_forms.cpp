@@ -333,7 +333,8 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
-    // The save's steps on the form: the required fields before the line being edited is posted, the
+    // The save's steps on the form: the line being edited is posted before the required fields are
+    // checked (a refused value stops the save with its one message, the cell still in edit), the
     // looked-up names shown although a later check stops, and a lost connection reported with the
     // save's own message, after which the reconnected session saves the same document.
     void saveStepsOnTheForm()
@@ -356,9 +357,17 @@ private slots:
         QVERIFY(editor && form.lineView()->isAncestorOf(editor));
         editor->setText("-1");
         QVERIFY(!form.save());
-        QVERIFY(!dialogs.shown.isEmpty());
-        QCOMPARE(dialogs.shown.first().text, QStringLiteral("经办人编号不能为空!"));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("必须为不能小于零的小数类型的数量!")});
         QCOMPARE(form.lines().value(0, "sl").toDouble(), 2.0);
+        QTRY_VERIFY(form.lineView()->indexWidget(qty));
+        editor = qobject_cast<QLineEdit *>(form.lineView()->indexWidget(qty));
+        QCOMPARE(editor->text(), QStringLiteral("-1"));
+        editor->setText("3");
+        QVERIFY(!form.save());
+        QCOMPARE(dialogs.lastText(), QStringLiteral("经办人编号不能为空!"));
+        QCOMPARE(dialogs.shown.size(), 2);
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 3.0);
 
         edit(form, "Edit1")->setText("RY01");
         edit(form, "Edit2")->setText("旧名字");
@@ -383,13 +392,13 @@ private slots:
         QVERIFY(!form.save());
         QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
         QCOMPARE(form.lines().size(), 1);
-        QCOMPARE(form.lines().value(0, "sl").toDouble(), 2.0);
+        QCOMPARE(form.lines().value(0, "sl").toDouble(), 3.0);
         QVERIFY(form.control("SpeedButton2")->isEnabled());
         // The keep-alive's reconnect opens the session again; the same save goes through.
         QVERIFY(a.db().open(a.server(), a.name()));
         QVERIFY(form.save());
         QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
-        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb WHERE sl = 2"), 1);
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb WHERE sl = 3"), 1);
     }
 
     // Esc in a cell being edited closes the form like Esc anywhere in the grid, asking first.

@@ -381,7 +381,7 @@ private slots:
         const QDateTime later(QDate(2025, 3, 11), QTime(9, 0));
         DocumentSaveService s2(a.db(), t, [later](Database &) { return later; });
         QVERIFY(s2.check(in, lines, &checked).ok);
-        const auto r = s2.saveModify(djbh, in, checked, lines);
+        const auto r = s2.saveModify(djbh, validHeader(t), in, checked, lines);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.number, djbh);
         const auto after = storedLines(a.db(), t, djbh);
@@ -427,7 +427,7 @@ private slots:
         other->exec("UPDATE sp_sprkjlb SET bz = '别人改的' WHERE id = ?", {before[0].value("id")});
 
         QVERIFY(s.check(in, lines, &checked).ok);
-        const auto r = s.saveModify(djbh, in, checked, lines);
+        const auto r = s.saveModify(djbh, validHeader(t), in, checked, lines);
         QVERIFY2(r.ok, qPrintable(r.message));
         const auto after = storedLines(a.db(), t, djbh);
         QCOMPARE(after.size(), 1);
@@ -479,7 +479,7 @@ private slots:
             rowsBefore << snap.value(0).toString() + snap.value(1).toString() + snap.value(2).toString();
         const QString headerBefore = a.db().scalar("SELECT sfsh || czrq FROM sp_sprkb").toString();
 
-        const auto r = s.saveModify(djbh, in, checked, lines);
+        const auto r = s.saveModify(djbh, validHeader(t), in, checked, lines);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, message);
         QSqlQuery again = a.db().exec("SELECT id, spbh, sl FROM sp_sprkjlb ORDER BY id");
@@ -515,9 +515,9 @@ private slots:
         lines.edit(1, "sl", "2");
         auto other = a.openAnother();
         other->exec("UPDATE sp_sprkb SET sfsh = 'Y'");
-        QVERIFY(!s.saveModify(djbh, in, checked, lines).ok);
+        QVERIFY(!s.saveModify(djbh, validHeader(t), in, checked, lines).ok);
         other->exec("UPDATE sp_sprkb SET sfsh = 'N'");  // reverse-audited: the same edits save now
-        const auto r = s.saveModify(djbh, in, checked, lines);
+        const auto r = s.saveModify(djbh, validHeader(t), in, checked, lines);
         QVERIFY2(r.ok, qPrintable(r.message));
         const auto stored = storedLines(a.db(), t, djbh);
         QCOMPARE(stored.size(), 2);

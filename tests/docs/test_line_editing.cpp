@@ -113,6 +113,39 @@ void fillHeader(DocumentEntryForm &f)
     }
 }
 
+// Shows the type's add form with a line of SP01 and the header a save needs (the stock-take's with
+// 一号仓 loaded), or its modify form over the list's current document; `g` is its grid.
+std::unique_ptr<QDialog> openEntry(Database &db, DocumentListForm &list, const DocumentType &type, bool modify, Grid &g)
+{
+    std::unique_ptr<QDialog> owner;
+    if (type.lineLayout == LineLayout::StockTake) {
+        auto *f = modify ? static_cast<StockTakeEntryForm *>(new Tsp_sppdglupdate_frm(db, &list)) : new Tsp_sppdgladd_frm(db, &list);
+        owner.reset(f);
+        f->show();
+        if (!modify)
+            f->loadWarehouse(QStringLiteral("一号仓"));
+        g = gridOf(*f);
+    } else {
+        auto *f = new DocumentEntryForm(type, modify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
+        owner.reset(f);
+        f->show();
+        if (!modify) {
+            qobject_cast<QLineEdit *>(f->control("Edit5"))->setText("SP01");
+            f->addLine();
+            fillHeader(*f);
+        }
+        g = gridOf(*f);
+    }
+    return owner;
+}
+
+void addEveryType()
+{
+    QTest::addColumn<QString>("code");
+    for (const DocumentType &t : DocumentTypes::all())
+        QTest::newRow(qPrintable(t.code + QLatin1Char(' ') + t.caption)) << t.code;
+}
+
 } // namespace
 
 class TestLineEditing : public QObject {
@@ -133,6 +166,10 @@ private slots:
     void typedTextsThroughTheEditor();
     void saveWithACellInEdit_data();
     void saveWithACellInEdit();
+    void typedTextAsShown_data();
+    void typedTextAsShown();
+    void refusedCellStopsTheSave_data();
+    void refusedCellStopsTheSave();
     void actionsCommitTheCellFirst_data();
     void actionsCommitTheCellFirst();
 };
@@ -257,9 +294,7 @@ void TestLineEditing::typedTextsThroughTheEditor()
 // typed value rounded to its mask. Quantities two decimals, prices four, amounts two.
 void TestLineEditing::saveWithACellInEdit_data()
 {
-    QTest::addColumn<QString>("code");
-    for (const DocumentType &t : DocumentTypes::all())
-        QTest::newRow(qPrintable(t.code + QLatin1Char(' ') + t.caption)) << t.code;
+    addEveryType();
 }
 
 void TestLineEditing::saveWithACellInEdit()
@@ -336,6 +371,132 @@ void TestLineEditing::saveWithACellInEdit()
         check(saveTyped(gridOf(form), fields[i], typed[i].first), typed[i].second);
         if (fields[i] == QLatin1String("dj"))  // the amount follows the typed price: 3.46 x 1.2345
             QCOMPARE(db.scalar(QStringLiteral("SELECT je FROM %1 WHERE djbh = ?").arg(table), {number}).toDouble(), 4.27);
+    }
+}
+
+// A quantity stored as 1.234 under the mask 0.### shows 1.23 once the mask is 0.##. Leaving its
+// cell without typing is no edit: the line keeps 1.234. Typing 1.23 over it is an edit like any
+// other: 保存 stores 1.23. On the stock-in's modify form and the stock-take's.
+void TestLineEditing::typedTextAsShown_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("stock-in") << "sprk";
+    QTest::newRow("stock-take") << "sppd";
+}
+
+void TestLineEditing::typedTextAsShown()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    stockOfSP01(db);
+    ScriptedDialogs dialogs;
+    const DocumentType &type = DocumentTypes::get(code);
+    const bool count = type.lineLayout == LineLayout::StockTake;
+    const QString field = count ? QStringLiteral("pdsl") : QStringLiteral("sl");
+    const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE spbh = 'SP01'").arg(field, type.lineTable());
+    DocumentListForm list(type, db);
+    SystemSettings.sn = QStringLiteral("0.###");
+    Grid g;
+    std::unique_ptr<QDialog> add = openEntry(db, list, type, false, g);
+    QVERIFY(QTest::qWaitForWindowActive(add.get()));
+    QCOMPARE(g.model->rowCount(), 1);
+    QLineEdit *editor = typeIntoCell(g, 0, field, QStringLiteral("1.234"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::mouseClick(g.button("SpeedButton2"), Qt::LeftButton);
+    QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+    QCOMPARE(db.scalar(stored).toDouble(), 1.234);
+    add.reset();
+
+    SystemSettings.sn = QStringLiteral("0.##");
+    std::unique_ptr<QDialog> modify = openEntry(db, list, type, true, g);
+    QVERIFY(QTest::qWaitForWindowActive(modify.get()));
+    QCOMPARE(g.shown(0, field), QStringLiteral("1.23"));
+    // Into the cell and out again without typing: no edit.
+    g.view->setCurrentIndex(g.cell(0, field));
+    g.view->edit(g.cell(0, field));
+    QVERIFY(g.editor(0, field));
+    QTest::keyClick(g.editor(0, field), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!g.editor(0, field));
+    QCOMPARE(g.value(0, field), 1.234);
+    // 1.23 typed over the 1.23 shown: taken and stored.
+    editor = typeIntoCell(g, 0, field, QStringLiteral("1.23"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(g.value(0, field), 1.23);
+    dialogs.shown.clear();
+    QTest::mouseClick(g.button("SpeedButton2"), Qt::LeftButton);
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据保存成功!")});
+    QCOMPARE(db.scalar(stored).toDouble(), 1.23);
+}
+
+// 保存 with a refused value still in edit in the quantity (the stock-take's count) and the required
+// handler empty, on the add and the modify form of every type: one message, the cell's; the cell
+// still in edit with the text; nothing stored. Fixed, the same form saves.
+void TestLineEditing::refusedCellStopsTheSave_data()
+{
+    addEveryType();
+}
+
+void TestLineEditing::refusedCellStopsTheSave()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    stockOfSP01(db);
+    const DocumentType &type = DocumentTypes::get(code);
+    db.exec("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, '经办人', 'Y', '')", {type.settingsKey(QStringLiteral("jbr"))});
+    ScriptedDialogs dialogs;
+    DocumentListForm list(type, db);
+    const bool count = type.lineLayout == LineLayout::StockTake;
+    const QString field = count ? QStringLiteral("pdsl") : QStringLiteral("sl");
+    const QString refusal = count ? kCount : kQuantity;
+    const QString storedLines = QStringLiteral("SELECT count(*) || '/' || coalesce(sum(%1), 0) FROM %2").arg(field, type.lineTable());
+    // What went wrong when the text typed and 保存 did not end as they must; "" when they did.
+    const auto refused = [&](const Grid &g, const QString &typed) -> QString {
+        dialogs.shown.clear();
+        if (!typeIntoCell(g, 0, field, typed))
+            return QStringLiteral("no editor");
+        QTest::mouseClick(g.button("SpeedButton2"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (dialogs.texts() != QStringList{refusal})
+            return QStringLiteral("messages: ") + dialogs.texts().join(QStringLiteral(" | "));
+        if (!QTest::qWaitFor([&] { return g.editor(0, field) != nullptr; }))
+            return QStringLiteral("the cell is not in edit");
+        if (g.editor(0, field)->text() != typed)
+            return QStringLiteral("the cell holds ") + g.editor(0, field)->text();
+        return QString();
+    };
+    const auto saveFixed = [&](const Grid &g) -> QString {
+        dialogs.shown.clear();
+        QLineEdit *editor = typeIntoCell(g, 0, field, QStringLiteral("2"));
+        if (!editor)
+            return QStringLiteral("no editor");
+        g.form->findChild<QLineEdit *>("Edit1")->setText("RY01");
+        QTest::mouseClick(g.button("SpeedButton2"), Qt::LeftButton);
+        return dialogs.lastText() == QStringLiteral("数据保存成功!") ? QString() : dialogs.texts().join(QStringLiteral(" | "));
+    };
+
+    for (const bool modifyForm : {false, true}) {
+        Grid g;
+        std::unique_ptr<QDialog> owner = openEntry(db, list, type, modifyForm, g);
+        QVERIFY(QTest::qWaitForWindowActive(owner.get()));
+        QCOMPARE(g.model->rowCount(), 1);
+        g.form->findChild<QLineEdit *>("Edit1")->clear();
+        const QString before = db.scalar(storedLines).toString();
+        for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("-1")}) {
+            const QString failure = refused(g, typed);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("%1 form, %2: %3").arg(modifyForm ? "modify" : "add", typed, failure)));
+            QCOMPARE(db.scalar(storedLines).toString(), before);
+        }
+        const QString failure = saveFixed(g);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE spbh = 'SP01'").arg(field, type.lineTable())).toDouble(), 2.0);
     }
 }
 

@@ -159,7 +159,7 @@ inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QS
         *message = c.message;
         return false;
     }
-    const auto r = s.saveModify(djbh, in, checked, lines);
+    const auto r = s.saveModify(djbh, in, in, checked, lines);
     *message = r.message;
     if (!r.ok && stale)
         for (const QVariantMap &line : stored)
@@ -246,7 +246,7 @@ inline bool modifyStockTake(kv::Database &db, const QString &djbh, const QList<Q
         *message = c.message;
         return false;
     }
-    const auto r = s.saveModify(djbh, in, checked, lines);
+    const auto r = s.saveModify(djbh, in, in, checked, lines);
     *message = r.message;
     return r.ok;
 }

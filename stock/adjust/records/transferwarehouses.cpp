@@ -81,6 +81,11 @@ void TransferWarehouseBlock::columns(const DocumentType &, const DocumentHeaderI
         << qMakePair(QStringLiteral("rkckbh"), QVariant(m_found.inCode)) << qMakePair(QStringLiteral("rkckmc"), name(m_found.inCode, m_found.inName, "rkckmc"));
 }
 
+QList<QStringList> TransferWarehouseBlock::columnGroups() const
+{
+    return {{QStringLiteral("ckckbh"), QStringLiteral("ckckmc"), QStringLiteral("rkckbh"), QStringLiteral("rkckmc")}};
+}
+
 QList<HeaderField> TransferWarehouseBlock::createFields(QWidget *parent)
 {
     m_out = warehouseBox(parent, QStringLiteral("ComboBox1"));

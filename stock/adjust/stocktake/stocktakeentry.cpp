@@ -55,6 +55,7 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
         } catch (const DbError &) {
             showInfo(sppd().loadError(), this);
         }
+        m_opened = headerInput();
         setState(true, false);
     } else {
         setState(false, false);
@@ -289,14 +290,16 @@ void StockTakeEntryForm::focusField(const QString &field)
 
 bool StockTakeEntryForm::save()
 {
+    // The cell being edited is posted before the save's own checks: a refused count stops the save
+    // with its one message, the cell still in edit.
+    if (!m_parts.commitCell())
+        return false;
     DocumentHeaderInput in = headerInput();
     if (m_required && in.handlerCode.isEmpty()) {
         showInfo(QStringLiteral("经办人编号不能为空!"), this);
         focusField(QStringLiteral("jbr"));
         return false;
     }
-    if (!m_parts.commitCell())
-        return false;
     if (m_lines.size() == 0
         && !askYesNo(QStringLiteral("仓库") + in.warehouse + QStringLiteral("中没有任何数据,是否真的要保存?"), this))
         return false;
@@ -312,7 +315,7 @@ bool StockTakeEntryForm::save()
     in = headerInput();
     const bool isNew = m_mode == Mode::Add;
     const StockTakeService::Result r = isNew ? m_service.saveNew(in, checked, m_lines)
-                                             : m_service.saveModify(boxText(QStringLiteral("Edit6")), in, checked, m_lines);
+                                             : m_service.saveModify(boxText(QStringLiteral("Edit6")), m_opened, in, checked, m_lines);
     if (!r.ok) {
         showInfo(r.message, this);
         return false;

@@ -85,6 +85,7 @@ private:
     QTableView *m_view = nullptr;
     QTableView *m_footer = nullptr;
     bool m_required = false;
+    DocumentHeaderInput m_opened;  // the modify form's header as it showed the stock-take when opened
     bool m_saved = false;
     bool m_shown = false;
 };

@@ -90,13 +90,29 @@ void StockTakeLines::account(const StockTakeLine &l, double sign)
     m_sums[SyjeSum] += sign * l.syje;
 }
 
+namespace {
+
+void rememberStored(StockTakeLine &l)
+{
+    l.originalPdsl = l.pdsl;
+    l.originalDj = l.dj;
+    l.originalBz = l.bz;
+    l.changed = false;
+}
+
+bool sameNumber(double a, double b) { return qFuzzyCompare(1.0 + a, 1.0 + b); }
+
+} // namespace
+
 void StockTakeLines::reset(std::vector<StockTakeLine> lines)
 {
     m_lines = std::move(lines);
     m_removed.clear();
     m_sums = {};
-    for (const StockTakeLine &l : m_lines)
+    for (StockTakeLine &l : m_lines) {
+        rememberStored(l);
         account(l, 1);
+    }
     m_current = m_lines.empty() ? -1 : 0;
     if (changed)
         changed(-1);
@@ -204,22 +220,84 @@ void StockTakeLines::appendLine(const Fields &fields)
         appended();
 }
 
+StockTakeLine StockTakeLines::masked(const StockTakeLine &l)
+{
+    StockTakeLine s = l;
+    const QString sn = SystemSettings.sn, dj = SystemSettings.dj, ze = SystemSettings.ze;
+    for (double *v : {&s.qcsl, &s.kcsl, &s.pdsl, &s.sysl})
+        *v = RoundWithMask(*v, sn);
+    s.dj = RoundWithMask(s.dj, dj);
+    for (double *v : {&s.qcje, &s.kcje, &s.pdje, &s.syje})
+        *v = RoundWithMask(*v, ze);
+    return s;
+}
+
+QStringList StockTakeLines::changedFields(int row) const
+{
+    const StockTakeLine &l = m_lines[row];
+    QStringList out;
+    if (l.id <= 0)
+        return out;
+    if (!sameNumber(l.pdsl, l.originalPdsl))
+        out << fieldName(Pdsl);
+    if (!sameNumber(l.dj, l.originalDj))
+        out << fieldName(Dj);
+    if (l.bz != l.originalBz)
+        out << fieldName(Bz);
+    return out;
+}
+
+QList<int> StockTakeLines::changedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < size(); ++i)
+        if (m_lines[i].changed && !changedFields(i).isEmpty())
+            rows << i;
+    return rows;
+}
+
+QList<int> StockTakeLines::addedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < size(); ++i)
+        if (m_lines[i].id <= 0)
+            rows << i;
+    return rows;
+}
+
+QList<QPair<QString, QVariant>> StockTakeLines::storedColumns(int row, const QString &djbh) const
+{
+    StockTakeLine s = masked(m_lines[row]);
+    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
+    for (int f = Spbh; f < FieldCount; ++f) {
+        if (const QString *t = textField(s, Field(f)))
+            c << qMakePair(fieldName(Field(f)), QVariant(*t));
+        else
+            c << qMakePair(fieldName(Field(f)), QVariant(*numberField(s, Field(f))));
+    }
+    return c;
+}
+
+QStringList StockTakeLines::figureGroup() const
+{
+    // The count and the price, and what follows from them: the difference and the four amounts.
+    QStringList g;
+    for (Field f : {Pdsl, Sysl, Dj, Qcje, Kcje, Pdje, Syje})
+        g << fieldName(f);
+    return g;
+}
+
 bool StockTakeLines::hasChanges() const
 {
-    if (!m_removed.isEmpty())
-        return true;
-    for (const StockTakeLine &l : m_lines)
-        if (l.changed || l.id <= 0)
-            return true;
-    return false;
+    return !m_removed.isEmpty() || !changedRows().isEmpty() || !addedRows().isEmpty();
 }
 
 void StockTakeLines::markStored(const std::vector<qint64> &ids)
 {
-    for (size_t i = 0; i < m_lines.size() && i < ids.size(); ++i) {
+    for (size_t i = 0; i < m_lines.size() && i < ids.size(); ++i)
         m_lines[i].id = ids[i];
-        m_lines[i].changed = false;
-    }
+    for (StockTakeLine &l : m_lines)
+        rememberStored(l);
     m_removed.clear();
 }
 

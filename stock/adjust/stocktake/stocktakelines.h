@@ -5,6 +5,7 @@
 // for a modify save.
 
 #include "platform/db.h"
+#include "stock/docs/documentlines.h"
 #include "stock/family/goodslineinsert.h"
 
 #include <QList>
@@ -21,9 +22,12 @@ struct StockTakeLine {
     double qcsl = 0, kcsl = 0, pdsl = 0, sysl = 0, dj = 0, qcje = 0, kcje = 0, pdje = 0, syje = 0;
     bool priced = true;    // false for a loaded line whose goods has no price (goods gone)
     bool changed = false;  // edited since it was loaded or stored
+    // What the operator edits, as stored (a stored line), against which its changes are told.
+    double originalPdsl = 0, originalDj = 0;
+    QString originalBz;
 };
 
-class StockTakeLines : public LineSet {
+class StockTakeLines : public LineSet, public LineChanges {
 public:
     enum Field { Spbh, Spmc, Sptxm, Spgg, Spdwmc, Spflbh, Spflmc, Qcsl, Kcsl, Pdsl, Sysl, Dj, Qcje, Kcje, Pdje, Syje, Bz, FieldCount };
     enum Amount { QcjeSum, KcjeSum, PdjeSum, SyjeSum };
@@ -58,11 +62,23 @@ public:
     void setDocumentNumber(const QString &n) { m_number = n; }
     int currentLine() const { return m_current; }
 
-    // Net changes against the stored lines (modify form).
-    const QList<qint64> &removedIds() const { return m_removed; }
+    // The line as the save stores it: every value through its mask.
+    static StockTakeLine masked(const StockTakeLine &l);
+
+    // Net changes against the stored lines (modify form), as the family's modify save writes them:
+    // the counted quantity and the price go with the difference and the four amounts as one group.
+    QList<qint64> removedIds() const override { return m_removed; }
+    QList<int> changedRows() const override;
+    QStringList changedFields(int row) const override;
+    QList<int> addedRows() const override;
+    qint64 lineId(int row) const override { return m_lines[row].id; }
+    QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const override;
+    QStringList figureGroup() const override;
+    QString amountColumn() const override { return QStringLiteral("pdje"); }
     bool hasChanges() const;
-    // After a committed save: what the form holds is what is stored.
-    void markStored(const std::vector<qint64> &ids);
+    // After a committed save: what the form holds is what is stored; `ids` (a new stock-take's,
+    // in line order) are the stored lines' ids.
+    void markStored(const std::vector<qint64> &ids = {});
 
     // One line changed (row), or the set changed as a whole (row -1, also for appends and deletes).
     std::function<void(int row)> changed;

@@ -95,17 +95,7 @@ SaveCheck StockTakeService::check(const DocumentHeaderInput &in, CheckedHeader *
     return m_family.check(in, none, checked);
 }
 
-StockTakeLine StockTakeService::stored(const StockTakeLine &l)
-{
-    StockTakeLine s = l;
-    const QString sn = SystemSettings.sn, dj = SystemSettings.dj, ze = SystemSettings.ze;
-    for (double *v : {&s.qcsl, &s.kcsl, &s.pdsl, &s.sysl})
-        *v = RoundWithMask(*v, sn);
-    s.dj = RoundWithMask(s.dj, dj);
-    for (double *v : {&s.qcje, &s.kcje, &s.pdje, &s.syje})
-        *v = RoundWithMask(*v, ze);
-    return s;
-}
+StockTakeLine StockTakeService::stored(const StockTakeLine &l) { return StockTakeLines::masked(l); }
 
 QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &lines)
 {
@@ -151,15 +141,8 @@ std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                                 const StockTakeLines &lines, const QString &number, const QDateTime &now)
 {
-    const DocumentLines none(m_db, sppd());
-    auto cols = m_family.headerColumns(in, checked, none, now);
-    for (auto &c : cols) {
-        if (c.first == QLatin1String("djbh"))
-            c.second = number;
-        else if (c.first == QLatin1String("ze"))
-            c.second = RoundWithMask(lines.sum(StockTakeLines::PdjeSum), SystemSettings.ze);  // the 盘点金额 footer
-    }
-    return cols;
+    // ze is the 盘点金额 footer.
+    return m_family.headerColumns(in, checked, number, lines.sum(StockTakeLines::PdjeSum), now);
 }
 
 StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines)
@@ -196,41 +179,22 @@ StockTakeService::Result StockTakeService::saveNew(const DocumentHeaderInput &in
     return r;
 }
 
-StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked,
-                                                      StockTakeLines &lines)
+StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const DocumentHeaderInput &opened, const DocumentHeaderInput &in,
+                                                      const CheckedHeader &checked, StockTakeLines &lines)
 {
-    const bool rewrite = lines.hasChanges();
-    std::vector<qint64> ids;
-    const Result r = runSave(m_db, [&](QString &failure) -> QString {
-        // The header first, only while the stored row is still unaudited and not voided: its row
-        // lock comes before the lines', in the order an audit or a delete takes them, so a modify
-        // racing either waits instead of deadlocking.
-        if (updateRow(m_db, QStringLiteral("sp_sppdb"), headerColumns(in, checked, lines, djbh, ServerNow(m_db)),
-                      QStringLiteral("kv_fold(djbh) = kv_fold(?) AND coalesce(sfsh, '') <> 'Y' AND coalesce(sfzf, '') <> 'Y'"), {djbh})
-            != 1)
-            return {};
-        if (!rewrite) {
-            // Another operator may have written the line set since this form read it.
-            storeTotalFromLines(m_db, sppd(), djbh, QStringLiteral("pdje"));
-            return djbh;
-        }
-        // The line set is written again as the form holds it, in its order.
-        try {
-            m_db.exec(QStringLiteral("DELETE FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh});
-        } catch (const DbError &) {
-            failure = sppd().applyError();
-            return {};
-        }
-        if (const QString failed = writeLines(djbh, lines); !failed.isEmpty()) {
-            failure = failed.startsWith(QStringLiteral("商品编号")) ? failed : sppd().applyError();
-            return {};
-        }
-        storeTotalFromLines(m_db, sppd(), djbh, QStringLiteral("pdje"));
-        ids = storedIds(djbh);
-        return djbh;
-    });
-    if (r.ok && rewrite)
-        lines.markStored(ids);
+    // The counts the save writes are checked again before anything is written; then the family's
+    // modify save merges the header and the lines as it does for every type.
+    QList<int> written = lines.changedRows();
+    written << lines.addedRows();
+    for (int row : written) {
+        if (RoundWithMask(lines.line(row).pdsl, SystemSettings.sn) < 0)
+            return {false, QStringLiteral("商品编号") + lines.line(row).spbh + QStringLiteral("的盘点数量不能小于0!"), {}};
+        if (!lines.line(row).priced)
+            return {false, sppd().applyError(), {}};
+    }
+    const Result r = m_family.saveModify(djbh, opened, in, checked, lines);
+    if (r.ok)
+        lines.markStored();
     return r;
 }
 

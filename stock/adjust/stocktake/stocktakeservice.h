@@ -32,8 +32,10 @@ public:
     // A new stock-take: number, lines and header in one transaction. On success the lines are
     // marked stored with their new ids.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines);
-    // A saved, unaudited stock-take: its lines rewritten when they changed, and its header.
-    Result saveModify(const QString &djbh, const DocumentHeaderInput &in, const CheckedHeader &checked, StockTakeLines &lines);
+    // A saved, unaudited stock-take through the family's modify save: the header columns changed
+    // against `opened` (the header as the form opened it), the lines changed, removed and added.
+    Result saveModify(const QString &djbh, const DocumentHeaderInput &opened, const DocumentHeaderInput &in, const CheckedHeader &checked,
+                      StockTakeLines &lines);
 
     // A line as the save stores it: every value through its mask.
     static StockTakeLine stored(const StockTakeLine &l);
