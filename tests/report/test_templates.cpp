@@ -340,6 +340,15 @@ void TestTemplates::everyFieldIsFilled()
     KV_FRESH_ACCOUNT_SET(a);
     QTemporaryDir home;  // no user copies: the shipped templates print
     qputenv("KORVANE_HOME", home.path().toUtf8());
+    // Undone however the test ends.
+    struct Restore {
+        ~Restore()
+        {
+            ReportUi::instance().preview = nullptr;
+            SessionDb().close();
+            qunsetenv("KORVANE_HOME");
+        }
+    } restore;
     fixture(a.db());
     if (QTest::currentTestFailed())
         return;
@@ -425,10 +434,6 @@ void TestTemplates::everyFieldIsFilled()
         for (GridPrint *p : w->findChildren<GridPrint *>())
             capture(QStringLiteral("sp_") + p->templateFile().name(), e.className, [p] { p->printAction()->trigger(); });
     }
-    ReportUi::instance().preview = nullptr;
-    SessionDb().close();
-    qunsetenv("KORVANE_HOME");
-
     QStringList failures;
     for (const QString &path : m_files) {
         Template t;
@@ -442,6 +447,15 @@ void TestTemplates::everyFieldIsFilled()
         for (const Printed &p : users)
             for (const QString &f : unfilled(t, p))
                 failures << name + QStringLiteral(" — ") + f;
+    }
+    // A count sheet keeps the book quantity of its line (5) and its sum, from the list and the entry form.
+    const QList<Printed> sheets = printed.values(QStringLiteral("sp_sppdgl"));
+    QCOMPARE(sheets.size(), 2);
+    for (const Printed &p : sheets) {
+        const int kcsl = p.data.fieldIndex(QStringLiteral("kcsl"));
+        QVERIFY2(kcsl >= 0 && !p.data.rows.isEmpty(), qPrintable(p.form));
+        QCOMPARE(p.data.rows.first().value(kcsl), QStringLiteral("5"));
+        QCOMPARE(p.data.sums.value(QStringLiteral("kcsl")), QStringLiteral("5"));
     }
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("\n") + failures.join(QLatin1Char('\n'))));
 }
