@@ -178,7 +178,8 @@ report::Data documentLinesData(const DocumentType &type, const QList<QVariantMap
                                               : QList<LineField>(std::begin(kLineFields), std::end(kLineFields));
     for (const LineField &f : fields) {
         const QString field = QString::fromLatin1(f.field);
-        if ((field == QLatin1String("kcdw") || field == QLatin1String("kcsl")) && type.lineLayout != LineLayout::Stock)
+        // The stock unit and quantity of a stock-in or stock-out line; the stock-take's own kcsl is its book quantity.
+        if (!stockTake && (field == QLatin1String("kcdw") || field == QLatin1String("kcsl")) && type.lineLayout != LineLayout::Stock)
             continue;
         d.fields << field;
         d.titles.insert(field, QString::fromUtf8(f.title));

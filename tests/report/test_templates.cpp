@@ -1,21 +1,68 @@
-// The shipped print templates show whole values: every number column holds 999999999.99 (the widest
-// value up to 999,999,999.99 under the default masks, "0.##") and its negative, in the rows and in
-// the bold 合计 row, without an ellipsis. Checked on the PDF the renderer writes, with pdftotext.
-#include "platform/report/report.h"
+// Every print template the program ships, wherever it lies in the source tree:
+// - its figures are whole on the page: every number column holds ±999999999.99 (the widest value up
+//   to 999,999,999.99 under the default masks, "0.##") in its rows and in the bold 合计 row; the
+//   year tables hold ±9999999.99 in each of their twelve months and ±999999999.99 in the year.
+//   Checked on the text of the PDF the renderer writes (pdftotext): no ellipsis, each figure whole.
+// - every field it prints is filled by every form that prints with it: the real forms are opened
+//   over a fixture whose documents, goods, partners and staff have every column set, queried, and
+//   printed; each column of the template must be among the printed fields with a value, each memo
+//   the template leaves empty must receive a text, and each [name] of a memo must resolve.
+#include "testdb.h"
 
-#include <QDir>
+#include "analysis/analysisform.h"
+#include "platform/dialogs.h"
+#include "platform/report/report.h"
+#include "shell/formregistry.h"
+#include "shell/gridkit/gridprint.h"
+#include "shell/session.h"
+#include "stock/adjust/stocktake/stocktakeentry.h"
+#include "stock/docs/documententryform.h"
+#include "stock/docs/documentlistform.h"
+#include "stock/family/documenttype.h"
+#include "stock/reports/reportforms.h"
+#include "stock/views/stockviews.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QDirIterator>
+#include <QFile>
 #include <QPageSize>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace kv {
+void registerAllForms();
+}
+
+using namespace kv;
 using namespace kv::report;
 
 namespace {
 
 const QString kWidest = QStringLiteral("999999999.99");
-const QString kNegative = QStringLiteral("-999999999.99");
+const QString kMonth = QStringLiteral("9999999.99");
+
+// Every .frf below the source tree but the build trees.
+QStringList shippedTemplates()
+{
+    QStringList out;
+    const QString root = QStringLiteral(KV_SOURCE_DIR);
+    QDirIterator it(root, {QStringLiteral("*.frf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(root).relativeFilePath(path);
+        if (rel.startsWith(QLatin1String("build")) || rel.startsWith(QLatin1Char('.')) || rel.startsWith(QLatin1String("tests/")))
+            continue;
+        out << path;
+    }
+    out.sort();
+    return out;
+}
+
+QString templateName(const QString &path) { return QFileInfo(path).completeBaseName(); }
 
 QString pdfText(const QString &pdf)
 {
@@ -29,9 +76,164 @@ QString pdfText(const QString &pdf)
 }
 
 // Number columns are the right-aligned ones: quantities, prices and amounts.
-bool isNumberColumn(const Column &c)
+bool isNumberColumn(const Column &c) { return c.align == Align::Right; }
+
+// The twelve months of a year table (month01 … month12); its year column is allyear.
+bool isMonthColumn(const Column &c)
 {
-    return c.align == Align::Right;
+    static const QRegularExpression month(QStringLiteral("^month(0[1-9]|1[0-2])$"), QRegularExpression::CaseInsensitiveOption);
+    return month.match(c.field).hasMatch();
+}
+
+// ---- fixture: every column of the rows the reports read is set ----
+
+struct SchemaColumn { QString name, type; };
+
+QHash<QString, QList<SchemaColumn>> schemaTables()
+{
+    QHash<QString, QList<SchemaColumn>> out;
+    QFile f(QStringLiteral(KV_SOURCE_DIR "/schema/tables.tsv"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QStringList cells = QString::fromUtf8(raw).split(QLatin1Char('\t'));
+        if (cells.size() < 3 || cells[0].startsWith(QLatin1Char('#')))
+            continue;
+        out[cells[0]] << SchemaColumn{cells[1], cells[2]};
+    }
+    return out;
+}
+
+// A value for every column: the fixture's own codes where rows join, otherwise a text, 2 or today.
+QVariant valueFor(const QString &table, const SchemaColumn &c, const QVariantMap &overrides)
+{
+    if (overrides.contains(c.name))
+        return overrides.value(c.name);
+    const QString n = c.name;
+    if (c.type == QLatin1String("datetime"))
+        return QDateTime(QDate::currentDate(), n == QLatin1String("kdrq") ? QTime(0, 0) : QTime(9, 30));
+    if (c.type == QLatin1String("decimal"))
+        return 2;
+    if (c.type == QLatin1String("int"))
+        return 1;
+    if (n == QLatin1String("sfsh")) return QStringLiteral("Y");
+    if (n == QLatin1String("sfzf") || n == QLatin1String("ty") || n.endsWith(QLatin1String("ty"))) return QStringLiteral("N");
+    if (n.endsWith(QLatin1String("ckbh"))) return QStringLiteral("CK01");
+    if (n.endsWith(QLatin1String("ckmc"))) return QStringLiteral("一号仓");
+    if (n == QLatin1String("jbrbh") || n == QLatin1String("rybh")) return QStringLiteral("RY01");
+    if (n == QLatin1String("jbrxm") || n == QLatin1String("ryxm")) return QStringLiteral("张三");
+    if (n == QLatin1String("wldwbh")) return QStringLiteral("DW01");
+    if (n == QLatin1String("wldwmc")) return QStringLiteral("甲公司");
+    if (n == QLatin1String("bmbh")) return QStringLiteral("0001");
+    if (n == QLatin1String("bmmc") || n == QLatin1String("rybm")) return QStringLiteral("采购部");
+    if (n == QLatin1String("spbh")) return QStringLiteral("SP01");
+    if (n == QLatin1String("spmc")) return QStringLiteral("螺丝");
+    if (n == QLatin1String("spflbh")) return QStringLiteral("0001");
+    if (n == QLatin1String("spflmc")) return QStringLiteral("五金");
+    if (n == QLatin1String("spdwmc") || n == QLatin1String("kcdw") || n == QLatin1String("dw")) return QStringLiteral("个");
+    if (n == QLatin1String("rklb")) return QStringLiteral("采购入库");
+    if (n == QLatin1String("cklb")) return QStringLiteral("销售出库");
+    if (n == QLatin1String("dqbh") || n == QLatin1String("hybh") || n == QLatin1String("flbh")) return QStringLiteral("0001");
+    Q_UNUSED(table);
+    return QStringLiteral("值") + n;
+}
+
+void insertRow(Database &db, const QHash<QString, QList<SchemaColumn>> &schema, const QString &table, const QVariantMap &overrides = {})
+{
+    QStringList names, marks;
+    QVariantList values;
+    for (const SchemaColumn &c : schema.value(table)) {
+        if (c.type == QLatin1String("identity"))
+            continue;
+        names << c.name;
+        marks << QStringLiteral("?");
+        values << valueFor(table, c, overrides);
+    }
+    QVERIFY2(!names.isEmpty(), qPrintable(table));
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), values);
+}
+
+void fixture(Database &db)
+{
+    const auto schema = schemaTables();
+    QVERIFY(!schema.isEmpty());
+    insertRow(db, schema, QStringLiteral("sp_ckb"), {{"ckbh", "CK01"}, {"ckmc", "一号仓"}});
+    insertRow(db, schema, QStringLiteral("sp_dwb"), {{"dwmc", "个"}});
+    insertRow(db, schema, QStringLiteral("sp_rklbb"), {{"rklb", "采购入库"}});
+    insertRow(db, schema, QStringLiteral("sp_cklbb"), {{"cklb", "销售出库"}});
+    insertRow(db, schema, QStringLiteral("sp_bmb"), {{"bmbh", "0001"}, {"bmmc", "采购部"}});
+    insertRow(db, schema, QStringLiteral("sp_flb"), {{"flbh", "0001"}, {"flmc", "五金"}});
+    insertRow(db, schema, QStringLiteral("sp_dqb"), {{"dqbh", "0001"}, {"dqmc", "华东"}});
+    insertRow(db, schema, QStringLiteral("sp_hyb"), {{"hybh", "0001"}, {"hymc", "制造"}});
+    insertRow(db, schema, QStringLiteral("sp_ryb"), {});
+    insertRow(db, schema, QStringLiteral("sp_wldwb"), {{"dqmc", "华东"}, {"hymc", "制造"}});
+    insertRow(db, schema, QStringLiteral("sp_wldw_lxrb"), {{"xm", "王五"}});
+    // SP01 is below its lower limit, SP02 above its upper one: both stock alarms list a goods.
+    insertRow(db, schema, QStringLiteral("sp_spb"), {{"spkcxx", 100}, {"spkcsx", 1000}, {"spcbj", 1}});
+    insertRow(db, schema, QStringLiteral("sp_spb"), {{"spbh", "SP02"}, {"spmc", "螺帽"}, {"spkcxx", 1}, {"spkcsx", 10}, {"spcbj", 1}});
+    insertRow(db, schema, QStringLiteral("sp_spkcb"), {{"kcsl", 5}, {"qcsl", 1}});
+    insertRow(db, schema, QStringLiteral("sp_spkcb"), {{"spbh", "SP02"}, {"kcsl", 500}, {"qcsl", 1}});
+    // One document of every type, with one line.
+    for (const DocumentType &t : DocumentTypes::all()) {
+        const QString djbh = t.prefix + QStringLiteral("9901010001");
+        insertRow(db, schema, t.headerTable(), {{"djbh", djbh}, {"ze", 6}});
+        insertRow(db, schema, t.lineTable(), {{"djbh", djbh}, {"sl", 2}, {"dj", 3}, {"je", 6}, {"kcsl", 5}, {"pdsl", 4}, {"sysl", -1}});
+    }
+}
+
+// What one form printed with one template.
+struct Printed {
+    QString form;
+    Data data;
+};
+
+// ---- the checks of a template against what a form printed ----
+
+QStringList unfilled(const Template &t, const Printed &p)
+{
+    QStringList out;
+    const QString who = p.form + QStringLiteral(": ");
+    for (const Column &c : t.columns) {
+        const int i = p.data.fieldIndex(c.field);
+        if (i < 0) {
+            out << who + QStringLiteral("column %1 (%2) is not among the printed fields").arg(c.field, c.title);
+            continue;
+        }
+        bool any = false;
+        for (const QStringList &row : p.data.rows)
+            any = any || !row.value(i).trimmed().isEmpty();
+        if (!any)
+            out << who + QStringLiteral("column %1 (%2) is empty on every row").arg(c.field, c.title);
+    }
+    static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    auto known = [&p](const QString &key) {
+        for (const QString &k : {QStringLiteral("PAGE"), QStringLiteral("PAGES"), QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("COUNT")})
+            if (key.compare(k, Qt::CaseInsensitive) == 0) return true;
+        if (key.startsWith(QLatin1String("SUM:"), Qt::CaseInsensitive))
+            return p.data.fieldIndex(key.mid(4).trimmed()) >= 0;
+        for (auto it = p.data.memos.begin(); it != p.data.memos.end(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) return true;
+        for (auto it = p.data.record.begin(); it != p.data.record.end(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    for (const Memo &m : t.memos) {
+        QString given;
+        bool supplied = false;
+        for (auto it = p.data.memos.begin(); it != p.data.memos.end(); ++it)
+            if (!m.name.isEmpty() && it.key().compare(m.name, Qt::CaseInsensitive) == 0) { given = it.value(); supplied = true; }
+        if (m.text.trimmed().isEmpty() && given.trimmed().isEmpty())
+            out << who + QStringLiteral("memo %1 is left empty").arg(m.name);
+        if (supplied)
+            continue;
+        auto it = ref.globalMatch(m.text);
+        while (it.hasNext()) {
+            const QString key = it.next().captured(1).trimmed();
+            if (!known(key))
+                out << who + QStringLiteral("memo %1 names [%2], which nothing fills").arg(m.name, key);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -39,66 +241,224 @@ bool isNumberColumn(const Column &c)
 class TestTemplates : public QObject {
     Q_OBJECT
 private slots:
-    void numberColumnsHoldWholeValues_data()
+    void initTestCase()
     {
-        QTest::addColumn<QString>("file");
-        const QStringList files = QDir(QStringLiteral(KV_TEMPLATES)).entryList({QStringLiteral("*.frf")}, QDir::Files, QDir::Name);
-        QVERIFY(files.size() >= 80);
-        for (const QString &f : files)
-            QTest::newRow(qPrintable(f)) << f;
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils, scripts/deps.sh) is needed to read the printed text");
+        m_files = shippedTemplates();
+        // The templates of the document types, their reports, the lists, the stock views and the analyses.
+        QVERIFY2(m_files.size() >= 107, qPrintable(QString::number(m_files.size())));
     }
 
-    void numberColumnsHoldWholeValues()
-    {
-        QFETCH(QString, file);
-        Template t;
-        QString error;
-        QVERIFY2(t.load(QStringLiteral(KV_TEMPLATES) + QLatin1Char('/') + file, &error), qPrintable(error));
-        Data d;
-        int numbers = 0, sums = 0;
-        for (const Column &c : t.columns) {
-            d.fields << c.field;
-            if (isNumberColumn(c)) {
-                ++numbers;
-                if (c.sum) {
-                    ++sums;
-                    d.sums[c.field] = kWidest;
-                }
-            }
-        }
-        if (numbers == 0)
-            return;  // a list without numbers (staff, partners)
-        for (const QString &v : {kWidest, kNegative}) {
-            QStringList row;
-            for (const Column &c : t.columns)
-                row << (isNumberColumn(c) ? v : QStringLiteral("甲"));
-            d.rows << row;
-        }
-        // The whole table fits the page's width.
-        double width = 0;
-        for (const Column &c : t.columns)
-            width += c.width;
-        QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
-        if (t.landscape)
-            paper.transpose();
-        QVERIFY2(width <= paper.width() - t.marginLeft - t.marginRight + 0.01,
-                 qPrintable(QStringLiteral("table %1 mm on a body of %2 mm").arg(width).arg(paper.width() - t.marginLeft - t.marginRight)));
+    void figuresAreWhole_data();
+    void figuresAreWhole();
+    void everyFieldIsFilled();
 
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
-        QVERIFY(Renderer(t, d).writePdf(pdf));
-        // KORVANE_TEST_PICTURES: where the printed pages go for a person to look at.
-        const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
-        if (!sink.isEmpty())
-            QFile::copy(pdf, sink + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QStringLiteral(".pdf"));
-        const QString text = pdfText(pdf);
-        if (text.isEmpty())
-            QSKIP("pdftotext is not installed");
-        QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
-        QCOMPARE(text.count(kNegative), numbers);
-        QCOMPARE(text.count(kWidest), 2 * numbers + sums);
-    }
+private:
+    QStringList m_files;
 };
+
+void TestTemplates::figuresAreWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("negativeSums");
+    for (const QString &f : m_files) {
+        const QString rel = QDir(QStringLiteral(KV_SOURCE_DIR)).relativeFilePath(f);
+        QTest::newRow(qPrintable(rel + QStringLiteral(" +sums"))) << f << false;
+        QTest::newRow(qPrintable(rel + QStringLiteral(" -sums"))) << f << true;
+    }
+}
+
+void TestTemplates::figuresAreWhole()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, negativeSums);
+    Template t;
+    QString error;
+    QVERIFY2(t.load(path, &error), qPrintable(error));
+    Data d;
+    // The figures each number column holds: a month of a year table, or any other figure.
+    QMap<QString, int> expected;  // figure text -> occurrences on the page
+    for (const Column &c : t.columns) {
+        d.fields << c.field;
+        if (isNumberColumn(c) && c.sum) {
+            const QString v = isMonthColumn(c) ? kMonth : kWidest;
+            d.sums[c.field] = negativeSums ? QStringLiteral("-") + v : v;
+            expected[d.sums[c.field]] += 1;
+        }
+    }
+    if (expected.isEmpty() && std::none_of(t.columns.begin(), t.columns.end(), isNumberColumn))
+        return;  // a list without figures (staff, partners)
+    for (const QString &sign : {QString(), QStringLiteral("-")}) {
+        QStringList row;
+        for (const Column &c : t.columns) {
+            if (!isNumberColumn(c)) {
+                row << QStringLiteral("甲");
+                continue;
+            }
+            const QString v = sign + (isMonthColumn(c) ? kMonth : kWidest);
+            row << v;
+            expected[v] += 1;
+        }
+        d.rows << row;
+    }
+    // The whole table fits the page's width.
+    double width = 0;
+    for (const Column &c : t.columns)
+        width += c.width;
+    QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
+    if (t.landscape)
+        paper.transpose();
+    const double body = paper.width() - t.marginLeft - t.marginRight;
+    QVERIFY2(width <= body + 0.01, qPrintable(QStringLiteral("table %1 mm on a body of %2 mm").arg(width).arg(body)));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+    QVERIFY(Renderer(t, d).writePdf(pdf));
+    // KORVANE_TEST_PICTURES: where the printed pages go for a person to look at.
+    const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+    if (!sink.isEmpty())
+        QFile::copy(pdf, sink + QLatin1Char('/') + templateName(path) + (negativeSums ? QStringLiteral("_neg") : QString()) + QStringLiteral(".pdf"));
+    const QString text = pdfText(pdf);
+    // The renderer writes its text into the PDF; a page without any is a broken print.
+    QVERIFY2(!text.trimmed().isEmpty(), "the PDF holds no text");
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+    // Each figure whole: count the exact figures, the shorter ones inside the longer ones set apart.
+    static const QRegularExpression figure(QStringLiteral("-?\\d+(?:\\.\\d+)?"));
+    QMap<QString, int> found;
+    auto it = figure.globalMatch(text);
+    while (it.hasNext()) {
+        const QString f = it.next().captured(0);
+        if (expected.contains(f))
+            found[f] += 1;
+    }
+    QCOMPARE(found, expected);
+}
+
+void TestTemplates::everyFieldIsFilled()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    QTemporaryDir home;  // no user copies: the shipped templates print
+    qputenv("KORVANE_HOME", home.path().toUtf8());
+    // Undone however the test ends.
+    struct Restore {
+        ~Restore()
+        {
+            ReportUi::instance().preview = nullptr;
+            SessionDb().close();
+            qunsetenv("KORVANE_HOME");
+        }
+    } restore;
+    fixture(a.db());
+    if (QTest::currentTestFailed())
+        return;
+    QString err;
+    QVERIFY2(SessionDb().open(a.server(), a.name(), &err), qPrintable(err));
+    CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("李打印"), QString()};
+    CurrentCompany = Tsp_gsxx{QStringLiteral("科文商贸有限公司"), QStringLiteral("北京路1号"), QStringLiteral("010-1"), QStringLiteral("010-2")};
+    SystemSettings = Tsp_sz();
+    registerAllForms();
+    ScriptedDialogs dialogs;
+
+    QMultiHash<QString, Printed> printed;  // template name -> what printed with it
+    int calls = 0;
+    Data last;
+    ReportUi::instance().preview = [&](const Template &, const Data &d) {
+        ++calls;
+        last = d;
+    };
+    auto capture = [&](const QString &tmpl, const QString &form, const std::function<void()> &print) {
+        calls = 0;
+        print();
+        QCoreApplication::processEvents();
+        if (calls == 0)
+            printed.insert(tmpl, Printed{form + QStringLiteral(" (printed nothing: ") + dialogs.texts().join(QLatin1Char('|')) + QLatin1Char(')'), Data()});
+        else
+            printed.insert(tmpl, Printed{form, last});
+    };
+
+    for (const FormEntry &e : FormRegistry::instance().entries()) {
+        if (e.kind != OpenKind::MdiChild)
+            continue;
+        std::unique_ptr<QWidget> w(e.factory(nullptr));
+        if (!w)
+            continue;
+        w->resize(1200, 700);
+        w->show();
+        QCoreApplication::processEvents();
+        // Bring the rows in as the user would: 查询 with the filter as it opens, or 全部.
+        if (auto *r = dynamic_cast<DocumentReportForm *>(w.get())) {
+            std::unique_ptr<QDialog> f(r->createFindForm());
+            f->show();
+            QVERIFY2(static_cast<ReportFindForm *>(f.get())->confirm(), qPrintable(e.className + dialogs.texts().join(QLatin1Char('|'))));
+        } else if (auto *an = dynamic_cast<analysis::AnalysisForm *>(w.get())) {
+            std::unique_ptr<QDialog> f(an->createFindForm());
+            f->show();
+            QVERIFY2(static_cast<analysis::AnalysisFindForm *>(f.get())->run(), qPrintable(e.className + dialogs.texts().join(QLatin1Char('|'))));
+        } else if (auto *s = dynamic_cast<stockviews::Tsp_spkc_frm *>(w.get())) {
+            s->showAllWhole();
+            s->showAllPerWarehouse();
+        } else if (auto *b = dynamic_cast<stockviews::Tsp_kcbj_frm *>(w.get())) {
+            b->showAllLow();
+            b->showAllHigh();
+        } else if (auto *j = dynamic_cast<stockviews::Tsp_kcjcd_frm *>(w.get())) {
+            stockviews::BalanceCriteria c;
+            c.from = QDate::currentDate().addDays(-1);
+            c.to = QDate::currentDate();
+            QVERIFY(j->runQuery(c, nullptr));
+        }
+        QCoreApplication::processEvents();
+
+        if (auto *list = dynamic_cast<DocumentListForm *>(w.get())) {
+            const DocumentType &type = list->type();
+            list->headerGrid()->setCurrentRow(0);
+            QCoreApplication::processEvents();
+            capture(type.printTemplate(), e.className, [list] { list->printAction()->trigger(); });
+            // The modify form, over the same document.
+            const auto factories = DocumentFormFactories::forType(type);
+            QVERIFY(factories.modify);
+            std::unique_ptr<QDialog> entry(factories.modify(*list));
+            QVERIFY(entry);
+            entry->show();
+            QCoreApplication::processEvents();
+            const QString entryName = e.className + QStringLiteral(" modify form");
+            if (auto *de = dynamic_cast<DocumentEntryForm *>(entry.get()))
+                capture(type.printTemplate(), entryName, [de] { de->printDocument(); });
+            else if (auto *st = dynamic_cast<StockTakeEntryForm *>(entry.get()))
+                capture(type.printTemplate(), entryName, [st] { st->printDocument(); });
+            else
+                QFAIL(qPrintable(entryName + QStringLiteral(" is no entry form that prints")));
+            entry->hide();
+            continue;
+        }
+        for (GridPrint *p : w->findChildren<GridPrint *>())
+            capture(QStringLiteral("sp_") + p->templateFile().name(), e.className, [p] { p->printAction()->trigger(); });
+    }
+    QStringList failures;
+    for (const QString &path : m_files) {
+        Template t;
+        QVERIFY2(t.load(path), qPrintable(path));
+        const QString name = templateName(path);
+        const QList<Printed> users = printed.values(name);
+        if (users.isEmpty()) {
+            failures << name + QStringLiteral(": no form prints with it");
+            continue;
+        }
+        for (const Printed &p : users)
+            for (const QString &f : unfilled(t, p))
+                failures << name + QStringLiteral(" — ") + f;
+    }
+    // A count sheet keeps the book quantity of its line (5) and its sum, from the list and the entry form.
+    const QList<Printed> sheets = printed.values(QStringLiteral("sp_sppdgl"));
+    QCOMPARE(sheets.size(), 2);
+    for (const Printed &p : sheets) {
+        const int kcsl = p.data.fieldIndex(QStringLiteral("kcsl"));
+        QVERIFY2(kcsl >= 0 && !p.data.rows.isEmpty(), qPrintable(p.form));
+        QCOMPARE(p.data.rows.first().value(kcsl), QStringLiteral("5"));
+        QCOMPARE(p.data.sums.value(QStringLiteral("kcsl")), QStringLiteral("5"));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("\n") + failures.join(QLatin1Char('\n'))));
+}
 
 QTEST_MAIN(TestTemplates)
 #include "test_templates.moc"
