@@ -7,6 +7,32 @@ namespace kv::acctmgr {
 
 using accountsets::AccountSet;
 
+QString text::noRightsOnMasterTable(const QString &login)
+{
+    return QStringLiteral("登录名%1没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")
+        .arg(login.isEmpty() ? QStringLiteral("sa") : login);
+}
+
+bool masterTableReadable(Database &master)
+{
+    try {
+        master.scalar(QStringLiteral("select count(*) from sp_qrn_ztxxb where 1 = 0"));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool reconnectIfLost(Database &master)
+{
+    if (master.isOpen() && master.ping())
+        return true;
+    // open() closes first and rebinds from its arguments, so take copies.
+    const ServerAddress server = master.server();
+    const QString name = master.databaseName();
+    return master.open(server, name) && master.ping();
+}
+
 bool followsNameRule(const QString &sjkmc)
 {
     if (sjkmc.isEmpty())

@@ -37,7 +37,19 @@ inline const QString kRestoreFailed = QStringLiteral("恢复账套失败!");
 inline const QString kConnectFailed = QStringLiteral("连接失败,可能是密码不正确!");
 inline const QString kMasterTableFailed = QStringLiteral("生成数据表sp_qrn_ztxxb失败!");
 inline const QString kBackupFilter = QStringLiteral("*.BAK|*.BAK|所有文件|*.*");
+// The server no longer answers on the manager's connection, and a new one cannot be made.
+inline const QString kConnectionLost = QStringLiteral("数据库连接已经中断,重新连接失败,请确认服务器已经启动!");
+inline const QString kListFailed = QStringLiteral("加载账套信息时出现错误!");
+inline const QString kLookupFailed = QStringLiteral("查询账套信息时出现错误!");
+// The login may not read the account-set list (another role owns it and granted nothing).
+QString noRightsOnMasterTable(const QString &login);
 } // namespace text
+
+// True when the login may read the account-set list of the master database.
+bool masterTableReadable(Database &master);
+// Before an action: when the server has dropped the connection (a restart, a network break),
+// opens it again with the same server and login. False when the server does not answer.
+bool reconnectIfLost(Database &master);
 
 // The field a refusal puts the focus on.
 enum class Field { None, Name, Database, Memo };

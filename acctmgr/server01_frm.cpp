@@ -1,8 +1,8 @@
 #include "server01_frm.h"
 #include "helplink.h"
+#include "mendrelsettings.h"
 #include "rules.h"
 #include "platform/dialogs.h"
-#include "platform/settings.h"
 #include "schema/schema.h"
 
 #include <QComboBox>
@@ -92,7 +92,7 @@ QLineEdit *Tsp_server01_frm::serverEdit() const
 
 QString Tsp_server01_frm::serverCaption()
 {
-    const ConnectionSettings s = SettingsFile::load();
+    const ConnectionSettings s = MendrelSettings::load();
     return s.isEmbedded() ? embeddedCaption() : s.dataSource.trimmed();
 }
 
@@ -106,7 +106,7 @@ void Tsp_server01_frm::serverChanged()
 
 void Tsp_server01_frm::showEvent(QShowEvent *e)
 {
-    const ConnectionSettings s = SettingsFile::load();
+    const ConnectionSettings s = MendrelSettings::load();
     m_server->setCurrentText(serverCaption());
     m_port->setText(s.port);
     serverChanged();
@@ -117,7 +117,7 @@ void Tsp_server01_frm::showEvent(QShowEvent *e)
 void Tsp_server01_frm::login()
 {
     m_master.reset();
-    ConnectionSettings s = SettingsFile::load();
+    ConnectionSettings s = MendrelSettings::load();
     s.dataSource = m_server->currentText().trimmed();
     if (s.isEmbedded()) {
         s.dataSource = embeddedCaption();
@@ -147,10 +147,15 @@ void Tsp_server01_frm::login()
         showInfo(text::kMasterTableFailed, this);
         return;
     }
-    // The server that answered is the one this computer's programs use from now on. The password
-    // is not kept here: the main program asks for it in its server settings.
-    if (!SettingsFile::save(s))
-        showInfo(QStringLiteral("服务器设置不能保存到%1!").arg(SettingsFile::path()), this);
+    // The table exists but this login may not read it: creating it again could not help.
+    if (!masterTableReadable(*master)) {
+        showInfo(text::noRightsOnMasterTable(master->server().login), this);
+        return;
+    }
+    // The manager remembers the server for its own next login only; korvane's server is set in
+    // korvane's server settings alone.
+    if (!MendrelSettings::save(s))
+        showInfo(QStringLiteral("服务器设置不能保存到%1!").arg(MendrelSettings::path()), this);
     m_master = std::move(master);
     accept();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Login window of the account-set manager: logs in to the server the administrator names (the
 // embedded server, which needs no password, or a PostgreSQL host and port), makes sure the master
-// table of account sets exists there and keeps that server in the connection settings, so that the
-// manager and the main program on this computer use it from then on.
+// table of account sets exists there and can be read, and keeps that server for the manager's next
+// login in a settings file of its own; the main program's connection settings are never touched.
 
 #include "platform/db.h"
 
@@ -35,7 +35,7 @@ public:
     QPushButton *quitButton() const { return m_quit; }
     QPlainTextEdit *note() const { return m_note; }
 
-    // The server the settings name: "(local)" for the embedded server, else the PostgreSQL host.
+    // The server the manager's settings name: "(local)" for the embedded server, else the host.
     static QString serverCaption();
     static const QString &embeddedCaption();
 

@@ -104,15 +104,25 @@ void Tsp_servermain_frm::showEvent(QShowEvent *e)
         reload();
 }
 
-void Tsp_servermain_frm::reload()
+bool Tsp_servermain_frm::connected()
 {
     if (!m_master)
+        return false;
+    if (reconnectIfLost(*m_master))
+        return true;
+    showInfo(text::kConnectionLost, this);
+    return false;
+}
+
+void Tsp_servermain_frm::reload()
+{
+    if (!connected())
         return;
     try {
         m_grid->load(*m_master, QStringLiteral("select * from sp_qrn_ztxxb where yycx = ? and bbh = ? order by sjkmc"),
                      {schema::kApplicationId, schema::kApplicationVersion});
-    } catch (const DbError &e) {
-        showInfo(e.message(), this);
+    } catch (const DbError &) {
+        showInfo(text::kListFailed, this);
     }
     updateFooter();
 }
@@ -155,7 +165,7 @@ void Tsp_servermain_frm::updateCurrentRow(const AccountSet &set)
 
 void Tsp_servermain_frm::createSet()
 {
-    if (!m_master)
+    if (!connected())
         return;
     Tsp_servermainadd_frm dlg(*m_master, m_template, [this](const AccountSet &s) { appendRow(s); }, this);
     dlg.exec();
@@ -163,7 +173,7 @@ void Tsp_servermain_frm::createSet()
 
 void Tsp_servermain_frm::modifySet()
 {
-    if (!m_master)
+    if (!connected())
         return;
     if (m_grid->rowCount() == 0 || m_grid->currentRow() < 0) {
         showInfo(text::kNothingToModify, this);
@@ -175,7 +185,7 @@ void Tsp_servermain_frm::modifySet()
 
 void Tsp_servermain_frm::deleteSet()
 {
-    if (!m_master)
+    if (!connected())
         return;
     if (m_grid->rowCount() == 0 || m_grid->currentRow() < 0) {
         showInfo(text::kNothingToDelete, this);
@@ -199,7 +209,7 @@ void Tsp_servermain_frm::deleteSet()
 
 void Tsp_servermain_frm::backupSet()
 {
-    if (!m_master)
+    if (!connected())
         return;
     if (m_grid->rowCount() == 0 || m_grid->currentRow() < 0) {
         showInfo(text::kNothingToBackup, this);
@@ -223,7 +233,7 @@ void Tsp_servermain_frm::backupSet()
 
 void Tsp_servermain_frm::restoreSet()
 {
-    if (!m_master)
+    if (!connected())
         return;
     if (m_grid->rowCount() == 0 || m_grid->currentRow() < 0) {
         showInfo(text::kNothingToRestore, this);

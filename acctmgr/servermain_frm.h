@@ -51,6 +51,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // The connection is usable, reopened when the server had dropped it; otherwise the user is
+    // told and false returned.
+    bool connected();
     void appendRow(const accountsets::AccountSet &set);
     void updateCurrentRow(const accountsets::AccountSet &set);
     void updateFooter();

@@ -75,11 +75,15 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
                              const std::function<void(const AccountSet &)> &saved)
 {
     const AccountSet set = values();
+    if (!reconnectIfLost(m_master)) {
+        showInfo(text::kConnectionLost, this);
+        return false;
+    }
     Refusal r;
     try {
         r = check(set);
-    } catch (const DbError &e) {
-        showInfo(e.message(), this);
+    } catch (const DbError &) {
+        showInfo(text::kLookupFailed, this);
         return false;
     }
     if (!accepted(r))

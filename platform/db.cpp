@@ -520,8 +520,11 @@ bool Database::tableExists(const QString &table)
 {
     const QString sql = engine() == Engine::Sqlite
         ? QStringLiteral("select 1 from sqlite_master where type = 'table' and lower(name) = lower(?)")
-        : QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema() "
-                         "and lower(table_name) = lower(?)");
+        // The catalogue, not information_schema: that view hides the tables this login may not
+        // read, and a table that exists must never be taken for missing.
+        : QStringLiteral("select 1 from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+                         "where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f') "
+                         "and lower(c.relname) = lower(?)");
     return scalar(sql, {table}).isValid();
 }
 

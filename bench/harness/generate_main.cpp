@@ -1,8 +1,9 @@
 // korvane-generate: a large account set for the benchmarks on either engine.
-//   korvane-generate [--small] [--scale F] [--engine sqlite|pg] [--dir DIR] [--name NAME] [--keep] [--help]
+//   korvane-generate [--small] [--scale F] [--engine sqlite|pg] [--dir DIR] [--name NAME] [--replace] [--keep] [--help]
 // The embedded server keeps its files in DIR (default: a temporary folder, removed unless --keep);
-// PostgreSQL is the server named by KORVANE_TEST_PG_HOST, _PORT, _USER and _PASSWORD, and the
-// database NAME is dropped first if it exists. Prints the row counts, the time and the stock check.
+// PostgreSQL is the server named by KORVANE_TEST_PG_HOST, _PORT, _USER and _PASSWORD. An account set
+// NAME that exists already (the file NAME.db in DIR, or the database NAME) is left as it is and the
+// run refused, unless --replace says to replace it. Prints the row counts, the time and the stock check.
 #include "benchsupport.h"
 #include "generator.h"
 #include "schema/archive.h"
@@ -17,6 +18,30 @@
 
 using namespace kv;
 
+namespace {
+
+// The embedded account set's file in dir, found whatever its letter case (the server's names are
+// case-insensitive); empty when there is none.
+QString embeddedFile(const QString &dir, const QString &name)
+{
+    const QStringList found = QDir(dir).entryList({name + QStringLiteral(".db")}, QDir::Files);
+    return found.isEmpty() ? QString() : QDir(dir).filePath(found.first());
+}
+
+void removeEmbedded(const QString &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QString::fromLatin1(suffix));
+}
+
+int refuse(const QString &text, const kvbench::CommandLine &line)
+{
+    std::fprintf(stderr, "korvane-generate: %s\n\n%s", qPrintable(text), qPrintable(line.usage()));
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -27,6 +52,10 @@ int main(int argc, char **argv)
                                 {QStringLiteral("sqlite"), QStringLiteral("pg")}},
                                {QStringLiteral("dir"), QStringLiteral("DIR"), QStringLiteral("the embedded server's folder, default a temporary one")},
                                {QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("the database name, default kvbench")},
+                               {QStringLiteral("replace"), {},
+                                QStringLiteral("replace an existing account set NAME (its file in DIR, or its database on "
+                                               "PostgreSQL): everything in it is deleted; without it an existing one is "
+                                               "left untouched and nothing runs")},
                                {QStringLiteral("keep"), {}, QStringLiteral("keep the temporary folder")}});
     if (const auto end = line.parse(app.arguments()))
         return *end;
@@ -34,33 +63,56 @@ int main(int argc, char **argv)
     const double scale = line.isSet(QStringLiteral("small")) ? 0.02 : line.value(QStringLiteral("scale"), QStringLiteral("1")).toDouble(&scaleOk);
     const QString engine = line.value(QStringLiteral("engine"), QStringLiteral("sqlite"));
     const QString name = line.value(QStringLiteral("name"), QStringLiteral("kvbench"));
-    if (!scaleOk || scale <= 0 || !isSafeIdentifier(name)) {
-        std::fprintf(stderr, "korvane-generate: %s\n\n%s", !scaleOk || scale <= 0 ? "the scale must be a number above 0" : "the name must be a letter followed by letters or digits",
-                     qPrintable(line.usage()));
-        return 2;
-    }
+    const bool replace = line.isSet(QStringLiteral("replace"));
+    if (!scaleOk || scale <= 0)
+        return refuse(QStringLiteral("the scale must be a number above 0"), line);
+    if (!isSafeIdentifier(name))
+        return refuse(QStringLiteral("the name must be a letter followed by letters or digits"), line);
+    if (accountsets::isReservedDatabaseName(name))
+        return refuse(QStringLiteral("the name %1 belongs to the server itself").arg(name), line);
     qputenv("KORVANE_TEST_ENGINE", engine.toUtf8());
     ServerAddress server = kvtest::testServer();
     QTemporaryDir temp;
+    QString error;
     if (server.engine == Engine::Sqlite) {
         server.dataDir = line.value(QStringLiteral("dir"), temp.path());
         temp.setAutoRemove(!line.isSet(QStringLiteral("keep")) && server.dataDir == temp.path());
         QDir().mkpath(server.dataDir);
-        QFile::remove(QDir(server.dataDir).filePath(name + QStringLiteral(".db")));
+        const QString existing = embeddedFile(server.dataDir, name);
+        if (!existing.isEmpty()) {
+            if (!replace)
+                return refuse(QStringLiteral("the account set %1 exists already (%2); it is left as it is. Give --replace to replace it")
+                                  .arg(name, existing),
+                              line);
+            if (accountsets::embeddedInUse(server, name)) {
+                std::fprintf(stderr, "korvane-generate: the account set %s (%s) is in use by another program; it is left as it is\n",
+                             qPrintable(name), qPrintable(existing));
+                return 1;
+            }
+            removeEmbedded(existing);
+        }
     } else if (!kvtest::postgresAvailable()) {
         std::fprintf(stderr, "no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n");
         return 2;
     }
-    QString error;
+    Database master;
+    bool created = false;
     try {
         if (server.engine == Engine::Postgres) {
-            Database master;
             if (!master.open(server, Database::masterName(), &error))
                 throw DbError(error);
-            if (accountsets::databaseExists(master, name))
+            if (accountsets::databaseExists(master, name)) {
+                if (!replace)
+                    return refuse(QStringLiteral("the database %1 exists already on %2:%3; it is left as it is. Give --replace to replace it")
+                                      .arg(name, server.host)
+                                      .arg(server.port),
+                                  line);
+                accountsets::endSessions(master, name);
                 accountsets::dropDatabase(master, name);
+            }
             accountsets::createDatabase(master, name);
         }
+        created = true;
         Database db;
         if (!db.open(server, name, &error, true))
             throw DbError(error);
@@ -82,6 +134,16 @@ int main(int argc, char **argv)
         return mismatches == 0 ? 0 : 1;
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", e.what());
+        // A half-made account set is no use to anybody: what this run made goes again.
+        if (created) {
+            try {
+                if (server.engine == Engine::Postgres)
+                    accountsets::dropDatabase(master, name);
+                else
+                    removeEmbedded(QDir(server.dataDir).filePath(name + QStringLiteral(".db")));
+            } catch (const DbError &) {
+            }
+        }
         return 1;
     }
 }

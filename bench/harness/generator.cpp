@@ -37,13 +37,19 @@ QString num(const char *prefix, qint64 i, int width)
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
+// The code of the n-th node below the root of a code tree ("0000" and a four-digit segment), as
+// the editors give it: the trees, their pickers and every prefix filter read no other form.
+QString treeCode(int n) { return num("0000", n, 4); }
+
 const QStringList kCategories = {QStringLiteral("饮料"), QStringLiteral("食品"), QStringLiteral("日用品"), QStringLiteral("五金"),
                                  QStringLiteral("文具"), QStringLiteral("电器"), QStringLiteral("服装"), QStringLiteral("药品")};
+const QString kCarton = QStringLiteral("箱"), kCrate = QStringLiteral("托");
 const QStringList kUnits = {QStringLiteral("个"), QStringLiteral("瓶"), QStringLiteral("包"), QStringLiteral("件"), QStringLiteral("盒")};
 const QStringList kSurnames = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"), QStringLiteral("陈"),
                                QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄"), QStringLiteral("周"), QStringLiteral("吴")};
 const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"), QStringLiteral("敏"), QStringLiteral("静"),
                             QStringLiteral("强"), QStringLiteral("磊"), QStringLiteral("军"), QStringLiteral("洋"), QStringLiteral("勇")};
+const QString kPartnerCategory = QStringLiteral("供应商及客户");
 const QStringList kDepartments = {QStringLiteral("采购部"), QStringLiteral("销售部"), QStringLiteral("仓储部"), QStringLiteral("财务部")};
 
 const QStringList kStockInKinds = {QStringLiteral("采购入库"), QStringLiteral("销售退货入库"), QStringLiteral("借入入库"), QStringLiteral("其他入库")};
@@ -148,15 +154,15 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         for (int i = 1; i <= size.goods; ++i) {
             const int c = pick(kCategories.size());
             Goods x{num("SP", i, 6), QStringLiteral("%1商品%2").arg(kCategories[c]).arg(i), num("69", 1000000000LL + i, 11),
-                    QStringLiteral("%1ml").arg(100 * (1 + pick(10))), kUnits[pick(kUnits.size())], num("", c + 1, 2), kCategories[c],
+                    QStringLiteral("%1ml").arg(100 * (1 + pick(10))), kUnits[pick(kUnits.size())], treeCode(c + 1), kCategories[c],
                     round2(1 + pick(20000) / 100.0)};
             g.add({x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflbh, x.spflmc, double(pick(3) * 10), double(pick(2) ? 0 : 500),
                    x.price, round2(x.price * 0.9), round2(x.price * 1.3), QString(), no});
             // Every goods has a carton, one in three a crate as well.
             x.carton = double(6 * (1 + pick(4)));
-            u.add({x.spbh, QStringLiteral("箱"), 1.0, x.carton});
+            u.add({x.spbh, kCarton, 1.0, x.carton});
             if (i % 3 == 0)
-                u.add({x.spbh, QStringLiteral("托"), 1.0, double(240)});
+                u.add({x.spbh, kCrate, 1.0, double(240)});
             goods.append(x);
         }
         g.flush();
@@ -175,7 +181,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         for (int i = 1; i <= size.partners; ++i) {
             partnerCode << num("WL", i, 5);
             partnerName << QStringLiteral("%1市第%2贸易公司").arg(kSurnames[i % kSurnames.size()]).arg(i);
-            p.add({partnerCode.last(), partnerName.last(), QStringLiteral("01"), QStringLiteral("供应商及客户"),
+            p.add({partnerCode.last(), partnerName.last(), treeCode(1), kPartnerCategory,
                    QStringLiteral("工业路%1号").arg(i), num("0571-", 80000000 + i, 8), QString(), QStringLiteral("310000"), no});
             for (int k = 0; k < size.contactsPerPartner; ++k)
                 c.add({partnerCode.last(), kSurnames[pick(10)] + kGiven[pick(10)], kDepartments[pick(4)], num("138", 10000000LL * k + i, 8),
@@ -195,7 +201,9 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
     }
 
     say(QStringLiteral("catalogues"));
-    // The departments, stock-in and stock-out types the documents name (unless the template has them).
+    // Every category, unit, partner category, department, stock-in and stock-out type that the goods,
+    // partners, staff and documents name is in its own list (unless the template has it), so each
+    // tree, list and picker shows what the data refers to.
     auto catalogue = [&](const QString &table, const QStringList &columns, const QList<QVariantList> &rows) {
         Inserter ins(db, table, columns);
         for (const QVariantList &row : rows)
@@ -203,13 +211,20 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
                 ins.add(row);
         ins.flush();
     };
-    QList<QVariantList> departments, inKinds, outKinds;
+    QList<QVariantList> categories, units, departments, inKinds, outKinds;
+    for (int c = 0; c < kCategories.size(); ++c)
+        categories.append({treeCode(c + 1), kCategories[c]});
+    for (const QString &u : kUnits + QStringList{kCarton, kCrate})
+        units.append({u});
     for (int d = 0; d < kDepartments.size(); ++d)
-        departments.append({num("", d + 1, 2), kDepartments[d]});
+        departments.append({treeCode(d + 1), kDepartments[d]});
     for (const QString &k : kStockInKinds)
         inKinds.append({k});
     for (const QString &k : kStockOutKinds)
         outKinds.append({k});
+    catalogue(QStringLiteral("sp_flb"), {QStringLiteral("flbh"), QStringLiteral("flmc")}, categories);
+    catalogue(QStringLiteral("sp_dwb"), {QStringLiteral("dwmc")}, units);
+    catalogue(QStringLiteral("sp_wldwflb"), {QStringLiteral("flbh"), QStringLiteral("flmc")}, {{treeCode(1), kPartnerCategory}});
     catalogue(QStringLiteral("sp_bmb"), {QStringLiteral("bmbh"), QStringLiteral("bmmc")}, departments);
     catalogue(QStringLiteral("sp_rklbb"), {QStringLiteral("rklb")}, inKinds);
     catalogue(QStringLiteral("sp_cklbb"), {QStringLiteral("cklb")}, outKinds);
@@ -223,7 +238,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
             staffCode << num("RY", i, 4);
             staffName << kSurnames[i % 10] + kGiven[(i / 10) % 10] + QString::number(i);
             const int d = i % kDepartments.size();
-            s.add({staffCode.last(), staffName.last(), num("", d + 1, 2), kDepartments[d], QStringLiteral("职员"), no});
+            s.add({staffCode.last(), staffName.last(), treeCode(d + 1), kDepartments[d], QStringLiteral("职员"), no});
         }
         s.flush();
         r.staff = s.written();
@@ -304,7 +319,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
                 text(h.audited, adminName), h.audited ? yes : no, h.audited ? QVariant(h.when.addSecs(3600)) : nullTime, text(h.voided, admin),
                 text(h.voided, adminName), h.voided ? yes : no, h.voided ? QVariant(h.when.addSecs(7200)) : nullTime, h.remark, round2(h.ze),
                 text(h.wh >= 0, h.wh >= 0 ? whCode[h.wh] : QString()), text(h.wh >= 0, h.wh >= 0 ? whName[h.wh] : QString()), h.kind, h.kind,
-                h.term ? QVariant(h.when.addDays(30)) : nullTime, text(h.department >= 0, num("", h.department + 1, 2)),
+                h.term ? QVariant(h.when.addDays(30)) : nullTime, text(h.department >= 0, treeCode(h.department + 1)),
                 text(h.department >= 0, h.department >= 0 ? kDepartments[h.department] : QString()),
                 text(h.wh >= 0, h.wh >= 0 ? whCode[h.wh] : QString()), text(h.wh >= 0, h.wh >= 0 ? whName[h.wh] : QString()),
                 text(h.toWh >= 0, h.toWh >= 0 ? whCode[h.toWh] : QString()), text(h.toWh >= 0, h.toWh >= 0 ? whName[h.toWh] : QString())};
@@ -439,7 +454,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
             const double dj = cartons ? round2(g.price * g.carton) : g.price;
             const double je = round2(sl * dj);
             head.ze += je;
-            lines[k]->add({head.djbh, g.spbh, g.spmc, g.sptxm, g.spgg, cartons ? QStringLiteral("箱") : g.spdwmc, g.spflbh, g.spflmc, sl, dj, je,
+            lines[k]->add({head.djbh, g.spbh, g.spmc, g.sptxm, g.spgg, cartons ? kCarton : g.spdwmc, g.spflbh, g.spflmc, sl, dj, je,
                            g.spdwmc, sl});
         }
         r.lines += picked.size();

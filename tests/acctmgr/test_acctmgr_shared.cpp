@@ -1,8 +1,10 @@
 // mendrel's login takes the server: the embedded one by default, or a PostgreSQL host and port; after
-// a successful login the server is kept in this computer's settings. From the forms alone the first
-// account set is made on the server, and a second desktop's korvane is pointed at it.
+// a successful login the server is kept for mendrel's next login in its own settings file, and the
+// program's connection settings stay exactly as they were. From the forms alone the first account
+// set is made on the server, and a second desktop's korvane is pointed at it.
 #include "fixture.h"
 
+#include "mendrelsettings.h"
 #include "server01_frm.h"
 #include "servermain_frm.h"
 #include "servermainedit_frm.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,6 +51,35 @@ void newDesktop(const kvtest::TestServer &s)
         kvtest::removeSetting(QString::fromLatin1(v));
     if (s.server.engine == Engine::Sqlite)
         qputenv("KORVANE_DB_DIR", QFile::encodeName(s.server.dataDir));
+}
+
+// The whole file, or a null array when there is none.
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString mendrelSetting(const QString &name)
+{
+    QSettings ini(MendrelSettings::path(), QSettings::IniFormat);
+    return ini.value(QStringLiteral("Mendrel/") + name).toString();
+}
+
+// Logs mendrel in to the server typed; true when the login window was left through 确定.
+bool mendrelLogin(const QString &password, const QString &server, const QString &port, QStringList *messages)
+{
+    ScriptedDialogs dialogs;
+    Tsp_server01_frm w;
+    w.show();
+    w.serverBox()->setCurrentText(server);
+    if (w.portEdit()->isEnabled())
+        w.portEdit()->setText(port);
+    w.passwordEdit()->setText(password);
+    w.okButton()->click();
+    *messages = dialogs.texts();
+    const auto master = w.takeConnection();
+    return w.result() == QDialog::Accepted && master && master->isOpen();
 }
 
 // What the administrator types for the run's server.
@@ -109,7 +142,8 @@ private slots:
         port.replace(QStringLiteral("<run>"), runPort);
         stored.replace(QStringLiteral("<run>"), typedServer(s));
         const bool fileBefore = SettingsFile::exists();
-        const ConnectionSettings settingsBefore = SettingsFile::load();
+        const QByteArray bytesBefore = fileBytes(SettingsFile::path());
+        const bool ownBefore = QFileInfo::exists(MendrelSettings::path());
 
         ScriptedDialogs dialogs;
         Tsp_server01_frm w;
@@ -119,6 +153,9 @@ private slots:
         if (before.isEmpty()) {
             QCOMPARE(w.serverEdit()->text(), QStringLiteral("(local)"));
             QVERIFY(!w.portEdit()->isEnabled());
+        } else {
+            // Without a memory of its own the manager proposes the program's server.
+            QCOMPARE(w.serverEdit()->text(), before);
         }
         QVERIFY(!w.serverEdit()->isReadOnly());
         if (!server.isEmpty())
@@ -130,13 +167,14 @@ private slots:
         grab(&w, QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(':'), QString()));
         QTest::keyClick(w.passwordEdit(), Qt::Key_Return);
 
+        // Whatever happened, the program's connection settings are exactly as they were.
+        QCOMPARE(SettingsFile::exists(), fileBefore);
+        QCOMPARE(fileBytes(SettingsFile::path()), bytesBefore);
         if (!message.isEmpty()) {
             QCOMPARE(dialogs.texts(), QStringList{message});
             QVERIFY(w.isVisible());
             QVERIFY(!w.takeConnection());
-            QCOMPARE(SettingsFile::exists(), fileBefore);
-            QCOMPARE(SettingsFile::load().dataSource, settingsBefore.dataSource);
-            QCOMPARE(SettingsFile::load().port, settingsBefore.port);
+            QCOMPARE(QFileInfo::exists(MendrelSettings::path()), ownBefore);
             return;
         }
         QCOMPARE(dialogs.texts(), QStringList());
@@ -145,15 +183,79 @@ private slots:
         QVERIFY(master && master->isOpen());
         QCOMPARE(master->engine(), stored == QLatin1String("(local)") ? Engine::Sqlite : Engine::Postgres);
         QVERIFY(master->tableExists(schema::kMasterTable));
-        // Kept for this computer's programs; the password stays out of the file.
-        QCOMPARE(kvtest::readSetting(QStringLiteral("Data Source")), stored);
+        // Kept for the manager's own next login, owner-only; no password in it.
+        QCOMPARE(mendrelSetting(QStringLiteral("Data Source")), stored);
         if (stored != QLatin1String("(local)"))
-            QCOMPARE(kvtest::readSetting(QStringLiteral("Dkh")), runPort);
-        QCOMPARE(SettingsFile::load().password, settingsBefore.password);
+            QCOMPARE(mendrelSetting(QStringLiteral("Dkh")), runPort);
+        QCOMPARE(QFile::permissions(MendrelSettings::path()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QVERIFY(!fileBytes(MendrelSettings::path()).contains(s.server.password.toUtf8()) || s.server.password.isEmpty());
         // The next start of the manager offers the same server.
         Tsp_server01_frm again;
         again.show();
         QCOMPARE(again.serverEdit()->text(), stored);
+        if (stored != QLatin1String("(local)"))
+            QCOMPARE(again.portEdit()->text(), runPort);
+    }
+
+    // mendrel logged in to the embedded server and to the PostgreSQL server in turn (on a desktop
+    // whose korvane works on another server, and on one without settings): the program's settings
+    // file stays byte for byte as it was, and each login offers the server of the one before.
+    void loginsInTurnLeaveTheProgramSettings_data()
+    {
+        QTest::addColumn<bool>("programSettings");
+        QTest::newRow("korvane set to another server") << true;
+        QTest::newRow("no program settings") << false;
+    }
+    void loginsInTurnLeaveTheProgramSettings()
+    {
+        QFETCH(bool, programSettings);
+        kvtest::StartupEnv env;
+        const QTemporaryDir embedded;
+        qputenv("KORVANE_DB_DIR", QFile::encodeName(embedded.path()));
+        if (programSettings) {
+            ConnectionSettings cs;
+            cs.dataSource = QStringLiteral("192.0.2.7");
+            cs.port = QStringLiteral("5433");
+            cs.initialCatalog = QStringLiteral("总账");
+            cs.password = QStringLiteral("0A10B2");
+            cs.showing = QStringLiteral("N");
+            if (kvtest::wantsPostgres())
+                cs.login = kvtest::testServer().login;
+            QVERIFY(SettingsFile::save(cs));
+        }
+        const QByteArray before = fileBytes(SettingsFile::path());
+        QCOMPARE(before.isNull(), !programSettings);
+        const QPair<QString, QString> local{QStringLiteral("(local)"), QString()};
+        QList<QPair<QString, QString>> turns{local};
+        std::unique_ptr<kvtest::TestServer> pg;
+        if (kvtest::wantsPostgres()) {
+            if (!kvtest::postgresAvailable())
+                QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+            pg = std::make_unique<kvtest::TestServer>(Engine::Postgres);
+            QVERIFY2(pg->ok(), qPrintable(pg->error()));
+            // The run's role, named where the manager reads it (the program's file, when there is
+            // one, names it too).
+            QSettings own(MendrelSettings::path(), QSettings::IniFormat);
+            own.setValue(QStringLiteral("Mendrel/Login"), pg->server.login.isEmpty() ? QStringLiteral("sa") : pg->server.login);
+            const QPair<QString, QString> remote{pg->server.host, QString::number(pg->server.port)};
+            turns = {local, remote, local, remote};
+        }
+        QString last = programSettings ? QStringLiteral("192.0.2.7") : QStringLiteral("(local)");
+        for (const auto &[server, port] : turns) {
+            {
+                Tsp_server01_frm w;
+                w.show();
+                QCOMPARE(w.serverEdit()->text(), last);
+            }
+            const bool remote = server != QLatin1String("(local)");
+            QStringList messages;
+            QVERIFY2(mendrelLogin(remote ? pg->server.password : QString(), server, port, &messages),
+                     qPrintable(server + QLatin1Char(' ') + messages.join(QLatin1Char('|'))));
+            QCOMPARE(messages, QStringList());
+            QCOMPARE(SettingsFile::exists(), programSettings);
+            QCOMPARE(fileBytes(SettingsFile::path()), before);
+            last = server;
+        }
     }
 
     // A new administrator: mendrel on one desktop makes the first account set on the server from its

@@ -91,6 +91,8 @@ private slots:
                                                     << 2 << QStringLiteral("the scale must be a number above 0");
         QTest::newRow("korvane-bench-backup bad lines") << QStringLiteral("korvane-bench-backup") << QStringList{QStringLiteral("--lines"), QStringLiteral("-5")}
                                                         << 2 << QStringLiteral("whole number above 0");
+        QTest::newRow("korvane-generate --replace in usage") << QStringLiteral("korvane-generate") << QStringList{QStringLiteral("--help")}
+                                                            << 0 << QStringLiteral("--replace");
         QTest::newRow("korvane-bench-anchor own option in usage") << QStringLiteral("korvane-bench-anchor") << QStringList{QStringLiteral("--help")}
                                                                   << 0 << QStringLiteral("--sync-full");
     }

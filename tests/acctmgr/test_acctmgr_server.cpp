@@ -1,0 +1,335 @@
+// mendrel on a PostgreSQL cluster of the test's own, as an office administrator meets it: the server
+// restarted (or the session ended by the server) between two actions, the server stopped, a login
+// role without rights on the account-set list, and one without the right to create databases. No
+// text of the database driver reaches the user; every failure is told in the system's own words and
+// changes nothing.
+#include "cluster.h"
+#include "fixture.h"
+
+#include "mendrelsettings.h"
+#include "progress_frm.h"
+#include "rules.h"
+#include "server01_frm.h"
+#include "servermain_frm.h"
+#include "servermainedit_frm.h"
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kv;
+using namespace kv::acctmgr;
+
+namespace {
+
+const QString kSaPassword = QStringLiteral("pw-sa-1");
+
+template <class T>
+void whenShown(std::function<void(T *)> f)
+{
+    QTimer::singleShot(0, [f] {
+        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+        QVERIFY2(d, "the expected dialog is not shown");
+        f(d);
+    });
+}
+
+int rowOf(ListGrid *g, const QString &sjkmc)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->value(r, QStringLiteral("sjkmc")).toString().compare(sjkmc, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+// A message in the system's words: no English word of a driver or server ("FATAL", "QPSQL",
+// "connection", ...); the table's own name may appear.
+bool ownWords(const QString &text)
+{
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    return !english.match(QString(text).remove(QStringLiteral("sp_qrn_ztxxb"))).hasMatch();
+}
+
+} // namespace
+
+class TestAcctmgrServer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<kvtest::Cluster> m_cluster;
+    QTemporaryDir m_home;
+
+    kvtest::Cluster &cluster() { return *m_cluster; }
+    QString sql(const QString &text, const QString &db = QStringLiteral("postgres"))
+    {
+        const QString out = cluster().psql(text, db);
+        if (out.isNull())
+            qWarning("psql failed: %s", qPrintable(cluster().lastOutput()));
+        return out;
+    }
+
+    // mendrel's login as the role: the messages it showed, and the connection when it got in.
+    std::unique_ptr<Database> login(const QString &role, const QString &password, QStringList *messages)
+    {
+        {
+            QSettings own(MendrelSettings::path(), QSettings::IniFormat);
+            own.setValue(QStringLiteral("Mendrel/Login"), role);
+        }
+        ScriptedDialogs dialogs;
+        Tsp_server01_frm w;
+        w.show();
+        w.serverBox()->setCurrentText(QStringLiteral("127.0.0.1"));
+        w.portEdit()->setText(QString::number(cluster().port));
+        w.passwordEdit()->setText(password);
+        w.okButton()->click();
+        *messages = dialogs.texts();
+        auto master = w.takeConnection();
+        if (w.result() != QDialog::Accepted)
+            master.reset();
+        return master;
+    }
+
+    std::unique_ptr<Tsp_servermain_frm> mainWindow()
+    {
+        QStringList messages;
+        auto master = login(QStringLiteral("sa"), kSaPassword, &messages);
+        if (!master || !messages.isEmpty())
+            return nullptr;
+        auto w = std::make_unique<Tsp_servermain_frm>();
+        w->setTemplatePath(kvtest::TestServer::templateFile());
+        w->setConnection(std::move(master));
+        w->show();
+        return w;
+    }
+
+    bool databaseThere(const QString &sjkmc)
+    {
+        return sql(QStringLiteral("select count(*) from pg_database where datname = lower('%1')").arg(sjkmc)) == QLatin1String("1");
+    }
+    QString listed(const QString &sjkmc)
+    {
+        return sql(QStringLiteral("select ztmc from sp_qrn_ztxxb where lower(sjkmc) = lower('%1')").arg(sjkmc));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!kvtest::wantsPostgres())
+            QSKIP("the embedded server has no server to restart or login roles; the PostgreSQL run tests them");
+        ProgressForm::tickInterval() = 1;
+        qputenv("KORVANE_SETTINGS", QFile::encodeName(m_home.path() + QStringLiteral("/Sarveloc.ini")));
+        qputenv("KORVANE_HOME", QFile::encodeName(m_home.path()));
+        m_cluster = std::make_unique<kvtest::Cluster>();
+        if (!m_cluster->ok())
+            QSKIP(qPrintable(m_cluster->error()));
+        // The role as the README makes it: no superuser.
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE sa LOGIN CREATEDB PASSWORD '%1'").arg(kSaPassword)).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT CREATE ON SCHEMA public TO sa")).isNull());
+    }
+
+    // An action, the server restarted or the session ended by the server, the next action: it works
+    // on a new connection and shows only what it shows on a good day.
+    void actionAfterTheServerDroppedTheSession_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<QString>("action");
+        for (const char *i : {"restart", "session ended"})
+            for (const char *a : {"list", "create", "modify", "delete", "backup"})
+                QTest::newRow(QByteArray(i) + " then " + a) << QString::fromLatin1(i) << QString::fromLatin1(a);
+    }
+    void actionAfterTheServerDroppedTheSession()
+    {
+        QFETCH(QString, interruption);
+        QFETCH(QString, action);
+        auto w = mainWindow();
+        QVERIFY(w);
+        const QString base = QStringLiteral("r") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        accountsets::create(*w->connection(), {base, QStringLiteral("重启") + base, QString()}, kvtest::TestServer::templateFile());
+        ScriptedDialogs dialogs;
+        w->button(QStringLiteral("all"))->click();  // the first action
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(rowOf(w->grid(), base) >= 0);
+
+        if (interruption == QLatin1String("restart"))
+            QVERIFY2(cluster().restart(), qPrintable(cluster().lastOutput()));
+        else
+            QCOMPARE(sql(QStringLiteral("select bool_or(pg_terminate_backend(pid)) from pg_stat_activity where usename = 'sa'")),
+                     QStringLiteral("t"));
+
+        w->grid()->setCurrentRow(rowOf(w->grid(), base));
+        const QString made = QStringLiteral("n") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QStringList expected;
+        if (action == QLatin1String("list")) {
+            w->button(QStringLiteral("all"))->click();
+            QVERIFY(rowOf(w->grid(), base) >= 0);
+        } else if (action == QLatin1String("create")) {
+            dialogs.answers = {false};
+            whenShown<Tsp_servermainadd_frm>([&](Tsp_servermainadd_frm *d) {
+                d->nameEdit()->setText(QStringLiteral("新建") + made);
+                d->databaseEdit()->setText(made);
+                d->okButton()->click();
+            });
+            w->button(QStringLiteral("create"))->click();
+            expected = {text::kAddMore};
+        } else if (action == QLatin1String("modify")) {
+            whenShown<Tsp_servermainupdate_frm>([&](Tsp_servermainupdate_frm *d) {
+                d->nameEdit()->setText(QStringLiteral("改名") + base);
+                d->okButton()->click();
+            });
+            w->button(QStringLiteral("modify"))->click();
+        } else if (action == QLatin1String("delete")) {
+            dialogs.answers = {true};
+            w->button(QStringLiteral("delete"))->click();
+            expected = {text::kDeleteQuestion};
+        } else {
+            dialogs.answers = {true};
+            dialogs.files = {m_home.path() + QLatin1Char('/') + base};
+            w->button(QStringLiteral("backup"))->click();
+            expected = {text::kBackupQuestion, text::kBackupDone};
+        }
+        QCOMPARE(dialogs.texts(), expected);
+        if (action == QLatin1String("create")) {
+            QVERIFY(databaseThere(made));
+            QCOMPARE(listed(made), QStringLiteral("新建") + made);
+            accountsets::remove(*w->connection(), made);
+        } else if (action == QLatin1String("modify")) {
+            QCOMPARE(listed(base), QStringLiteral("改名") + base);
+        } else if (action == QLatin1String("delete")) {
+            QVERIFY(!databaseThere(base));
+            QCOMPARE(listed(base), QString());
+        } else if (action == QLatin1String("backup")) {
+            QVERIFY(archive::isArchive(m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK")));
+        }
+        if (action != QLatin1String("delete"))
+            accountsets::remove(*w->connection(), base);
+    }
+
+    // With the server stopped every action says so in the system's words and changes nothing; once
+    // the server is back, the same window works again.
+    void stoppedServer_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *a : {"list", "create", "modify", "delete", "backup", "restore", "create dialog open", "modify dialog open"})
+            QTest::newRow(a) << QString::fromLatin1(a);
+    }
+    void stoppedServer()
+    {
+        QFETCH(QString, action);
+        auto w = mainWindow();
+        QVERIFY(w);
+        const QString base = QStringLiteral("s") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        accountsets::create(*w->connection(), {base, QStringLiteral("停机") + base, QString()}, kvtest::TestServer::templateFile());
+        w->reload();
+        w->grid()->setCurrentRow(rowOf(w->grid(), base));
+        ScriptedDialogs dialogs;
+        bool dialogStayed = false;
+        if (action.endsWith(QLatin1String("dialog open"))) {
+            // The dialog is open when the server goes; its 确定 meets the stopped server.
+            auto fill = [&](AccountSetDialog *d) {
+                QVERIFY2(cluster().stop(), qPrintable(cluster().lastOutput()));
+                d->nameEdit()->setText(QStringLiteral("改") + base);
+                if (!d->databaseEdit()->isReadOnly())
+                    d->databaseEdit()->setText(base + QStringLiteral("x"));
+                d->okButton()->click();
+                dialogStayed = d->isVisible();
+                d->reject();
+            };
+            if (action.startsWith(QLatin1String("create"))) {
+                whenShown<Tsp_servermainadd_frm>(fill);
+                w->button(QStringLiteral("create"))->click();
+            } else {
+                whenShown<Tsp_servermainupdate_frm>(fill);
+                w->button(QStringLiteral("modify"))->click();
+            }
+            QVERIFY(dialogStayed);
+        } else {
+            QVERIFY2(cluster().stop(), qPrintable(cluster().lastOutput()));
+            dialogs.answers = {true, true};
+            dialogs.files = {m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK")};
+            const QHash<QString, QString> button{{QStringLiteral("list"), QStringLiteral("all")}};
+            w->button(button.value(action, action))->click();
+        }
+        QCOMPARE(dialogs.texts(), QStringList{text::kConnectionLost});
+        for (const QString &t : dialogs.texts())
+            QVERIFY2(ownWords(t), qPrintable(t));
+        QVERIFY2(cluster().start(), qPrintable(cluster().lastOutput()));
+        // Nothing changed; the window works again.
+        QCOMPARE(listed(base), QStringLiteral("停机") + base);
+        QVERIFY(databaseThere(base));
+        QVERIFY(!databaseThere(base + QStringLiteral("x")));
+        dialogs.shown.clear();
+        w->button(QStringLiteral("all"))->click();
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(rowOf(w->grid(), base) >= 0);
+        accountsets::remove(*w->connection(), base);
+    }
+
+    // A second login role that nobody gave rights on the account-set list: the list exists, so
+    // nothing is created; the login says that the role may not read it. Once granted, it gets in.
+    void roleWithoutRightsOnTheList()
+    {
+        {
+            auto w = mainWindow();  // sa's first login makes the list
+            QVERIFY(w);
+        }
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE clerk LOGIN PASSWORD 'pw-clerk'")).isNull());
+        QStringList messages;
+        QVERIFY(!login(QStringLiteral("clerk"), QStringLiteral("pw-clerk"), &messages));
+        QCOMPARE(messages, QStringList{text::noRightsOnMasterTable(QStringLiteral("clerk"))});
+        QCOMPARE(messages.first(), QStringLiteral("登录名clerk没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!"));
+        QCOMPARE(sql(QStringLiteral("select count(*) from pg_class where relname = 'sp_qrn_ztxxb'")), QStringLiteral("1"));
+        // The catalogue knows the table, whatever the role may read.
+        Database clerk;
+        QVERIFY(clerk.open(cluster().address(QStringLiteral("clerk"), QStringLiteral("pw-clerk")), Database::masterName()));
+        QVERIFY(clerk.tableExists(QStringLiteral("sp_qrn_ztxxb")));
+        QVERIFY(clerk.tableExists(QStringLiteral("SP_QRN_ZTXXB")));
+        QVERIFY(!clerk.tableExists(QStringLiteral("sp_nothing")));
+        clerk.close();
+
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT ON sp_qrn_ztxxb TO clerk")).isNull());
+        auto master = login(QStringLiteral("clerk"), QStringLiteral("pw-clerk"), &messages);
+        QVERIFY(master);
+        QCOMPARE(messages, QStringList());
+    }
+
+    // A role with every right on the list but without CREATEDB: creating an account set fails with
+    // the save message and leaves neither a database nor a row behind.
+    void roleWithoutCreatedb()
+    {
+        {
+            auto w = mainWindow();
+            QVERIFY(w);
+        }
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE keeper LOGIN PASSWORD 'pw-keeper'")).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON sp_qrn_ztxxb TO keeper")).isNull());
+        QStringList messages;
+        auto master = login(QStringLiteral("keeper"), QStringLiteral("pw-keeper"), &messages);
+        QVERIFY(master);
+        QCOMPARE(messages, QStringList());
+        Tsp_servermain_frm w;
+        w.setTemplatePath(kvtest::TestServer::templateFile());
+        w.setConnection(std::move(master));
+        w.show();
+        ScriptedDialogs dialogs;
+        const QString made = QStringLiteral("k") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        whenShown<Tsp_servermainadd_frm>([&](Tsp_servermainadd_frm *d) {
+            d->nameEdit()->setText(QStringLiteral("无权") + made);
+            d->databaseEdit()->setText(made);
+            d->okButton()->click();
+            d->reject();
+        });
+        w.button(QStringLiteral("create"))->click();
+        QCOMPARE(dialogs.texts(), QStringList{text::kSaveFailed});
+        QVERIFY(!databaseThere(made));
+        QCOMPARE(listed(made), QString());
+        QCOMPARE(rowOf(w.grid(), made), -1);
+    }
+};
+
+QTEST_MAIN(TestAcctmgrServer)
+#include "test_acctmgr_server.moc"

@@ -1,0 +1,157 @@
+// korvane-generate never deletes an account set nobody asked it to: over an existing one (its file,
+// whatever the letter case, or its database on PostgreSQL) it refuses and leaves it untouched unless
+// --replace is given; the server's own databases are never its target.
+#include "testdb.h"
+#include "schema/archive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QUuid>
+#include <QtTest>
+
+#ifndef KV_BENCH_DIR
+#error "KV_BENCH_DIR names the folder of the benchmark programs"
+#endif
+
+using namespace kv;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run generate(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KV_BENCH_DIR "/korvane-generate"), args);
+    Run r;
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not end by itself");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestGenerateReplace : public QObject {
+    Q_OBJECT
+    bool pg() const { return kvtest::wantsPostgres(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (pg() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+    }
+
+    // An existing account set: refused without --replace (typed in any letter case) and left as it
+    // was; replaced by a generated one with --replace.
+    void existingAccountSet_data()
+    {
+        QTest::addColumn<bool>("otherCase");
+        QTest::newRow("same name") << false;
+        QTest::newRow("name in other letter case") << true;
+    }
+    void existingAccountSet()
+    {
+        QFETCH(bool, otherCase);
+        const QString name = QStringLiteral("gen") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString typed = otherCase ? name.toUpper() : name;
+        QTemporaryDir dir;
+        QStringList common{QStringLiteral("--scale"), QStringLiteral("0.001"), QStringLiteral("--name"), typed};
+        ServerAddress server = kvtest::testServer();
+        Database master;
+        QString file;
+        QByteArray before;
+        // The working account set: one table of its own with one row.
+        auto marker = [&](Database &db) { return db.tableExists(QStringLiteral("sp_marker")) ? db.scalar(QStringLiteral("select v from sp_marker")).toString() : QString(); };
+        if (pg()) {
+            QVERIFY(master.open(server, Database::masterName()));
+            accountsets::createDatabase(master, name);
+            Database db;
+            QVERIFY(db.open(server, name));
+            db.exec(QStringLiteral("create table sp_marker (v varchar(20))"));
+            db.exec(QStringLiteral("insert into sp_marker (v) values ('在用的账套')"));
+            common << QStringLiteral("--engine") << QStringLiteral("pg");
+        } else {
+            file = dir.path() + QLatin1Char('/') + name + QStringLiteral(".db");
+            Database db;
+            QVERIFY(db.openFile(file, false));
+            db.exec(QStringLiteral("create table sp_marker (v text)"));
+            db.exec(QStringLiteral("insert into sp_marker (v) values ('在用的账套')"));
+            db.close();
+            before = digest(file);
+            common << QStringLiteral("--dir") << dir.path();
+        }
+        auto cleanup = qScopeGuard([&] {
+            if (pg())
+                try { accountsets::dropDatabase(master, name); } catch (...) {}
+        });
+
+        const Run refused = generate(common);
+        QCOMPARE(refused.code, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("--replace")) && refused.err.contains(QStringLiteral("exists already")), qPrintable(refused.err));
+        QVERIFY2(!refused.out.contains(QStringLiteral("GENERATE")), qPrintable(refused.out));
+        {
+            Database db;
+            if (pg())
+                QVERIFY(db.open(server, name));
+            else
+                QVERIFY(db.openFile(file, true));
+            QCOMPARE(marker(db), QStringLiteral("在用的账套"));
+            QVERIFY(!db.tableExists(QStringLiteral("sp_spb")));
+        }
+        if (!pg()) {
+            QCOMPARE(digest(file), before);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name + QStringLiteral(".db")});
+        }
+
+        const Run replaced = generate(common << QStringLiteral("--replace"));
+        QVERIFY2(replaced.code == 0, qPrintable(replaced.out + replaced.err));
+        QVERIFY(replaced.out.contains(QStringLiteral("GENERATE")));
+        Database db;
+        if (pg())
+            QVERIFY(db.open(server, name));
+        else
+            QVERIFY(db.openFile(dir.path() + QLatin1Char('/') + (otherCase ? typed : name) + QStringLiteral(".db"), true));
+        QCOMPARE(marker(db), QString());
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from sp_spb")).toInt() > 0);
+        if (!pg())
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 1);
+    }
+
+    // The server's own databases are refused whatever the options.
+    void serverNamesRefused()
+    {
+        QTemporaryDir dir;
+        for (const QString &name : {QStringLiteral("master"), QStringLiteral("postgres"), QStringLiteral("template1")}) {
+            QStringList args{QStringLiteral("--scale"), QStringLiteral("0.001"), QStringLiteral("--name"), name, QStringLiteral("--replace")};
+            args << (pg() ? QStringList{QStringLiteral("--engine"), QStringLiteral("pg")} : QStringList{QStringLiteral("--dir"), dir.path()});
+            const Run r = generate(args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("belongs to the server")), qPrintable(r.err));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGenerateReplace)
+#include "test_generate_replace.moc"
