@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -24,6 +25,15 @@ int TextMeasure::width(const QString &text) const
         w += u >= 32 && u < 127 ? m_ascii[u] : m_fm.horizontalAdvance(ch);
     }
     return w;
+}
+
+int TextMeasure::numberBound(double value, int decimals) const
+{
+    const double whole = std::fabs(value) + 1;
+    int digits = 1;
+    for (double p = 10; whole >= p && digits < 400; p *= 10)
+        ++digits;
+    return (std::signbit(value) ? m_ascii['-'] : 0) + (digits + decimals) * m_digit + (decimals > 0 ? m_ascii['.'] : 0);
 }
 
 void TextMeasure::add(const QString &text)

@@ -22,6 +22,11 @@ public:
     int widest() const;
     // The widest number of so many digits.
     int digitsWidth(int digits) const { return digits * m_digit; }
+    // No text of the value under a mask of so many decimals is wider than this (as width() counts):
+    // its sign, its whole digits and one more where rounding carries, a point and every decimal.
+    int numberBound(double value, int decimals) const;
+    // The widest text added so far, as width() counted it.
+    int widestCounted() const { return m_widest; }
 
 private:
     QFontMetrics m_fm;

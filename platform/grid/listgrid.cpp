@@ -554,11 +554,23 @@ int ListGrid::numberCellsWidth(int column) const
     const int f = rows.fieldIndex(c.field);
     if (f < 0)
         return 0;
-    // Every value formatted as its cell shows it, measured by a table of advances: no widget work
-    // per cell, so that large lists load as before.
+    // Values formatted as their cells show them, measured by a table of advances: no widget work
+    // per cell. A masked value is formatted only when its text could be wider than the widest so
+    // far, so that large lists load as before.
+    const QString mask = c.kind == ColumnKind::Integer ? QString() : m_model->maskFor(c.kind);
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
     TextMeasure measure(m_view->font());
-    for (const QVariantList &row : rows.rows)
-        measure.add(m_model->formatValue(row.value(f), c));
+    for (const QVariantList &row : rows.rows) {
+        const QVariant v = row.value(f);
+        if (!mask.isEmpty() && !v.isNull()) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok && std::isfinite(d) && measure.numberBound(d, decimals) <= measure.widestCounted())
+                continue;
+        }
+        measure.add(m_model->formatValue(v, c));
+    }
     return cellWidthFor(m_view, measure.widest());
 }
 

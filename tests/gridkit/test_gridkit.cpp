@@ -405,9 +405,11 @@ private slots:
         const QList<QVariantList> values{{10000005, 10000005.0, 999999999.99, 999999999.99, 999999999.99},
                                          {-10000005, -10000005.125, -999999999.99, -999999999.99, -999999999.99},
                                          {7, 0.5, 0.0001, -999999999.99, 0.01},
+                                         // Under a larger value, a smaller one with more decimals is the wider text.
+                                         {12, 1000000.0, 99999.1234, 0.004, 0.125},
                                          {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
         for (int i = 0; i < 12; ++i)
-            rs.rows << (QVariantList{QStringLiteral("G%1").arg(i + 1)} + values[std::min(i, 3)]);
+            rs.rows << (QVariantList{QStringLiteral("G%1").arg(i + 1)} + values[std::min(i, 4)]);
         QWidget form;
         form.resize(900, 420);
         auto *g = new ListGrid(&form);
@@ -444,7 +446,8 @@ private slots:
         QCOMPARE(g->displayText(1, QStringLiteral("je")), QStringLiteral("-999999999.99"));
         QCOMPARE(g->displayText(0, QStringLiteral("sl")), QStringLiteral("10000005"));
         QCOMPARE(g->footerText(QStringLiteral("je"), 1), QStringLiteral("-999999999.99"));
-        QCOMPARE(g->footerText(QStringLiteral("sl")), QStringLiteral("0.375"));
+        QCOMPARE(g->footerText(QStringLiteral("sl")), QStringLiteral("1000000.375"));
+        QCOMPARE(g->displayText(3, QStringLiteral("dj")), QStringLiteral("99999.1234"));
         QCOMPARE(g->footerText(QStringLiteral("n")), QStringLiteral("12"));
         // Wider than it needs stays as declared; narrow ones grew.
         QCOMPARE(v->columnWidth(5), 220);
@@ -480,6 +483,16 @@ private slots:
         // A new load fits it again.
         g->setRows(rs);
         checkAll("reloaded");
+
+        // The widest text need not be the largest value: 99999.1234 after 1000000.
+        auto *prices = new ListGrid(&form);
+        prices->setColumns({{QStringLiteral("dj"), QStringLiteral("单价"), 10, ColumnKind::Price}});
+        RowSet pr;
+        pr.fields = QStringList{QStringLiteral("dj")};
+        pr.rows = {{1000000.0}, {-5.0}, {99999.1234}, {3.0}};
+        prices->setRows(pr);
+        prices->show();
+        QVERIFY(cellShowsWhole(prices->view(), 0, QStringLiteral("99999.1234")));
     }
 
     // ---- print templates ----
