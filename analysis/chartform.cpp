@@ -17,6 +17,9 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -53,6 +56,19 @@ ChartForm::ChartForm(const AnalysisMember &member, Database &db, QWidget *parent
     auto *listLayout = new QVBoxLayout(listBox);
     listLayout->setContentsMargins(2, 2, 2, 2);
     listLayout->addWidget(grid);
+    // Wider when the grid's columns or row numbers grew for large amounts: the whole month row
+    // stays in sight, never behind a sideways scroll.
+    const auto fitList = [this, listBox, listLayout] {
+        const QTableView *v = grid->view();
+        int need = v->verticalHeader()->width() + 2 * v->frameWidth() + v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+        for (int c : grid->visibleColumns())
+            need += v->columnWidth(c);
+        const QMargins box = listBox->contentsMargins(), inner = listLayout->contentsMargins();
+        need += box.left() + box.right() + inner.left() + inner.right();
+        listBox->setFixedWidth(std::max(160, need));
+    };
+    connect(grid, &ListGrid::widened, this, fitList);
+    fitList();
     auto *chartBox = new QGroupBox(QStringLiteral("图表"), this);
     auto *chartLayout = new QVBoxLayout(chartBox);
     chartLayout->setContentsMargins(2, 2, 2, 2);

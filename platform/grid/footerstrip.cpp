@@ -1,4 +1,5 @@
 #include "platform/grid/footerstrip.h"
+#include "platform/grid/columnfit.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -9,6 +10,15 @@
 #include <algorithm>
 
 namespace kv {
+
+namespace {
+
+// Room a footer cell keeps beside its text: the sunken frame and an indent each side.
+constexpr int kIndent = 3;
+constexpr int kFrame = 1;
+constexpr int kChrome = 2 * kFrame + 2 * kIndent + 2;
+
+} // namespace
 
 FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *parent)
     : QWidget(parent), m_view(view), m_text(std::move(text)), m_align(std::move(align))
@@ -23,6 +33,44 @@ FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *
     connect(h, &QHeaderView::sectionMoved, this, &FooterStrip::refresh);
     connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FooterStrip::refresh);
     m_view->installEventFilter(this);
+    m_cellWidth = [this](int column) { return numberCellsWidth(m_view, column); };
+    // A loaded, grown or edited row set widens the columns its numbers or sums no longer fit.
+    if (QAbstractItemModel *m = m_view->model()) {
+        const auto fit = [this] {
+            if (m_autoFit)
+                fitColumns();
+        };
+        connect(m, &QAbstractItemModel::modelReset, this, fit);
+        connect(m, &QAbstractItemModel::rowsInserted, this, fit);
+        connect(m, &QAbstractItemModel::dataChanged, this, fit);
+    }
+}
+
+int FooterStrip::footerWidth(int column) const
+{
+    TextMeasure measure(font());
+    for (int r = 0; r < m_rows; ++r)
+        measure.add(m_text(column, r));
+    const int w = measure.widest();
+    return w > 0 ? w + kChrome : 0;
+}
+
+bool FooterStrip::fitColumns()
+{
+    if (m_fitting || !m_view->model())
+        return false;
+    m_fitting = true;
+    bool grew = false;
+    for (int c = 0, n = m_view->model()->columnCount(); c < n; ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        const int need = std::max(footerWidth(c), m_cellWidth ? m_cellWidth(c) : 0);
+        grew = widenColumn(m_view, c, need) || grew;
+    }
+    m_fitting = false;
+    if (grew)
+        refresh();
+    return grew;
 }
 
 bool FooterStrip::eventFilter(QObject *watched, QEvent *event)
@@ -82,6 +130,8 @@ void FooterStrip::refresh()
             auto *l = new QLabel(row);
             l->setFrameShape(QFrame::Panel);
             l->setFrameShadow(QFrame::Sunken);
+            l->setLineWidth(kFrame);
+            l->setIndent(kIndent);
             labels << l;
         }
         int frozenX = left;
@@ -95,13 +145,13 @@ void FooterStrip::refresh()
                 continue;
             }
             const int width = h->sectionSize(logical);
-            int x0, x1;
+            int x0, x1, full;
             if (frozen[logical]) {
-                x0 = frozenX;
+                x0 = full = frozenX;
                 x1 = frozenX + width;
                 frozenX = x1;
             } else {
-                x0 = left + h->sectionViewportPosition(logical);
+                x0 = full = left + h->sectionViewportPosition(logical);
                 x1 = x0 + width;
                 x0 = std::max(x0, frozenRight);
                 x1 = std::min(x1, right);
@@ -110,8 +160,23 @@ void FooterStrip::refresh()
                 l->hide();
                 continue;
             }
-            l->setGeometry(x0, 0, x1 - x0, 20);
-            l->setText(m_text(logical, r));
+            // The cell keeps its column's place and width; what the frozen columns or the edge
+            // cover is masked, so that it shows the part the cells above it show.
+            l->setGeometry(full, 0, width, 20);
+            if (x0 > full || x1 < full + width)
+                l->setMask(QRect(x0 - full, 0, x1 - x0, 20));
+            else
+                l->clearMask();
+            const QString text = m_text(logical, r);
+            const int room = width - kChrome + 2;
+            const QFontMetrics fm(l->font());
+            if (fm.horizontalAdvance(text) > room) {
+                l->setText(fm.elidedText(text, Qt::ElideRight, std::max(0, room)));
+                l->setToolTip(text);
+            } else {
+                l->setText(text);
+                l->setToolTip(QString());
+            }
             l->setAlignment(m_align(logical));
             l->show();
         }

@@ -1,7 +1,10 @@
 #pragma once
 // Footer rows under a table view: one cell per shown column, placed under its column as the view
 // shows it (moved columns, sideways scroll, the first frozen columns held in place). The list grid
-// and the entry forms' line grids both draw their counts and sums with it.
+// and the entry forms' line grids both draw their counts and sums with it. A footer cell is never
+// cut silently: its column widens to hold its texts and its number cells (see fitColumns), and a
+// text that still does not fit, in a column the user narrowed, ends in "…" with the whole text as
+// its tip.
 
 #include <QList>
 #include <QString>
@@ -27,6 +30,19 @@ public:
     QString cellText(int column, int row) const;
     void refresh();
 
+    // The width of a model column's widest cell text as its column must show it (0: none to fit).
+    // By default the view's right-aligned (number) cells as its model gives them.
+    using CellWidth = std::function<int(int column)>;
+    void setCellWidth(CellWidth f) { m_cellWidth = std::move(f); }
+    // Whether a new, grown or changed row set fits the columns at once (default); the list grid
+    // turns it off and fits when it loads.
+    void setAutoFit(bool on) { m_autoFit = on; }
+    // Widens every shown column whose footer texts or number cells do not fit; never narrows one.
+    // True when a column grew.
+    bool fitColumns();
+    // The width a model column needs for its footer texts.
+    int footerWidth(int column) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -34,8 +50,11 @@ private:
     QTableView *m_view;
     TextOf m_text;
     AlignOf m_align;
+    CellWidth m_cellWidth;
     int m_rows = 0;
     int m_frozen = 0;
+    bool m_autoFit = true;
+    bool m_fitting = false;
     QList<QWidget *> m_rowWidgets;
     QList<QList<QLabel *>> m_labels;  // [row][column]
 };

@@ -1,5 +1,6 @@
 #include "listgrid.h"
 #include "footerstrip.h"
+#include "columnfit.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QApplication>
 #include <QSqlRecord>
@@ -444,6 +446,9 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
                                                                                               : Qt::AlignRight | Qt::AlignVCenter;
         },
         this);
+    // The grid fits its columns itself, once per load, measuring its rows' texts (not the view's).
+    m_footer->setAutoFit(false);
+    m_footer->setCellWidth([this](int column) { return numberCellsWidth(column); });
     lay->addWidget(m_footer);
 
     // Frozen columns: a second view over the same model and selection, laid over the left edge.
@@ -522,6 +527,7 @@ void ListGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_model->setColumns(columns);
     applyColumnWidths();
+    fitWidths();
     updateFooter();
     updateFrozen();
 }
@@ -541,6 +547,56 @@ void ListGrid::applyColumnWidths()
     }
 }
 
+int ListGrid::numberCellsWidth(int column) const
+{
+    const GridColumn &c = m_model->columns().at(column);
+    if (c.kind != ColumnKind::Integer && c.kind != ColumnKind::Quantity && c.kind != ColumnKind::Price && c.kind != ColumnKind::Amount)
+        return 0;
+    const RowSet &rows = m_model->rowSet();
+    const int f = rows.fieldIndex(c.field);
+    if (f < 0)
+        return 0;
+    // Values formatted as their cells show them, measured by a table of advances: no widget work
+    // per cell. A masked value is formatted only when its text could be wider than the widest so
+    // far, so that large lists load as before.
+    const QString mask = c.kind == ColumnKind::Integer ? QString() : m_model->maskFor(c.kind);
+    const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
+    TextMeasure measure(m_view->font());
+    for (const QVariantList &row : rows.rows) {
+        const QVariant v = row.value(f);
+        if (!mask.isEmpty() && !v.isNull()) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok && std::isfinite(d) && measure.numberBound(d, decimals) <= measure.widestCounted())
+                continue;
+        }
+        measure.add(m_model->formatValue(v, c));
+    }
+    return cellWidthFor(m_view, measure.widest());
+}
+
+void ListGrid::fitWidths()
+{
+    m_footer->setRowCount(m_model->footerRows());
+    bool grew = m_footer->fitColumns();
+    // The row numbers: the indicator's 14 pixels while they fit, wider for more digits.
+    QHeaderView *numbers = m_view->verticalHeader();
+    if (!numbers->isHidden()) {
+        const TextMeasure measure(numbers->font());
+        const int digits = static_cast<int>(QString::number(std::max(1, m_model->rowCount())).size());
+        const int margin = numbers->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, numbers);
+        const int width = std::max(14, measure.digitsWidth(digits) + 2 * margin + 4);
+        if (width != numbers->width()) {
+            grew = grew || width > numbers->width();
+            numbers->setFixedWidth(width);
+            emit numbers->geometriesChanged();  // the view places its cells and the footer follows now
+        }
+    }
+    if (grew)
+        emit widened();
+}
+
 void ListGrid::load(Database &db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = db.exec(sql, params);
@@ -551,6 +607,7 @@ void ListGrid::setRows(const RowSet &rows)
 {
     m_model->setRowSet(rows);
     applyColumnWidths();
+    fitWidths();
     updateFooter();
     updateFrozen();
     if (m_model->rowCount() > 0)
@@ -565,6 +622,7 @@ void ListGrid::refreshRows()
     const int cur = currentRow();
     m_model->refreshRows();
     applyColumnWidths();
+    fitWidths();
     updateFooter();
     updateFrozen();
     if (cur >= 0 && cur < rowCount())
@@ -650,6 +708,8 @@ void ListGrid::setColumnVisible(int column, bool visible)
         return;
     m_model->columnsRef()[column].visible = visible;
     m_view->setColumnHidden(column, !visible);
+    if (visible)
+        fitWidths();
     updateFooter();
     updateFrozen();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The list grid of every list, report and picker: a table over rows loaded from one query, with
-// footers (sums, counts), title sort markers, row colours and a saved column layout.
+// footers (sums, counts), title sort markers, row colours and a saved column layout. A number is
+// never shown in part: when rows or columns are set, number columns and footers widen to their
+// widest text (never narrower than the form's or the saved layout's width) and the row numbers fit.
 
 #include "platform/db.h"
 
@@ -154,11 +156,15 @@ signals:
     void currentRowChanged(int row);
     void activated(int row);  // double-click or Enter on a row
     void doubleClicked(int row);  // a double-click only, for forms whose Enter does nothing
+    void widened();  // a column or the row numbers grew to fit their texts
 
 private:
     void titleClicked(int section);
     void updateFooter();
     void applyColumnWidths();
+    // Widens the columns and the row numbers to their texts; see the top of this file.
+    void fitWidths();
+    int numberCellsWidth(int column) const;
     void updateFrozen();
     void placeFrozen();
     bool eventFilter(QObject *watched, QEvent *event) override;

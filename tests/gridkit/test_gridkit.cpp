@@ -1,6 +1,7 @@
 // The column chooser, grid layout files, and print templates: preview data, PDF output, designer.
 
 #include "platform/dialogs.h"
+#include "platform/grid/footerstrip.h"
 #include "platform/grid/listgrid.h"
 #include "platform/paths.h"
 #include "platform/report/designer.h"
@@ -21,7 +22,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -84,6 +88,37 @@ QString pdfText(const QString &pdf)
     p.waitForFinished(60000);
     // pdftotext gives some ideographs as their radical forms; NFKC maps them back
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// A cell's text as the item delegate lays it out: a margin each side and the grid line; a text
+// wider than that room is drawn elided.
+bool cellShowsWhole(const QTableView *v, int column, const QString &text)
+{
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    const int room = v->columnWidth(column) - 2 * margin - 1;
+    return v->fontMetrics().horizontalAdvance(text) <= room && v->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
+}
+
+// A footer cell shows its whole text: no "…", room for it inside the frame, and (on its picture) no
+// ink at its left inner edge, where a right-aligned text too wide for its cell is cut.
+QString footerCellFault(FooterStrip *footer, int column, int row, const QString &text)
+{
+    if (footer->cellText(column, row) != text)
+        return QStringLiteral("shows \"%1\" for \"%2\"").arg(footer->cellText(column, row), text);
+    QLabel *label = nullptr;
+    for (QLabel *l : footer->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == text && l->parentWidget()->y() == row * l->parentWidget()->height())
+            label = l;
+    if (!label)
+        return QStringLiteral("no cell shows \"%1\"").arg(text);
+    if (label->contentsRect().width() - label->indent() < label->fontMetrics().horizontalAdvance(text))
+        return QStringLiteral("\"%1\" wider than its cell").arg(text);
+    const QImage img = label->grab().toImage();
+    for (int x = label->frameWidth(); x < label->frameWidth() + 2; ++x)
+        for (int y = label->frameWidth(); y < img.height() - label->frameWidth(); ++y)
+            if (qGray(img.pixel(x, y)) < 128)
+                return QStringLiteral("\"%1\" has ink at its cell's left edge").arg(text);
+    return QString();
 }
 
 } // namespace
@@ -343,6 +378,121 @@ private slots:
             QTest::qWait(50);
             form.grab().save(m_sink + QStringLiteral("/grid-scrolled.png"));
         }
+    }
+
+    // Numbers and sums of every size shown whole: each number column and its footer widen to their
+    // widest text, never narrower than the form or the saved layout made them; the row numbers
+    // fit; a footer the user narrowed ends in "…" with its whole text as its tip.
+    void numbersShowWhole()
+    {
+        const auto masks = gridMaskProvider();
+        gridMaskProvider() = [](ColumnKind k) {
+            return k == ColumnKind::Quantity ? QStringLiteral("0.###") : k == ColumnKind::Price ? QStringLiteral("0.####") : QStringLiteral("0.##");
+        };
+        const auto restore = qScopeGuard([masks] { gridMaskProvider() = masks; });
+        QList<GridColumn> cols{{QStringLiteral("code"), QStringLiteral("编号"), 30, ColumnKind::Text, FooterKind::Text, QStringLiteral("记录数")},
+                               {QStringLiteral("n"), QStringLiteral("件数"), 30, ColumnKind::Integer, FooterKind::Count},
+                               {QStringLiteral("sl"), QStringLiteral("数量"), 60, ColumnKind::Quantity, FooterKind::Sum},
+                               {QStringLiteral("dj"), QStringLiteral("单价"), 60, ColumnKind::Price},
+                               {QStringLiteral("je"), QStringLiteral("金额"), 60, ColumnKind::Amount, FooterKind::Text, QStringLiteral("总额")},
+                               {QStringLiteral("ze"), QStringLiteral("总额"), 220, ColumnKind::Amount, FooterKind::Sum}};
+        cols[0].moreFooters << GridFooter{FooterKind::Count, QString()};
+        cols[4].moreFooters << GridFooter{FooterKind::Sum, QString()};
+        // Twelve rows: the large values of both signs, their sums, small ones and empty cells.
+        RowSet rs;
+        rs.fields = QStringList{QStringLiteral("code"), QStringLiteral("n"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"),
+                                QStringLiteral("ze")};
+        const QList<QVariantList> values{{10000005, 10000005.0, 999999999.99, 999999999.99, 999999999.99},
+                                         {-10000005, -10000005.125, -999999999.99, -999999999.99, -999999999.99},
+                                         {7, 0.5, 0.0001, -999999999.99, 0.01},
+                                         // Under a larger value, a smaller one with more decimals is the wider text.
+                                         {12, 1000000.0, 99999.1234, 0.004, 0.125},
+                                         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}};
+        for (int i = 0; i < 12; ++i)
+            rs.rows << (QVariantList{QStringLiteral("G%1").arg(i + 1)} + values[std::min(i, 4)]);
+        QWidget form;
+        form.resize(900, 420);
+        auto *g = new ListGrid(&form);
+        g->setGeometry(0, 0, 900, 420);
+        g->setColumns(cols);
+        g->setRows(rs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableView *v = g->view();
+        auto *footer = g->findChild<FooterStrip *>();
+        QVERIFY(footer);
+        const auto checkAll = [&](const char *when) {
+            for (int c = 1; c < cols.size(); ++c)
+                for (int r = 0; r < g->rowCount(); ++r) {
+                    const QString text = g->displayText(r, cols[c].field);
+                    QVERIFY2(cellShowsWhole(v, c, text), qPrintable(QStringLiteral("%1: %2 row %3 \"%4\" in %5 pixels").arg(
+                        QLatin1String(when), cols[c].field).arg(r).arg(text).arg(v->columnWidth(c))));
+                }
+            for (int c = 0; c < cols.size(); ++c)
+                for (int row = 0; row < 2; ++row) {
+                    const QString text = g->footerText(cols[c].field, row);
+                    if (text.isEmpty())
+                        continue;
+                    const QString fault = footerCellFault(footer, c, row, text);
+                    QVERIFY2(fault.isEmpty(), qPrintable(QLatin1String(when) + QStringLiteral(": ") + cols[c].field + QStringLiteral(" ") + fault));
+                }
+            // Row numbers 10 to 12 whole in the row-number column.
+            QHeaderView *numbers = v->verticalHeader();
+            const int margin = numbers->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, numbers);
+            QVERIFY2(numbers->width() - 2 * margin - 2 >= numbers->fontMetrics().horizontalAdvance(QStringLiteral("12")), when);
+        };
+        checkAll("loaded");
+        // The texts that made them wide are there, whole.
+        QCOMPARE(g->displayText(1, QStringLiteral("je")), QStringLiteral("-999999999.99"));
+        QCOMPARE(g->displayText(0, QStringLiteral("sl")), QStringLiteral("10000005"));
+        QCOMPARE(g->footerText(QStringLiteral("je"), 1), QStringLiteral("-999999999.99"));
+        QCOMPARE(g->footerText(QStringLiteral("sl")), QStringLiteral("1000000.375"));
+        QCOMPARE(g->displayText(3, QStringLiteral("dj")), QStringLiteral("99999.1234"));
+        QCOMPARE(g->footerText(QStringLiteral("n")), QStringLiteral("12"));
+        // Wider than it needs stays as declared; narrow ones grew.
+        QCOMPARE(v->columnWidth(5), 220);
+        QVERIFY(v->columnWidth(0) > 30 && v->columnWidth(4) > 60);
+        if (!m_sink.isEmpty())
+            form.grab().save(m_sink + QStringLiteral("/grid-numbers.png"));
+
+        // A saved layout: a wider amount column keeps its width, a narrower one widens again.
+        g->setLayoutKey(QStringLiteral("numbers_t1"));
+        v->setColumnWidth(4, 300);
+        v->setColumnWidth(2, 20);
+        g->saveLayout();
+        auto *again = new ListGrid(&form);
+        again->setGeometry(0, 0, 900, 420);
+        again->setColumns(cols);
+        again->setLayoutKey(QStringLiteral("numbers_t1"));
+        again->setRows(rs);
+        again->show();
+        QCOMPARE(again->view()->columnWidth(4), 300);
+        QVERIFY(again->view()->columnWidth(2) > 20);
+        QVERIFY(cellShowsWhole(again->view(), 2, again->displayText(1, QStringLiteral("sl"))));
+        again->hide();
+
+        // Narrowed by the user: the footer's text is cut visibly, and whole in its tip.
+        v->setColumnWidth(4, 40);
+        const QString sum = g->footerText(QStringLiteral("je"), 1);
+        QVERIFY2(footer->cellText(4, 1).endsWith(QChar(0x2026)), qPrintable(footer->cellText(4, 1)));
+        QLabel *cut = nullptr;
+        for (QLabel *l : footer->findChildren<QLabel *>())
+            if (l->isVisible() && l->toolTip() == sum)
+                cut = l;
+        QVERIFY(cut);
+        // A new load fits it again.
+        g->setRows(rs);
+        checkAll("reloaded");
+
+        // The widest text need not be the largest value: 99999.1234 after 1000000.
+        auto *prices = new ListGrid(&form);
+        prices->setColumns({{QStringLiteral("dj"), QStringLiteral("单价"), 10, ColumnKind::Price}});
+        RowSet pr;
+        pr.fields = QStringList{QStringLiteral("dj")};
+        pr.rows = {{1000000.0}, {-5.0}, {99999.1234}, {3.0}};
+        prices->setRows(pr);
+        prices->show();
+        QVERIFY(cellShowsWhole(prices->view(), 0, QStringLiteral("99999.1234")));
     }
 
     // ---- print templates ----

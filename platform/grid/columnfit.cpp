@@ -1,0 +1,90 @@
+#include "platform/grid/columnfit.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+TextMeasure::TextMeasure(const QFont &font) : m_fm(font)
+{
+    for (int c = 32; c < 127; ++c)
+        m_ascii[c] = m_fm.horizontalAdvance(QChar(c));
+    for (char d = '0'; d <= '9'; ++d)
+        m_digit = std::max(m_digit, m_ascii[d]);
+}
+
+int TextMeasure::width(const QString &text) const
+{
+    int w = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        w += u >= 32 && u < 127 ? m_ascii[u] : m_fm.horizontalAdvance(ch);
+    }
+    return w;
+}
+
+int TextMeasure::numberBound(double value, int decimals) const
+{
+    const double whole = std::fabs(value) + 1;
+    int digits = 1;
+    for (double p = 10; whole >= p && digits < 400; p *= 10)
+        ++digits;
+    return (std::signbit(value) ? m_ascii['-'] : 0) + (digits + decimals) * m_digit + (decimals > 0 ? m_ascii['.'] : 0);
+}
+
+void TextMeasure::add(const QString &text)
+{
+    const int w = width(text);
+    if (w > m_widest) {
+        m_widest = w;
+        m_widestText = text;
+    }
+}
+
+int TextMeasure::widest() const
+{
+    // A whole text may be wider than its characters one by one (kerning, shaping).
+    return m_widestText.isEmpty() ? 0 : std::max(m_widest, m_fm.horizontalAdvance(m_widestText));
+}
+
+int cellWidthFor(const QTableView *view, int textWidth)
+{
+    if (textWidth <= 0)
+        return 0;
+    // The item delegate keeps a margin each side of the text; the grid line takes a pixel; two more
+    // for advances that are not whole pixels.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return textWidth + 2 * margin + (view->showGrid() ? 1 : 0) + 2;
+}
+
+int numberCellsWidth(const QTableView *view, int column)
+{
+    const QAbstractItemModel *m = view->model();
+    if (!m)
+        return 0;
+    TextMeasure measure(view->font());
+    bool any = false;
+    for (int r = 0, n = m->rowCount(); r < n; ++r) {
+        const QModelIndex i = m->index(r, column);
+        const QVariant align = m->data(i, Qt::TextAlignmentRole);
+        if (!align.isValid() || !(Qt::Alignment(align.toInt()) & Qt::AlignRight))
+            continue;
+        any = true;
+        measure.add(m->data(i, Qt::DisplayRole).toString());
+    }
+    return any ? cellWidthFor(view, measure.widest()) : 0;
+}
+
+bool widenColumn(QTableView *view, int column, int width)
+{
+    if (view->isColumnHidden(column) || width <= view->columnWidth(column))
+        return false;
+    view->setColumnWidth(column, width);
+    return true;
+}
+
+} // namespace kv

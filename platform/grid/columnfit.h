@@ -1,0 +1,48 @@
+#pragma once
+// What a grid column needs to show its texts whole. Many texts are measured cheaply: digits and
+// ASCII signs through a table of advances made once, the rest through the font; the widest text is
+// measured once more as a whole. Widths only ever grow here: a column keeps the width its form or
+// its saved layout gave it when that is enough.
+
+#include <QFontMetrics>
+#include <QString>
+#include <array>
+
+class QTableView;
+
+namespace kv {
+
+class TextMeasure {
+public:
+    explicit TextMeasure(const QFont &font);
+    int width(const QString &text) const;
+    // Keeps the widest of the texts added.
+    void add(const QString &text);
+    // The widest text added, in pixels (0 when none).
+    int widest() const;
+    // The widest number of so many digits.
+    int digitsWidth(int digits) const { return digits * m_digit; }
+    // No text of the value under a mask of so many decimals is wider than this (as width() counts):
+    // its sign, its whole digits and one more where rounding carries, a point and every decimal.
+    int numberBound(double value, int decimals) const;
+    // The widest text added so far, as width() counted it.
+    int widestCounted() const { return m_widest; }
+
+private:
+    QFontMetrics m_fm;
+    std::array<int, 128> m_ascii{};
+    int m_digit = 0;
+    QString m_widestText;
+    int m_widest = 0;
+};
+
+// The column width a table view's cell needs to show a text of textWidth pixels whole.
+int cellWidthFor(const QTableView *view, int textWidth);
+// The widest text of the view's right-aligned (number) cells of a column, read from its model,
+// as cellWidthFor gives it; 0 when the column holds no such cell. For models of a few hundred rows
+// (the entry grids); the list grid measures its own rows.
+int numberCellsWidth(const QTableView *view, int column);
+// Widens a shown column to at least `width`; true when it grew.
+bool widenColumn(QTableView *view, int column, int width);
+
+} // namespace kv
