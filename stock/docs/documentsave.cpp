@@ -357,7 +357,7 @@ QStringList DocumentSaveService::changedHeaderColumns(const DocumentHeaderInput 
         if (!m_type.typeColumn.isEmpty())
             c << qMakePair(m_type.typeColumn, QVariant(h.typeText));
         if (m_block)
-            m_block->columns(m_type, h, c);
+            m_block->chosenColumns(m_type, h, c);
         return c;
     };
     const auto same = [](const QVariant &a, const QVariant &b) {

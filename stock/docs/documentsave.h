@@ -76,6 +76,12 @@ public:
     virtual SaveCheck checkRequired(const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual SaveCheck check(Database &db, const DocumentType &type, const DocumentHeaderInput &in) { return {}; }
     virtual void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) {}
+    // Its columns as the operator set them on the form, to tell what a modify changed; a block whose
+    // columns() writes what its check found gives the typed values here.
+    virtual void chosenColumns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
+    {
+        columns(type, in, out);
+    }
     // Its columns that depend on each other, each list written whole by a modify save that changed
     // any of them; a list that shares a column with one of the family's groups (the partner's, the
     // warehouse's) joins that group.

@@ -81,6 +81,12 @@ void TransferWarehouseBlock::columns(const DocumentType &, const DocumentHeaderI
         << qMakePair(QStringLiteral("rkckbh"), QVariant(m_found.inCode)) << qMakePair(QStringLiteral("rkckmc"), name(m_found.inCode, m_found.inName, "rkckmc"));
 }
 
+void TransferWarehouseBlock::chosenColumns(const DocumentType &, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out)
+{
+    out << qMakePair(QStringLiteral("ckckmc"), in.extra.value(QStringLiteral("ckckmc")))
+        << qMakePair(QStringLiteral("rkckmc"), in.extra.value(QStringLiteral("rkckmc")));
+}
+
 QList<QStringList> TransferWarehouseBlock::columnGroups() const
 {
     return {{QStringLiteral("ckckbh"), QStringLiteral("ckckmc"), QStringLiteral("rkckbh"), QStringLiteral("rkckmc")}};

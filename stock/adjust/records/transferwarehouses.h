@@ -25,6 +25,7 @@ class TransferWarehouseBlock : public HeaderBlock {
 public:
     SaveCheck check(Database &db, const DocumentType &type, const DocumentHeaderInput &in) override;
     void columns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) override;
+    void chosenColumns(const DocumentType &type, const DocumentHeaderInput &in, QList<QPair<QString, QVariant>> &out) override;
     // Both warehouses, each code with its name, are one group: the check compares them.
     QList<QStringList> columnGroups() const override;
     QList<HeaderField> createFields(QWidget *parent) override;
