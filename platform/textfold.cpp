@@ -162,8 +162,9 @@ QStringList postgresFoldStatements()
     const QString caseFold = QStringLiteral("CASE WHEN %1 ~ %2 THEN translate(%1, %3, %4) ELSE %1 END")
                                  .arg(ascii, pgLiteral(QLatin1Char('[') + ranges + QLatin1Char(']')), pgLiteral(from), pgLiteral(to));
     const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(s text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $kvfold$ SELECT %2 $kvfold$");
-    return {head.arg(kCaseFoldFunction, caseFold),
-            head.arg(kFoldFunction, QStringLiteral("rtrim(%1(s), ' ')").arg(kCaseFoldFunction))};
+    // The fold repeats the case fold's body rather than calling it: a body that names only built-ins
+    // works under any search_path, as pg_restore's empty one when it rebuilds the indexes.
+    return {head.arg(kCaseFoldFunction, caseFold), head.arg(kFoldFunction, QStringLiteral("rtrim(%1, ' ')").arg(caseFold))};
 }
 
 } // namespace kv
