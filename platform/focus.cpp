@@ -1,9 +1,11 @@
 #include "platform/focus.h"
 
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
 
@@ -23,13 +25,20 @@ namespace {
 // focuses its window's focus widget.
 class FocusOnFirstShow : public QObject {
 public:
-    FocusOnFirstShow(QWidget *form, QWidget *widget) : QObject(form), m_form(form), m_widget(widget) { form->installEventFilter(this); }
+    FocusOnFirstShow(QWidget *form, QWidget *widget) : QObject(form), m_form(form), m_widget(widget)
+    {
+        setObjectName(name());
+        form->installEventFilter(this);
+    }
+    static QString name() { return QStringLiteral("kv_openWithFocus"); }
+    void setWidget(QWidget *widget) { m_widget = widget; }
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_form && event->type() == QEvent::Show) {
             if (m_widget)
                 m_widget->setFocus(Qt::OtherFocusReason);
+            setObjectName(QString());
             deleteLater();
         }
         return false;
@@ -46,7 +55,35 @@ void openWithFocus(QWidget *widget)
     if (!widget)
         return;
     widget->setFocus(Qt::OtherFocusReason);
-    new FocusOnFirstShow(widget->window(), widget);
+    // A form that names another widget later (a member after the shared list) has that one.
+    if (QObject *pending = widget->window()->findChild<QObject *>(FocusOnFirstShow::name(), Qt::FindDirectChildrenOnly))
+        static_cast<FocusOnFirstShow *>(pending)->setWidget(widget);
+    else
+        new FocusOnFirstShow(widget->window(), widget);
+}
+
+void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage)
+{
+    openWithFocus(inPage.value(tabs->currentIndex()));
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [inPage](int i) {
+        if (QWidget *w = inPage.value(i))
+            w->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void refocus(QLineEdit *box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
+
+void commitTypedDate(QWidget *form)
+{
+    // Not by disabling the box: that sends the focus on to the next control, where the next key
+    // typed would go.
+    for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
+        if (d->hasFocus())
+            d->interpretText();
 }
 
 // A widget that takes the focus itself, or else its children that do, in the order they were made.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+class QLineEdit;
+class QTabWidget;
 class QWidget;
 
 namespace kv {
@@ -14,6 +16,13 @@ void noFocus(const QList<QWidget *> &buttons);
 // The widget a form opens with the focus in. Its window also gives the focus back to it (or to
 // whatever held it last) when a dialog opened over it closes.
 void openWithFocus(QWidget *widget);
+// A form of tabbed pages: the widget of the current page (its grid) takes the focus when the form
+// opens and whenever another page is chosen, so the page's keys work without a click.
+void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
+// Gives the box the focus with its whole text selected, so that the next entry overwrites it.
+void refocus(QLineEdit *box);
+// The date being typed in the focused date box of `form` is taken; the focus stays in the box.
+void commitTypedDate(QWidget *form);
 // Each time `dialog` is shown with the focus on no box (none yet, or a button), its first box in Tab
 // order takes it, so that what the user types at once lands there: a box is any control that takes
 // the focus by Tab but a push or tool button and a read-only edit.

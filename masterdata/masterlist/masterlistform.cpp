@@ -4,6 +4,7 @@
 #include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
 
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,8 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
     gate(*m_gating, [&spec](int n) { return spec.right(n); });
 
     pane->openList();
+    // Esc and the arrows work in the grid from the start, and again after each dialog.
+    openWithFocus(pane->grid->view());
 }
 
 MasterListForm::~MasterListForm() = default;

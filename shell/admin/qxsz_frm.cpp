@@ -1,6 +1,7 @@
 #include "qxsz_frm.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/admin/mmxg_frm.h"
 #include "shell/rights.h"
@@ -178,6 +179,8 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     for (CheckTreeView *t : {opTree, opRoleTree, roleTree})
         connect(t, &CheckTreeView::escapePressed, this, &QWidget::close);
     closeOnEscape(this, this);
+    // Each page opens in its list, where the arrows choose an operator or a role.
+    pagesWithFocus(pages, {opList, roleList});
 }
 
 Tsp_qxsz_frm::~Tsp_qxsz_frm()

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #ifdef KV_POSTING_WITH_DOCS
@@ -375,6 +376,7 @@ Tsp_spkc_frm::Tsp_spkc_frm(Database &db, QWidget *parent) : StockViewForm(db, pa
             perWarehouse->run(m_db, warehouseStockQuery(m_db.dialect(), kFirstRows), this);
     });
     whole->run(m_db, wholeStockQuery(m_db.dialect(), kFirstRows), this);
+    pagesWithFocus(tabs, {whole->grid->view(), perWarehouse->grid->view()});
 }
 
 void Tsp_spkc_frm::showAllWhole()
@@ -431,6 +433,7 @@ Tsp_kcbj_frm::Tsp_kcbj_frm(Database &db, QWidget *parent) : StockViewForm(db, pa
             high->run(m_db, highStockQuery(m_db.dialect(), kFirstRows), this);
     });
     low->run(m_db, lowStockQuery(m_db.dialect(), kFirstRows), this);
+    pagesWithFocus(tabs, {low->grid->view(), high->grid->view()});
 }
 
 void Tsp_kcbj_frm::showAllLow() { low->run(m_db, lowStockQuery(m_db.dialect(), 0), this); }
@@ -612,9 +615,7 @@ BalanceCriteria Tsp_kcjcdfind_frm::criteria() const
 bool Tsp_kcjcdfind_frm::confirm()
 {
     // A date being typed is taken before the query runs.
-    for (QDateEdit *d : {fromDate, toDate})
-        if (d->hasFocus())
-            d->interpretText();
+    commitTypedDate(this);
     return m_sheet->runQuery(criteria(), this);
 }
 

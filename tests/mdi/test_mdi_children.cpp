@@ -14,11 +14,14 @@
 #include "stock/views/stockviews.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -137,6 +140,14 @@ private slots:
         QTest::newRow("operation log, after 查询") << "Tsp_czrz_frm" << "QTableView" << "查询";
         QTest::newRow("company information, after 添加") << "Tsp_gsxxsz_frm" << "QTableView" << "添加";
         QTest::newRow("data clearing") << "Tsp_sjqk_frm" << "kv::admin::CheckTreeView" << "";
+        QTest::newRow("staff") << "Tsp_ry_frm" << "QTableView" << "";
+        QTest::newRow("staff, after 添加") << "Tsp_ry_frm" << "QTableView" << "添加";
+        QTest::newRow("staff, after 修改") << "Tsp_ry_frm" << "QTableView" << "修改";
+        QTest::newRow("goods, after 添加") << "Tsp_sp_frm" << "QLineEdit" << "添加";
+        QTest::newRow("partners, after 修改") << "Tsp_wldw_frm" << "QTableView" << "修改";
+        QTest::newRow("stock on hand, after 查询") << "Tsp_spkc_frm" << "QTableView" << "查询";
+        QTest::newRow("stock alarm") << "Tsp_kcbj_frm" << "QTableView" << "";
+        QTest::newRow("sales analysis, after 查询") << "Tsp_spxsmx_frm" << "QTableView" << "查询";
     }
     void escInAListClosesIt()
     {
@@ -153,7 +164,8 @@ private slots:
         QVERIFY2(focus && form->isAncestorOf(focus), "the list opened without the focus");
         QVERIFY2(focus->inherits(focusClass.toLatin1().constData()), focus->metaObject()->className());
         for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
-            QVERIFY2(!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+            if (b->inherits("QPushButton") || b->inherits("QToolButton"))
+                QVERIFY2(!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
         if (!opener.isEmpty()) {
             QAbstractButton *button = buttonNamed(form, opener);
             QVERIFY(button);
@@ -178,6 +190,97 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), focus);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form && !m_main->openChild(className), 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // Every child of the main window closes with Esc in its grid (or tree): it opens with the focus
+    // there, tabbed pages too, whatever its kind. Each row is a form of the menus.
+    void escAtOpenClosesEveryChild_data()
+    {
+        QTest::addColumn<QString>("className");
+        int children = 0;
+        for (const FormEntry &e : FormRegistry::instance().entries())
+            if (e.kind == OpenKind::MdiChild) {
+                QTest::newRow(qPrintable(e.className)) << e.className;
+                ++children;
+            }
+        QVERIFY(children > 100);
+    }
+    void escAtOpenClosesEveryChild()
+    {
+        QFETCH(QString, className);
+        ScriptedDialogs dialogs;
+        QMdiSubWindow *sub = open(className);
+        QVERIFY2(sub, qPrintable(className));
+        QPointer<QWidget> form = sub->widget();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && form->isAncestorOf(focus), "the form opened without the focus");
+        // In the grid or tree; the goods list opens in its name search, where Esc closes it too.
+        const bool search = className == QLatin1String("Tsp_sp_frm");
+        QVERIFY2(search ? focus->inherits("QLineEdit") : focus->inherits("QAbstractItemView"), focus->metaObject()->className());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!form && !m_main->openChild(className), 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A tabbed view: another page chosen, or a search run from the page, leaves the focus in that
+    // page's grid, where Esc closes the view.
+    void escInATabbedViewAfterItsPageChanges_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<bool>("search");
+        QTest::newRow("stock on hand, 子仓库") << "Tsp_spkc_frm" << false;
+        QTest::newRow("stock on hand, after 查询") << "Tsp_spkc_frm" << true;
+        QTest::newRow("stock alarm, upper limit") << "Tsp_kcbj_frm" << false;
+        QTest::newRow("stock alarm, after 查询") << "Tsp_kcbj_frm" << true;
+    }
+    void escInATabbedViewAfterItsPageChanges()
+    {
+        QFETCH(QString, className);
+        QFETCH(bool, search);
+        ScriptedDialogs dialogs;
+        QMdiSubWindow *sub = open(className);
+        QVERIFY(sub);
+        QPointer<QWidget> form = sub->widget();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        auto *tabs = form->findChild<QTabWidget *>();
+        QVERIFY(tabs);
+        // The user clicks the second tab.
+        QTabBar *bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        QWidget *page = tabs->currentWidget();
+        if (search) {
+            auto *closer = new QTimer(form);
+            bool opened = false;
+            connect(closer, &QTimer::timeout, closer, [&opened, closer] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    opened = true;
+                    closer->stop();
+                    modal->close();
+                }
+            });
+            closer->start(20);
+            QAbstractButton *find = nullptr;
+            for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+                if (b->text().startsWith(QStringLiteral("查询")))
+                    find = b;
+            QVERIFY(find);
+            find->click();
+            closer->stop();
+            QVERIFY(opened);
+            m_main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+            QCoreApplication::processEvents();
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && page->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        QVERIFY(qobject_cast<QAbstractItemView *>(focus));
+        QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!form && !m_main->openChild(className), 30000);
         QCOMPARE(dialogs.texts(), QStringList());
     }
