@@ -3,6 +3,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/partners/partnerpick.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/report/report.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
@@ -314,12 +315,7 @@ AnalysisSql AnalysisFindForm::statement() const
 bool AnalysisFindForm::run()
 {
     // A date or year being typed is taken before the statement is built.
-    for (QDateEdit *d : findChildren<QDateEdit *>())
-        if (d->hasFocus()) {
-            d->setEnabled(false);
-            d->setEnabled(true);
-            d->interpretText();
-        }
+    commitTypedDate(this);
     return m_form->runQuery(statement(), this, year());
 }
 

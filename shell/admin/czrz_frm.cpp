@@ -172,9 +172,7 @@ LogCriteria Tsp_czrzfind_frm::criteria() const
 void Tsp_czrzfind_frm::confirm()
 {
     // A date being typed is taken before the query runs.
-    for (QDateEdit *d : {fromDate, toDate})
-        if (d->hasFocus())
-            d->interpretText();
+    commitTypedDate(this);
     m_list->runQuery(criteria());
 }
 

@@ -344,12 +344,7 @@ bool ReportFindForm::eventFilter(QObject *o, QEvent *e)
 bool ReportFindForm::confirm()
 {
     // A date being typed is taken before the query is built.
-    for (QDateEdit *d : findChildren<QDateEdit *>())
-        if (d->hasFocus()) {
-            d->setEnabled(false);
-            d->setEnabled(true);
-            d->interpretText();
-        }
+    commitTypedDate(this);
     return m_report->runQuery(query(), this);
 }
 

@@ -11,6 +11,7 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -474,6 +475,51 @@ private slots:
             }
         QCOMPARE(zeroMarks, 2);
         f->grab().save(QStringLiteral("analysis_nfxslrb_zero.png"));
+    }
+
+    // The year boxes, keys sent where X sends them: Down and Enter in the box run for the year
+    // before; the focus stays in the box, so Down and Enter again run for the year before that.
+    void secondYearRunsAgain_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const AnalysisMember &m : members())
+            if (m.yearBox)
+                QTest::newRow(qPrintable(m.name)) << m.name;
+    }
+    void secondYearRunsAgain()
+    {
+        QFETCH(QString, name);
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::seed(a.db());
+        ScriptedDialogs dialogs;
+        auto f = open(name, a.db());
+        f->show();
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        AnalysisFindForm *find = findOf(dialog.get());
+        find->show();
+        find->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(find));
+        find->yearBox()->setDate(QDate(2026, 1, 1));
+        find->yearBox()->setFocus(Qt::TabFocusReason);
+        const auto shown = [&] {
+            QStringList cells;
+            for (int r = 0; r < f->grid->rowCount(); ++r)
+                for (const GridColumn &c : f->grid->columns())
+                    cells << f->grid->displayText(r, c.field);
+            return cells;
+        };
+        QList<QStringList> results;
+        for (int year : {2025, 2024}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(find->yearBox()->date().year(), year);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(find->yearBox()));
+            if (auto *chart = qobject_cast<ChartForm *>(f.get()))
+                QVERIFY2(chart->printTitle().startsWith(QString::number(year) + QStringLiteral("年")), qPrintable(chart->printTitle()));
+            results << shown();
+        }
+        QVERIFY(results[0] != results[1]);  // the trade of 2025, none in 2024
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 
     void chartFollowsTheYear()

@@ -115,6 +115,8 @@ private slots:
     void gridsShowWholeValues();
     void findFormsTakeTypingInTheirFirstBox_data();
     void findFormsTakeTypingInTheirFirstBox();
+    void enterInADateBoxRunsAndKeepsTheFocus_data();
+    void enterInADateBoxRunsAndKeepsTheFocus();
     void criteriaFindFormTabsInItsOrder();
 
     void printFromList();
@@ -337,6 +339,49 @@ void TestReportForms::findFormsTakeTypingInTheirFirstBox()
         QCOMPARE(c->currentText(), QStringLiteral("SP01"));
     else
         QCOMPARE(qobject_cast<QLineEdit *>(box)->text(), QStringLiteral("SP01"));
+}
+
+// Enter in a date box runs the query and leaves the focus in that box, so the next date typed and
+// Enter run again; the keys go to the focus widget, as X sends them.
+void TestReportForms::enterInADateBoxRunsAndKeepsTheFocus_data()
+{
+    findFormsTakeTypingInTheirFirstBox_data();
+}
+
+void TestReportForms::enterInADateBoxRunsAndKeepsTheFocus()
+{
+    QFETCH(QString, report);
+    KV_FRESH_ACCOUNT_SET(a);
+    fixture(a.db());
+    std::unique_ptr<DocumentReportForm> form;
+    if (report == "daily")
+        form = std::make_unique<Tsp_sprkrbb_frm>(a.db());
+    else if (report == "monthly")
+        form = std::make_unique<Tsp_sprkybb_frm>(a.db());
+    else if (report == "detail")
+        form = std::make_unique<Tsp_sprkmx_frm>(a.db());
+    else
+        form = std::make_unique<Tsp_sprkhz_frm>(a.db());
+    form->show();
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QDialog> d(form->createFindForm());
+    d->show();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QWidget *date = d->findChild<QWidget *>(QStringLiteral("DateTimePicker1"));
+    QVERIFY(date);
+    date->setFocus();
+    QCOMPARE(QApplication::focusWidget(), date);
+    // A row no query returns: gone once the query ran.
+    RowSet marker;
+    marker.fields = QStringList{QStringLiteral("djbh")};
+    marker.append({{QStringLiteral("djbh"), QStringLiteral("未查询")}});
+    form->grid->setRows(marker);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(form->grid->rowCount() == 0 || form->grid->value(0, QStringLiteral("djbh")).toString() != QStringLiteral("未查询"));
+    QCOMPARE(QApplication::focusWidget(), date);
+    QVERIFY(d->isVisible());
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 // Tab goes through the filter boxes two to a row, left then right, a box's ▼ right after it; 确定
