@@ -74,8 +74,9 @@ void AdminMdiForm::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
 }
 
-SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent)
-    : QListWidget(parent), m_edit(edit), m_lookup(std::move(lookup))
+SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent,
+                               EnterInEdit enter)
+    : QListWidget(parent), m_edit(edit), m_lookup(std::move(lookup)), m_enter(enter)
 {
     hide();
     setMaximumHeight(100);
@@ -115,11 +116,12 @@ bool SuggestionList::eventFilter(QObject *o, QEvent *e)
             hide();
             return true;
         }
-        if (isVisible() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (isVisible() && enter && m_enter == EnterTakes) {
             take();  // one Enter copies the chosen name
             return true;
         }
-        if (isVisible() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+        if (isVisible() && (enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
             setFocus();
             return true;
         }

@@ -41,12 +41,16 @@ private:
     bool m_shown = false;
 };
 
-// The suggestion list under a name edit: F1 fills it with up to five names, Enter/Up/Down go into
-// it while visible, Enter or a double-click copies the chosen name, F2 or leaving hides it.
+// The suggestion list under a name edit: F1 fills it with up to five names, Up/Down go into it
+// while visible, Enter or a double-click in it copies the chosen name, F2 or leaving hides it.
+// Enter in the edit while it is visible copies at once (`EnterTakes`) or goes into the list
+// (`EnterGoesIn`), where a second Enter copies.
 class SuggestionList : public QListWidget {
     Q_OBJECT
 public:
-    SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent);
+    enum EnterInEdit { EnterTakes, EnterGoesIn };
+    SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent,
+                   EnterInEdit enter = EnterTakes);
     bool eventFilter(QObject *o, QEvent *e) override;
     void showFor(const QString &text);
 protected:
@@ -55,6 +59,7 @@ private:
     void take();
     QLineEdit *m_edit;
     std::function<QStringList(const QString &)> m_lookup;
+    EnterInEdit m_enter;
 };
 
 } // namespace kv::admin

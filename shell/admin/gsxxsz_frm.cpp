@@ -142,7 +142,8 @@ CompanyDialog::CompanyDialog(Mode mode, Tsp_gsxxsz_frm *list, QWidget *parent)
                         Qt::AlignTop);
         grid->addWidget(field, i, 1);
         if (i == 0 && mode != Find) {
-            suggestions = new SuggestionList(edits[0], [this](const QString &t) { return m_list->store().suggestions(t); }, this);
+            suggestions = new SuggestionList(edits[0], [this](const QString &t) { return m_list->store().suggestions(t); }, this,
+                                             SuggestionList::EnterGoesIn);
         }
     }
     top->addLayout(grid);

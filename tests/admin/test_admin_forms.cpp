@@ -411,10 +411,13 @@ private slots:
         Tsp_qxsz_frm f(a.db());
         Tsp_jsadd_frm d(&f, &f);
         d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.name->setFocus();
         d.name->setText(typed);
-        QTest::keyClick(d.name, Qt::Key_F1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         QCOMPARE(d.suggestions->isVisible(), shown);
-        QTest::keyClick(d.name, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(d.name->text(), after);
         QVERIFY(!d.suggestions->isVisible());
     }
@@ -564,6 +567,40 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("真的要删除这条数据吗?"));
         QCOMPARE(list.grid->rowCount(), 1);
         QCOMPARE(db.scalar("select count(*) from sp_gsxxb").toInt(), 1);
+    }
+
+    // 修改公司信息's name suggestions, keys sent where X sends them: the first Enter goes into the
+    // list, the second copies the name and hides it; neither saves nor closes the dialog.
+    void companySuggestionsTakeOnTheSecondEnter()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec("insert into sp_gsxxb (gsmc) values ('甲公司'), ('乙公司')");
+        ScriptedDialogs dialogs;
+        Tsp_gsxxsz_frm list(db);
+        list.show();
+        for (int r = 0; r < list.grid->rowCount(); ++r)
+            if (list.grid->value(r, "gsmc").toString() == "甲公司")
+                list.grid->setCurrentRow(r);
+        Tsp_gsxxszupdate_frm upd(&list);
+        upd.show();
+        upd.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&upd));
+        upd.edits[0]->setFocus();
+        upd.edits[0]->setText(QStringLiteral("乙"));  // as an input method commits it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QVERIFY(upd.suggestions->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.suggestions));
+        QCOMPARE(upd.edits[0]->text(), QStringLiteral("乙"));
+        shot(&upd, QStringLiteral("gsxxszupdate_suggestions"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(upd.edits[0]->text(), QStringLiteral("乙公司"));
+        QVERIFY(!upd.suggestions->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.edits[0]));
+        QVERIFY(upd.isVisible());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(db.scalar("select count(*) from sp_gsxxb where gsmc = '甲公司'").toInt(), 1);
     }
 
     // Another operator deletes the row while this one edits it: the save says so and keeps the

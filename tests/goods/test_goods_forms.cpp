@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QAction>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -169,8 +170,18 @@ private slots:
     }
 
     // Enter in 条形码 with its look-up shown takes the look-up's row, and saves nothing.
-    void barcodeLookUpTakesItsRowOnEnter()
+    // 添加商品信息's look-ups, keys sent where X sends them (the focus widget): F1 shows the grid
+    // inside the dialog, the first Enter goes into it, the second copies the row and hides it;
+    // one more Enter in 条形码 does nothing, in 商品名称 it saves.
+    void lookUpTakesItsRowOnTheSecondEnter_data()
     {
+        QTest::addColumn<bool>("barcode");
+        QTest::newRow("条形码") << true;
+        QTest::newRow("商品名称") << false;
+    }
+    void lookUpTakesItsRowOnTheSecondEnter()
+    {
+        QFETCH(bool, barcode);
         KV_FRESH_ACCOUNT_SET(a);
         goodstest::seed(a.db());
         goodstest::insertGoods(a.db(), QStringLiteral("G7"), QStringLiteral("扳手"), QString(), QStringLiteral("N"), QStringLiteral("690123"));
@@ -178,15 +189,35 @@ private slots:
         Tsp_sp_frm list(a.db());
         Tsp_spadd_frm dlg(list.target(), &list);
         dlg.show();
-        dlg.barcodeEdit->setText(QStringLiteral("0123"));
-        QTest::keyClick(dlg.barcodeEdit, Qt::Key_F1);
-        QVERIFY(dlg.barcodeLookup->visible());
-        QTest::keyClick(dlg.barcodeEdit, Qt::Key_Return);
-        QCOMPARE(dlg.barcodeEdit->text(), QStringLiteral("690123"));
-        QVERIFY(!dlg.barcodeLookup->visible());
-        QTest::keyClick(dlg.barcodeEdit, Qt::Key_Return);  // without the look-up: nothing happens
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *box = barcode ? dlg.barcodeEdit : dlg.nameEdit;
+        GoodsLookup *lookup = barcode ? dlg.barcodeLookup : dlg.nameLookup;
+        box->setFocus();
+        box->setText(barcode ? QStringLiteral("0123") : QStringLiteral("扳"));  // as an input method commits it
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QVERIFY(lookup->visible());
+        QTableWidget *grid = nullptr;
+        for (QTableWidget *t : dlg.findChildren<QTableWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->isVisible())
+                grid = t;
+        QVERIFY(grid);
+        QCOMPARE(grid->horizontalHeaderItem(0)->text(), barcode ? QStringLiteral("条形码") : QStringLiteral("商品名称"));
+        QVERIFY2(dlg.rect().contains(QRect(grid->mapTo(&dlg, QPoint(0, 0)), grid->size())), "the grid runs past the dialog");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(box->text(), barcode ? QStringLiteral("0123") : QStringLiteral("扳"));
+        QVERIFY(lookup->visible());
+        dlg.grab().save(barcode ? QStringLiteral("goods_add_barcode_lookup.png") : QStringLiteral("goods_add_name_lookup.png"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(box->text(), barcode ? QStringLiteral("690123") : QStringLiteral("扳手"));
+        QVERIFY(!lookup->visible());
+        QCOMPARE(QApplication::focusWidget(), box);
         QVERIFY(dialogs.shown.isEmpty());
         QVERIFY(dlg.isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Without the look-up: nothing in 条形码; 商品名称 saves (its checks speak first).
+        QCOMPARE(dialogs.shown.isEmpty(), barcode);
     }
 
     void failedAddKeepsTheDialogAndNoPhantomRow()

@@ -95,7 +95,9 @@ void GoodsLookup::show()
             m_table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
     auto *host = static_cast<QWidget *>(parent());
     const QPoint at = m_edit->mapTo(host, QPoint(0, m_edit->height()));
-    m_table->setGeometry(at.x(), at.y(), qMax(m_edit->width(), 120 * m_table->columnCount()), 24 + 18 * rows.size() + 4);
+    // Under the box, inside the dialog: a box near the right edge gets its grid moved to the left.
+    const int width = qMin(qMax(m_edit->width(), 120 * m_table->columnCount()), host->width());
+    m_table->setGeometry(qBound(0, at.x(), host->width() - width), at.y(), width, 24 + 18 * rows.size() + 4);
     for (int c = 0; c < m_table->columnCount(); ++c)
         m_table->setColumnWidth(c, (m_table->width() - 4) / m_table->columnCount());
     m_table->selectRow(0);
@@ -121,9 +123,8 @@ bool GoodsLookup::eventFilter(QObject *o, QEvent *e)
             if (k->key() == Qt::Key_F2) { hide(); return true; }
             if (visible() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Return
                               || k->key() == Qt::Key_Enter)) {
+                // Into the grid; there a second Enter takes the row.
                 m_table->setFocus();
-                if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                    take();
                 return true;
             }
         } else if (o == m_table) {
