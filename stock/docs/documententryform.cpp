@@ -811,7 +811,7 @@ bool DocumentEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select, bo
     const auto duplicate = [this](const QString &spbh, QLineEdit *box) { return duplicateAccepted(spbh, box); };
     if (!m_parts.appendGoods(*m_lines, rec, select, true, askDuplicate ? EntryParts::DuplicateStep(duplicate) : EntryParts::DuplicateStep()))
         return false;
-    select->selectAll();
+    refocus(select);
     return true;
 }
 
@@ -826,7 +826,7 @@ bool DocumentEntryForm::duplicateAccepted(const QString &spbh, QLineEdit *select
         showInfo(m_type.duplicateText(), this);
     else if (askYesNo(m_type.duplicateText(), this))
         return true;
-    select->selectAll();
+    refocus(select);
     return false;
 }
 

@@ -109,6 +109,8 @@ QWidget *EntryParts::pickBox(QWidget *parent, QLineEdit *box, const QString &but
     b->setText(QStringLiteral("▼"));
     b->setToolTip(QStringLiteral("选择"));
     b->setObjectName(buttonName);
+    // Clicked only, like the tool bar: Tab goes from box to box, the code being typed.
+    noFocus({b});
     remember(b);
     h->addWidget(b);
     return w;
@@ -177,7 +179,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
                                 {code->text()});
         if (!q.next()) {
             showInfo(QStringLiteral("没有这个商品编号!"), &m_form);
-            code->selectAll();
+            refocus(code);
             return;
         }
         append(q.record(), code, false);
@@ -193,7 +195,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
         hits << q.record();
     if (hits.isEmpty()) {
         showInfo(QStringLiteral("没有这个条形码的商品信息!"), &m_form);
-        barcode->selectAll();
+        refocus(barcode);
         return;
     }
     if (hits.size() == 1) {
@@ -210,7 +212,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
         insert.unbindFrom(picker.pick());
     } catch (...) {
     }
-    barcode->selectAll();
+    refocus(barcode);
 }
 
 bool EntryParts::appendGoods(LineSet &lines, const QSqlRecord &rec, QLineEdit *select, bool typedPrice, const DuplicateStep &duplicate)

@@ -1,6 +1,7 @@
 #include "stock/trade/departmentblock.h"
 
 #include "masterdata/lists/departmentchoice.h"
+#include "platform/focus.h"
 #include "stock/docs/documentquery.h"
 #include "shell/gridkit/listform.h"
 #include "shell/session.h"
@@ -29,6 +30,7 @@ QWidget *departmentBox(QWidget *parent, const QString &buttonName, DepartmentCho
     auto *button = new QToolButton(w);
     button->setObjectName(buttonName);
     button->setText(QStringLiteral("▼"));
+    noFocus({button});  // as the staff and partner ▼: Tab goes from box to box
     h->addWidget(name, 1);
     h->addWidget(button);
     *choice = new DepartmentChoice(name, button);

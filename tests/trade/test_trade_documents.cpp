@@ -325,20 +325,20 @@ private slots:
     }
 
     // ---------------------------------------------------------------------------------------
-    // Tab through the entry form as a clerk does it, from the date: the header in its order (a box's
-    // ▼ right after it), the line bar's 商品编号 and 条形码%, then the grid; no tool button and none
-    // of the line bar's buttons takes the focus. The keys go to the widget that has the focus.
+    // Tab through the entry form as a clerk does it, from the date: the header's boxes in their order
+    // (a ▼ beside a box is clicked, never tabbed to), the line bar's 商品编号 and 条形码%, then the
+    // grid; no tool button takes the focus. The keys go to the widget that has the focus.
     void entryFormTabOrder_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("order");
-        const QStringList tail{"Edit3", "SpeedButton6", "Edit4", "Edit50", "Edit51", "Edit52", "ComboBox51", "Edit56", "Edit58",
+        const QStringList tail{"Edit3", "Edit4", "Edit50", "Edit51", "Edit52", "ComboBox51", "Edit56", "Edit58",
                                "Edit10", "Edit5", "Edit7", "DBGridEh1"};
         // The payment term's date is disabled while its tick is cleared, as on a new document.
         QTest::newRow("purchase order")
-            << "cgdd" << QStringList{"DateTimePicker1", "Edit1", "SpeedButton5", "Edit2", "DateTimePicker3Check", "Edit6"} + tail;
+            << "cgdd" << QStringList{"DateTimePicker1", "Edit1", "Edit2", "DateTimePicker3Check", "Edit6"} + tail;
         QTest::newRow("purchase request")
-            << "cgsq" << QStringList{"DateTimePicker1", "Edit1", "SpeedButton5", "Edit2", "Edit25", "SpeedButton11", "Edit6"} + tail;
+            << "cgsq" << QStringList{"DateTimePicker1", "Edit1", "Edit2", "Edit25", "Edit6"} + tail;
     }
     void entryFormTabOrder()
     {
@@ -368,11 +368,42 @@ private slots:
         }
         QVERIFY2(seen == order, qPrintable(seen.join(QLatin1Char(' '))));
         for (QToolButton *b : form.findChildren<QToolButton *>())
-            if (b->text() != QStringLiteral("▼"))
-                QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+            QVERIFY2(!(b->focusPolicy() & Qt::TabFocus), qPrintable(b->objectName()));
     }
 
     // ---------------------------------------------------------------------------------------
+    // 添加销售出货: Enter in 条形码% adds by the code while 商品编号 holds one; a No to the duplicate
+    // question puts the focus back in 商品编号, its code selected, where the next code typed goes.
+    void duplicateNoRefocusesTheCode()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        seed(a.db());
+        const DocumentType &t = DocumentTypes::get(QStringLiteral("xsch"));
+        DocumentListForm list(t, a.db());
+        ScriptedDialogs dialogs;
+        DocumentEntryForm form(t, DocumentEntryForm::Mode::Add, a.db(), &list);
+        form.resize(1100, 560);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit *code = edit(&form, "Edit5");
+        QCOMPARE(QApplication::focusWidget(), code);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SP01"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form.lineView()->model()->rowCount(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit(&form, "Edit7"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("69"));
+        dialogs.answers = {false};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("销售出货中已经添加了这个商品编号,是否还要添加?")});
+        QCOMPARE(form.lineView()->model()->rowCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), code);
+        QCOMPARE(code->selectedText(), QStringLiteral("SP01"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SP02"));
+        QCOMPARE(code->text(), QStringLiteral("SP02"));
+    }
+
     void termStoredNullWhenUnticked_data() { typeRows({{"purchase order", "cgdd"}, {"sales shipment", "xsch"}}); }
 
     void termStoredNullWhenUnticked()
