@@ -63,9 +63,10 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
     m_serverButton = new QPushButton(QStringLiteral("服务器设置&F"));
     m_ok = new QPushButton(QStringLiteral("确定&Y"));
     m_quit = new QPushButton(QStringLiteral("退出&Q"));
+    // No default button: Enter logs in from the password and the closed drop-down boxes only, not
+    // from a button that has the focus (Enter on 退出 does not log in).
     for (QPushButton *b : {m_serverButton, m_ok, m_quit})
         b->setAutoDefault(false);
-    m_ok->setDefault(true);
 
     auto *header = new QHBoxLayout;
     header->addWidget(m_picture);
@@ -106,6 +107,7 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
         c->lineEdit()->installEventFilter(this);
     }
 
+    connect(m_password, &QLineEdit::returnPressed, this, &Tsp_userenter_frm::ok);
     connect(m_ok, &QPushButton::clicked, this, &Tsp_userenter_frm::ok);
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
     connect(m_serverButton, &QPushButton::clicked, this, &Tsp_userenter_frm::openServerSettings);
