@@ -58,6 +58,7 @@ PartnerPane::PartnerPane(Database &db, QWidget *parent) : MasterPane(partnerList
     nameSearch->setFixedWidth(150);
     searchButton = new QPushButton(QStringLiteral("查询&Y"), searchBar);
     searchButton->setAutoDefault(false);
+    searchButton->setFocusPolicy(Qt::NoFocus);  // as the goods list's: Enter in the boxes searches
     sb->addWidget(new QLabel(QStringLiteral("往来单位编号"), searchBar));
     sb->addWidget(codeSearch);
     sb->addWidget(new QLabel(QStringLiteral("往来单位名称%"), searchBar));
