@@ -11,6 +11,7 @@
 #include "shell/admin/passwords.h"
 #include "shell/admin/systemsettings.h"
 #include "shell/session.h"
+#include "limitedrole.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -695,33 +696,12 @@ private slots:
         };
         const QStringList before = counts();
 
-        struct Role {
-            Database &db;
-            QString name;
-            ~Role()
-            {
-                if (name.isEmpty())
-                    return;
-                try {
-                    db.exec(QStringLiteral("drop owned by %1").arg(quoteIdentifier(name)));
-                    db.exec(QStringLiteral("drop role %1").arg(quoteIdentifier(name)));
-                } catch (const DbError &) {
-                }
-            }
-        } role{db, {}};
-        Database other;
+        std::unique_ptr<admintest::LimitedRole> role;
         Database *runner = &db;
         if (secondRole) {
-            role.name = QStringLiteral("kv_clerk_") + a.name().toLower();
-            db.exec(QStringLiteral("create role %1 login password 'pw-clerk'").arg(quoteIdentifier(role.name)));
-            db.exec(QStringLiteral("grant select, insert, update, delete, truncate on all tables in schema public to %1")
-                        .arg(quoteIdentifier(role.name)));
-            ServerAddress clerk = a.server();
-            clerk.login = role.name;
-            clerk.password = QStringLiteral("pw-clerk");
-            QString error;
-            QVERIFY2(other.open(clerk, a.name(), &error), qPrintable(error));
-            runner = &other;
+            role = std::make_unique<admintest::LimitedRole>(a, QStringLiteral("kv_clerk_") + a.name().toLower());
+            QVERIFY2(role->open(), qPrintable(role->error()));
+            runner = &role->db();
         } else if (db.engine() == Engine::Sqlite) {
             db.exec("create trigger kv_fail before delete on sp_kdszb begin select raise(abort, 'forced'); end");
         } else {
@@ -747,7 +727,7 @@ private slots:
             QVERIFY(!owned.isEmpty());
             QCOMPARE(clearing.checkRights(plan),
                      QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,请用账套的所有者登录后再清空!")
-                         .arg(role.name, owned));
+                         .arg(role->name(), owned));
         } else {
             QCOMPARE(clearing.checkRights(plan), QString());
         }
