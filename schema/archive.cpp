@@ -1244,6 +1244,14 @@ static void checkLengths(const AccountSet &set)
         throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("bz"), QStringLiteral("备注"), 250);
 }
 
+void addToList(Database &master, const AccountSet &set)
+{
+    schema::ensureMasterTable(master);
+    checkLengths(set);
+    master.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh, bz) values (?, ?, ?, ?, ?)"),
+                {set.sjkmc, set.ztmc, schema::kApplicationId, schema::kApplicationVersion, set.bz});
+}
+
 void create(Database &master, const AccountSet &set, const QString &templateFile)
 {
     schema::ensureMasterTable(master);
@@ -1258,8 +1266,7 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
                 throw DbError(error);
             archive::restore(templateFile, db);
         }
-        master.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh, bz) values (?, ?, ?, ?, ?)"),
-                    {set.sjkmc, set.ztmc, schema::kApplicationId, schema::kApplicationVersion, set.bz});
+        addToList(master, set);
     } catch (...) {
         // Nothing stays behind: no database without its row.
         try { dropDatabase(master, set.sjkmc); } catch (...) {}

@@ -82,6 +82,9 @@ bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc
 // Creates the database sjkmc from the template archive and adds its master row; on any failure the
 // new database is dropped again. Throws DbError (TextTooLong for over-long texts, before anything).
 void create(Database &master, const AccountSet &set, const QString &templatePath);
+// Adds the master row of the account set of an existing database (what create() does last), so that
+// the programs list it. Throws DbError (TextTooLong for over-long texts).
+void addToList(Database &master, const AccountSet &set);
 // Changes the name and remark of the account set of set.sjkmc; its database is not touched.
 void modify(Database &master, const AccountSet &set);
 // Ends the other sessions on the database (PostgreSQL), drops it when it exists and deletes its row.

@@ -1,10 +1,17 @@
 #include "rights.h"
 #include "session.h"
 
+#include "platform/db.h"
+
 #include <QAction>
 #include <QWidget>
 
 namespace kv {
+
+bool IsAdministrator(const QString &number)
+{
+    return sameText(number, kAdministrator);
+}
 
 bool RightGrantedIn(const QString &rights, const QString &code)
 {
@@ -82,7 +89,7 @@ void RightsGating::apply() const
 
 void RightsGating::apply(const QString &czybh, const QString &rights) const
 {
-    if (czybh == kAdministrator)
+    if (IsAdministrator(czybh))
         return;
     for (const Entry &e : m_entries)
         for (const auto &o : e.controls)

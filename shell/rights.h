@@ -10,6 +10,11 @@
 namespace kv {
 
 inline const QString kAdministrator = QStringLiteral("00000");
+// Whether a staff or operator number is the administrator's: compared as every code is (letter case,
+// width and trailing blanks aside), so "００００ " is it too and can never stand beside it.
+bool IsAdministrator(const QString &number);
+inline const QString kAdministratorNumberRefused =
+    QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!");
 
 // The test on a given rights string: the code occurs and the character after its "_" is not "1".
 bool RightGrantedIn(const QString &rights, const QString &code);

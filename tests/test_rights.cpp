@@ -38,6 +38,30 @@ private slots:
         QCOMPARE(RightGrantedIn(rights, code), granted);
     }
 
+    // The administrator's number in any width or with trailing blanks is the administrator.
+    void administratorGatingInEveryForm_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("as written") << "00000" << true;
+        QTest::newRow("trailing blanks") << "00000  " << true;
+        QTest::newRow("full width") << "０００００" << true;
+        QTest::newRow("widths mixed, ideographic blank") << "0０000　" << true;
+        QTest::newRow("leading blank") << " 00000" << false;
+        QTest::newRow("four zeros") << "0000" << false;
+    }
+    void administratorGatingInEveryForm()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, administrator);
+        QPushButton add;
+        RightsGating gate;
+        gate.add(QStringLiteral("03a2f1z"), {&add});
+        gate.apply(number, QString());
+        QCOMPARE(add.isEnabled(), administrator);
+        QCOMPARE(IsAdministrator(number), administrator);
+    }
+
     void gating()
     {
         QPushButton add, modify, all, query, exitButton;

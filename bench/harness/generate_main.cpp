@@ -3,7 +3,9 @@
 // The embedded server keeps its files in DIR (default: a temporary folder, removed unless --keep);
 // PostgreSQL is the server named by KORVANE_TEST_PG_HOST, _PORT, _USER and _PASSWORD. An account set
 // NAME that exists already (the file NAME.db in DIR, or the database NAME) is left as it is and the
-// run refused, unless --replace says to replace it. Prints the row counts, the time and the stock check.
+// run refused, unless --replace says to replace it. The set made is added to the server's list of
+// account sets, as 创建账套 adds one, so that korvane and mendrel open it. Prints the row counts, the
+// time and the stock check.
 #include "benchsupport.h"
 #include "generator.h"
 #include "schema/archive.h"
@@ -20,6 +22,12 @@ using namespace kv;
 
 namespace {
 
+int refuse(const QString &text, const kvbench::CommandLine &line)
+{
+    std::fprintf(stderr, "korvane-generate: %s\n\n%s", qPrintable(text), qPrintable(line.usage()));
+    return 2;
+}
+
 // The embedded account set's file in dir, found whatever its letter case (the server's names are
 // case-insensitive); empty when there is none.
 QString embeddedFile(const QString &dir, const QString &name)
@@ -28,16 +36,9 @@ QString embeddedFile(const QString &dir, const QString &name)
     return found.isEmpty() ? QString() : QDir(dir).filePath(found.first());
 }
 
-void removeEmbedded(const QString &file)
+QString existsAlready(const QString &name, const QString &where)
 {
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(file + QString::fromLatin1(suffix));
-}
-
-int refuse(const QString &text, const kvbench::CommandLine &line)
-{
-    std::fprintf(stderr, "korvane-generate: %s\n\n%s", qPrintable(text), qPrintable(line.usage()));
-    return 2;
+    return QStringLiteral("the account set %1 exists already (%2); it is left as it is. Give --replace to replace it").arg(name, where);
 }
 
 } // namespace
@@ -45,7 +46,16 @@ int refuse(const QString &text, const kvbench::CommandLine &line)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    kvbench::CommandLine line(QStringLiteral("korvane-generate"), QStringLiteral("Makes a large account set for the benchmarks."),
+    kvbench::CommandLine line(
+        QStringLiteral("korvane-generate"),
+        QStringLiteral("Makes a large account set for the benchmarks and adds it to the server's list of account sets "
+                       "(sp_qrn_ztxxb), under its database name, so that korvane and mendrel open it.\n"
+                       "--engine sqlite: the embedded server in DIR; point KORVANE_DB_DIR at DIR (with --keep or --dir) "
+                       "to open it there.\n"
+                       "--engine pg reads the server from the environment: KORVANE_TEST_PG_HOST (required), "
+                       "KORVANE_TEST_PG_PORT (default 5432), KORVANE_TEST_PG_USER (default sa) and "
+                       "KORVANE_TEST_PG_PASSWORD; that role needs CREATEDB and write access to sp_qrn_ztxxb in the "
+                       "database postgres (its owner, as for mendrel)."),
                               {{QStringLiteral("small"), {}, QStringLiteral("a small account set (scale 0.02)")},
                                {QStringLiteral("scale"), QStringLiteral("F"), QStringLiteral("the size as a factor of the full set, default 1")},
                                {QStringLiteral("engine"), QStringLiteral("engine"), QStringLiteral("the server, default sqlite"),
@@ -78,40 +88,34 @@ int main(int argc, char **argv)
         server.dataDir = line.value(QStringLiteral("dir"), temp.path());
         temp.setAutoRemove(!line.isSet(QStringLiteral("keep")) && server.dataDir == temp.path());
         QDir().mkpath(server.dataDir);
-        const QString existing = embeddedFile(server.dataDir, name);
-        if (!existing.isEmpty()) {
-            if (!replace)
-                return refuse(QStringLiteral("the account set %1 exists already (%2); it is left as it is. Give --replace to replace it")
-                                  .arg(name, existing),
-                              line);
-            if (accountsets::embeddedInUse(server, name)) {
-                std::fprintf(stderr, "korvane-generate: the account set %s (%s) is in use by another program; it is left as it is\n",
-                             qPrintable(name), qPrintable(existing));
-                return 1;
-            }
-            removeEmbedded(existing);
-        }
+        // Refused before anything is written in DIR.
+        if (const QString existing = embeddedFile(server.dataDir, name); !existing.isEmpty() && !replace)
+            return refuse(existsAlready(name, existing), line);
     } else if (!kvtest::postgresAvailable()) {
         std::fprintf(stderr, "no PostgreSQL server configured (KORVANE_TEST_PG_HOST)\n");
         return 2;
     }
+    const QString where = server.engine == Engine::Sqlite ? server.dataDir : QStringLiteral("%1:%2").arg(server.host).arg(server.port);
     Database master;
     bool created = false;
     try {
-        if (server.engine == Engine::Postgres) {
-            if (!master.open(server, Database::masterName(), &error))
-                throw DbError(error);
-            if (accountsets::databaseExists(master, name)) {
-                if (!replace)
-                    return refuse(QStringLiteral("the database %1 exists already on %2:%3; it is left as it is. Give --replace to replace it")
-                                      .arg(name, server.host)
-                                      .arg(server.port),
-                                  line);
-                accountsets::endSessions(master, name);
-                accountsets::dropDatabase(master, name);
+        if (!master.open(server, Database::masterName(), &error))
+            throw DbError(error);
+        schema::ensureMasterTable(master);
+        if (accountsets::nameTaken(master, name, name))
+            return refuse(QStringLiteral("another account set on %1 is named %2 already; give another --name").arg(where, name), line);
+        if (accountsets::databaseExists(master, name)) {
+            if (!replace)
+                return refuse(existsAlready(name, where), line);
+            try {
+                accountsets::remove(master, name);
+            } catch (const accountsets::InUse &) {
+                std::fprintf(stderr, "korvane-generate: the account set %s (%s) is in use by another program; it is left as it is\n",
+                             qPrintable(name), qPrintable(where));
+                return 1;
             }
-            accountsets::createDatabase(master, name);
         }
+        accountsets::createDatabase(master, name);
         created = true;
         Database db;
         if (!db.open(server, name, &error, true))
@@ -129,6 +133,7 @@ int main(int argc, char **argv)
                     "%lld headers (%lld audited, %lld voided, %lld stock-takes), %lld lines, %lld stock rows in %.1f s; types %s; stock mismatches %lld\n",
                     qPrintable(engine), scale, r.goods, r.units, r.partners, r.contacts, r.warehouses, r.staff, r.headers, r.audited,
                     r.voided, r.stockTakes, r.lines, r.stockRows, seconds, qPrintable(r.types.join(QLatin1Char(','))), mismatches);
+        accountsets::addToList(master, {name, name, QStringLiteral("korvane-generate --scale %1").arg(scale)});
         if (server.engine == Engine::Sqlite && !temp.autoRemove())
             std::printf("# account set: %s\n", qPrintable(db.filePath()));
         return mismatches == 0 ? 0 : 1;
@@ -137,10 +142,7 @@ int main(int argc, char **argv)
         // A half-made account set is no use to anybody: what this run made goes again.
         if (created) {
             try {
-                if (server.engine == Engine::Postgres)
-                    accountsets::dropDatabase(master, name);
-                else
-                    removeEmbedded(QDir(server.dataDir).filePath(name + QStringLiteral(".db")));
+                accountsets::dropDatabase(master, name);
             } catch (const DbError &) {
             }
         }

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/textfold.h"
 #include "schema/schema.h"
+#include "shell/rights.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -157,8 +158,8 @@ QList<MasterImporter::Pending> MasterImporter::checkSheet(const WorkbookSheet &s
             if (codes.contains(foldedCodes[r]))
                 throw ImportRefused{QStringLiteral("系统已经存在一个") + m_spec.codeLabel + QStringLiteral("为:") + code
                                     + QStringLiteral("的信息了!")};
-            if (m_spec.refuseAdministrator && code == QLatin1String("00000"))
-                throw ImportRefused{QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!")};
+            if (m_spec.refuseAdministrator && IsAdministrator(code))
+                throw ImportRefused{kAdministratorNumberRefused};
         }
         if (name.isEmpty())
             throw ImportRefused{m_spec.codeLabel + QStringLiteral("为:") + typed + QStringLiteral("的") + m_spec.nameLabel

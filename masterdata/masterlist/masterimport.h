@@ -81,7 +81,7 @@ struct ImportSpec {
     MasterCode numbering = MasterCode::Staff;
     QString codeLabel, nameLabel;     // 人员编号, 人员姓名: the refusals name them
     QString noun;                     // 人员: "...系统将省略这条人员信息,确定吗?"
-    bool refuseAdministrator = false; // the typed code "00000" is refused (staff)
+    bool refuseAdministrator = false; // a typed code that is the administrator's number is refused (staff)
     // The row from the cells, name decided; code is the typed one, or empty when it is drawn later
     // (the run fills the code column then). Throws ImportRefused.
     std::function<QVariantMap(ImportContext &run, const ImportCells &cells, const QString &code, const QString &name)> build;

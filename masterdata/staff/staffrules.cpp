@@ -177,7 +177,7 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
                 return refused(m.message());
             }
         }
-        if (e.rybh == kAdminNumber)
+        if (IsAdministrator(e.rybh))
             return refused(kAdminNumberMessage);  // the transaction rolls back
         const QVariantMap row = rowOf(e);
         staffTable().insert(m_db, row);
@@ -206,7 +206,7 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
             m_db.exec(QStringLiteral("update sp_czyb set czybh = ?, czyxm = ? where ") + m_db.dialect().ciEquals(QStringLiteral("czybh")),
                       {e.rybh, e.ryxm, oldNumber});
         }
-        if (e.rybh == kAdminNumber)
+        if (IsAdministrator(e.rybh))
             return refused(kAdminNumberMessage);
         const QVariantMap row = rowOf(e);
         // Decided by the stored row: a person another station deleted meanwhile is not written back.

@@ -3,6 +3,7 @@
 // suggestions, and the dataset that the staff forms write into (the list's or a picker's).
 
 #include "masterdata/masterlist/masterlist.h"
+#include "shell/rights.h"
 #include "platform/grid/griddataset.h"
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
@@ -67,9 +68,7 @@ struct SaveResult {
     QVariantMap row;         // the row as stored (ok)
 };
 
-inline const QString kAdminNumber = QStringLiteral("00000");
-inline const QString kAdminNumberMessage =
-    QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!");
+inline const QString &kAdminNumberMessage = kAdministratorNumberRefused;
 inline const QString kStaffSaveError = QStringLiteral("保存数据时出现错误!");
 
 class StaffRules {

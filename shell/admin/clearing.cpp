@@ -51,14 +51,21 @@ void DataClearing::truncateStatements(const QString &name, QList<Statement> &out
 DataClearing::Plan DataClearing::plan(const CheckTreeModel &tree) const
 {
     Plan p;
+    auto note = [](QStringList &list, const QString &table) {
+        if (!list.contains(table))
+            list.append(table);
+    };
     for (int i : tree.treeOrder()) {
         const auto &node = tree.node(i);
         if (node.state != On)
             continue;
         QList<Statement> steps;
         if (node.text == kRightsItem) {
-            steps.append({QStringLiteral("delete from sp_czyb where czybh <> ?"), {kAdministrator}});
+            steps.append({QStringLiteral("delete from sp_czyb where not ") + m_db.dialect().ciEquals(QStringLiteral("czybh")),
+                          {kAdministrator}});
             steps.append({QStringLiteral("delete from sp_jsqxb where jsmc <> ?"), {kAdminRole}});
+            note(p.deletedFrom, QStringLiteral("sp_czyb"));
+            note(p.deletedFrom, QStringLiteral("sp_jsqxb"));
         }
         QString counter, pattern;
         for (const schema::ClearingRow &r : schema::clearingCatalogue())
@@ -75,11 +82,16 @@ DataClearing::Plan DataClearing::plan(const CheckTreeModel &tree) const
                 return p;
             }
             truncateStatements(name, steps);
-            if (!counter.isEmpty())
+            note(p.emptied, schema::table(name)->name);
+            if (!counter.isEmpty()) {
                 steps.append({QStringLiteral("delete from sp_lsh where dh = ?"), {counter}});
-            if (!pattern.isEmpty())
+                note(p.deletedFrom, QStringLiteral("sp_lsh"));
+            }
+            if (!pattern.isEmpty()) {
                 steps.append({QStringLiteral("delete from sp_kdszb where %1").arg(m_db.dialect().ciLike(QStringLiteral("gjz"))),
                               {pattern}});
+                note(p.deletedFrom, QStringLiteral("sp_kdszb"));
+            }
         }
         p.perNode.append(steps);
     }
@@ -90,12 +102,49 @@ void DataClearing::run(const Plan &plan, const std::function<void()> &progress)
 {
     if (!plan.valid)
         throw DbError(QStringLiteral("不能清空的数据表: %1").arg(plan.refused));
+    Transaction t(m_db);
     for (const QList<Statement> &steps : plan.perNode) {
         for (const Statement &s : steps)
             m_db.exec(s.sql, s.params);
         if (progress)
             progress();
     }
+    t.commit();
+}
+
+QString DataClearing::checkRights(const Plan &plan) const
+{
+    if (m_db.engine() != Engine::Postgres)
+        return {};
+    const QString login = m_db.scalar(QStringLiteral("select current_user")).toString();
+    const QString noRight = QStringLiteral("登录名%1没有清空数据表%2的权限,所以没有清空任何数据,请数据库管理员授予权限!");
+    // TRUNCATE ... RESTART IDENTITY resets the sequences the table's columns own, which only their
+    // owner (or a member of the owning role) may do.
+    const QString emptying = QStringLiteral(
+        "select has_table_privilege(c.oid, 'TRUNCATE'),"
+        " coalesce((select bool_and(pg_has_role(s.relowner, 'USAGE')) from pg_depend d join pg_class s on s.oid = d.objid"
+        "  where d.classid = 'pg_class'::regclass and d.refclassid = 'pg_class'::regclass and d.refobjid = c.oid"
+        "   and d.deptype in ('a', 'i') and s.relkind = 'S'), true)"
+        " from pg_class c where c.oid = to_regclass(?)");
+    for (const QString &table : plan.emptied) {
+        QSqlQuery q = m_db.exec(emptying, {quoteIdentifier(table)});
+        if (!q.next())
+            continue;  // a missing table fails the run itself, which then leaves everything
+        if (!q.value(0).toBool())
+            return noRight.arg(login, table);
+        if (!q.value(1).toBool())
+            return QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,"
+                                  "请用账套的所有者登录后再清空!")
+                .arg(login, table);
+    }
+    for (const QString &table : plan.deletedFrom) {
+        const QVariant may = m_db.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"
+                                                        " and has_table_privilege(to_regclass(?), 'SELECT')"),
+                                         {quoteIdentifier(table), quoteIdentifier(table)});
+        if (!may.isNull() && !may.toBool())
+            return noRight.arg(login, table);
+    }
+    return {};
 }
 
 } // namespace kv::admin

@@ -29,11 +29,17 @@ public:
         QList<QList<Statement>> perNode;  // one list per ticked node, in tree order
         bool valid = true;                // false: a table outside the account set, nothing may run
         QString refused;                  // that table's name
+        QStringList emptied;              // the tables emptied, numbering restarted
+        QStringList deletedFrom;          // the tables rows are deleted from
     };
     // The statements of every node in state on, in tree order.
     Plan plan(const CheckTreeModel &tree) const;
-    // Runs a plan statement by statement, without a transaction; stops at the first failure
-    // (DbError). progress() is called after each node.
+    // Whether the login may run the whole plan, read from the server's catalogue before anything
+    // runs: the message that says why not, or empty. A login that does not own a table cannot
+    // restart its numbering; the embedded server has no logins.
+    QString checkRights(const Plan &plan) const;
+    // Runs a plan in one transaction: the first failure (DbError) leaves every table as it was.
+    // progress() is called after each node.
     void run(const Plan &plan, const std::function<void()> &progress = {});
 
 private:

@@ -9,7 +9,8 @@ namespace kv::admin {
 QList<OperatorRow> OperatorAdmin::operators()
 {
     QList<OperatorRow> out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where czybh <> ? order by czyxm, czybh"),
+    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where not %1 order by czyxm, czybh")
+                                .arg(m_db.dialect().ciEquals(QStringLiteral("czybh"))),
                             {kAdministrator});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
@@ -77,7 +78,7 @@ QString OperatorAdmin::checkModifyOperator(const QString &czybh) const
 {
     if (czybh.isEmpty())
         return QStringLiteral("没有选中要修改的操作员!");
-    if (czybh == kAdministrator)
+    if (IsAdministrator(czybh))
         return QStringLiteral("管理员不能被修改!");
     return {};
 }
@@ -97,7 +98,7 @@ QString OperatorAdmin::deleteOperator(const QString &czybh)
 {
     if (czybh.isEmpty())
         return QStringLiteral("没有选中要删除的操作员!");
-    if (czybh == kAdministrator)
+    if (IsAdministrator(czybh))
         return QStringLiteral("管理员不能被删除!");
     m_db.exec(QStringLiteral("delete from sp_czyb where czybh = ?"), {czybh});
     return {};

@@ -243,7 +243,7 @@ void Tsp_qxsz_frm::showOperatorRights(QTreeWidgetItem *item)
     }
     opBox->setTitle(QStringLiteral("操作员:") + item->text(0));
     const QString key = item->data(0, Qt::UserRole).toString();
-    if (key == kAdministrator)
+    if (IsAdministrator(key))
         opTree->model().setAll(On);
     else
         opTree->model().applyRights(m_admin.operatorRights(key));
@@ -310,7 +310,7 @@ void Tsp_qxsz_frm::modifyOperator()
 void Tsp_qxsz_frm::deleteOperator()
 {
     const QString key = selectedOperator();
-    if (key.isEmpty() || key == kAdministrator) {
+    if (key.isEmpty() || IsAdministrator(key)) {
         showInfo(m_admin.deleteOperator(key), this);
         return;
     }

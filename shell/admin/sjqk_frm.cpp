@@ -81,6 +81,18 @@ void Tsp_sjqk_frm::clearChosen()
     const DataClearing::Plan plan = m_clearing.plan(tree->model());
     bool failed = !plan.valid;
     if (plan.valid) {
+        QString refused;
+        try {
+            refused = m_clearing.checkRights(plan);
+        } catch (const DbError &) {
+            failed = true;
+        }
+        if (!refused.isEmpty()) {
+            showInfo(refused, this);
+            return;
+        }
+    }
+    if (!failed) {
         Tsp_scjd_frm progress(m_clearing, plan, this);
         progress.label->setText(QStringLiteral("正在清空数据"));
         progress.exec();

@@ -13,6 +13,7 @@
 #include "shell/admin/xtcssz_frm.h"
 #include "shell/session.h"
 #include "shell/staffforms.h"
+#include "limitedrole.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -788,6 +789,30 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("数据清空时出现错误!"));
         QCOMPARE(db.scalar("select count(*) from sp_ryb").toInt(), 1);
         QCOMPARE(db.scalar("select count(*) from sp_czyb").toInt(), 1);
+    }
+
+    // The form of a login that cannot finish the clearing says why, and clears nothing.
+    void dataClearingFormOfALoginThatCannotFinish()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        if (db.engine() != Engine::Postgres)
+            QSKIP("the embedded server has no logins");
+        db.exec("insert into sp_wldwb (wldwbh, wldwmc) values ('DW1', '甲公司')");
+        db.exec("insert into sp_ckb (ckbh, ckmc) values ('CK01', '总仓')");
+        admintest::LimitedRole clerk(a, QStringLiteral("kv_clerk_") + a.name().toLower());
+        QVERIFY2(clerk.open(), qPrintable(clerk.error()));
+        ScriptedDialogs dialogs;
+        Tsp_sjqk_frm f(clerk.db());
+        f.show();
+        dialogs.answers = {true};
+        f.clearButton->click();
+        const QString said = dialogs.lastText();
+        QVERIFY2(said.startsWith(QStringLiteral("登录名") + clerk.name() + QStringLiteral("不是数据表"))
+                     && said.endsWith(QStringLiteral("所以没有清空任何数据,请用账套的所有者登录后再清空!")),
+                 qPrintable(said));
+        QCOMPARE(db.scalar("select count(*) from sp_wldwb").toInt(), 1);
+        QCOMPARE(db.scalar("select count(*) from sp_ckb").toInt(), 1);
     }
 
     void progressForm()

@@ -11,6 +11,7 @@
 #include "shell/admin/passwords.h"
 #include "shell/admin/systemsettings.h"
 #include "shell/session.h"
+#include "limitedrole.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -95,6 +96,44 @@ private slots:
         QCOMPARE(admin.deleteRole(""), QStringLiteral("没有选中要删除的角色!"));
         QCOMPARE(db.scalar("select jsqx from sp_jsqxb where jsmc = '管理员'").toString(), QStringLiteral("kept"));
         QVERIFY(!admin.roles().contains(QStringLiteral("管理员")));
+    }
+
+    // An administrator's row stored under another width of its number (as an older version could
+    // rename it) is protected and hidden from the list all the same, and the clearing keeps it.
+    void administratorInAnyWidth_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("full width") << "０００００";
+        QTest::newRow("trailing blank") << "00000 ";
+        QTest::newRow("widths mixed, ideographic blank") << "0０000　";
+    }
+    void administratorInAnyWidth()
+    {
+        QFETCH(QString, number);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec("insert into sp_czyb (czybh, czyxm, czyqx) values (?, '管理员', 'kept')", {number});
+        db.exec("insert into sp_czyb (czybh, czyxm) values ('RY1', '张三')");
+        OperatorAdmin admin(db);
+        QCOMPARE(admin.checkModifyOperator(number), QStringLiteral("管理员不能被修改!"));
+        QCOMPARE(admin.saveOperatorRights(number, "03a1z_1/"), QStringLiteral("管理员不能被修改!"));
+        QCOMPARE(admin.deleteOperator(number), QStringLiteral("管理员不能被删除!"));
+        QCOMPARE(admin.deleteOperator("00000"), QStringLiteral("管理员不能被删除!"));
+        const QList<OperatorRow> ops = admin.operators();
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops[0].czybh, QStringLiteral("RY1"));
+
+        DataClearing clearing(db);
+        CheckTreeModel tree;
+        tree.build(clearing.catalogue());
+        tree.setAll(Off);
+        tree.click(tree.findText(kRightsItem));
+        clearing.run(clearing.plan(tree));
+        QSqlQuery q = db.exec("select czybh, czyqx from sp_czyb");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), number);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("kept"));
+        QVERIFY(!q.next());
     }
 
     void roleNames_data()
@@ -626,6 +665,82 @@ private slots:
         // The catalogues stay.
         QCOMPARE(count(db, "select count(*) from sp_xtqxb"), kv::schema::rightsCatalogue().size());
         QCOMPARE(count(db, "select count(*) from sp_sjqkb"), kv::schema::clearingCatalogue().size());
+    }
+
+    // A clearing that cannot finish clears nothing: a later statement that fails undoes the tables
+    // emptied before it, and a login that may change rows but owns no table (a second role set up
+    // as the README says) is told why before anything runs.
+    void clearingThatCannotFinishClearsNothing_data()
+    {
+        QTest::addColumn<bool>("secondRole");
+        QTest::newRow("a later statement fails") << false;
+        QTest::newRow("a login that owns no table") << true;
+    }
+    void clearingThatCannotFinishClearsNothing()
+    {
+        QFETCH(bool, secondRole);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        if (secondRole && db.engine() != Engine::Postgres)
+            QSKIP("the embedded server has no logins");
+        seedClearingData(db);
+        db.exec("insert into sp_wldwb (wldwbh, wldwmc) values ('DW1', '甲公司')");
+        db.exec("insert into sp_wldw_lxrb (wldwbh) values ('DW1')");
+        db.exec("insert into sp_ckb (ckbh, ckmc) values ('CK01', '总仓')");
+        auto counts = [&db] {
+            QStringList out;
+            for (const char *t : {"sp_wldwb", "sp_wldw_lxrb", "sp_ckb", "sp_ryb", "sp_czyb", "sp_jsqxb", "sp_cgsqb", "sp_cgsqjlb",
+                                  "sp_cgddb", "sp_lsh", "sp_kdszb"})
+                out << QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(count(db, QStringLiteral("select count(*) from %1").arg(QLatin1String(t))));
+            return out;
+        };
+        const QStringList before = counts();
+
+        std::unique_ptr<admintest::LimitedRole> role;
+        Database *runner = &db;
+        if (secondRole) {
+            role = std::make_unique<admintest::LimitedRole>(a, QStringLiteral("kv_clerk_") + a.name().toLower());
+            QVERIFY2(role->open(), qPrintable(role->error()));
+            runner = &role->db();
+        } else if (db.engine() == Engine::Sqlite) {
+            db.exec("create trigger kv_fail before delete on sp_kdszb begin select raise(abort, 'forced'); end");
+        } else {
+            db.exec("create function kv_fail() returns trigger language plpgsql as $$ begin raise exception 'forced'; end $$");
+            db.exec("create trigger kv_fail before delete on sp_kdszb for each row execute function kv_fail()");
+        }
+
+        DataClearing clearing(*runner);
+        CheckTreeModel tree;
+        tree.build(clearing.catalogue());  // everything ticked
+        const DataClearing::Plan plan = clearing.plan(tree);
+        QVERIFY(plan.valid);
+        if (secondRole) {
+            // The first table the plan empties whose numbering must restart.
+            QString owned;
+            for (const QString &t : plan.emptied) {
+                for (const schema::Column &c : schema::table(t)->columns)
+                    if (c.type == QLatin1String("identity"))
+                        owned = t;
+                if (!owned.isEmpty())
+                    break;
+            }
+            QVERIFY(!owned.isEmpty());
+            QCOMPARE(clearing.checkRights(plan),
+                     QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,请用账套的所有者登录后再清空!")
+                         .arg(role->name(), owned));
+        } else {
+            QCOMPARE(clearing.checkRights(plan), QString());
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, clearing.run(plan));
+        QVERIFY(!runner->inTransaction());
+        QCOMPARE(counts(), before);
+        if (secondRole) {
+            // The owner clears it all.
+            DataClearing owner(db);
+            QCOMPARE(owner.checkRights(plan), QString());
+            owner.run(plan);
+            QCOMPARE(count(db, "select count(*) from sp_wldwb") + count(db, "select count(*) from sp_ckb"), 0);
+        }
     }
 
 private:

@@ -93,6 +93,10 @@ private slots:
                                                         << 2 << QStringLiteral("whole number above 0");
         QTest::newRow("korvane-generate --replace in usage") << QStringLiteral("korvane-generate") << QStringList{QStringLiteral("--help")}
                                                             << 0 << QStringLiteral("--replace");
+        for (const QString &variable : {QStringLiteral("KORVANE_TEST_PG_HOST"), QStringLiteral("KORVANE_TEST_PG_PORT"),
+                                        QStringLiteral("KORVANE_TEST_PG_USER"), QStringLiteral("KORVANE_TEST_PG_PASSWORD")})
+            QTest::newRow(("korvane-generate --help names " + variable).toUtf8()) << QStringLiteral("korvane-generate")
+                                                                             << QStringList{QStringLiteral("--help")} << 0 << variable;
         QTest::newRow("korvane-bench-anchor own option in usage") << QStringLiteral("korvane-bench-anchor") << QStringList{QStringLiteral("--help")}
                                                                   << 0 << QStringLiteral("--sync-full");
     }

@@ -3,6 +3,7 @@
 // --replace is given; the server's own databases are never its target.
 #include "testdb.h"
 #include "schema/archive.h"
+#include "schema/schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,9 +25,10 @@ struct Run {
     QString out, err;
 };
 
-Run generate(const QStringList &args)
+Run generate(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(KV_BENCH_DIR "/korvane-generate"), args);
     Run r;
     if (!p.waitForFinished(600000)) {
@@ -103,7 +105,7 @@ private slots:
         }
         auto cleanup = qScopeGuard([&] {
             if (pg())
-                try { accountsets::dropDatabase(master, name); } catch (...) {}
+                try { accountsets::remove(master, typed); } catch (...) {}
         });
 
         const Run refused = generate(common);
@@ -134,8 +136,53 @@ private slots:
             QVERIFY(db.openFile(dir.path() + QLatin1Char('/') + (otherCase ? typed : name) + QStringLiteral(".db"), true));
         QCOMPARE(marker(db), QString());
         QVERIFY(db.scalar(QStringLiteral("select count(*) from sp_spb")).toInt() > 0);
+        // One account-set file beside the server's list (master.db).
         if (!pg())
-            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 1);
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 2);
+    }
+
+    // A generated set is in the server's list of account sets, as one that 创建账套 made, so that
+    // korvane and mendrel open it; on PostgreSQL the run logs in as the README's role (CREATEDB, no
+    // superuser) and the server has nothing to warn about.
+    void generatedSetIsListed()
+    {
+        const QString name = QStringLiteral("gen") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("--scale"), QStringLiteral("0.001"), QStringLiteral("--name"), name};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        ServerAddress server = kvtest::testServer();
+        Database master;
+        const QString role = name + QStringLiteral("_sa");
+        if (pg()) {
+            QVERIFY(master.open(server, Database::masterName()));
+            schema::ensureMasterTable(master);
+            master.exec(QStringLiteral("create role %1 login createdb password 'pw-gen'").arg(quoteIdentifier(role)));
+            master.exec(QStringLiteral("grant select, insert, delete on sp_qrn_ztxxb to %1").arg(quoteIdentifier(role)));
+            env.insert(QStringLiteral("KORVANE_TEST_PG_USER"), role);
+            env.insert(QStringLiteral("KORVANE_TEST_PG_PASSWORD"), QStringLiteral("pw-gen"));
+            args << QStringLiteral("--engine") << QStringLiteral("pg");
+        } else {
+            server.dataDir = dir.path();
+            args << QStringLiteral("--dir") << dir.path();
+        }
+        auto cleanup = qScopeGuard([&] {
+            if (!pg())
+                return;
+            try { accountsets::remove(master, name); } catch (...) {}
+            try {
+                master.exec(QStringLiteral("drop owned by %1").arg(quoteIdentifier(role)));
+                master.exec(QStringLiteral("drop role %1").arg(quoteIdentifier(role)));
+            } catch (...) {}
+        });
+        const Run r = generate(args, env);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("WARNING")) && !r.err.contains(QStringLiteral("NOTICE")), qPrintable(r.err));
+        if (!pg())
+            QVERIFY(master.open(server, Database::masterName()));
+        QStringList listed;
+        for (const accountsets::AccountSet &s : accountsets::list(master))
+            listed << s.sjkmc + QLatin1Char('/') + s.ztmc;
+        QVERIFY2(listed.contains(name + QLatin1Char('/') + name), qPrintable(listed.join(QLatin1Char(','))));
     }
 
     // The server's own databases are refused whatever the options.

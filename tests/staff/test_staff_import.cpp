@@ -131,6 +131,12 @@ private slots:
         QTest::newRow("number twice in the sheet") << false << QStringList{"m1", "钱七", "", "", ""}
                                                    << "系统已经存在一个人员编号为:m1的信息了!";
         QTest::newRow("administrator's number") << false << QStringList{"00000", "钱七", "", "", ""} << QString(kAdminNumberMessage);
+        QTest::newRow("administrator's number, full width") << false << QStringList{"０００００", "钱七", "", "", ""}
+                                                            << QString(kAdminNumberMessage);
+        QTest::newRow("administrator's number, ideographic blank") << false << QStringList{"０００００　", "钱七", "", "", ""}
+                                                                   << QString(kAdminNumberMessage);
+        QTest::newRow("administrator's number, widths mixed") << false << QStringList{"00０0０", "钱七", "", "", ""}
+                                                              << QString(kAdminNumberMessage);
         QTest::newRow("name missing") << true << QStringList{"Z9", "", "", "", ""} << "人员编号为:Z9的人员姓名不能为空!";
         QTest::newRow("post too long") << true << QStringList{"", "钱七", "", QString(101, QLatin1Char('p')), ""}
                                        << "人员姓名为:钱七的职位名称的长度不能超过100个字符!";

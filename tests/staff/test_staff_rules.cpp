@@ -208,6 +208,49 @@ private slots:
         QVERIFY(!db.inTransaction());
     }
 
+    // The administrator's number is compared as every code is: in any width and with trailing blanks
+    // no person takes it, and a person an older version stored with it cannot be renamed, which would
+    // rename the administrator's operator row.
+    void administratorNumberInEveryForm_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("as written") << "00000";
+        QTest::newRow("trailing blank") << "00000 ";
+        QTest::newRow("trailing blanks") << "00000   ";
+        QTest::newRow("full width") << "０００００";
+        QTest::newRow("full width, ideographic space") << "０００００　";
+        QTest::newRow("widths mixed, trailing blank") << "00０0０ ";
+    }
+    void administratorNumberInEveryForm()
+    {
+        QFETCH(QString, number);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        fivePeople(db);
+        addOperator(db, kAdministrator, QStringLiteral("管理员"));
+        StaffRules rules(db);
+        const int before = count(db, QStringLiteral("sp_ryb"));
+        SaveResult r = rules.add(entry(number, QStringLiteral("甲")), false);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!"));
+        QCOMPARE(count(db, QStringLiteral("sp_ryb")), before);
+        QVERIFY(!db.inTransaction());
+
+        addStaff(db, number, QStringLiteral("旧人"));
+        const QVariantMap stored = storedRow(db, number);
+        r = rules.modify(stored, entry(number, QStringLiteral("改名")));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("管理员的编号为00000,为了不重复,人员编号不能为00000!"));
+        QCOMPARE(storedRow(db, number), stored);
+        QVERIFY(!db.inTransaction());
+        // The administrator's row as the login finds it: its number decides the full rights.
+        QSqlQuery q = db.exec(QStringLiteral("select czybh, czyxm from sp_czyb"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00000"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("管理员"));
+        QVERIFY(!q.next());
+    }
+
     void blankNameAndRootDepartmentAccepted()
     {
         KV_FRESH_ACCOUNT_SET(a);
