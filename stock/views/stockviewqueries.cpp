@@ -110,10 +110,11 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     SqlText t;
     // The goods conditions hold for all stock rows of a goods or for none, so testing them on the
     // sums selects the same rows as testing the stock rows before summing.
-    if (limit <= 0) {
+    if (limit <= 0 && d.engine() == Engine::Postgres) {
         // Every goods: the stock summed per code as stored (a goods' rows carry its master's code),
         // each sum joined to its goods through the fold, then the sums of one goods' codes in other
-        // letter cases added up. The fold runs once per code, not once per stock row.
+        // letter cases added up. The fold runs once per code, not once per stock row: on PostgreSQL
+        // it is a long SQL expression per call (SQLite's is the program's own function, cheap).
         t.sql = QStringLiteral("SELECT coalesce(b.spbh, min(a.spbh)) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
                                "%2 AS spkcsx, b.spbz, %3 AS sumkcsl FROM (SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb "
                                "GROUP BY spbh) a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 "
