@@ -110,6 +110,20 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     SqlText t;
     // The goods conditions hold for all stock rows of a goods or for none, so testing them on the
     // sums selects the same rows as testing the stock rows before summing.
+    if (limit <= 0 && d.engine() == Engine::Postgres) {
+        // Every goods: the stock summed per code as stored (a goods' rows carry its master's code),
+        // each sum joined to its goods through the fold, then the sums of one goods' codes in other
+        // letter cases added up. The fold runs once per code, not once per stock row: on PostgreSQL
+        // it is a long SQL expression per call (SQLite's is the program's own function, cheap).
+        t.sql = QStringLiteral("SELECT coalesce(b.spbh, min(a.spbh)) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
+                               "%2 AS spkcsx, b.spbz, %3 AS sumkcsl FROM (SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb "
+                               "GROUP BY spbh) a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 "
+                               "GROUP BY a.k, b.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY a.k")
+                    .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(a.kcsl)")), w.where());
+        t.params = r.params + w.params;
+        return t;
+    }
+    // The first rows: the sums stop at the first goods, walking the stock key's index.
     // Without conditions the first goods are the first rows. SQLite would sum and sort the whole
     // stock table for the outer ORDER BY, so its sums stop at the first goods, walking the key index;
     // PostgreSQL already walks that index through the join (and would hash the whole goods table for

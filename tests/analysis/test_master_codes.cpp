@@ -16,6 +16,12 @@
 //
 // By hand: G1 sold 36 + 36 + 6 = 78 个 for 126, cost 78 x 0.5 = 39, profit 87; G2 5 个 for 20, cost 5,
 // profit 15; DW01 83 个, 146, cost 44, profit 102. G1 bought 24 + 12 = 36 个 for 180 (5 each), all from DW02.
+//
+// Groups that hold only lines spelt otherwise, so that the code shown can come from the master only:
+// the day 03-15 (L alone), the day 03-20 of the receipts (Q alone), and the year 2024 with its own
+// customer DW03 丙公司 and documents stored earlier:
+//   S 2024-06-01: partner 'dw03 '                      'g2 ' '个' 2, amount 8
+//   T 2024-06-02: partner 'dw02'                       'g2 ' '个' 4, amount 8 (2 each)
 #include "analysisfixture.h"
 #include "platform/dialogs.h"
 #include "purchase/purchaseforms.h"
@@ -41,7 +47,8 @@ void seed(Database &db)
     db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '张三', 'N')"));
     db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, dz, dh, cz, ty, dqbh, dqmc, hybh, hymc) VALUES "
                            "('DW01', '甲公司', '北京路1号', '010', '011', 'N', '01', '华东', '01', '零售'),"
-                           "('DW02', '乙公司', '', '', '', 'N', '02', '华南', '02', '批发')"));
+                           "('DW02', '乙公司', '', '', '', 'N', '02', '华南', '02', '批发'),"
+                           "('DW03', '丙公司', '', '', '', 'N', '03', '华北', '01', '零售')"));
     db.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm, bm, lxdh) VALUES ('DW01', '王五', '采购部', '139')"));
     db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spjj, spsj, spbz, spty) VALUES "
                            "('G1', '螺钉', '6901', 'M3', '个', '01', '五金', 0.5, 5, 20, '', 'N'),"
@@ -155,6 +162,10 @@ private slots:
                       {{"g1 ", "螺钉", "01", "个", 6, 6}});
         afx::document(db, false, QStringLiteral("Q"), afx::at(2025, 3, 20), QStringLiteral("DW02 "), QStringLiteral("乙公司"), n, n,
                       {{"g1", "螺钉", "01", "个", 12, 60}});
+        afx::document(db, true, QStringLiteral("S"), afx::at(2024, 6, 1), QStringLiteral("dw03 "), QStringLiteral("丙公司"), n, n,
+                      {{"g2 ", "垫圈", "01", "个", 2, 8}});
+        afx::document(db, false, QStringLiteral("T"), afx::at(2024, 6, 2), QStringLiteral("dw02"), QStringLiteral("乙公司"), n, n,
+                      {{"g2 ", "垫圈", "01", "个", 4, 8}});
 
         // March for the period analyses, the year 2025 for the month and year tables.
         const Conditions march = afx::march(db);
@@ -234,6 +245,49 @@ private slots:
         QCOMPARE(column(year(Statement::ProfitByMonth), QStringLiteral("xsmlwqs")).value(2), QStringLiteral("102"));
         QCOMPARE(column(year(Statement::PurchasesByMonth), QStringLiteral("sumwqsje")).value(2), QStringLiteral("180"));
 
+        // Groups whose every line is spelt otherwise: the code is the master's, never the lines'.
+        auto between = [&](const QDate &from, const QDate &to) {
+            Conditions c(db.dialect());
+            c.period(QStringLiteral("a.kdrq"), afx::period(from, to));
+            return c;
+        };
+        const Conditions day15 = between(QDate(2025, 3, 15), QDate(2025, 3, 15));
+        const Conditions day20 = between(QDate(2025, 3, 20), QDate(2025, 3, 20));
+        const Conditions y2024 = between(QDate(2024, 1, 1), QDate(2024, 12, 31));
+        const struct {
+            const char *what;
+            const Conditions &filter;
+            int year;  // for the year tables
+            Statement s;
+            const char *key;
+            QString shown;
+        } spelt[] = {
+            {"03-15 goods summary", day15, 0, Statement::GoodsSalesSummary, "spbh", "G1"},
+            {"03-15 customer summary", day15, 0, Statement::CustomerSalesSummary, "wldwbh", "DW01"},
+            {"03-15 goods ranking", day15, 0, Statement::GoodsAmountRanking, "spbh", "G1"},
+            {"03-15 customer ranking", day15, 0, Statement::CustomerProfitRanking, "wldwbh", "DW01"},
+            {"03-20 purchase prices", day20, 0, Statement::PurchasePrices, "spbh", "G1"},
+            {"2024 goods summary", y2024, 0, Statement::GoodsSalesSummary, "spbh", "G2"},
+            {"2024 customer summary", y2024, 0, Statement::CustomerSalesSummary, "wldwbh", "DW03"},
+            {"2024 goods ranking", y2024, 0, Statement::GoodsQuantityRanking, "spbh", "G2"},
+            {"2024 customer ranking", y2024, 0, Statement::CustomerAmountRanking, "wldwbh", "DW03"},
+            {"2024 purchase prices", y2024, 0, Statement::PurchasePrices, "spbh", "G2"},
+            {"2024 goods year", none, 2024, Statement::GoodsSalesAmountYear, "spbh", "G2"},
+            {"2024 customer year", none, 2024, Statement::CustomerSalesProfitYear, "wldwbh", "DW03"},
+            {"2024 goods purchase year", none, 2024, Statement::GoodsPurchaseYear, "spbh", "G2"},
+            {"2024 supplier year", none, 2024, Statement::SupplierPurchaseYear, "wldwbh", "DW02"},
+        };
+        for (const auto &g : spelt) {
+            r = rows(db, analysisStatement(g.s, g.filter, g.year));
+            QVERIFY2(column(r, QString::fromLatin1(g.key)) == QStringList{g.shown},
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(g.what), column(r, QString::fromLatin1(g.key)).join(QLatin1Char('|')))));
+        }
+        r = rows(db, analysisStatement(Statement::CustomerSalesSummary, y2024));
+        QCOMPARE(column(r, QStringLiteral("wldwmc")), QStringList{"丙公司"});
+        QCOMPARE(column(r, QStringLiteral("sumwqsje")), QStringList{"8"});
+        QCOMPARE(column(rows(db, analysisStatement(Statement::PurchasePrices, y2024)), QStringLiteral("wavgdj")), QStringList{"2"});
+        QCOMPARE(column(rows(db, analysisStatement(Statement::PurchasePrices, day20)), QStringLiteral("wavgdj")), QStringList{"5"});
+
         // The per-goods reports of both documents: daily, monthly and summary.
         ReportCriteria all;
         all.period = ReportPeriod::between(QDate(2025, 3, 1), QDate(2025, 3, 31));
@@ -252,6 +306,7 @@ private slots:
             {"shipment month", ReportQueries::monthly(sales, db.dialect(), QDate(2025, 3, 31), QString(), QString()), {"G1", "G2"}, {"78", "5"}, {"126", "20"}},
             {"shipment day", ReportQueries::daily(sales, db.dialect(), QDate(2025, 3, 15), QString(), QString()), {"G1"}, {"6"}, {"6"}},
             {"receipt summary", ReportQueries::summary(purchases, db.dialect(), all), {"G1"}, {"36"}, {"180"}},
+            {"receipt day", ReportQueries::daily(purchases, db.dialect(), QDate(2025, 3, 20), QString(), QString()), {"G1"}, {"12"}, {"60"}},
         };
         for (const auto &rep : reports) {
             QVERIFY2(rep.q.ok, rep.name);

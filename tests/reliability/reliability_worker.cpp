@@ -196,7 +196,9 @@ int main(int argc, char **argv)
                 for (int l = 0; l < n; ++l)
                     lines.append({(first + l * 5) % relia::kGoods, QString::number(1 + pick(9)) + QStringLiteral(".25")});
                 QString message;
-                const QString djbh = relia::saveDocument(db, t, pick(relia::kWarehouses), lines, &message);
+                // The remark keeps the warehouse it was saved in, so that a move shows in what is stored.
+                const int warehouse = pick(relia::kWarehouses);
+                const QString djbh = relia::saveDocument(db, t, warehouse, lines, &message, relia::warehouseName(warehouse));
                 if (djbh.isEmpty()) {
                     failed(QStringLiteral("save"), message);
                     continue;

@@ -119,15 +119,30 @@ inline QString saveDocument(kv::Database &db, const kv::DocumentType &t, int war
     return r.ok ? r.number : QString();
 }
 
-// A modify save as the entry form makes it over the stored lines: kind 0 changes the first line's
-// quantity, 1 adds a line of goods `goods`, 2 removes the first line (when there are two or more).
-// False with the message when the save was refused; *stale then tells whether a line the form
-// loaded was gone by then (another operator's modify took it out).
+// A modify save as the entry form makes it over the stored document: its header as stored then,
+// with the warehouse set to `warehouse` (a change when it was another), and the lines: kind 0
+// changes the first line's quantity, 1 adds a line of goods `goods`, 2 removes the first line (when
+// there are two or more). False with the message when the save was refused; *stale then tells
+// whether a line the form loaded was gone by then (another operator's modify took it out).
 inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QString &djbh, int warehouse, int kind, int goods,
                            const QString &quantity, QString *message, bool *stale = nullptr)
 {
     if (stale)
         *stale = false;
+    kv::DocumentHeaderInput opened;
+    {
+        QSqlQuery h = db.exec(QStringLiteral("SELECT kdrq, jbrbh, ckmc, %1, bz FROM %2 WHERE djbh = ?").arg(t.typeColumn, t.headerTable()), {djbh});
+        if (!h.next()) {
+            *message = QStringLiteral("no header");
+            return false;
+        }
+        opened.date = kv::dateTimeOf(h.value(0)).date();
+        opened.handlerCode = h.value(1).toString();
+        opened.warehouse = h.value(2).toString();
+        opened.typeText = h.value(3).toString();
+        opened.typeItems = {opened.typeText};
+        opened.remark = h.value(4).toString();
+    }
     QList<QVariantMap> stored;
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE djbh = ? ORDER BY id").arg(t.lineTable()), {djbh});
     while (q.next()) {
@@ -152,14 +167,15 @@ inline bool modifyDocument(kv::Database &db, const kv::DocumentType &t, const QS
         lines.edit(0, QStringLiteral("sl"), quantity);
     }
     kv::DocumentSaveService s(db, t);
-    const kv::DocumentHeaderInput in = header(t, warehouse);
+    kv::DocumentHeaderInput in = opened;
+    in.warehouse = warehouseName(warehouse);
     kv::CheckedHeader checked;
     const kv::SaveCheck c = s.check(in, lines, &checked);
     if (!c.ok) {
         *message = c.message;
         return false;
     }
-    const auto r = s.saveModify(djbh, in, in, checked, lines);
+    const auto r = s.saveModify(djbh, opened, in, checked, lines);
     *message = r.message;
     if (!r.ok && stale)
         for (const QVariantMap &line : stored)
@@ -340,6 +356,22 @@ inline Figures check(kv::Database &db)
                 f.problems << QStringLiteral("%1: no row for %2").arg(it.key()).arg(it.value());
         }
     return f;
+}
+
+// Stock-ins and stock-outs whose warehouse is no longer the one their remark names (the workers'
+// saves write it there), and those whose warehouse code and name disagree.
+inline qint64 movedDocuments(kv::Database &db)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb WHERE ckmc <> bz"))
+         + count(db, QStringLiteral("SELECT COUNT(*) FROM sp_spckb WHERE ckmc <> bz"));
+}
+inline qint64 warehouseMismatches(kv::Database &db)
+{
+    qint64 n = 0;
+    for (const char *h : {"sp_sprkb", "sp_spckb"})
+        n += count(db, QStringLiteral("SELECT COUNT(*) FROM %1 h LEFT JOIN sp_ckb c ON c.ckbh = h.ckbh WHERE c.ckmc IS NULL OR c.ckmc <> h.ckmc")
+                           .arg(QLatin1String(h)));
+    return n;
 }
 
 // The refusals of a status operation by the document's state, or by a pending stock-take of its

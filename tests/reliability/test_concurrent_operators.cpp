@@ -1,10 +1,11 @@
 // Eight operators at once, each running a fixed number of operations chosen by a seed: stock-ins,
 // stock-outs and stock-takes saved on the same twelve goods and three warehouses, modified and
 // deleted, and audited, reverse-audited and voided (their own documents and the others'), so modify
-// saves and deletes race audits of the same documents and stock-takes replace the stock that
-// stock-ins and stock-outs move. Afterwards every stock row is what the audited, unvoided documents
-// say, every number is unique, no stock row is doubled, no document is half-written, and no
-// stock-in or stock-out changed state in a warehouse while a stock-take of it was pending.
+// saves (which also move documents to another warehouse) and deletes race audits of the same
+// documents and stock-takes replace the stock that stock-ins and stock-outs move. Afterwards every
+// stock row is what the audited, unvoided documents say, every number is unique, no stock row is
+// doubled, no document is half-written, and no stock-in or stock-out changed state in a warehouse
+// while a stock-take of it was pending.
 // The seed is fixed; KORVANE_TEST_SEED runs another, and it is printed with every failure.
 #include "reliafixture.h"
 #include "testdb.h"
@@ -66,6 +67,11 @@ void TestConcurrentOperators::eightOperators()
     QVERIFY2(f.headers > 8, qPrintable(tag));
     QVERIFY2(f.audited > 0, qPrintable(tag));
     QVERIFY2(stockTakesAudited > 0 && stockTakesTakenBack > 0, qPrintable(tag));
+    // Modify saves moved documents between warehouses, each with its warehouse code and name together.
+    const qint64 moved = relia::movedDocuments(a.db());
+    qInfo("%s: %lld documents moved to another warehouse", qPrintable(tag), moved);
+    QVERIFY2(moved > 0, qPrintable(tag));
+    QCOMPARE(relia::warehouseMismatches(a.db()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentOperators)
