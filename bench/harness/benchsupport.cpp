@@ -337,11 +337,13 @@ void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ck
     db.exec(QStringLiteral("SELECT sfsh FROM sp_sppdb WHERE kv_fold(djbh) = kv_fold(?)") + db.dialect().forUpdate(), {djbh});
     if (db.engine() == kv::Engine::Postgres)
         db.exec(QStringLiteral("SELECT 1 FROM sp_ckb WHERE kv_fold(ckbh) = kv_fold(?) FOR UPDATE"), {ckbh});
-    db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = round(l.pdsl - b.nk, 2), kcje = round(b.nk * l.dj, 2), "
-                           "qcje = round(b.nq * l.dj, 2), syje = round(l.pdje - round(b.nk * l.dj, 2), 2) "
-                           "FROM (SELECT x.id, round(coalesce(s.kcsl, 0), 2) AS nk, round(coalesce(s.qcsl, 0), 2) AS nq FROM sp_sppdjlb x "
-                           "LEFT JOIN sp_spkcb s ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b "
-                           "WHERE l.id = b.id AND (l.kcsl <> b.nk OR l.qcsl <> b.nq)"),
+    db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = c.nk, qcsl = c.nq, sysl = c.ns, qcje = c.nqj, kcje = c.nkj, pdje = c.npj, syje = c.nsj "
+                           "FROM (SELECT b.id, b.nk, b.nq, round(b.pdsl - b.nk, 2) AS ns, round(b.nq * b.dj, 2) AS nqj, round(b.nk * b.dj, 2) AS nkj, "
+                           "round(b.pdsl * b.dj, 2) AS npj, round(round(b.pdsl * b.dj, 2) - round(b.nk * b.dj, 2), 2) AS nsj FROM "
+                           "(SELECT x.id, x.pdsl, x.dj, round(coalesce(s.kcsl, 0), 2) AS nk, round(coalesce(s.qcsl, 0), 2) AS nq FROM sp_sppdjlb x "
+                           "LEFT JOIN sp_spkcb s ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b) c "
+                           "WHERE l.id = c.id AND (l.kcsl <> c.nk OR l.qcsl <> c.nq OR l.sysl <> c.ns OR l.qcje <> c.nqj OR l.kcje <> c.nkj "
+                           "OR l.pdje <> c.npj OR l.syje <> c.nsj)"),
             {ckbh, djbh});
     const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh}).toLongLong();
     db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, qcsl, kcsl, pdsl, sysl, dj, qcje, kcje, pdje, syje) "

@@ -68,6 +68,16 @@ public:
     virtual QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const = 0;
     // The columns that follow from each other (quantities, price, amounts): written together.
     virtual QStringList figureGroup() const = 0;
+    // Columns of the figure group that no form edits but the figures follow from (the stock-take's
+    // book and opening quantities, which its audit refreshes): a save that writes a line's figures
+    // takes them from the stored line inside its transaction, since a form opened earlier may hold
+    // an older copy, and works the rest of the group out from them.
+    virtual QStringList storedBasis() const { return {}; }
+    virtual QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh, const QVariantMap &basis) const
+    {
+        Q_UNUSED(basis);
+        return storedColumns(row, djbh);
+    }
     // The line column the header's total sums.
     virtual QString amountColumn() const = 0;
 };

@@ -130,6 +130,25 @@ void storeTotalFromLines(Database &db, const DocumentType &type, const QString &
     db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(type.headerTable()), {RoundWithMask(sum, SystemSettings.ze), djbh});
 }
 
+void refreshFollowedNames(Database &db, const DocumentType &type, const QString &djbh)
+{
+    // Read under the header's row lock, so the codes are those this save's merge left, whoever
+    // wrote them; a code whose master row is gone keeps the names it has. Compiled-in names only.
+    const QString h = type.headerTable();
+    for (const FollowedMaster &f : type.followedMasters()) {
+        QStringList columns, values;
+        for (const auto &[column, master] : f.columns) {
+            columns << column;
+            values << QStringLiteral("coalesce(m.%1, '')").arg(master);
+        }
+        const QString match = QStringLiteral("FROM %1 m WHERE %2").arg(f.table, db.dialect().ciSame(QStringLiteral("%1.%2").arg(h, f.codeColumn), QStringLiteral("m.") + f.key));
+        const QString target = columns.size() == 1 ? columns.first() : QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT %3 %4 LIMIT 1) WHERE djbh = ? AND EXISTS (SELECT 1 %4)")
+                    .arg(h, target, values.join(QStringLiteral(", ")), match),
+                {djbh});
+    }
+}
+
 QStringList columnNames(const QList<QPair<QString, QVariant>> &row)
 {
     QStringList names;
@@ -400,9 +419,10 @@ QStringList DocumentSaveService::changedHeaderColumns(const DocumentHeaderInput 
     return out;
 }
 
-QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChanges &lines, int row, const QString &djbh) const
+QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChanges &lines, int row, const QString &djbh,
+                                                                 const QVariantMap &basis) const
 {
-    QList<QPair<QString, QVariant>> c = lines.storedColumns(row, djbh);
+    QList<QPair<QString, QVariant>> c = basis.isEmpty() ? lines.storedColumns(row, djbh) : lines.storedColumns(row, djbh, basis);
     emptyTextNotNull(m_type.lineTable(), c);
     return c;
 }
@@ -499,23 +519,36 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 header << c;
         if (updateRow(m_db, m_type.headerTable(), header, QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
             return r;
+        refreshFollowedNames(m_db, m_type, djbh);
         // The change log: lines found by their id (within this document), net changes only.
         try {
             for (qint64 id : lines.removedIds())
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             const QStringList figures = lines.figureGroup();
+            const QStringList basis = lines.storedBasis();
             for (int row : lines.changedRows()) {
                 // Only the columns this form changed, so another operator's remark stays; but the
                 // figures go as one group, as this line shows them, so the stored line never mixes
-                // two operators' figures.
+                // two operators' figures. What of the group no form edits comes from the stored
+                // line (the header's row lock keeps the audit that refreshes it out meanwhile).
                 const QStringList changedFields = lines.changedFields(row);
                 const bool group = std::any_of(changedFields.cbegin(), changedFields.cend(), [&figures](const QString &f) { return figures.contains(f); });
+                const qint64 id = lines.lineId(row);
+                QVariantMap stored;
+                if (group && !basis.isEmpty()) {
+                    const QVariantList r = m_db.firstRow(QStringLiteral("SELECT %1 FROM %2 WHERE id = ? AND djbh = ?")
+                                                             .arg(basis.join(QStringLiteral(", ")), m_type.lineTable()),
+                                                         {id, djbh});
+                    if (r.isEmpty())
+                        throw DbError(QStringLiteral("line %1 is gone").arg(id));
+                    for (int k = 0; k < basis.size(); ++k)
+                        stored.insert(basis.at(k), r.at(k));
+                }
                 QList<QPair<QString, QVariant>> cols;
-                for (const auto &c : lineColumns(lines, row, djbh))
+                for (const auto &c : lineColumns(lines, row, djbh, stored))
                     if (c.first == QLatin1String("djbh") || changedFields.contains(c.first) || (group && figures.contains(c.first)))
                         cols << c;
-                const qint64 id = lines.lineId(row);
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QStringLiteral("line %1 is gone").arg(id));
             }

@@ -133,7 +133,8 @@ public:
     // its group (handler, partner block, warehouse, a member's own groups): what its save writes
     // besides the key and the stamps of the save.
     QStringList changedHeaderColumns(const DocumentHeaderInput &opened, const DocumentHeaderInput &in) const;
-    QList<QPair<QString, QVariant>> lineColumns(const LineChanges &lines, int row, const QString &djbh) const;
+    // basis: the stored values of the lines' storedBasis() the figures are worked out from.
+    QList<QPair<QString, QVariant>> lineColumns(const LineChanges &lines, int row, const QString &djbh, const QVariantMap &basis = {}) const;
 
     // Messages that name the type's boxes.
     QString typeWord() const { return m_type.typeColumn; }
@@ -152,6 +153,10 @@ private:
 // The header's total ze: the sum of its stored lines' amounts, rounded with the amount mask. Run
 // inside the save's transaction once the lines are written.
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
+
+// The names a modify save refreshes (DocumentType::followedMasters) from the master rows of the
+// codes the stored header holds, inside the save's transaction once the header is written.
+void refreshFollowedNames(Database &db, const DocumentType &type, const QString &djbh);
 
 // The transaction of one save: `write` writes everything inside it and returns the saved document's
 // number, or an empty number with its failure put into `failure` (which holds the save's own

@@ -11,6 +11,16 @@ QString DocumentType::duplicateText() const
     return caption + QStringLiteral("中已经添加了这个商品编号,是否还要添加?");
 }
 
+QList<FollowedMaster> DocumentType::followedMasters() const
+{
+    QList<FollowedMaster> m{{QStringLiteral("jbrbh"), QStringLiteral("sp_ryb"), QStringLiteral("rybh"), {{QStringLiteral("jbrxm"), QStringLiteral("ryxm")}}}};
+    if (!partnerNoun.isEmpty())
+        m << FollowedMaster{QStringLiteral("wldwbh"), QStringLiteral("sp_wldwb"), QStringLiteral("wldwbh"),
+                            {{QStringLiteral("wldwmc"), QStringLiteral("wldwmc")}, {QStringLiteral("dz"), QStringLiteral("dz")},
+                             {QStringLiteral("dh"), QStringLiteral("dh")}, {QStringLiteral("cz"), QStringLiteral("cz")}}};
+    return m;
+}
+
 bool DocumentType::hasSettingsWord(const QString &word) const
 {
     for (const SettingsWord &w : settingsWords)

@@ -4,6 +4,7 @@
 // being copied per type.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,14 @@ struct SourceTarget {
     int addMode = 0;     // CallerCode[1] of its add form
     int modifyMode = 0;  // and of its modify form
     QString headerCopy;  // source column written into an empty target box: wldwbh, rkckmc, ckckmc, ckmc, or none
+};
+
+// Header columns that follow a master row by its code: the row stores the master's name (address,
+// telephone...) beside the code, and a modify save refreshes them from the master.
+struct FollowedMaster {
+    QString codeColumn;    // jbrbh, wldwbh
+    QString table, key;    // sp_ryb, rybh
+    QList<QPair<QString, QString>> columns;  // header column, master column
 };
 
 struct DocumentType {
@@ -93,6 +102,7 @@ struct DocumentType {
     QString loadError() const { return QStringLiteral("加载") + caption + QStringLiteral("记录时出现错误!"); }
     QString applyError() const { return QStringLiteral("保存") + caption + QStringLiteral("记录时出现错误!"); }
     QString duplicateText() const;  // the question, or the stock-take's refusal
+    QList<FollowedMaster> followedMasters() const;  // the handler's, and the partner block's
     QString settingsKey(const QString &word) const { return code + QStringLiteral("gl_") + word; }
     QString settingsPattern() const { return code + QStringLiteral("gl_%"); }
     bool hasSettingsWord(const QString &word) const;

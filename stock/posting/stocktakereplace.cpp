@@ -27,16 +27,27 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
 {
     const auto rounded = [&db](const QString &expr) { return db.dialect().roundedToMask(expr); };
     const int sn = SqlDialect::maskDecimals(SystemSettings.sn), dj = SqlDialect::maskDecimals(SystemSettings.dj), ze = SqlDialect::maskDecimals(SystemSettings.ze);
-    // Book and opening quantities as the stock rows hold them now; only lines that differ are written.
-    db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = b.nk, qcsl = b.nq, sysl = %1, kcje = %2, qcje = %3, syje = %4 "
-                           "FROM (SELECT x.id, %5 AS nk, %6 AS nq FROM sp_sppdjlb x LEFT JOIN sp_spkcb s "
-                           "ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b "
-                           "WHERE l.id = b.id AND (l.kcsl IS NULL OR l.qcsl IS NULL OR l.kcsl <> b.nk OR l.qcsl <> b.nq)")
-                .arg(rounded(QStringLiteral("coalesce(l.pdsl, 0) - b.nk")), rounded(QStringLiteral("b.nk * coalesce(l.dj, 0)")),
-                     rounded(QStringLiteral("b.nq * coalesce(l.dj, 0)")),
-                     rounded(QStringLiteral("coalesce(l.pdje, 0) - ") + rounded(QStringLiteral("b.nk * coalesce(l.dj, 0)"))),
-                     rounded(QStringLiteral("coalesce(s.kcsl, 0)")), rounded(QStringLiteral("coalesce(s.qcsl, 0)"))),
-            {sn, ze, ze, ze, ze, sn, sn, ckbh, djbh});
+    // Book and opening quantities as the stock rows hold them now, and from them the difference
+    // and the four amounts, each through its mask as the entry form works them out. A line is
+    // written when any of them differs from what it stores: a book that moved, or figures that do
+    // not agree with its own quantities and price.
+    const QString figures = QStringLiteral("SELECT b.id, b.nk, b.nq, %1 AS ns, %2 AS nqj, %3 AS nkj, %4 AS npj, %5 AS nsj FROM ("
+                                           "SELECT x.id, %6 AS nk, %7 AS nq, %8 AS np, %9 AS p FROM sp_sppdjlb x LEFT JOIN sp_spkcb s "
+                                           "ON kv_fold(s.spbh) = kv_fold(x.spbh) AND kv_fold(s.ckbh) = kv_fold(?) WHERE kv_fold(x.djbh) = kv_fold(?)) b")
+                                .arg(rounded(QStringLiteral("b.np - b.nk")), rounded(QStringLiteral("b.nq * b.p")), rounded(QStringLiteral("b.nk * b.p")),
+                                     rounded(QStringLiteral("b.np * b.p")),
+                                     rounded(rounded(QStringLiteral("b.np * b.p")) + QStringLiteral(" - ") + rounded(QStringLiteral("b.nk * b.p"))),
+                                     rounded(QStringLiteral("coalesce(s.kcsl, 0)")), rounded(QStringLiteral("coalesce(s.qcsl, 0)")),
+                                     rounded(QStringLiteral("coalesce(x.pdsl, 0)")), rounded(QStringLiteral("coalesce(x.dj, 0)")));
+    QStringList differs;
+    for (const char *pair : {"kcsl nk", "qcsl nq", "sysl ns", "qcje nqj", "kcje nkj", "pdje npj", "syje nsj"}) {
+        const QStringList w = QString::fromLatin1(pair).split(QLatin1Char(' '));
+        differs << QStringLiteral("l.%1 IS NULL OR l.%1 <> c.%2").arg(w[0], w[1]);
+    }
+    db.exec(QStringLiteral("UPDATE sp_sppdjlb AS l SET kcsl = c.nk, qcsl = c.nq, sysl = c.ns, qcje = c.nqj, kcje = c.nkj, pdje = c.npj, syje = c.nsj "
+                           "FROM (%1) c WHERE l.id = c.id AND (%2)")
+                .arg(figures, differs.join(QStringLiteral(" OR "))),
+            {sn, ze, ze, ze, ze, ze, ze, sn, sn, sn, dj, ckbh, djbh});
 
     // The lines the document held before this audit: the count the stock is replaced by.
     const qint64 lastCounted = db.scalar(QStringLiteral("SELECT coalesce(max(id), 0) FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?)"), {djbh}).toLongLong();

@@ -545,13 +545,21 @@ QStringList faults(Database &db, const DocumentType &t, const QString &djbh)
     QStringList out;
     double sum = 0;
     if (t.lineLayout == LineLayout::StockTake) {
-        // A count: its difference from the books, its amount at its price; the total is pdje's.
+        // A count: its difference from the books, each amount its quantity at its price, the
+        // amounts' difference; the total is pdje's.
         for (const QVariantMap &l : storedLines(db, t, djbh)) {
-            const double pdsl = l.value("pdsl").toDouble(), dj = l.value("dj").toDouble(), pdje = l.value("pdje").toDouble();
-            sum += pdje;
-            if (std::fabs(pdje - cents(pdsl * dj)) > 1e-9 || std::fabs(l.value("sysl").toDouble() - (pdsl - l.value("kcsl").toDouble())) > 1e-9)
-                out << QStringLiteral("line %1 (%2): pdsl %3 dj %4 pdje %5 sysl %6").arg(l.value("id").toString(), l.value("spbh").toString())
-                           .arg(pdsl).arg(dj).arg(pdje).arg(l.value("sysl").toDouble());
+            const auto v = [&l](const char *f) { return l.value(f).toDouble(); };
+            const double dj = v("dj");
+            sum += v("pdje");
+            const QList<QPair<const char *, double>> want = {{"sysl", cents(v("pdsl") - v("kcsl"))}, {"qcje", cents(v("qcsl") * dj)},
+                                                             {"kcje", cents(v("kcsl") * dj)}, {"pdje", cents(v("pdsl") * dj)},
+                                                             {"syje", cents(v("pdje") - v("kcje"))}};
+            for (const auto &[f, w] : want)
+                if (std::fabs(v(f) - w) > 1e-9)
+                    out << QStringLiteral("line %1 (%2): qcsl %3 kcsl %4 pdsl %5 dj %6: %7 %8, not %9")
+                               .arg(l.value("id").toString(), l.value("spbh").toString())
+                               .arg(v("qcsl")).arg(v("kcsl")).arg(v("pdsl")).arg(dj)
+                               .arg(QString::fromLatin1(f)).arg(v(f)).arg(w);
         }
         const double ze = db.scalar(QStringLiteral("SELECT ze FROM sp_sppdb WHERE djbh = ?"), {djbh}).toDouble();
         if (std::fabs(ze - cents(sum)) > 1e-9)
@@ -681,6 +689,8 @@ private slots:
     {
         registerTradeExtensions(QStringLiteral("cgdd"));
         registerTradeExtensions(QStringLiteral("cgsq"));
+        registerTradeExtensions(QStringLiteral("cgzh"));
+        registerTradeExtensions(QStringLiteral("xsch"));
         registerTransferExtensions();
         posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
     }
@@ -691,6 +701,10 @@ private slots:
     void headerCases_data();
     void headerCases();
     void stockTakeCountsMerge();
+    void stockTakeStaleForm_data();
+    void stockTakeStaleForm();
+    void namesFollowStoredCodes_data();
+    void namesFollowStoredCodes();
     void seededRounds_data();
     void seededRounds();
 };
@@ -897,6 +911,131 @@ void TestTwoOperatorsOneDocument::stockTakeCountsMerge()
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QCOMPARE(stock(a.db()), (QHash<QString, double>{{"SP01", 7}, {"SP02", 9}}));
     }
+}
+
+// A modify form opened on a count with SP01 booked at 10; before it saves, the count is audited
+// (its book refreshed to 15, opening 2, from the stock) and reversed. What the form then saves of
+// SP01 stands with the stored book and opening quantities, its difference and amounts worked out
+// from them; every stored line agrees with itself after each save, audit, reverse audit and void,
+// also one whose stored figures disagree though its book is right.
+void TestTwoOperatorsOneDocument::stockTakeStaleForm_data()
+{
+    QTest::addColumn<QString>("edit");  // what the stale form changes of SP01's line
+    QTest::addColumn<QString>("sp01");  // SP01's stored line after that save: "qcsl kcsl pdsl sysl dj qcje kcje pdje syje bz"
+    QTest::addColumn<double>("counted");  // SP01's stock after the next audit
+    QTest::newRow("count") << "qty 0 9" << "2 15 9 -6 1.5 3 22.5 13.5 -9 -" << 9.0;
+    QTest::newRow("price") << "price 0 2" << "2 15 10 -5 2 4 30 20 -10 -" << 10.0;
+    QTest::newRow("remark") << QStringLiteral("bz 0 甲的备注") << QStringLiteral("2 15 10 -5 1.5 3 22.5 15 -7.5 甲的备注") << 10.0;
+}
+
+void TestTwoOperatorsOneDocument::stockTakeStaleForm()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, sp01);
+    QFETCH(double, counted);
+    KV_FRESH_ACCOUNT_SET(a);
+    docfx::seed(a.db());
+    seedMore(a.db());
+    // A cost price finer than the price mask: a loaded line's amounts follow the masked price.
+    a.db().exec("UPDATE sp_spb SET spcbj = 1.005 WHERE spbh = 'SP02'");
+    auto other = a.openAnother();
+    const QString djbh = newStockTake(a.db());
+    QVERIFY(!djbh.isEmpty());
+    const auto agrees = [&](const QString &after) {
+        const QStringList f = faults(a.db(), sppd(), djbh);
+        QVERIFY2(f.isEmpty(), qPrintable(after + ": " + f.join("; ")));
+    };
+    const auto line = [&](const char *spbh) {
+        QStringList w;
+        for (const QVariantMap &l : storedLines(a.db(), sppd(), djbh))
+            if (l.value("spbh").toString() == QLatin1String(spbh)) {
+                for (const char *f : {"qcsl", "kcsl", "pdsl", "sysl", "dj", "qcje", "kcje", "pdje", "syje"})
+                    w << QString::number(l.value(f).toDouble());
+                w << (l.value("bz").toString().isEmpty() ? QStringLiteral("-") : l.value("bz").toString());
+            }
+        return w.join(QLatin1Char(' '));
+    };
+    const auto apply = [&](posting::Op op) {
+        const QString refused = posting::StatusOperations(a.db(), sppd()).apply(op, djbh);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+    };
+    agrees(QStringLiteral("after the add save"));
+    QCOMPARE(line("SP02"), QStringLiteral("0 5 5 0 1.01 0 5.05 5.05 0 -"));
+
+    Counter form(*other, djbh);
+    // What a stock-in posted before the count was saved leaves: the audit finds 15, opening 2.
+    a.db().exec("UPDATE sp_spkcb SET kcsl = 15, qcsl = 2 WHERE spbh = 'SP01' AND ckbh = 'CK01'");
+    apply(posting::Op::Audit);
+    agrees(QStringLiteral("after the audit"));
+    QCOMPARE(line("SP01"), QStringLiteral("2 15 10 -5 1.5 3 22.5 15 -7.5 -"));
+    apply(posting::Op::ReverseAudit);
+    agrees(QStringLiteral("after the reverse audit"));
+    QCOMPARE(stock(a.db()), (QHash<QString, double>{{"SP01", 15}, {"SP02", 5}}));
+
+    form.edit(edit);
+    const auto r = form.save();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    agrees(QStringLiteral("after the stale form's save"));
+    QCOMPARE(line("SP01"), sp01);
+
+    // A line whose figures disagree with its own count and book (as an older version stored them):
+    // the audit rewrites it, though its book has not moved.
+    a.db().exec("UPDATE sp_sppdjlb SET sysl = 99, pdje = 0 WHERE djbh = ? AND spbh = 'SP02'", {djbh});
+    apply(posting::Op::Audit);
+    agrees(QStringLiteral("after the second audit"));
+    QCOMPARE(line("SP02"), QStringLiteral("0 5 5 0 1.01 0 5.05 5.05 0 -"));
+    QCOMPARE(stock(a.db()), (QHash<QString, double>{{"SP01", counted}, {"SP02", 5}}));
+    apply(posting::Op::Void);
+    agrees(QStringLiteral("after the void"));
+    QCOMPARE(stock(a.db()), (QHash<QString, double>{{"SP01", 15}, {"SP02", 5}}));
+}
+
+// The partner's name, address, telephone and fax and the handler's name follow the codes the row
+// holds after the merge, from the master rows as they are at the save: the masters are renamed
+// after both forms opened; B saves only a remark. With one operator the row takes the masters'
+// new names; when A changed the partner first, the row keeps A's partner with that partner's
+// current names, never those of the partner B's form still shows.
+void TestTwoOperatorsOneDocument::namesFollowStoredCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("partnerChanged");  // A changes the partner and saves before the rename
+    QTest::addColumn<QString>("expect");
+    const QString dw01 = QStringLiteral("wldwbh=DW01;wldwmc=甲公司(新);dz=北京路1号新;dh=010-9;cz=010-8;jbrbh=RY01;jbrxm=张三丰;bz=乙的备注");
+    const QString dw04 = QStringLiteral("wldwbh=DW04;wldwmc=丁公司(新);dz=广州路新;dh=010-9;cz=010-8;jbrbh=RY01;jbrxm=张三丰;bz=乙的备注");
+    for (const char *code : {"cgzh", "cgdd", "xsch", "jrd", "cgsq"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1: renamed").arg(code))) << QString::fromLatin1(code) << false << dw01;
+        QTest::newRow(qPrintable(QStringLiteral("%1: A's partner, renamed").arg(code))) << QString::fromLatin1(code) << true << dw04;
+    }
+}
+
+void TestTwoOperatorsOneDocument::namesFollowStoredCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, partnerChanged);
+    QFETCH(QString, expect);
+    KV_FRESH_ACCOUNT_SET(a);
+    docfx::seed(a.db());
+    seedMore(a.db());
+    auto other = a.openAnother();
+    const DocumentType &t = DocumentTypes::get(code);
+    const QString djbh = newDocument(a.db(), t, {{"SP01", "1"}});
+    QVERIFY(!djbh.isEmpty());
+    std::unique_ptr<Form> formA = openForm(a.db(), t, djbh), formB = openForm(*other, t, djbh);
+    if (partnerChanged) {
+        formA->edit(QStringLiteral("partner DW04 孙七"));
+        const auto r = formA->save();
+        QVERIFY2(r.ok, qPrintable(r.message));
+    }
+    a.db().exec(QStringLiteral("UPDATE sp_wldwb SET wldwmc = wldwmc || '(新)', dz = dz || '新', dh = '010-9', cz = '010-8' WHERE wldwbh IN ('DW01', 'DW04')"));
+    a.db().exec(QStringLiteral("UPDATE sp_ryb SET ryxm = '张三丰' WHERE rybh = 'RY01'"));
+    formB->edit(QStringLiteral("head 乙的备注"));
+    const auto r = formB->save();
+    QVERIFY2(r.ok, qPrintable(r.message));
+    const QMap<QString, QString> stored = storedHeader(a.db(), t, djbh);
+    QStringList got;
+    for (const QString &pair : expect.split(QLatin1Char(';')))
+        got << pair.section(QLatin1Char('='), 0, 0) + QLatin1Char('=') + stored.value(pair.section(QLatin1Char('='), 0, 0));
+    QCOMPARE(got.join(QLatin1Char(';')), expect);
 }
 
 void TestTwoOperatorsOneDocument::seededRounds_data()

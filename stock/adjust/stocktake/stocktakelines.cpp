@@ -120,17 +120,27 @@ void StockTakeLines::reset(std::vector<StockTakeLine> lines)
 
 void StockTakeLines::clear() { reset({}); }
 
-void StockTakeLines::applyRules(StockTakeLine &l)
+namespace {
+
+// The difference and the four amounts from the quantities and the price, each through its mask.
+void workOutFigures(StockTakeLine &l)
 {
     const QString sn = SystemSettings.sn, dj = SystemSettings.dj, ze = SystemSettings.ze;
-    l.pdsl = typedNumber(l.pdsl, sn, kCountRefused);
-    l.dj = l.priced ? typedNumber(l.dj, dj, kPriceRefused) : 0;
-    l.priced = true;
     l.sysl = RoundWithMask(l.pdsl - RoundWithMask(l.kcsl, sn), sn);
     l.qcje = LineAmount(l.qcsl, l.dj, sn, dj, ze);
     l.kcje = LineAmount(l.kcsl, l.dj, sn, dj, ze);
     l.pdje = LineAmount(l.pdsl, l.dj, sn, dj, ze);
     l.syje = RoundWithMask(l.pdje - l.kcje, ze);
+}
+
+} // namespace
+
+void StockTakeLines::applyRules(StockTakeLine &l)
+{
+    l.pdsl = typedNumber(l.pdsl, SystemSettings.sn, kCountRefused);
+    l.dj = l.priced ? typedNumber(l.dj, SystemSettings.dj, kPriceRefused) : 0;
+    l.priced = true;
+    workOutFigures(l);
 }
 
 void StockTakeLines::edit(int row, Field f, const QVariant &value)
@@ -222,13 +232,13 @@ void StockTakeLines::appendLine(const Fields &fields)
 
 StockTakeLine StockTakeLines::masked(const StockTakeLine &l)
 {
+    // The figures worked out from the masked quantities and price, so that a stored line agrees with
+    // itself also when it was loaded and never edited (its amounts then still at the goods' price).
     StockTakeLine s = l;
-    const QString sn = SystemSettings.sn, dj = SystemSettings.dj, ze = SystemSettings.ze;
-    for (double *v : {&s.qcsl, &s.kcsl, &s.pdsl, &s.sysl})
-        *v = RoundWithMask(*v, sn);
-    s.dj = RoundWithMask(s.dj, dj);
-    for (double *v : {&s.qcje, &s.kcje, &s.pdje, &s.syje})
-        *v = RoundWithMask(*v, ze);
+    for (double *v : {&s.qcsl, &s.kcsl, &s.pdsl})
+        *v = RoundWithMask(*v, SystemSettings.sn);
+    s.dj = RoundWithMask(s.dj, SystemSettings.dj);
+    workOutFigures(s);
     return s;
 }
 
@@ -267,7 +277,21 @@ QList<int> StockTakeLines::addedRows() const
 
 QList<QPair<QString, QVariant>> StockTakeLines::storedColumns(int row, const QString &djbh) const
 {
-    StockTakeLine s = masked(m_lines[row]);
+    return columnsOf(masked(m_lines[row]), djbh);
+}
+
+QList<QPair<QString, QVariant>> StockTakeLines::storedColumns(int row, const QString &djbh, const QVariantMap &basis) const
+{
+    // The book and opening quantities as stored (an audit since the form opened refreshed them),
+    // the count and the price as this form holds them.
+    StockTakeLine l = m_lines[row];
+    l.kcsl = basis.value(fieldName(Kcsl), l.kcsl).toDouble();
+    l.qcsl = basis.value(fieldName(Qcsl), l.qcsl).toDouble();
+    return columnsOf(masked(l), djbh);
+}
+
+QList<QPair<QString, QVariant>> StockTakeLines::columnsOf(StockTakeLine s, const QString &djbh)
+{
     QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
     for (int f = Spbh; f < FieldCount; ++f) {
         if (const QString *t = textField(s, Field(f)))
@@ -280,12 +304,15 @@ QList<QPair<QString, QVariant>> StockTakeLines::storedColumns(int row, const QSt
 
 QStringList StockTakeLines::figureGroup() const
 {
-    // The count and the price, and what follows from them: the difference and the four amounts.
+    // The count and the price, the book and opening quantities, and what follows from them: the
+    // difference and the four amounts.
     QStringList g;
-    for (Field f : {Pdsl, Sysl, Dj, Qcje, Kcje, Pdje, Syje})
+    for (Field f : {Qcsl, Kcsl, Pdsl, Sysl, Dj, Qcje, Kcje, Pdje, Syje})
         g << fieldName(f);
     return g;
 }
+
+QStringList StockTakeLines::storedBasis() const { return {fieldName(Qcsl), fieldName(Kcsl)}; }
 
 bool StockTakeLines::hasChanges() const
 {

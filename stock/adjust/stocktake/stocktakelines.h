@@ -66,14 +66,17 @@ public:
     static StockTakeLine masked(const StockTakeLine &l);
 
     // Net changes against the stored lines (modify form), as the family's modify save writes them:
-    // the counted quantity and the price go with the difference and the four amounts as one group.
+    // the counted quantity and the price go with the book and opening quantities, the difference
+    // and the four amounts as one group, the book and opening quantities as stored.
     QList<qint64> removedIds() const override { return m_removed; }
     QList<int> changedRows() const override;
     QStringList changedFields(int row) const override;
     QList<int> addedRows() const override;
     qint64 lineId(int row) const override { return m_lines[row].id; }
     QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const override;
+    QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh, const QVariantMap &basis) const override;
     QStringList figureGroup() const override;
+    QStringList storedBasis() const override;
     QString amountColumn() const override { return QStringLiteral("pdje"); }
     bool hasChanges() const;
     // After a committed save: what the form holds is what is stored; `ids` (a new stock-take's,
@@ -88,6 +91,7 @@ public:
     std::function<void()> appended;
 
 private:
+    static QList<QPair<QString, QVariant>> columnsOf(StockTakeLine s, const QString &djbh);
     void account(const StockTakeLine &l, double sign);
     std::vector<StockTakeLine> m_lines;
     QList<qint64> m_removed;
