@@ -499,17 +499,26 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     uint16_t type = 0, length = 0;
     const uint8_t *d = nullptr;
     size_t at = 0;
-    // The whole stream is records end to end, of the types BIFF8 has (below 0x0900), and the cell
-    // records have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
+    // The whole stream is records end to end, of the types BIFF8 has (below 0x0900, except in a
+    // chart's own substream: a chart sheet, or a chart embedded in a sheet), and the cell records
+    // have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
     std::vector<bool> boundary(end + 1, false);
     // Whether any formula of the workbook, on any sheet, holds a calculated result: then its
     // "empty text" results are the value "", else the workbook was saved uncalculated.
     bool calculated = false, textPending = false;
+    int depth = 0, chartFrom = 0;  // substreams open (BOF ... EOF); the depth where a chart's began
     for (; at + 4 <= end; at += 4 + length) {  // a few bytes of padding may follow
-        // (Charts embedded in a sheet have records of their own, above 0x0FFF: FreeXL's part.)
-        if (!record(at, type, d, length) || (type > 0x08FF && !formulasOnly) || (type == 0 && length != 0))
+        if (!record(at, type, d, length) || (type > 0x08FF && !formulasOnly && chartFrom == 0) || (type == 0 && length != 0))
             return false;
         boundary[at] = true;
+        if (type == 0x0809) {
+            ++depth;
+            if (chartFrom == 0 && (depth > 1 || (length >= 4 && u16(d + 2) == 0x0020)))
+                chartFrom = depth;
+        } else if (type == 0x000A && depth > 0) {
+            if (depth-- == chartFrom)
+                chartFrom = 0;
+        }
         const int fixed = type == 0x00FD || type == 0x027E ? 10 : type == 0x0203 || type == 0x0200 ? 14 : type == 0x007D ? 12
                         : type == 0x0201 ? 6 : type == 0x0208 ? 16 : type == 0x0205 ? 8 : -1;
         if ((fixed >= 0 && length != fixed) || (type == 0x0006 && length < 22) || (type == 0x0207 && length < 3))
@@ -763,7 +772,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     for (at += 4 + length;; at += 4 + length) {
         if (!record(at, type, d, length))
             return false;
-        if (formulasOnly && embedded > 0) {
+        if (embedded > 0) {
             embedded += type == 0x0809 ? 1 : type == 0x000A ? -1 : 0;
             continue;
         }
@@ -814,9 +823,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
             if (!formulasOnly)
                 return false;
             break;
-        case 0x0809:
-            if (!formulasOnly)
-                return false;  // an embedded chart: FreeXL's
+        case 0x0809:  // a chart embedded in the sheet: none of its records are the sheet's cells
             embedded = 1;
             break;
         default:

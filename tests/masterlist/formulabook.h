@@ -102,12 +102,34 @@ public:
 constexpr int kGeneralXf = 15;
 
 // What a workbook holds besides its first sheet's cells: the sheets' names (the first is the one
-// read; the others get a text cell each), FORMAT records, the date system.
+// read; the others get a text cell each), FORMAT records, the date system, charts.
 struct Book {
     QStringList sheets{QStringLiteral("Sheet1")};
     QList<QPair<int, QString>> formats;  // index, format code
     bool date1904 = false;
+    bool charts = false;  // a chart embedded in each sheet, after its cells
 };
+
+// A chart embedded in a sheet as Excel writes one: its own substream (BOF of a chart, chart
+// records, EOF) inside the sheet's, whose records go on after it.
+inline void embeddedChart(Bytes &s)
+{
+    Bytes bof;
+    bof.u16(0x0600); bof.u16(0x0020); bof.u16(0x0DBB); bof.u16(0x07CC); bof.u32(0); bof.u32(6);
+    s.record(0x0809, bof);
+    Bytes units;
+    units.u16(0);
+    s.record(0x1001, units);  // Units
+    Bytes chart;
+    chart.u32(0); chart.u32(0); chart.u32(0x01E00000); chart.u32(0x01200000);
+    s.record(0x1002, chart);  // Chart: position and size
+    s.record(0x1033, Bytes());  // Begin
+    s.record(0x1034, Bytes());  // End
+    s.record(0x000A, Bytes());
+    Bytes window;
+    window.u16(0x06B6); window.u16(0); window.u16(0); window.u16(0x40); window.u16(0); window.u16(0); window.u16(0); window.u32(0);
+    s.record(0x023E, window);  // the sheet's WINDOW2, after the chart
+}
 
 // A formula's result field and its expression (a constant of the result: the reader reads only
 // the result).
@@ -313,6 +335,8 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
             }
         }
     }
+    if (book.charts)
+        embeddedChart(s);
     s.record(0x000A, Bytes());
     for (int i = 1; i < book.sheets.size(); ++i) {
         sheetStarts(i);
@@ -323,6 +347,8 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
         d.u16(0); d.u16(0); d.u16(kGeneralXf);
         d.u32(quint32(strings.indexOf(book.sheets[i])));
         s.record(0x00FD, d);
+        if (book.charts)
+            embeddedChart(s);
         s.record(0x000A, Bytes());
     }
     if (pad && s.b.size() < 4096)

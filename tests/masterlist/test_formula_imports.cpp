@@ -417,26 +417,31 @@ void TestFormulaImports::uncalculatedWorkbookNamesItsFirstFormula()
 void TestFormulaImports::datesTimesAndPercentages_data()
 {
     QTest::addColumn<bool>("pad");
-    QTest::addColumn<int>("damage");  // 0 none, 1 the shared strings cut short, 2 the file cut in half
-    QTest::newRow("as Excel saves it") << true << 0;
-    QTest::newRow("short stream") << false << 0;
-    QTest::newRow("shared strings damaged") << true << 1;
-    QTest::newRow("cut in half") << true << 2;
+    QTest::addColumn<bool>("charts");  // a chart embedded in each sheet
+    QTest::addColumn<int>("damage");   // 0 none, 1 the shared strings cut short, 2 the file cut in half
+    QTest::newRow("as Excel saves it") << true << false << 0;
+    QTest::newRow("short stream") << false << false << 0;
+    QTest::newRow("charts in the sheets") << true << true << 0;
+    QTest::newRow("shared strings damaged") << true << false << 1;
+    QTest::newRow("cut in half") << true << false << 2;
 }
 
 // A workbook as Excel saves it with dates, times and percentages on its first sheet, which has a
 // Chinese name, among four sheets; one of its texts is empty, which FreeXL refuses (it then opens
-// the file "successfully" without a handle). It imports with its values; the dates and times as the
-// reader has always given them. Damaged copies get the message that the file is no workbook.
+// the file "successfully" without a handle), as it refuses a chart embedded in a sheet. It imports
+// with its values; the dates and times as the reader has always given them. Damaged copies get
+// the message that the file is no workbook.
 void TestFormulaImports::datesTimesAndPercentages()
 {
     QFETCH(bool, pad);
+    QFETCH(bool, charts);
     QFETCH(int, damage);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
     using namespace formulabook;
     Book b;
+    b.charts = charts;
     b.sheets = QStringList{QStringLiteral("商品资料"), QStringLiteral("Sheet2"), QStringLiteral("说明"), QStringLiteral("Sheet4")};
     b.formats = {{164, QStringLiteral("yyyy\"年\"m\"月\"d\"日\"")}, {165, QStringLiteral("0.0%")},
                  {166, QStringLiteral("h\"时\"mm\"分\"")}};
