@@ -145,8 +145,8 @@ bool WorkbookSheet::open(const QString &path, QString *error, const QString &fai
             uint32_t len = 0;
             if (!take(len))
                 return fail();
-            if (len == kNoResult) {
-                m_noValue.insert(cellKey(int(r) + 1, int(c) + 1));
+            if (len == kNoResult || len == kUncalculated) {
+                m_noValue.insert(cellKey(int(r) + 1, int(c) + 1), len == kUncalculated);
                 line << QString();
                 continue;
             }
@@ -183,13 +183,31 @@ bool WorkbookSheet::hasValue(int row, int column) const
     return m_noValue.isEmpty() || !m_noValue.contains(cellKey(row, column));
 }
 
-QString WorkbookSheet::noValueMessage(int row, int column)
+bool WorkbookSheet::firstUncalculated(int fromRow, int *row, int *column) const
+{
+    quint64 first = ~quint64(0);
+    for (auto it = m_noValue.cbegin(); it != m_noValue.cend(); ++it)
+        if (it.value() && it.key() >> 32 >= quint64(fromRow))
+            first = qMin(first, it.key());
+    if (first == ~quint64(0))
+        return false;
+    *row = int(first >> 32);
+    *column = int(first & 0xFFFFFFFFu);
+    return true;
+}
+
+QString WorkbookSheet::noValueMessage(int row, int column) const
 {
     QString letters;
     for (int c = column; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return QStringLiteral("Excel表第%1行第%2列(%3)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!")
-        .arg(QString::number(row), QString::number(column), letters + QString::number(row));
+    // A workbook saved uncalculated holds no value for any formula: recalculating it, or pasting
+    // its formulas as values, gives them one.
+    const QString message = m_noValue.value(cellKey(row, column))
+        ? QStringLiteral("Excel表第%1行第%2列(%3)的公式没有计算结果,这个文件里的公式都没有计算过,请在Excel中重新计算并保存,"
+                         "或者把公式粘贴为数值后再导入!")
+        : QStringLiteral("Excel表第%1行第%2列(%3)的公式没有保存计算结果,请在Excel中打开这个文件,重新计算并保存后再导入!");
+    return message.arg(QString::number(row), QString::number(column), letters + QString::number(row));
 }
 
 WorkbookSheet WorkbookSheet::fromRows(const QList<QStringList> &rows)

@@ -5,7 +5,7 @@
 
 #include <QList>
 #include <QString>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 
 namespace kv {
@@ -26,17 +26,21 @@ public:
     int columns() const { return m_columns; }
     // Row and column from 1; empty outside the sheet and for a formula without a stored result.
     QString cell(int row, int column) const;
-    // False for a formula cell saved without its result (a program that does not calculate wrote
-    // it): what the sheet shows there is not known.
+    // False for a formula cell saved without its result, or with the "empty text" of a workbook
+    // none of whose formulas was calculated (a program that does not calculate wrote it): what the
+    // sheet shows there is not known. Excel's "" in a calculated workbook is an empty cell.
     bool hasValue(int row, int column) const;
     // What the import says of such a cell: "第5行第2列(B5)...".
-    static QString noValueMessage(int row, int column);
+    QString noValueMessage(int row, int column) const;
+    // The first cell from `fromRow` on (by rows, then columns) whose formula has no value because
+    // the workbook was saved uncalculated; false when there is none.
+    bool firstUncalculated(int fromRow, int *row, int *column) const;
     // A sheet from texts (row 1 is the header), for callers and tests that have the cells already.
     static WorkbookSheet fromRows(const QList<QStringList> &rows);
 private:
     QList<QStringList> m_cells;
     int m_columns = 0;
-    QSet<quint64> m_noValue;  // (row << 32) | column
+    QHash<quint64, bool> m_noValue;  // (row << 32) | column -> the workbook was saved uncalculated
 };
 
 // The checks of an import's path field before anything is read: the message, or empty.

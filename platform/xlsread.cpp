@@ -50,8 +50,12 @@ static std::string cellText(const FreeXL_CellValue &v)
 
 bool readWorkbookCellsFreeXL(const char *path, std::string &out)
 {
+    // FreeXL 1.0.6 reports a record it refuses while opening (an empty shared string, a record
+    // after a chart's end that is no BOF, ...) as success with no handle: its record reader drops
+    // the error code, and the open frees the workbook and returns the FREEXL_OK of the record
+    // before. No handle is a failure, whatever the code.
     const void *handle = nullptr;
-    if (freexl_open(path, &handle) != FREEXL_OK) {
+    if (freexl_open(path, &handle) != FREEXL_OK || !handle) {
         if (handle) freexl_close(handle);
         return false;
     }
@@ -323,17 +327,88 @@ private:
     }
 };
 
-// Number formats FreeXL shows as plain numbers (General, fixed, thousands, percent, scientific,
-// fractions, accounting, text); any other may be a date, which FreeXL turns into text of its own.
-bool plainNumberFormat(uint16_t format)
+// How a number shows, by its cell format: FreeXL's reading, kept to the letter (its texts are what
+// the imports have always read). The built-in date and time formats go by their index; any other
+// format by the FORMAT record of its index, whose letters y, m, d, h and s make it a date, a time
+// or both; everything else (percentages, currencies, fractions ...) reads as the plain number.
+enum class Shown : uint8_t { Number, Date, DateTime, Time };
+
+Shown builtInFormat(uint16_t format)
 {
     switch (format) {
-    case 0: case 1: case 2: case 3: case 4: case 9: case 10: case 11: case 12: case 13:
-    case 37: case 38: case 39: case 40: case 48: case 49:
-        return true;
-    default:
-        return false;
+    case 14: case 15: case 16: case 17: return Shown::Date;
+    case 18: case 19: case 20: case 21: case 45: case 46: case 47: return Shown::Time;
+    case 22: return Shown::DateTime;
+    default: return Shown::Number;
     }
+}
+
+// A FORMAT record's format code (its characters up to a NUL, as FreeXL counts them).
+Shown formatCode(const std::u16string &code)
+{
+    int y = 0, m = 0, d = 0, h = 0, s = 0;
+    for (char16_t c : code) {
+        if (c == 0)
+            break;
+        switch (c) {
+        case u'Y': case u'y': ++y; break;
+        case u'M': case u'm': ++m; break;
+        case u'D': case u'd': ++d; break;
+        case u'H': case u'h': ++h; break;
+        case u'S': case u's': ++s; break;
+        default: break;
+        }
+    }
+    if (y && m && d && h)
+        return Shown::DateTime;
+    if ((y && m) || (m && d))
+        return Shown::Date;
+    if ((h && m) || (m && s))
+        return Shown::Time;
+    return Shown::Number;
+}
+
+// A serial number as FreeXL writes a date ("2025-12-09"), a date and time ("2025-12-09 06:00:00")
+// or a time ("06:00:00"): the days counted on from 1900-01-01 (1904-01-02 in the 1904 date system)
+// in a calendar where every fourth year is a leap year, the time of day rounded to the second.
+// False for a number no day count fits.
+bool dateText(double v, Shown shown, bool mode1904, std::string &text)
+{
+    if (!(v >= -2147483648.0 && v < 2147483648.0))
+        return false;
+    const int count = int(std::floor(v));
+    const double fraction = v - double(count);
+    char buf[64];
+    int year = 0, month = 0, day = 0;
+    if (shown != Shown::Time) {
+        static const int before[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+                                          {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+        const int64_t startYear = mode1904 ? 1904 : 1900;
+        int64_t n = startYear * 365 + (startYear + 3) / 4 + (mode1904 ? 1 : 0) + (count > 1 ? count - 1 : 0);
+        int64_t y = 4 * (n / 1461), r = n % 1461;
+        if (r >= 366) {
+            r -= 366;
+            y += 1 + r / 365;
+            r %= 365;
+        }
+        const int leap = y % 4 == 0 ? 1 : 0;
+        int m = 1;
+        while (r >= before[leap][m])
+            ++m;
+        year = int(y);
+        month = m;
+        day = int(r - before[leap][m - 1]) + 1;
+    }
+    const long seconds = std::lround(86400.0 * fraction);
+    const int hh = int(seconds / 3600), mm = int(seconds % 3600 / 60), ss = int(seconds % 60);
+    if (shown == Shown::Date)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
+    else if (shown == Shown::DateTime)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hh, mm, ss);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mm, ss);
+    text = buf;
+    return true;
 }
 
 double rkValue(uint32_t rk)
@@ -371,25 +446,28 @@ bool boolErrText(uint8_t value, bool error, std::string &text)
 }
 
 // A formula's stored result (the 8 bytes at d + 6): a number, a boolean or an error give their
-// text; a text result comes in the STRING record after the formula (`stringFollows`). False for a
-// result of no known kind, and for "empty text": a program that does not calculate stores that for
-// every formula (=1+2 too), so the sheet's value there is not known.
-bool formulaResult(const uint8_t *d, std::string &text, bool &stringFollows)
+// text (Value); a text result comes in the STRING record after the formula (TextFollows). "Empty
+// text" is what Excel stores for a formula whose value is "", and also what a program that does
+// not calculate stores for every formula (=1+2 too): which of the two, only the rest of the
+// workbook tells.
+enum class Result { Value, TextFollows, EmptyText, Unknown };
+
+Result formulaResult(const uint8_t *d, std::string &text)
 {
-    stringFollows = false;
     if (u16(d + 12) != 0xFFFF) {
         double v = 0;
         std::memcpy(&v, d + 6, sizeof v);
         if (!std::isfinite(v))
-            return false;
+            return Result::Unknown;
         text = numberText(v);
-        return true;
+        return Result::Value;
     }
     switch (d[6]) {
-    case 0: stringFollows = true; return true;
-    case 1: return boolErrText(d[8], false, text);
-    case 2: return boolErrText(d[8], true, text);
-    default: return false;  // 3, empty text, included
+    case 0: return Result::TextFollows;
+    case 1: return boolErrText(d[8], false, text) ? Result::Value : Result::Unknown;
+    case 2: return boolErrText(d[8], true, text) ? Result::Value : Result::Unknown;
+    case 3: return Result::EmptyText;
+    default: return Result::Unknown;
     }
 }
 
@@ -398,7 +476,7 @@ bool formulaResult(const uint8_t *d, std::string &text, bool &stringFollows)
 // error cells, for a sheet whose other cells FreeXL reads. Cells of `formulas` are those.
 struct SheetCell {
     uint32_t row, column;
-    bool stored;       // false: a formula without a stored result
+    uint32_t missing;  // 0, or kNoResult / kUncalculated: a formula without a value the sheet shows
     std::string text;
 };
 
@@ -421,24 +499,49 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     uint16_t type = 0, length = 0;
     const uint8_t *d = nullptr;
     size_t at = 0;
-    // The whole stream is records end to end, of the types BIFF8 has (below 0x0900), and the cell
-    // records have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
+    // The whole stream is records end to end, of the types BIFF8 has (below 0x0900, except in a
+    // chart's own substream: a chart sheet, or a chart embedded in a sheet), and the cell records
+    // have their fixed sizes: a damaged stream seldom passes, and goes to FreeXL.
     std::vector<bool> boundary(end + 1, false);
+    // Whether any formula of the workbook, on any sheet, holds a calculated result: then its
+    // "empty text" results are the value "", else the workbook was saved uncalculated.
+    bool calculated = false, textPending = false;
+    int depth = 0, chartFrom = 0;  // substreams open (BOF ... EOF); the depth where a chart's began
     for (; at + 4 <= end; at += 4 + length) {  // a few bytes of padding may follow
-        // (Charts embedded in a sheet have records of their own, above 0x0FFF: FreeXL's part.)
-        if (!record(at, type, d, length) || (type > 0x08FF && !formulasOnly) || (type == 0 && length != 0))
+        if (!record(at, type, d, length) || (type > 0x08FF && !formulasOnly && chartFrom == 0) || (type == 0 && length != 0))
             return false;
         boundary[at] = true;
+        if (type == 0x0809) {
+            ++depth;
+            if (chartFrom == 0 && (depth > 1 || (length >= 4 && u16(d + 2) == 0x0020)))
+                chartFrom = depth;
+        } else if (type == 0x000A && depth > 0) {
+            if (depth-- == chartFrom)
+                chartFrom = 0;
+        }
         const int fixed = type == 0x00FD || type == 0x027E ? 10 : type == 0x0203 || type == 0x0200 ? 14 : type == 0x007D ? 12
                         : type == 0x0201 ? 6 : type == 0x0208 ? 16 : type == 0x0205 ? 8 : -1;
         if ((fixed >= 0 && length != fixed) || (type == 0x0006 && length < 22) || (type == 0x0207 && length < 3))
             return false;
+        if (type == 0x0006) {
+            std::string unused;
+            const Result result = formulaResult(d, unused);
+            calculated = calculated || result == Result::Value;
+            textPending = result == Result::TextFollows;
+        } else if (type == 0x0207) {
+            calculated = calculated || textPending;
+            textPending = false;
+        } else if (type != 0x04BC && type != 0x0221 && type != 0x0236) {
+            textPending = false;
+        }
     }
     at = 0;
     // Workbook globals: a BIFF8 workbook, its cell formats, the first sheet and the shared strings.
     if (!record(at, type, d, length) || type != 0x0809 || length < 4 || u16(d) != 0x0600 || u16(d + 2) != 0x0005)
         return false;
     std::vector<uint16_t> formats;  // per XF
+    std::vector<std::pair<uint16_t, Shown>> dateFormats;  // FORMAT records that show dates or times
+    bool mode1904 = false;
     SharedStrings sst;
     bool inSst = false, haveSheet = false;
     uint32_t sheetAt = 0;
@@ -466,6 +569,28 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
                 return false;
             formats.push_back(u16(d + 2));
             break;
+        case 0x041E: {  // FORMAT: index, then its code as a unicode string
+            if (length < 5)
+                return false;
+            const uint32_t chars = u16(d + 2);
+            const uint8_t flags = d[4];
+            const size_t from = 5 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+            const bool wide = flags & 0x01;
+            if (from + size_t(chars) * (wide ? 2 : 1) > length)
+                return false;
+            std::u16string code;
+            for (uint32_t k = 0; k < chars; ++k)
+                code += wide ? char16_t(u16(d + from + 2 * k)) : char16_t(d[from + k]);
+            const Shown shown = formatCode(code);
+            if (shown != Shown::Number && dateFormats.size() < 2048)  // FreeXL keeps that many
+                dateFormats.emplace_back(u16(d), shown);
+            break;
+        }
+        case 0x0022:  // DATEMODE
+            if (length < 2)
+                return false;
+            mode1904 = u16(d) != 0;
+            break;
         case 0x0085:
             if (length < 6)
                 return false;
@@ -492,6 +617,20 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     if (!haveSheet || (!formulasOnly && !sst.read(pool, starts)))
         return false;
     const size_t strings = starts.size();
+    // How each cell format shows a number: the built-in dates and times by index, then the first
+    // FORMAT record of the index that shows one.
+    std::vector<Shown> xfShown(formats.size(), Shown::Number);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        xfShown[i] = builtInFormat(formats[i]);
+        if (xfShown[i] == Shown::Number) {
+            for (const auto &f : dateFormats) {
+                if (f.first == formats[i]) {
+                    xfShown[i] = f.second;
+                    break;
+                }
+            }
+        }
+    }
     // The worksheet: its dimensions, then its cells.
     at = sheetAt;
     if (at >= end || !boundary[at])
@@ -500,7 +639,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         return false;
     uint32_t rows = 0, columns = 0;
     bool sized = false;
-    std::vector<uint32_t> cells;  // per cell its text in the pool plus one, 0 for none, kNoResult
+    std::vector<uint32_t> cells;  // per cell its text in the pool plus one, 0 for none, kNoResult, kUncalculated
     auto cell = [&](uint32_t row, uint32_t column, uint16_t xf) -> uint32_t * {
         if (!sized || row >= rows || column >= columns || xf >= formats.size())
             return nullptr;
@@ -508,24 +647,32 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     };
     auto number = [&](uint32_t row, uint32_t column, uint16_t xf, double v) {
         uint32_t *c = cell(row, column, xf);
-        if (!c || !plainNumberFormat(formats[xf]) || pool.size() > 0x7FFFFFFFu)
+        if (!c || pool.size() > 0x7FFFFFFFu)
             return false;
         starts.push_back(uint32_t(pool.size()));
-        pool += numberText(v);
+        if (xfShown[xf] == Shown::Number) {
+            pool += numberText(v);
+        } else {
+            std::string t;
+            if (!dateText(v, xfShown[xf], mode1904, t))
+                return false;
+            pool += t;
+        }
         *c = uint32_t(starts.size());
         return true;
     };
     // A formula's result, a boolean or an error: into the cells, or (formulasOnly) the list.
-    auto shown = [&](uint32_t row, uint32_t column, uint16_t xf, bool stored, const std::string &t) {
+    // `missing`: 0, or what the cell holds instead of a value (kNoResult, kUncalculated).
+    auto shown = [&](uint32_t row, uint32_t column, uint16_t xf, uint32_t missing, const std::string &t) {
         if (formulasOnly) {
-            formulas->push_back(SheetCell{row, column, stored, t});
+            formulas->push_back(SheetCell{row, column, missing, t});
             return true;
         }
         uint32_t *c = cell(row, column, xf);
         if (!c || pool.size() > 0x7FFFFFFFu)
             return false;
-        if (!stored) {
-            *c = kNoResult;
+        if (missing) {
+            *c = missing;
             return true;
         }
         starts.push_back(uint32_t(pool.size()));
@@ -533,7 +680,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         *c = uint32_t(starts.size());
         return true;
     };
-    // The cells FreeXL reads too: dimensions, shared texts and numbers in a plain format.
+    // The cells FreeXL reads too: dimensions, shared texts and numbers.
     auto plainCell = [&](uint16_t type, const uint8_t *d, uint16_t length) {
         switch (type) {
         case 0x0200:  // DIMENSIONS
@@ -625,14 +772,14 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     for (at += 4 + length;; at += 4 + length) {
         if (!record(at, type, d, length))
             return false;
-        if (formulasOnly && embedded > 0) {
+        if (embedded > 0) {
             embedded += type == 0x0809 ? 1 : type == 0x000A ? -1 : 0;
             continue;
         }
         if (awaiting && type != 0x0207 && type != 0x04BC && type != 0x0221 && type != 0x0236) {
             // No STRING record: the formula was saved without its result.
             awaiting = false;
-            if (!shown(awaitRow, awaitColumn, awaitXf, false, std::string()))
+            if (!shown(awaitRow, awaitColumn, awaitXf, kNoResult, std::string()))
                 return false;
         }
         if (type == 0x000A)
@@ -640,14 +787,15 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         switch (type) {
         case 0x0006: {  // FORMULA: its stored result
             std::string t;
-            bool follows = false;
-            const bool known = formulaResult(d, t, follows);
-            if (follows) {
+            const Result result = formulaResult(d, t);
+            const uint32_t missing = result == Result::Value ? 0
+                                   : result == Result::EmptyText ? (calculated ? 0 : kUncalculated) : kNoResult;
+            if (result == Result::TextFollows) {
                 awaiting = true;
                 awaitRow = u16(d);
                 awaitColumn = u16(d + 2);
                 awaitXf = u16(d + 4);
-            } else if (!shown(u16(d), u16(d + 2), u16(d + 4), known, t)) {
+            } else if (!shown(u16(d), u16(d + 2), u16(d + 4), missing, t)) {
                 return false;
             }
             break;
@@ -657,21 +805,25 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
                 break;
             awaiting = false;
             std::string t;
-            if (!stringRecord(at, t) || !shown(awaitRow, awaitColumn, awaitXf, true, t))
+            if (!stringRecord(at, t) || !shown(awaitRow, awaitColumn, awaitXf, 0, t))
                 return false;
             break;
         }
         case 0x0205: {  // BOOLERR
             std::string t;
-            if (!boolErrText(d[6], d[7] != 0, t) || !shown(u16(d), u16(d + 2), u16(d + 4), true, t))
+            if (!boolErrText(d[6], d[7] != 0, t) || !shown(u16(d), u16(d + 2), u16(d + 4), 0, t))
                 return false;
             break;
         }
         case 0x04BC: case 0x0221: case 0x0236:  // a formula's shared, array or table part
             break;
-        case 0x0809:
+        case 0x041E: case 0x00E0: case 0x0022:
+            // Formats or the date system inside the sheet change FreeXL's reading of the cells
+            // after them: FreeXL's file.
             if (!formulasOnly)
-                return false;  // an embedded chart: FreeXL's
+                return false;
+            break;
+        case 0x0809:  // a chart embedded in the sheet: none of its records are the sheet's cells
             embedded = 1;
             break;
         default:
@@ -686,11 +838,9 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         return true;
     if (!sized)
         return false;
-    if (!sized)
-        return false;
     starts.push_back(uint32_t(pool.size()));
     auto text = [&](uint32_t c, uint32_t &from) {
-        return c && c != kNoResult ? (from = starts[c - 1], starts[c] - from) : (from = 0, 0u);
+        return c && c != kNoResult && c != kUncalculated ? (from = starts[c - 1], starts[c] - from) : (from = 0, 0u);
     };
     size_t bytes = 8;
     uint32_t from = 0;
@@ -702,7 +852,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     putNumber(out, columns);
     for (uint32_t c : cells) {
         const uint32_t n = text(c, from);
-        putNumber(out, c == kNoResult ? kNoResult : n);
+        putNumber(out, c == kNoResult || c == kUncalculated ? c : n);
         out.append(pool, from, n);
     }
     return true;
@@ -724,7 +874,7 @@ static bool withSheetValues(std::string &freexl, const std::vector<SheetCell> &v
     std::memcpy(&rows, freexl.data(), 4);
     std::memcpy(&columns, freexl.data() + 4, 4);
     std::vector<std::string> cells(size_t(rows) * columns);
-    std::vector<bool> missing(cells.size(), false);
+    std::vector<uint32_t> missing(cells.size(), 0);
     size_t at = 8;
     for (std::string &c : cells) {
         uint32_t n = 0;
@@ -742,14 +892,14 @@ static bool withSheetValues(std::string &freexl, const std::vector<SheetCell> &v
             continue;
         const size_t i = size_t(v.row) * columns + v.column;
         cells[i] = v.text;
-        missing[i] = !v.stored;
+        missing[i] = v.missing;
     }
     std::string out;
     out.reserve(freexl.size());
     putNumber(out, rows);
     putNumber(out, columns);
     for (size_t i = 0; i < cells.size(); ++i) {
-        putNumber(out, missing[i] ? kNoResult : uint32_t(cells[i].size()));
+        putNumber(out, missing[i] ? missing[i] : uint32_t(cells[i].size()));
         if (!missing[i])
             out += cells[i];
     }

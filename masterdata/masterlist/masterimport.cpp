@@ -125,6 +125,9 @@ QList<MasterImporter::Pending> MasterImporter::checkSheet(const WorkbookSheet &s
 {
     const MasterTable &t = *m_spec.table;
     const int last = sheet.rows();
+    // A workbook saved uncalculated has no value for any of its formulas: refused at the first.
+    if (int row = 0, column = 0; sheet.firstUncalculated(2, &row, &column))
+        throw ImportRefused{sheet.noValueMessage(row, column)};
     const QString byName = m_spec.nameLabel + QStringLiteral("为:");
     // The sheet's names and typed codes, each folded once; those already on file are found with a
     // few statements. Each accepted row's name and code join them, so a repeat within the sheet

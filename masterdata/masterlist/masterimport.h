@@ -48,7 +48,7 @@ public:
     QString operator()(int column) const
     {
         if (!m_sheet.hasValue(m_row, column))
-            throw ImportRefused{WorkbookSheet::noValueMessage(m_row, column)};
+            throw ImportRefused{m_sheet.noValueMessage(m_row, column)};
         return m_sheet.cell(m_row, column);
     }
 private:

@@ -2,8 +2,10 @@
 // Workbooks as a spreadsheet program writes them, formulas included: the BIFF8 records written
 // here by hand (a FORMULA record keeps the result it was saved with, a text result follows it in a
 // STRING record; a program that does not calculate saves a formula without one, or with the result
-// "empty text"), in a compound file of 512-byte sectors with the Workbook stream padded to 4096
-// bytes, as Excel keeps it, or left short in the mini stream.
+// "empty text", which Excel stores for a formula whose value is ""), numbers in cell formats
+// (dates, times, percentages; built-in or by FORMAT records), several sheets, in a compound file
+// of 512-byte sectors with the Workbook stream padded to 4096 bytes, as Excel keeps it, or left
+// short in the mini stream.
 
 #include <QByteArray>
 #include <QFile>
@@ -17,8 +19,8 @@ struct Cell {
     enum Kind {
         Empty,
         Text,            // a shared string
-        Number,
-        Date,            // a number in a date format: the sheet then goes to FreeXL
+        Number,          // in the cell format `code` (0: General)
+        Label,           // a text in an old LABEL record: the plain reader leaves the sheet to FreeXL
         Boolean,         // a BOOLERR cell holding TRUE or FALSE
         Error,           // a BOOLERR cell holding an error
         FormulaNumber,
@@ -27,12 +29,13 @@ struct Cell {
         FormulaBoolean,
         FormulaError,
         FormulaEmptyText,  // =1+2 as a program that does not calculate saves it: "empty text", no STRING
+        FormulaEmptyString,  // =IF(...,"",...) as Excel saves its value "": "empty text" as well
         FormulaNoResult  // FORMULA saved without its result: no STRING follows
     };
     Kind kind = Empty;
     QString text;
     double number = 0;
-    int code = 0;  // boolean 0/1, or the error code (0x07 #DIV/0!, 0x2A #N/A, ...)
+    int code = 0;  // boolean 0/1, the error code (0x07 #DIV/0!, 0x2A #N/A, ...), a number's format
 };
 
 inline Cell make(Cell::Kind kind, const QString &text = {}, double number = 0, int code = 0)
@@ -46,13 +49,17 @@ inline Cell make(Cell::Kind kind, const QString &text = {}, double number = 0, i
 }
 inline Cell text(const QString &t) { return make(Cell::Text, t); }
 inline Cell number(double v) { return make(Cell::Number, {}, v); }
-inline Cell date(double v) { return make(Cell::Date, {}, v); }
+// A number in the number format `format`: built-in (14 a date, 20 a time, 9 a percentage, ...) or
+// one of the book's FORMAT records.
+inline Cell formatted(double v, int format) { return make(Cell::Number, {}, v, format); }
+inline Cell label(const QString &t) { return make(Cell::Label, t); }
 inline Cell formula(double result) { return make(Cell::FormulaNumber, {}, result); }
 inline Cell formula(const QString &result) { return make(Cell::FormulaText, result); }
 inline Cell sharedFormula(const QString &result) { return make(Cell::SharedFormulaText, result); }
 inline Cell formulaBool(bool v) { return make(Cell::FormulaBoolean, {}, 0, v ? 1 : 0); }
 inline Cell formulaError(int code) { return make(Cell::FormulaError, {}, 0, code); }
 inline Cell uncalculated() { return make(Cell::FormulaEmptyText); }
+inline Cell emptyString() { return make(Cell::FormulaEmptyString); }
 inline Cell formulaNoResult() { return make(Cell::FormulaNoResult); }
 inline Cell boolean(bool v) { return make(Cell::Boolean, {}, 0, v ? 1 : 0); }
 inline Cell error(int code) { return make(Cell::Error, {}, 0, code); }
@@ -92,7 +99,37 @@ public:
     }
 };
 
-constexpr int kGeneralXf = 15, kDateXf = 16;
+constexpr int kGeneralXf = 15;
+
+// What a workbook holds besides its first sheet's cells: the sheets' names (the first is the one
+// read; the others get a text cell each), FORMAT records, the date system, charts.
+struct Book {
+    QStringList sheets{QStringLiteral("Sheet1")};
+    QList<QPair<int, QString>> formats;  // index, format code
+    bool date1904 = false;
+    bool charts = false;  // a chart embedded in each sheet, after its cells
+};
+
+// A chart embedded in a sheet as Excel writes one: its own substream (BOF of a chart, chart
+// records, EOF) inside the sheet's, whose records go on after it.
+inline void embeddedChart(Bytes &s)
+{
+    Bytes bof;
+    bof.u16(0x0600); bof.u16(0x0020); bof.u16(0x0DBB); bof.u16(0x07CC); bof.u32(0); bof.u32(6);
+    s.record(0x0809, bof);
+    Bytes units;
+    units.u16(0);
+    s.record(0x1001, units);  // Units
+    Bytes chart;
+    chart.u32(0); chart.u32(0); chart.u32(0x01E00000); chart.u32(0x01200000);
+    s.record(0x1002, chart);  // Chart: position and size
+    s.record(0x1033, Bytes());  // Begin
+    s.record(0x1034, Bytes());  // End
+    s.record(0x000A, Bytes());
+    Bytes window;
+    window.u16(0x06B6); window.u16(0); window.u16(0); window.u16(0x40); window.u16(0); window.u16(0); window.u16(0); window.u32(0);
+    s.record(0x023E, window);  // the sheet's WINDOW2, after the chart
+}
 
 // A formula's result field and its expression (a constant of the result: the reader reads only
 // the result).
@@ -120,10 +157,17 @@ inline void formulaRecord(Bytes &s, int row, int column, const Cell &c)
         rgce.u8(c.code);
         break;
     case Cell::FormulaEmptyText:
+    case Cell::FormulaEmptyString:
         f.u8(3);
         for (int i = 0; i < 5; ++i)
             f.u8(0);
         f.u16(0xFFFF);
+        if (c.kind == Cell::FormulaEmptyString) {
+            rgce.u8(0x17);  // ptgStr ""
+            rgce.u8(0);
+            rgce.u8(0);
+            break;
+        }
         rgce.u8(0x1E);  // ptgInt 1, ptgInt 2, ptgAdd
         rgce.u16(1);
         rgce.u8(0x1E);
@@ -168,18 +212,27 @@ inline void formulaRecord(Bytes &s, int row, int column, const Cell &c)
     }
 }
 
-// The Workbook stream: globals (code page, cell formats, the sheet, the shared strings), then the
-// sheet with its dimensions and cells.
-inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true)
+// The Workbook stream: globals (code page, date system, number formats, cell formats, the sheets,
+// the shared strings), then the first sheet with its dimensions and cells, then the other sheets,
+// each with its name in cell A1.
+inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true, const Book &book = {})
 {
     QList<QString> strings;
+    QList<int> numberFormats;  // the cell formats after General, one per number format used
     int columns = 0;
     for (const auto &r : rows) {
         columns = qMax(columns, int(r.size()));
-        for (const Cell &c : r)
+        for (const Cell &c : r) {
             if (c.kind == Cell::Text && !strings.contains(c.text))
                 strings << c.text;
+            if (c.kind == Cell::Number && c.code != 0 && !numberFormats.contains(c.code))
+                numberFormats << c.code;
+        }
     }
+    for (const QString &name : book.sheets.mid(1))
+        if (!strings.contains(name))
+            strings << name;
+    auto xfOf = [&](const Cell &c) { return c.kind == Cell::Number && c.code != 0 ? kGeneralXf + 1 + int(numberFormats.indexOf(c.code)) : kGeneralXf; };
     Bytes s;
     Bytes bof;
     bof.u16(0x0600); bof.u16(0x0005); bof.u16(0x0DBB); bof.u16(0x07CC); bof.u32(0); bof.u32(6);
@@ -187,28 +240,41 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
     Bytes cp;
     cp.u16(1200);
     s.record(0x0042, cp);
+    Bytes dateMode;
+    dateMode.u16(book.date1904 ? 1 : 0);
+    s.record(0x0022, dateMode);
     Bytes font;
     font.u16(200); font.u16(0); font.u16(0x7FFF); font.u16(400); font.u16(0); font.u8(0); font.u8(0); font.u8(0); font.u8(0);
     font.u8(5); font.chars(QStringLiteral("Arial"));
     for (int i = 0; i < 5; ++i)
         s.record(0x0031, font);
-    for (int i = 0; i <= kDateXf; ++i) {
+    for (const auto &f : book.formats) {
+        Bytes format;
+        format.u16(f.first);
+        format.u16(int(f.second.size()));
+        format.chars(f.second);
+        s.record(0x041E, format);
+    }
+    for (int i = 0; i <= kGeneralXf + numberFormats.size(); ++i) {
         Bytes xf;
         xf.u16(0);
-        xf.u16(i == kDateXf ? 14 : 0);  // 14: a date format
+        xf.u16(i > kGeneralXf ? numberFormats[i - kGeneralXf - 1] : 0);
         xf.u16(i < kGeneralXf ? 0xFFF5 : 0x0001);
         for (int k = 0; k < 14; ++k)
             xf.u8(0);
         s.record(0x00E0, xf);
     }
-    const qsizetype sheetPointer = s.b.size() + 4;
-    Bytes sheet;
-    sheet.u32(0);
-    sheet.u8(0);
-    sheet.u8(0);
-    sheet.u8(6);
-    sheet.chars(QStringLiteral("Sheet1"));
-    s.record(0x0085, sheet);
+    QList<qsizetype> sheetPointers;
+    for (const QString &name : book.sheets) {
+        sheetPointers << s.b.size() + 4;
+        Bytes sheet;
+        sheet.u32(0);
+        sheet.u8(0);
+        sheet.u8(0);
+        sheet.u8(int(name.size()));
+        sheet.chars(name);
+        s.record(0x0085, sheet);
+    }
     Bytes sst;
     sst.u32(quint32(strings.size()));
     sst.u32(quint32(strings.size()));
@@ -219,12 +285,15 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
     s.record(0x00FC, sst);
     s.record(0x000A, Bytes());
 
-    const quint32 sheetAt = quint32(s.b.size());
-    for (int i = 0; i < 4; ++i)
-        s.b[sheetPointer + i] = char((sheetAt >> (8 * i)) & 0xFF);
-    Bytes sbof;
-    sbof.u16(0x0600); sbof.u16(0x0010); sbof.u16(0x0DBB); sbof.u16(0x07CC); sbof.u32(0); sbof.u32(6);
-    s.record(0x0809, sbof);
+    auto sheetStarts = [&](int index) {
+        const quint32 at = quint32(s.b.size());
+        for (int i = 0; i < 4; ++i)
+            s.b[sheetPointers[index] + i] = char((at >> (8 * i)) & 0xFF);
+        Bytes sbof;
+        sbof.u16(0x0600); sbof.u16(0x0010); sbof.u16(0x0DBB); sbof.u16(0x07CC); sbof.u32(0); sbof.u32(6);
+        s.record(0x0809, sbof);
+    };
+    sheetStarts(0);
     Bytes dim;
     dim.u32(0); dim.u32(quint32(rows.size())); dim.u16(0); dim.u16(columns); dim.u16(0);
     s.record(0x0200, dim);
@@ -242,9 +311,14 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
                 d.u32(quint32(strings.indexOf(cell.text)));
                 s.record(0x00FD, d);
                 break;
+            case Cell::Label:
+                d.u16(kGeneralXf);
+                d.u16(int(cell.text.size()));
+                d.chars(cell.text);
+                s.record(0x0204, d);
+                break;
             case Cell::Number:
-            case Cell::Date:
-                d.u16(cell.kind == Cell::Date ? kDateXf : kGeneralXf);
+                d.u16(xfOf(cell));
                 d.f64(cell.number);
                 s.record(0x0203, d);
                 break;
@@ -261,7 +335,22 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
             }
         }
     }
+    if (book.charts)
+        embeddedChart(s);
     s.record(0x000A, Bytes());
+    for (int i = 1; i < book.sheets.size(); ++i) {
+        sheetStarts(i);
+        Bytes otherDim;
+        otherDim.u32(0); otherDim.u32(1); otherDim.u16(0); otherDim.u16(1); otherDim.u16(0);
+        s.record(0x0200, otherDim);
+        Bytes d;
+        d.u16(0); d.u16(0); d.u16(kGeneralXf);
+        d.u32(quint32(strings.indexOf(book.sheets[i])));
+        s.record(0x00FD, d);
+        if (book.charts)
+            embeddedChart(s);
+        s.record(0x000A, Bytes());
+    }
     if (pad && s.b.size() < 4096)
         s.b.append(4096 - s.b.size(), '\0');  // Excel's padding: the stream never goes to the mini stream
     return s.b;
@@ -331,12 +420,12 @@ inline QByteArray compoundFile(const QByteArray &stream)
 
 // Writes the workbook; row 1 of `rows` is the header. `pad`: as Excel, the stream padded out of the
 // mini stream; without it a small workbook's stream is kept there, as other programs write it.
-inline QString write(const QString &path, const QList<QList<Cell>> &rows, bool pad = true)
+inline QString write(const QString &path, const QList<QList<Cell>> &rows, bool pad = true, const Book &book = {})
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
-    f.write(compoundFile(workbookStream(rows, pad)));
+    f.write(compoundFile(workbookStream(rows, pad, book)));
     return path;
 }
 

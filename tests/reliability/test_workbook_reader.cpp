@@ -1,7 +1,9 @@
 // The reader of our own for plain .xls workbooks against FreeXL: on the workbooks the program
 // writes it must give FreeXL's cells byte for byte; on damaged copies it must never read out of
 // bounds, and whatever it accepts must be what FreeXL reads (FreeXL runs in a child there, since a
-// damaged file may crash it).
+// damaged file may crash it). Numbers in date, time and percentage formats read as FreeXL reads
+// them, in both date systems.
+#include "masterlist/formulabook.h"
 #include "package/export.h"
 #include "platform/xlsread.h"
 
@@ -105,6 +107,8 @@ private slots:
     void sameCellsAsFreeXL_data();
     void sameCellsAsFreeXL();
     void damagedCopies();
+    void datesAsFreeXLReadsThem_data();
+    void datesAsFreeXLReadsThem();
 };
 
 void TestWorkbookReader::sameCellsAsFreeXL_data()
@@ -195,6 +199,82 @@ void TestWorkbookReader::damagedCopies()
     }
     qInfo("damaged copies: %d read, %d refused", accepted, refused);
     QVERIFY(accepted > 0 && refused > 0);
+}
+
+void TestWorkbookReader::datesAsFreeXLReadsThem_data()
+{
+    QTest::addColumn<bool>("date1904");
+    QTest::newRow("1900 date system") << false;
+    QTest::newRow("1904 date system") << true;
+}
+
+// Every number format against every kind of value: the built-in formats (dates 14-17, times
+// 18-21 and 45-47, date and time 22, percentages 9 and 10, currencies, fractions ...) and FORMAT
+// records whose letters make dates, times or neither. The plain reader gives FreeXL's cells byte
+// for byte, and the known dates and times are as the imports have always read them.
+void TestWorkbookReader::datesAsFreeXLReadsThem()
+{
+    QFETCH(bool, date1904);
+    using namespace formulabook;
+    Book book;
+    book.date1904 = date1904;
+    book.sheets = QStringList{QStringLiteral("日期"), QStringLiteral("Sheet2")};
+    book.formats = {{5, QStringLiteral("\"¥\"#,##0;\"¥\"\\-#,##0")}, {164, QStringLiteral("yyyy\"年\"m\"月\"d\"日\"")},
+                    {165, QStringLiteral("0.0%")}, {166, QStringLiteral("h\"时\"mm\"分\"")}, {167, QStringLiteral("yyyy-mm-dd hh:mm")},
+                    {168, QStringLiteral("mm:ss.0")}, {169, QStringLiteral("#,##0.00 \"DM\"")}, {170, QStringLiteral("[$-F800]dddd, mmmm dd, yyyy")},
+                    {171, QStringLiteral("@")}, {172, QStringLiteral("m月")}};
+    QList<int> formats;
+    for (int f = 0; f <= 50; ++f)
+        formats << f;
+    for (int f = 164; f <= 173; ++f)  // 173 has no FORMAT record
+        formats << f;
+    const QList<double> values{1, 2, 59, 60, 61, 366, 367, 1461, 1462, 36526, 45658, 46000, 46000.25, 46000.5, 46000.75,
+                               46000.999999, 0, 0.5, 0.75, 0.7500057, 0.999999, 1.5, -0.25, -1, -700000.3, 73110, 2958465,
+                               2958465.9999, 0.125, 0.0000001, 123456.789, 1e6};
+    QList<QList<Cell>> rows{texts({QStringLiteral("格式")})};
+    for (int f : formats) {
+        QList<Cell> row{formatted(f, 0)};
+        for (double v : values)
+            row << formatted(v, f);
+        rows << row;
+    }
+    QTemporaryDir dir;
+    const QString path = write(dir.filePath(QStringLiteral("dates.xls")), rows, true, book);
+    std::string plain, freexl;
+    QVERIFY(readPlain(fileBytes(path), plain));
+    QVERIFY(readWorkbookCellsFreeXL(QFile::encodeName(path).constData(), freexl));
+    QVERIFY(plain == freexl);
+    const QList<QStringList> read = decoded(plain);
+    auto shown = [&](int format, double value) { return read[formats.indexOf(format) + 1][values.indexOf(value) + 1]; };
+    const QString first = date1904 ? QStringLiteral("1904-01-02") : QStringLiteral("1900-01-01");
+    QCOMPARE(shown(14, 1), first);
+    QCOMPARE(shown(14, 0), first);
+    QCOMPARE(shown(14, -1), first);
+    if (!date1904) {
+        QCOMPARE(shown(14, 46000), QStringLiteral("2025-12-09"));
+        QCOMPARE(shown(15, 60), QStringLiteral("1900-02-29"));  // as Excel counts
+        QCOMPARE(shown(16, 61), QStringLiteral("1900-03-01"));
+        QCOMPARE(shown(164, 45658), QStringLiteral("2025-01-01"));
+        QCOMPARE(shown(22, 46000.75), QStringLiteral("2025-12-09 18:00:00"));
+        QCOMPARE(shown(167, 46000.25), QStringLiteral("2025-12-09 06:00:00"));
+        QCOMPARE(shown(170, 36526), QStringLiteral("2000-01-01"));
+    } else {
+        QCOMPARE(shown(14, 1462), QStringLiteral("1908-01-02"));
+        QCOMPARE(shown(14, 46000), QStringLiteral("2029-12-10"));
+    }
+    QCOMPARE(shown(20, 0.5), QStringLiteral("12:00:00"));
+    QCOMPARE(shown(21, 0.7500057), QStringLiteral("18:00:00"));
+    QCOMPARE(shown(46, 1.5), QStringLiteral("12:00:00"));
+    QCOMPARE(shown(166, 46000.75), QStringLiteral("18:00:00"));
+    QCOMPARE(shown(168, -0.25), QStringLiteral("18:00:00"));
+    QCOMPARE(shown(21, 0.999999), QStringLiteral("24:00:00"));  // rounded to the second as FreeXL does
+    // Percentages, currencies and texts show the number.
+    QCOMPARE(shown(9, 0.125), QStringLiteral("0.125"));
+    QCOMPARE(shown(10, 1.5), QStringLiteral("1.5"));
+    QCOMPARE(shown(165, 0.0000001), QStringLiteral("1e-07"));
+    QCOMPARE(shown(5, 123456.789), QStringLiteral("123456.789"));
+    QCOMPARE(shown(171, 46000), QStringLiteral("46000"));
+    QCOMPARE(shown(173, 46000), QStringLiteral("46000"));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)
