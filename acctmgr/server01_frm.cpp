@@ -30,7 +30,7 @@ Tsp_server01_frm::Tsp_server01_frm(QWidget *parent) : QDialog(parent)
     m_server->addItem(embeddedCaption());
     m_port = new QLineEdit(this);
     m_password = new QLineEdit(this);
-    m_password->setEchoMode(QLineEdit::Password);
+    makePasswordBox(m_password);
     m_note = new QPlainTextEdit(this);
     m_note->setReadOnly(true);
     m_note->setPlainText(QStringList{

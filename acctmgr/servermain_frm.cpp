@@ -80,6 +80,8 @@ Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
     m_openState.title = QStringLiteral("恢复账套");
     m_openState.filter = text::kBackupFilter;
     m_openState.filterIndex = 1;
+    // A name typed without ".BAK" reaches the restore, which completes it.
+    m_openState.existingOnly = false;
 }
 
 Tsp_servermain_frm::~Tsp_servermain_frm() = default;

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
@@ -101,6 +103,29 @@ bool askOverwrite(const QString &text, QWidget *parent)
     return DialogService::instance().question(parent, text, kConfirmCaption);
 }
 
+// The least width of a message box with this caption, so that the window frame shows the caption
+// whole: the toolkit leaves 50 pixels beside it, less than a frame's icon and three buttons take,
+// with a title font often larger than ours.
+static int messageBoxWidth(const QString &caption)
+{
+    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+    return fm.horizontalAdvance(caption) + 12 * fm.height();
+}
+
+void makePasswordBox(QLineEdit *edit)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+}
+
+// The box sizes itself to its layout when shown; a spacer across the layout keeps it wide enough.
+static void widenForCaption(QMessageBox &box, const QString &caption)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(messageBoxWidth(caption), 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 QComboBox *keyComboBox(QObject *watched)
 {
     if (auto *c = qobject_cast<QComboBox *>(watched))
@@ -178,6 +203,7 @@ void WidgetDialogs::information(QWidget *parent, const QString &text, const QStr
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
     box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    widenForCaption(box, caption);
     box.exec();
 }
 
@@ -186,6 +212,7 @@ bool WidgetDialogs::question(QWidget *parent, const QString &text, const QString
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setButtonText(QMessageBox::Yes, QStringLiteral("是(&Y)"));
     box.setButtonText(QMessageBox::No, QStringLiteral("否(&N)"));
+    widenForCaption(box, caption);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -206,7 +233,7 @@ static bool runFileDialog(QWidget *parent, FileDialogState &state, QFileDialog::
 {
     QFileDialog dlg(parent, state.title);
     dlg.setAcceptMode(mode);
-    dlg.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(mode == QFileDialog::AcceptSave || !state.existingOnly ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     localizeFileDialog(&dlg);
     const QStringList filters = qtFilters(state.filter);

@@ -10,6 +10,7 @@ class QComboBox;
 class QDialog;
 class QEvent;
 class QFileDialog;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -26,6 +27,9 @@ struct FileDialogState {
     QString filter;      // "描述|*.xls|描述|*.txt"
     int filterIndex = 1; // 1-based
     QString folder;
+    // An open dialog refuses a name that is not there; false lets a typed name through, for a form
+    // that completes it itself.
+    bool existingOnly = true;
 };
 
 class DialogService {
@@ -57,6 +61,8 @@ bool useChineseLocale();
 void localizeFileDialog(QFileDialog *dialog);
 bool askYesNo(const QString &text, QWidget *parent = nullptr);
 bool askOverwrite(const QString &text, QWidget *parent = nullptr);  // caption 确认框
+// A password box: it shows "*" for each character typed.
+void makePasswordBox(QLineEdit *edit);
 
 // The combo box a key went to: X gives an editable box's keys to the box itself (its edit's focus
 // proxy), other senders to the edit; nullptr for any other control.

@@ -7,7 +7,10 @@
 #include "testdb.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 using namespace kv;
@@ -141,6 +144,71 @@ private slots:
         QCOMPARE(threw, refused);
         QCOMPARE(db.keyExists(QStringLiteral("sp_dwb"), QStringLiteral("dwmc"), code), true);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), refused ? 4 : 5);
+    }
+
+    // pg_restore rebuilds the code keys under an empty search_path: the fold they are built on must
+    // fold there too, so that the restored set refuses "g1 " beside "G1" as the original does.
+    void foldKeysSurviveDumpAndRestore()
+    {
+        if (!kvtest::wantsPostgres())
+            QSKIP("pg_dump and pg_restore are PostgreSQL's");
+        KV_FRESH_ACCOUNT_SET(a);
+        const QList<std::pair<QString, QString>> keys{{QStringLiteral("sp_spb"), QStringLiteral("spbh")},
+                                                      {QStringLiteral("sp_wldwb"), QStringLiteral("wldwbh")},
+                                                      {QStringLiteral("sp_dwb"), QStringLiteral("dwmc")}};
+        const auto insert = [](Database &db, const std::pair<QString, QString> &key, const QString &code) {
+            db.exec(QStringLiteral("insert into %1 (%2) values (?)").arg(key.first, key.second), {code});
+        };
+        for (const auto &key : keys)
+            insert(a.db(), key, QStringLiteral("G1"));
+
+        const ServerAddress &server = a.server();
+        const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+        const QString pgRestore = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+        QVERIFY2(!pgDump.isEmpty() && !pgRestore.isEmpty(), "pg_dump and pg_restore come with the server's packages");
+        QTemporaryDir dir;
+        const QString dump = dir.filePath(QStringLiteral("set.dump"));
+        const QStringList conn{QStringLiteral("-h"), server.host, QStringLiteral("-p"), QString::number(server.port), QStringLiteral("-U"), server.login};
+        const auto run = [&server](const QString &program, const QStringList &args, QString *errors) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), server.password);
+            p.setProcessEnvironment(env);
+            p.start(program, args);
+            const bool done = p.waitForFinished(300000);
+            *errors = QString::fromLocal8Bit(p.readAllStandardError());
+            return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        QString errors;
+        QVERIFY2(run(pgDump, conn + QStringList{QStringLiteral("-Fc"), QStringLiteral("-f"), dump, a.name().toLower()}, &errors),
+                 qPrintable(errors));
+
+        Database master;
+        QVERIFY(master.open(server, Database::masterName()));
+        const QString copy = QStringLiteral("kvt") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        master.exec(QStringLiteral("CREATE DATABASE %1").arg(copy));
+        struct Drop {
+            Database &master; QString name;
+            ~Drop() { try { master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); } catch (...) {} }
+        } drop{master, copy};
+        // Without --exit-on-error, as a restore that goes on past a failed index would.
+        const bool restored = run(pgRestore, conn + QStringList{QStringLiteral("-d"), copy, dump}, &errors);
+
+        Database db;
+        QVERIFY(db.open(server, copy));
+        for (const auto &key : keys) {
+            bool refused = false;
+            try {
+                insert(db, key, QStringLiteral("g1 "));
+            } catch (const DbError &) {
+                refused = true;
+            }
+            QVERIFY2(refused, qPrintable(key.first + QLatin1Char('.') + key.second + QLatin1Char(' ') + errors));
+            insert(db, key, QStringLiteral("G2"));  // a code of its own is taken
+        }
+        const QString indexes = QStringLiteral("select indexname, indexdef from pg_indexes where schemaname = 'public' order by indexname");
+        QCOMPARE(db.rows(indexes, {}), a.db().rows(indexes, {}));
+        QVERIFY2(restored, qPrintable(errors));
     }
 
     // LIKE folds as equality does, the user's % and _ staying wildcards.

@@ -3,6 +3,7 @@
 #include "shell/jd_frm.h"
 #include "shell/session.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <cstdio>
@@ -360,6 +363,50 @@ private slots:
         QVERIFY(frm->isVisible());
         closeProgress(frm);
         QVERIFY(frm == nullptr);
+    }
+
+    // A message box with a short text is still wide enough for its window frame to show the caption
+    // whole beside the frame's icon and buttons (170 pixels for them and a larger title font; the
+    // toolkit leaves 50).
+    void messageBoxShowsItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("question");
+        QTest::newRow("information") << kInfoCaption << false;
+        QTest::newRow("confirmation") << kConfirmCaption << true;
+    }
+    void messageBoxShowsItsCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, question);
+        int width = 0;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            shown = box->windowTitle();
+            box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+            box->done(QMessageBox::No);
+        });
+        WidgetDialogs real;
+        if (question)
+            real.question(nullptr, QStringLiteral("好?"), caption);
+        else
+            real.information(nullptr, QStringLiteral("好!"), caption);
+        QCOMPARE(shown, caption);
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        QVERIFY2(width >= title.horizontalAdvance(caption) + 170, qPrintable(QString::number(width)));
+    }
+
+    // Password boxes show "*" for each character, whatever the style's own echo character.
+    void passwordBoxEchoesStars()
+    {
+        QLineEdit edit;
+        makePasswordBox(&edit);
+        edit.setText(QStringLiteral("ab密1"));
+        QCOMPARE(edit.echoMode(), QLineEdit::Password);
+        QCOMPARE(edit.displayText(), QStringLiteral("****"));
     }
 
     // The standard dialogs and the edit boxes' context menu speak Chinese.

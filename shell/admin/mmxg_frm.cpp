@@ -17,10 +17,8 @@ namespace {
 QLineEdit *addField(QGridLayout *grid, QWidget *parent, const QString &caption, bool masked, bool readOnly)
 {
     auto *e = new QLineEdit(parent);
-    if (masked) {
-        e->setEchoMode(QLineEdit::Password);
-        e->setStyleSheet(QString());
-    }
+    if (masked)
+        makePasswordBox(e);
     e->setReadOnly(readOnly);
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(caption, parent), row, 0);

@@ -652,8 +652,8 @@ Tsp_mmsrjm_frm::Tsp_mmsrjm_frm(Tsp_ryselect02_frm *picker, QWidget *parent) : QD
     auto *grid = new QGridLayout;
     password = new QLineEdit(this);
     confirm = new QLineEdit(this);
-    password->setEchoMode(QLineEdit::Password);
-    confirm->setEchoMode(QLineEdit::Password);
+    makePasswordBox(password);
+    makePasswordBox(confirm);
     grid->addWidget(new QLabel(QStringLiteral("密码"), this), 0, 0);
     grid->addWidget(password, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("确认密码"), this), 1, 0);

@@ -35,7 +35,7 @@ Tsp_server_frm::Tsp_server_frm(QWidget *parent) : startup::PreLoginDialog(parent
     m_server->addItem(QStringLiteral("(local)"));
     m_server->setEditText(QString());
     m_password = new QLineEdit;
-    m_password->setEchoMode(QLineEdit::Password);
+    makePasswordBox(m_password);
     m_portCheck = new QCheckBox(QStringLiteral("端口号"));
     m_port = new QLineEdit(startup::kDefaultPort);
     m_port->setEnabled(false);

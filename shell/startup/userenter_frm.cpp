@@ -58,7 +58,7 @@ Tsp_userenter_frm::Tsp_userenter_frm(QWidget *parent)
     m_operator->setEditable(true);
     m_operator->setInsertPolicy(QComboBox::NoInsert);
     m_password = new QLineEdit;
-    m_password->setEchoMode(QLineEdit::Password);
+    makePasswordBox(m_password);
 
     m_serverButton = new QPushButton(QStringLiteral("服务器设置&F"));
     m_ok = new QPushButton(QStringLiteral("确定&Y"));

@@ -400,8 +400,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
     if (monthly) {
         date->setDisplayFormat(QStringLiteral("yyyy'年'  MM'月'"));  // changed with the arrows
     } else {
-        date->setLocale(QLocale(QLocale::Chinese, QLocale::China));  // the long date names its weekday in Chinese
-        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日' dddd"));
+        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
         date->setCalendarPopup(true);
     }
     date->installEventFilter(this);

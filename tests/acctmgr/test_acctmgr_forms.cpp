@@ -12,6 +12,8 @@
 #include "platform/settings.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QThread>
 #include <atomic>
 #include <QLineEdit>
@@ -45,6 +47,16 @@ int rowOf(ListGrid *g, const QString &sjkmc)
             return r;
     return -1;
 }
+
+// The questions and messages answered from the script; the file dialogs are the real ones.
+class RealFileDialogs : public ScriptedDialogs {
+public:
+    bool openFile(QWidget *parent, FileDialogState &state) override
+    {
+        fileDialogs.append(state);
+        return WidgetDialogs().openFile(parent, state);
+    }
+};
 
 QString shotPath(const QString &name)
 {
@@ -90,6 +102,9 @@ private slots:
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
         QCOMPARE(w.passwordEdit()->echoMode(), QLineEdit::Password);
+        w.passwordEdit()->setText(QStringLiteral("ab1"));
+        QCOMPARE(w.passwordEdit()->displayText(), QStringLiteral("***"));
+        w.passwordEdit()->clear();
         QVERIFY(w.note()->toPlainText().startsWith(QStringLiteral("1、本软件用于在服务器端创建账")));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
         if (s.server.engine == Engine::Postgres) {
@@ -342,6 +357,83 @@ private slots:
         dialogs.files = {dir + QStringLiteral("damaged.BAK")};
         w.button(QStringLiteral("restore"))->click();
         QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kInvalidFile, text::kRestoreFailed}));
+    }
+
+    // A name typed into the restore dialog's file name box without ".BAK" reaches the restore, which
+    // takes the backup of that name; a name with no such backup is refused by the restore itself.
+    void restoreNameTypedInTheDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("backup written as xbak") << "xbak" << QStringList{text::kRestoreQuestion, text::kRestoreDone};
+        QTest::newRow("no such backup") << "nothing" << QStringList{text::kRestoreQuestion, text::kInvalidFile};
+    }
+    void restoreNameTypedInTheDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, messages);
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("总账"));
+        auto master = std::make_unique<Database>();
+        QVERIFY(master->open(s.server, Database::masterName()));
+        Tsp_servermain_frm w;
+        w.setConnection(std::move(master));
+        w.show();
+        w.grid()->setCurrentRow(rowOf(w.grid(), a));
+        const QString dir = s.tempPath(QString());
+        {
+            Database db;
+            QVERIFY(db.open(s.server, a));
+            db.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("箱")});
+        }
+        {
+            ScriptedDialogs backup;
+            backup.answers = {true};
+            backup.files = {dir + QStringLiteral("xbak")};
+            w.button(QStringLiteral("backup"))->click();
+            QCOMPARE(backup.lastText(), text::kBackupDone);
+        }
+        QVERIFY(QFileInfo::exists(dir + QStringLiteral("xbak.BAK")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("xbak")));
+        {
+            Database db;
+            QVERIFY(db.open(s.server, a));
+            db.exec(QStringLiteral("delete from sp_dwb"));
+        }
+
+        RealFileDialogs dialogs;
+        dialogs.answers = {true};
+        bool stayedOpen = false;
+        whenShown<QFileDialog>([&](QFileDialog *d) {
+            [&] {
+                QCOMPARE(d->windowTitle(), QStringLiteral("恢复账套"));
+                auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                QVERIFY(QTest::qWaitForWindowActive(d));
+                QCOMPARE(QApplication::focusWidget(), name);
+                // Typed and accepted as the user does: the keys go to the box, Enter to the window.
+                QTest::keyClicks(name, dir + typed);
+                d->grab().save(shotPath(QStringLiteral("restore_dialog")));
+                // A dialog that refuses the name says so in a box of its own: closed, the test goes on.
+                auto *refusal = new QTimer(d);
+                connect(refusal, &QTimer::timeout, refusal, [] {
+                    if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                        box->reject();
+                });
+                refusal->start(10);
+                QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+            }();
+            stayedOpen = d->isVisible();
+            if (stayedOpen)
+                d->reject();
+        });
+        w.button(QStringLiteral("restore"))->click();
+        QVERIFY2(!stayedOpen, "the dialog refused the typed name");
+        QCOMPARE(dialogs.texts(), messages);
+        Database db;
+        QVERIFY(db.open(s.server, a));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), messages.last() == text::kRestoreDone ? 1 : 0);
     }
 
     void progressForm_data()

@@ -125,8 +125,13 @@ private slots:
         qputenv("KORVANE_SETTINGS", QFile::encodeName(m_home.path() + QStringLiteral("/Sarveloc.ini")));
         qputenv("KORVANE_HOME", QFile::encodeName(m_home.path()));
         m_cluster = std::make_unique<kvtest::Cluster>();
-        if (!m_cluster->ok())
+        if (!m_cluster->ok()) {
+            // A run that provides a PostgreSQL server (scripts/test.sh, as CI runs it) has the server
+            // programs: there the cluster must be made and these tests run.
+            if (kvtest::postgresAvailable())
+                QFAIL(qPrintable(m_cluster->error()));
             QSKIP(qPrintable(m_cluster->error()));
+        }
         // The role as the README makes it: no superuser.
         QVERIFY(!sql(QStringLiteral("CREATE ROLE sa LOGIN CREATEDB PASSWORD '%1'").arg(kSaPassword)).isNull());
         QVERIFY(!sql(QStringLiteral("GRANT CREATE ON SCHEMA public TO sa")).isNull());

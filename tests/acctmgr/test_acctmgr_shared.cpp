@@ -163,7 +163,10 @@ private slots:
         QCOMPARE(w.portEdit()->isEnabled(), !server.isEmpty() && server != QLatin1String("(local)"));
         if (w.portEdit()->isEnabled())
             w.portEdit()->setText(port);
-        w.passwordEdit()->setText((wrongPassword ? QStringLiteral("wrong") : QString()) + s.server.password);
+        // The embedded server takes no password; its run types one all the same (ASCII: the settings file
+        // escapes other characters), which must not be kept.
+        const QString typed = s.server.password.isEmpty() ? QStringLiteral("kv-typed-7q2X") : s.server.password;
+        w.passwordEdit()->setText((wrongPassword ? QStringLiteral("wrong") : QString()) + typed);
         grab(&w, QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).replace(QLatin1Char(':'), QString()));
         QTest::keyClick(w.passwordEdit(), Qt::Key_Return);
 
@@ -188,7 +191,7 @@ private slots:
         if (stored != QLatin1String("(local)"))
             QCOMPARE(mendrelSetting(QStringLiteral("Dkh")), runPort);
         QCOMPARE(QFile::permissions(MendrelSettings::path()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-        QVERIFY(!fileBytes(MendrelSettings::path()).contains(s.server.password.toUtf8()) || s.server.password.isEmpty());
+        QVERIFY(!fileBytes(MendrelSettings::path()).contains(typed.toUtf8()));
         // The next start of the manager offers the same server.
         Tsp_server01_frm again;
         again.show();

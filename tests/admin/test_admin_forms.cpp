@@ -257,6 +257,7 @@ private slots:
                 entry->okButton->click();
                 seen << dialogs.lastText() << QString::number(entry->isVisible());
                 entry->confirm->setText("abc");
+                seen << entry->password->displayText() + entry->confirm->displayText();
                 shot(entry, QStringLiteral("mmsrjm"));
                 entry->okButton->click();
             });
@@ -269,6 +270,7 @@ private slots:
         QCOMPARE(seen.value(2), QStringLiteral("1"));
         QCOMPARE(seen.value(3), QStringLiteral("两次输入的密码不符合!"));
         QCOMPARE(seen.value(4), QStringLiteral("1"));
+        QCOMPARE(seen.value(5), QStringLiteral("******"));
         QCOMPARE(db.scalar("select czyxm from sp_czyb where czybh = 'RY000001'").toString(), QStringLiteral("张三"));
         QVERIFY(verifyPassword("abc", db.scalar("select czymm from sp_czyb where czybh = 'RY000001'").toString()));
         // The new operator is selected, shows no rights and is in edit mode.
@@ -440,6 +442,8 @@ private slots:
         own.oldPassword->setText("bad");
         own.newPassword->setText("new");
         own.confirm->setText("new");
+        for (QLineEdit *e : {own.oldPassword, own.newPassword, own.confirm})
+            QCOMPARE(e->displayText(), QString(e->text().size(), QLatin1Char('*')));
         shot(&own, QStringLiteral("mmxg"));
         own.okButton->click();
         QCOMPARE(dialogs.lastText(), QStringLiteral("输入的旧密码不正确!"));
@@ -460,6 +464,8 @@ private slots:
         reset.show();
         reset.newPassword->setText("new");
         reset.confirm->setText("new");
+        QCOMPARE(reset.newPassword->displayText(), QStringLiteral("***"));
+        QCOMPARE(reset.confirm->displayText(), QStringLiteral("***"));
         shot(&reset, QStringLiteral("mmxg03"));
         reset.okButton->click();
         QCOMPARE(dialogs.lastText(), QStringLiteral("修改密码成功!"));

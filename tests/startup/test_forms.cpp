@@ -236,6 +236,7 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(f->serverBox()->currentText(), QStringLiteral("db.example"));
         QCOMPARE(f->passwordEdit()->text(), s.password);  // the stored, scrambled form
+        QCOMPARE(f->passwordEdit()->displayText(), QString(s.password.size(), QLatin1Char('*')));
         QCOMPARE(f->portEdit()->text(), port);
         QCOMPARE(f->portCheck()->isChecked(), ticked);
         QVERIFY(!f->portCheck()->isEnabled());
@@ -441,6 +442,9 @@ private slots:
         QCOMPARE(f->companyBox()->count(), 1);
         QCOMPARE(f->companyBox()->currentText(), QStringLiteral("Qirunda软件工作室"));
         QCOMPARE(f->operatorBox()->currentText(), QStringLiteral("管理员[00000]"));
+        f->passwordEdit()->setText(QStringLiteral("a1"));
+        QCOMPARE(f->passwordEdit()->displayText(), QStringLiteral("**"));
+        f->passwordEdit()->clear();
         QTest::keyClick(f->passwordEdit(), Qt::Key_Return);
         settle();
         QCOMPARE(dialogs.texts(), QStringList());

@@ -148,6 +148,8 @@ void TestReportForms::dailyThroughFindForm()
     QVERIFY(find->typeCombo->findText("采购入库") >= 0);
     shot(find, "sprkrbbfind");
     find->date->setDate(QDate(2024, 2, 29));
+    QCOMPARE(find->date->text(), QStringLiteral("2024年2月29日"));  // the long date, no weekday
+    shot(find, "sprkrbbfind_date");
     QVERIFY(find->confirm());
     QVERIFY(find->isVisible());  // stays open for the next query
     // The voided KJ002 is left out; KJ001 at 23:59 counts.
