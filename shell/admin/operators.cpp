@@ -9,7 +9,7 @@ namespace kv::admin {
 QList<OperatorRow> OperatorAdmin::operators()
 {
     QList<OperatorRow> out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where czybh <> ? order by czyxm, czybh"),
+    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where czybh <> ? order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("czyxm")), SqlDialect::ciOrder(QStringLiteral("czybh"))),
                             {kAdministrator});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
@@ -19,7 +19,7 @@ QList<OperatorRow> OperatorAdmin::operators()
 QStringList OperatorAdmin::roles()
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where jsmc <> ? order by jsmc"), {kAdminRole});
+    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where jsmc <> ? order by ") + SqlDialect::ciOrder(QStringLiteral("jsmc")), {kAdminRole});
     while (q.next())
         out.append(q.value(0).toString());
     return out;
@@ -159,8 +159,8 @@ QString OperatorAdmin::deleteRole(const QString &jsmc)
 QStringList OperatorAdmin::roleSuggestions(const QString &text)
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where %1 and jsmc <> ? order by jsmc limit 5")
-                                .arg(m_db.dialect().ciLike(QStringLiteral("jsmc"))),
+    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where %1 and jsmc <> ? order by %2 limit 5")
+                                .arg(m_db.dialect().ciLike(QStringLiteral("jsmc")), SqlDialect::ciOrder(QStringLiteral("jsmc"))),
                             {QLatin1Char('%') + text + QLatin1Char('%'), kAdminRole});
     while (q.next())
         out.append(q.value(0).toString());
