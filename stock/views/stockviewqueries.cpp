@@ -111,8 +111,8 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     // The goods conditions hold for all stock rows of a goods or for none, so testing them on the
     // sums selects the same rows as testing the stock rows before summing.
     // Without conditions the first goods are the first rows. SQLite would sum and sort the whole
-    // stock table for the outer ORDER BY, so its sums stop at the first goods, walking the key index;
-    // PostgreSQL already walks that index through the join (and would hash the whole goods table for
+    // stock table for the outer ORDER BY, so the first goods are taken before the goods are joined;
+    // PostgreSQL plans the limit through the join itself (and would hash the whole goods table for
     // the inner limit).
     const bool firstCodes = d.engine() == Engine::Sqlite && w.parts.isEmpty() && limit > 0;
     const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("kv_fold(spbh)")) + limitText(limit) : QString());

@@ -561,7 +561,7 @@ static const QString kStopped = QStringLiteral("kv_fold(spty) = 'y'");
 
 SqlText openingQuery()
 {
-    // Walks the code index and stops after 100 rows, however many goods there are.
+    // The first 100 in the name order: a top-100 sort of the goods (the fold's code index has another order).
     return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by ") + SqlDialect::ciOrder(QStringLiteral("spbh")) + QStringLiteral(" limit 100"), {}};
 }
 
