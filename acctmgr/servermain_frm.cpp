@@ -121,7 +121,7 @@ void Tsp_servermain_frm::reload()
     if (!connected())
         return;
     try {
-        m_grid->load(*m_master, QStringLiteral("select * from sp_qrn_ztxxb where yycx = ? and bbh = ? order by sjkmc"),
+        m_grid->load(*m_master, QStringLiteral("select * from sp_qrn_ztxxb where yycx = ? and bbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
     } catch (const DbError &) {
         showInfo(text::kListFailed, this);

@@ -149,8 +149,8 @@ AnalysisSql salesDetail(const Conditions &f, bool byCustomer)
                        "b.je/NULLIF(%1, 0) AS avgdj, %2 AS sumcbje, %3 AS avgcbj, %4 AS xsmlwqs")
             .arg(q(), cost(), terms::unitCost(), profit());
     // One goods' (one customer's) lines together whatever the letter case of their codes.
-    const QString goods = d.ciKey(QStringLiteral("b.spbh")) + QStringLiteral(" NULLS FIRST");
-    const QString customer = d.ciKey(QStringLiteral("a.wldwbh")) + QStringLiteral(" NULLS FIRST");
+    const QString goods = SqlDialect::ciOrder(d.ciKey(QStringLiteral("b.spbh")));
+    const QString customer = SqlDialect::ciOrder(d.ciKey(QStringLiteral("a.wldwbh")));
     return grouped(salesSide(d), select, {}, f, QString(),
                    (byCustomer ? customer + QStringLiteral(", ") + goods : goods + QStringLiteral(", ") + customer) + QStringLiteral(", a.kdrq"));
 }
@@ -167,7 +167,7 @@ AnalysisSql goodsSalesSummary(const Conditions &f)
     const QString select = k.select
                          + QStringLiteral(", %1 AS sumsl, %2 AS sumwqsje, %2/NULLIF(%1, 0) AS avgdj, %3 AS sumcbje, %4 AS avgcbj, %5 AS xsmlwqs")
                                .arg(quantity, amount, costs, terms::unitCost(), profits);
-    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy + QStringLiteral(", c.spcbj"), k.order + QStringLiteral(" NULLS FIRST"));
+    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy + QStringLiteral(", c.spcbj"), SqlDialect::ciOrder(k.order));
 }
 
 AnalysisSql customerSalesSummary(const Conditions &f)
@@ -178,7 +178,7 @@ AnalysisSql customerSalesSummary(const Conditions &f)
                          + QStringLiteral(", %1 AS sumsl, %2 AS sumwqsje, %3 AS sumcbje, %4 AS xsmlwqs")
                                .arg(maskedSum(f, q(), Mask::Quantity, p), maskedSum(f, QStringLiteral("b.je"), Mask::Amount, p),
                                     maskedSum(f, cost(), Mask::Amount, p), maskedSum(f, profit(), Mask::Amount, p));
-    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy, k.order + QStringLiteral(" NULLS FIRST"));
+    return grouped(salesSide(f.dialect()), select, p, f, k.groupBy, SqlDialect::ciOrder(k.order));
 }
 
 // Best first; ties by the key ascending; a group without a measure last, as the original server
@@ -187,7 +187,7 @@ AnalysisSql ranking(const Conditions &f, bool byCustomer, const QString &measure
 {
     const Keys k = byCustomer ? customerKeys(f.dialect()) : goodsKeys(f.dialect());
     return grouped(salesSide(f.dialect()), k.select + QStringLiteral(", ") + measures, measureParams, f, k.groupBy,
-                   rankedBy + QStringLiteral(" DESC NULLS LAST, ") + k.order + QStringLiteral(" NULLS FIRST"));
+                   rankedBy + QStringLiteral(" DESC NULLS LAST, ") + SqlDialect::ciOrder(k.order));
 }
 
 AnalysisSql rankingOf(Statement s, const Conditions &f)
@@ -226,7 +226,7 @@ AnalysisSql purchasePrices(const Conditions &f)
                              "%1/NULLIF(%2, 0) AS wavgdj, max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, "
                              "max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, max(x.kdrq) AS zjkdrq FROM (").arg(amount, quantity)
             + lines.sql
-            + QStringLiteral(") x GROUP BY x.k, x.cspbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.k NULLS FIRST");
+            + QStringLiteral(") x GROUP BY x.k, x.cspbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("x.k"));
     out.params += lines.params;
     return out;
 }
@@ -280,7 +280,7 @@ AnalysisSql yearTable(Statement s, const Conditions &filter, int year)
         select += QStringLiteral(", %1 AS month%2").arg(masked(d, month, shape.mask, selectParams)).arg(m, 2, 10, QLatin1Char('0'));
     }
     AnalysisSql out;
-    const QString tail = QStringLiteral(" GROUP BY ") + shape.keys.groupBy + QStringLiteral(" ORDER BY ") + shape.keys.order + QStringLiteral(" NULLS FIRST");
+    const QString tail = QStringLiteral(" GROUP BY ") + shape.keys.groupBy + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(shape.keys.order);
     out.sql = QStringLiteral("SELECT ") + select + from(shape.side, select + filter.sql() + tail)
             + QStringLiteral(" WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ?") + filter.sql() + tail;
     out.params = selectParams;

@@ -79,6 +79,11 @@ QString SqlDialect::ciKey(const QString &expr) const
     return QStringLiteral("%1(%2)").arg(kFoldFunction, expr);
 }
 
+QString SqlDialect::ciOrder(const QString &expr, bool descending)
+{
+    return expr + QStringLiteral(" COLLATE ") + kNameCollation + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     return sameFolded(a, b);
@@ -307,6 +312,17 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         } else {
             exec(QStringLiteral("SET client_min_messages TO WARNING"));
             exec(QStringLiteral("select set_config('lock_timeout', ?, false)"), {QStringLiteral("%1ms").arg(qMax(1, server.lockTimeoutMs))});
+            // The name order's collation, in a database made before it (an older account set or
+            // dump, the maintenance database); a session that made it at the same time is no fault.
+            const QString exists = QStringLiteral("select to_regcollation(?) is not null");
+            if (!scalar(exists, {kNameCollation}).toBool()) {
+                try {
+                    exec(postgresCollationStatement());
+                } catch (const DbError &) {
+                    if (!scalar(exists, {kNameCollation}).toBool())
+                        throw;
+                }
+            }
         }
     } catch (const DbError &e) {
         if (error) *error = e.message();

@@ -63,6 +63,9 @@ public:
     // report makes one row of them.
     QString ciKey(const QString &expr) const;
     QString ciLike(const QString &column) const;    // one bound value, the user's % and _ stay wildcards
+    // An ORDER BY term of a name or code: the name collation (textfold.h), NULLs first ascending as
+    // the original server sorted them, last descending. The same text on both engines.
+    static QString ciOrder(const QString &expr, bool descending = false);
     // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
     QString forUpdate() const;
     QString nullsFirst() const { return QStringLiteral(" NULLS FIRST"); }

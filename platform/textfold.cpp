@@ -1,8 +1,10 @@
 #include "textfold.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
+#include <unicode/ucol.h>
 
 namespace kv {
 
@@ -96,7 +98,63 @@ QString pgLiteral(const QString &s)
     return parts.join(QStringLiteral(" || chr(92) || "));
 }
 
+// The collator of kNameCollationLocale, one per thread (a collator is not shared across threads).
+UCollator *nameCollator()
+{
+    struct Holder {
+        UCollator *c = nullptr;
+        Holder()
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            c = ucol_open(kNameCollationLocale, &status);
+            if (U_FAILURE(status)) {
+                ucol_close(c);
+                c = nullptr;
+            }
+        }
+        ~Holder() { ucol_close(c); }
+    };
+    thread_local Holder holder;
+    return holder.c;
+}
+
+// Ties by code point, as a byte comparison of UTF-8 (PostgreSQL's) makes them.
+int compareBytes(const char *a, int na, const char *b, int nb)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+    return c != 0 ? c : (na < nb ? -1 : (na > nb ? 1 : 0));
+}
+
+int compareNamesSql(void *, int na, const void *a, int nb, const void *b)
+{
+    const auto *x = static_cast<const char *>(a);
+    const auto *y = static_cast<const char *>(b);
+    if (na == nb && std::memcmp(x, y, size_t(na)) == 0)
+        return 0;
+    if (UCollator *c = nameCollator()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult r = ucol_strcollUTF8(c, x, na, y, nb, &status);
+        if (U_SUCCESS(status) && r != UCOL_EQUAL)
+            return r == UCOL_LESS ? -1 : 1;
+    }
+    return compareBytes(x, na, y, nb);
+}
+
 } // namespace
+
+int compareNames(QStringView a, QStringView b)
+{
+    if (a == b)
+        return 0;
+    if (UCollator *c = nameCollator()) {
+        const UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar *>(a.utf16()), int32_t(a.size()),
+                                                reinterpret_cast<const UChar *>(b.utf16()), int32_t(b.size()));
+        if (r != UCOL_EQUAL)
+            return r == UCOL_LESS ? -1 : 1;
+    }
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    return compareBytes(x.constData(), int(x.size()), y.constData(), int(y.size()));
+}
 
 QString foldedCase(QStringView s)
 {
@@ -128,7 +186,16 @@ bool registerSqliteFolds(sqlite3 *handle)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     return handle
         && sqlite3_create_function_v2(handle, "kv_fold", 1, flags, nullptr, foldTextSql, nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_create_function_v2(handle, "kv_casefold", 1, flags, nullptr, foldCaseSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        && sqlite3_create_function_v2(handle, "kv_casefold", 1, flags, nullptr, foldCaseSql, nullptr, nullptr, nullptr) == SQLITE_OK
+        && nameCollator()
+        && sqlite3_create_collation_v2(handle, kNameCollation.toLatin1().constData(), SQLITE_UTF8, nullptr, compareNamesSql, nullptr) == SQLITE_OK;
+}
+
+QString postgresCollationStatement()
+{
+    // Deterministic: texts the ICU rules find equal are ordered by their bytes, as on SQLite.
+    return QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = '%2')")
+        .arg(kNameCollation, QLatin1String(kNameCollationLocale));
 }
 
 QStringList postgresFoldStatements()
@@ -164,7 +231,8 @@ QStringList postgresFoldStatements()
     const QString head = QStringLiteral("CREATE OR REPLACE FUNCTION %1(s text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $kvfold$ SELECT %2 $kvfold$");
     // The fold repeats the case fold's body rather than calling it: a body that names only built-ins
     // works under any search_path, as pg_restore's empty one when it rebuilds the indexes.
-    return {head.arg(kCaseFoldFunction, caseFold), head.arg(kFoldFunction, QStringLiteral("rtrim(%1, ' ')").arg(caseFold))};
+    return {head.arg(kCaseFoldFunction, caseFold), head.arg(kFoldFunction, QStringLiteral("rtrim(%1, ' ')").arg(caseFold)),
+            postgresCollationStatement()};
 }
 
 } // namespace kv

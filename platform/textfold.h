@@ -24,9 +24,22 @@ bool sameFolded(QStringView a, QStringView b);
 inline const QString kFoldFunction = QStringLiteral("kv_fold");
 inline const QString kCaseFoldFunction = QStringLiteral("kv_casefold");
 
-// Registers both on an SQLite connection, deterministic and innocuous (they build its indexes).
+// The order of lists by a name or code, as the original server's Chinese collation sorted them:
+// letter case and width aside, accents kept, Latin before Chinese and Chinese by pinyin; texts
+// equal that way follow their characters, as PostgreSQL breaks such ties. One ICU locale makes
+// both engines' collation: the SQLite one registered with every connection and the PostgreSQL one
+// of every database.
+inline const QString kNameCollation = QStringLiteral("kv_name");
+inline constexpr char kNameCollationLocale[] = "zh-u-co-pinyin-kr-latn-ks-level2";
+// <0, 0 or >0 as that collation orders a and b (the grids sort with it).
+int compareNames(QStringView a, QStringView b);
+
+// Registers both folds and the collation on an SQLite connection, the folds deterministic and
+// innocuous (they build its indexes).
 bool registerSqliteFolds(sqlite3 *handle);
-// CREATE OR REPLACE FUNCTION statements of both for a PostgreSQL database.
+// CREATE OR REPLACE FUNCTION statements of both for a PostgreSQL database, and its collation.
 QStringList postgresFoldStatements();
+// CREATE COLLATION of the name order for a PostgreSQL database, when missing.
+QString postgresCollationStatement();
 
 } // namespace kv

@@ -1152,7 +1152,7 @@ QList<AccountSet> list(Database &master)
     QList<AccountSet> out;
     schema::ensureMasterTable(master);
     QSqlQuery q = master.exec(QStringLiteral("select sjkmc, ztmc, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
-                                             "order by sjkmc"),
+                                             "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                               {schema::kApplicationId, schema::kApplicationVersion});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});

@@ -1,6 +1,6 @@
 # Sourced: installs the Debian packages the build, the program and the tests need (skips what is there).
 KV_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev
-  libfreexl-dev libsodium-dev libsqlite3-dev libpq-dev fonts-noto-cjk sqlite3 postgresql
+  libfreexl-dev libsodium-dev libsqlite3-dev libicu-dev libpq-dev fonts-noto-cjk sqlite3 postgresql
   qt6-translations-l10n xvfb xauth x11-apps poppler-utils"
 kv_install_deps() {
   local missing=()

@@ -71,7 +71,7 @@ bool run(const QString &engine, Database &db, double scale)
                                  "sum(b.je)/NULLIF(sum(%1), 0) AS avgdj, sum((%1)*%2) AS sumcbje, %2 AS avgcbj, sum(b.je-(%1)*%2) AS xsmlwqs")
                           .arg(kQ, kC)
                       + salesJoin + period2
-                      + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, c.spcbj ORDER BY b.spbh NULLS FIRST"),
+                      + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, c.spcbj ORDER BY b.spbh COLLATE kv_name NULLS FIRST"),
                   twoYears);
 
     Tsp_spxslrphb_frm ranking(db);
@@ -81,7 +81,7 @@ bool run(const QString &engine, Database &db, double scale)
                           .arg(kQ, kC)
                       + salesJoin + period2
                       + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
-                                       "ORDER BY xsmlwqs DESC NULLS LAST, b.spbh NULLS FIRST"),
+                                       "ORDER BY xsmlwqs DESC NULLS LAST, b.spbh COLLATE kv_name NULLS FIRST"),
                   twoYears);
 
     Tsp_khxsephb_frm customers(db);
@@ -90,7 +90,7 @@ bool run(const QString &engine, Database &db, double scale)
                   QStringLiteral("SELECT a.wldwbh, e.wldwmc, e.dqmc, e.hymc, sum(b.je) AS sumwqsje FROM sp_xschb a INNER JOIN sp_xschjlb b "
                                  "ON a.djbh = b.djbh LEFT JOIN sp_wldwb e ON kv_fold(e.wldwbh) = kv_fold(a.wldwbh)")
                       + period2
-                      + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY sumwqsje DESC NULLS LAST, a.wldwbh NULLS FIRST"),
+                      + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY sumwqsje DESC NULLS LAST, a.wldwbh COLLATE kv_name NULLS FIRST"),
                   lastYear);
 
     Tsp_cgjgfxb_frm prices(db);
@@ -104,7 +104,7 @@ bool run(const QString &engine, Database &db, double scale)
                                  "LEFT JOIN sp_sp_dwb s ON kv_fold(b.spbh) = kv_fold(s.spbh) AND kv_fold(b.spdwmc) = kv_fold(s.dwmc)")
                           .arg(qs)
                       + period2
-                      + QStringLiteral(") x GROUP BY x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.spbh NULLS FIRST"),
+                      + QStringLiteral(") x GROUP BY x.spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY x.spbh COLLATE kv_name NULLS FIRST"),
                   twoYears);
 
     // The year tables: the year's lines once, each summed into its month.
@@ -121,7 +121,7 @@ bool run(const QString &engine, Database &db, double scale)
     ok &= measure(db, "analysis-year-table", engine, customerYear, analysisStatement(Statement::CustomerSalesProfitYear, none, 2025),
                   QStringLiteral("SELECT a.wldwbh, e.wldwmc, e.dqmc, e.hymc, sum(%1) AS allyear").arg(profit) + QString(months).replace(QStringLiteral("%2"), profit)
                       + salesJoin + QStringLiteral(" LEFT JOIN sp_wldwb e ON kv_fold(e.wldwbh) = kv_fold(a.wldwbh)") + period2
-                      + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY a.wldwbh NULLS FIRST"),
+                      + QStringLiteral(" GROUP BY a.wldwbh, e.wldwmc, e.dqmc, e.hymc ORDER BY a.wldwbh COLLATE kv_name NULLS FIRST"),
                   monthParams + lastYear, 2025);
     Tsp_spnfxseb_frm goodsYear(db);
     ok &= measure(db, "analysis-goods-year-table", engine, goodsYear, analysisStatement(Statement::GoodsSalesAmountYear, none, 2025),
@@ -129,7 +129,7 @@ bool run(const QString &engine, Database &db, double scale)
                       + QString(months).replace(QStringLiteral("%2"), QStringLiteral("b.je"))
                       + QStringLiteral(" FROM sp_xschb a INNER JOIN sp_xschjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON kv_fold(b.spbh) = kv_fold(c.spbh)")
                       + period2
-                      + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST"),
+                      + QStringLiteral(" GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh COLLATE kv_name NULLS FIRST"),
                   monthParams + lastYear, 2025);
     return ok;
 }

@@ -406,7 +406,7 @@ bool stockScenario(const QString &engine, Database &db)
     // product's statement run by hand is the floor when it is faster.
     const QString hand = QStringLiteral(
         "SELECT k.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, k.sumkcsl FROM "
-        "(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) k LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(k.spbh) ORDER BY k.spbh");
+        "(SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) k LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(k.spbh) ORDER BY k.spbh COLLATE kv_name");
     const stockviews::SqlText product = stockviews::wholeStockQuery(db.dialect(), 0);
     QList<QVariantList> handRows;
     const Medians ms = inTurn("anchor-stock-5000", engine, 7, [&] { form.showAllWhole(); }, [&] { handRows = keepAll(db, hand); },

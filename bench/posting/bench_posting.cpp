@@ -145,7 +145,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     stockviews::Tsp_spkc_frm spkc(db);
     const QString wholeSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, a.sumkcsl "
                                             "FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
-                                            "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) ORDER BY a.spbh");
+                                            "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) ORDER BY a.spbh COLLATE kv_name");
     const stockviews::SqlText wholeOpen = stockviews::wholeStockQuery(db.dialect(), 100);
     const Medians wholeOpenMs = inTurn("view-spkc-whole-open", engine, repeats, [&] { spkc.whole->run(db, wholeOpen, &spkc); },
                                        [&] { keepAll(db, wholeSql + QStringLiteral(" LIMIT 100")); },
@@ -163,7 +163,7 @@ bool run(const QString &engine, Database &db, const Size &size)
     const QString subSql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
                                           "a.kcsl AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) "
                                           "LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh) "
-                                          "ORDER BY c.ckmc, a.spbh");
+                                          "ORDER BY c.ckmc COLLATE kv_name NULLS FIRST, a.spbh COLLATE kv_name");
     const stockviews::SqlText subAll = stockviews::warehouseStockQuery(db.dialect(), 0);
     const Medians subAllMs = inTurn("view-spkc-sub-all", engine, repeats, [&] { spkc.showAllPerWarehouse(); }, [&] { keepAll(db, subSql); },
                                     [&] { keepAll(db, subAll.sql, subAll.params); });
@@ -181,15 +181,15 @@ bool run(const QString &engine, Database &db, const Size &size)
                                            "b.spkcsx, b.spbz, b.spty FROM (SELECT spbh, sum(kcsl) AS sumkcsl FROM sp_spkcb GROUP BY spbh) a "
                                            "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh)) p");
     stockviews::Tsp_kcbj_frm kcbj(db);
-    const QString lowSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
+    const QString lowSql = QStringLiteral("SELECT * FROM (SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl < p.spkcxx UNION ALL "
                            "SELECT spbh, 0, spmc, spgg, spdwmc, sptxm, spflbh, spflmc, spkcxx, spkcsx, spbz, spty FROM sp_spb g "
-                           "WHERE spkcxx > 0 AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE k.spbh = g.spbh) ORDER BY 1");
+                           "WHERE spkcxx > 0 AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE k.spbh = g.spbh)) q ORDER BY q.spbh COLLATE kv_name");
     const stockviews::SqlText lowAll = stockviews::lowStockQuery(db.dialect(), 0);
     const Medians lowMs = inTurn("view-kcbj-low-all", engine, repeats, [&] { kcbj.showAllLow(); }, [&] { keepAll(db, lowSql); },
                                  [&] { keepAll(db, lowAll.sql, lowAll.params); });
     ok &= sameRows("view-kcbj-low-all", engine, rowTexts(kcbj.low->grid->rows().rows), rowTexts(db, lowSql));
     report("view-kcbj-low-all", engine, lowMs.ours, lowMs.floor);
-    const QString highSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh");
+    const QString highSql = QStringLiteral("SELECT p.* FROM ") + grouped + QStringLiteral(" WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0 ORDER BY p.spbh COLLATE kv_name");
     const stockviews::SqlText highAll = stockviews::highStockQuery(db.dialect(), 0);
     const Medians highMs = inTurn("view-kcbj-high-all", engine, repeats, [&] { kcbj.showAllHigh(); }, [&] { keepAll(db, highSql); },
                                   [&] { keepAll(db, highAll.sql, highAll.params); });
@@ -213,7 +213,7 @@ bool run(const QString &engine, Database &db, const Size &size)
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? GROUP BY l.spbh) c ON c.spbh = a.spbh "
         "LEFT JOIN (SELECT l.spbh, sum(l.je) AS sumckje, sum(l.kcsl) AS sumcksl FROM sp_spckb h JOIN sp_spckjlb l ON l.djbh = h.djbh "
         "WHERE h.sfsh = ? AND h.kdrq >= ? AND h.kdrq < ? GROUP BY l.spbh) d ON d.spbh = a.spbh "
-        "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = kv_fold(a.spbh) ORDER BY a.spbh");
+        "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = kv_fold(a.spbh) ORDER BY a.spbh COLLATE kv_name");
     const QVariantList balanceParams{QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to, QStringLiteral("Y"), from, to};
     const stockviews::SqlText balance = stockviews::balanceQuery(db.dialect(), c);
     const Medians balanceMs = inTurn("view-kcjcd-period", engine, repeats, [&] { kcjcd.runQuery(c, &kcjcd); },

@@ -115,7 +115,7 @@ QString handTradePerGoods(const DocumentType &t, const QString &where)
     return QStringLiteral("SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, "
                           "COALESCE(sum(%1), 0) AS sumsl, sum(b.je) / NULLIF(sum(%1), 0) AS avgwqsdj FROM %2 a LEFT JOIN %3 b ON a.djbh = b.djbh "
                           "LEFT JOIN sp_spb c ON b.spbh = c.spbh LEFT JOIN sp_sp_dwb d ON b.spbh = d.spbh AND b.spdwmc = d.dwmc WHERE %4 "
-                          "GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST")
+                          "GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh COLLATE kv_name NULLS FIRST")
         .arg(q, t.headerTable(), t.lineTable(), where);
 }
 
@@ -180,7 +180,7 @@ bool run(const QString &engine, Database &db, const Size &size)
         "SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(b.kcsl), 0) AS sumsl, "
         "sum(b.je) / NULLIF(sum(b.kcsl), 0) AS avgwqsdj FROM sp_sprkb a LEFT JOIN sp_sprkjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh "
         "WHERE a.sfzf <> ? AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
-        "ORDER BY b.spbh NULLS FIRST");
+        "ORDER BY b.spbh COLLATE kv_name NULLS FIRST");
     ok &= measure(db, "report-monthly", engine, monthly,
                   ReportQueries::monthly(monthly.type(), db.dialect(), QDate(2024, 6, 15), QString(), QString()), handMonthly,
                   {QStringLiteral("Y"), june, july});
@@ -202,7 +202,7 @@ bool run(const QString &engine, Database &db, const Size &size)
         "SELECT b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz, COALESCE(sum(b.je), 0) AS sumwqsje, COALESCE(sum(b.kcsl), 0) AS sumsl, "
         "sum(b.je) / NULLIF(sum(b.kcsl), 0) AS avgwqsdj FROM sp_sprkb a LEFT JOIN sp_sprkjlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON b.spbh = c.spbh "
         "WHERE kv_fold(a.sfzf) = kv_fold(?) AND a.kdrq >= ? AND a.kdrq < ? GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz "
-        "ORDER BY b.spbh NULLS FIRST");
+        "ORDER BY b.spbh COLLATE kv_name NULLS FIRST");
     ok &= measure(db, "report-summary-year", engine, summary, ReportQueries::summary(summary.type(), db.dialect(), c),
                   handSummary, {QStringLiteral("N"), from, to});
 

@@ -71,7 +71,7 @@ std::vector<HandLine> handLoad(Database &db, const QString &ckbh)
     std::vector<HandLine> out;
     QSqlQuery q = db.exec(QStringLiteral("SELECT a.spbh, a.kcsl, a.qcsl, b.spcbj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc "
                                          "FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) WHERE kv_fold(a.ckbh) = kv_fold(?) "
-                                         "ORDER BY a.spbh"),
+                                         "ORDER BY a.spbh COLLATE kv_name"),
                           {ckbh});
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),

@@ -263,7 +263,7 @@ bool reportScenario(const QString &engine, Database &db, const DocumentType &t, 
         ours = TradeReportQueries::summary(t, db.dialect(), c);
     }
     const QString where = QStringLiteral(" WHERE a.sfzf = ? AND a.kdrq >= ? AND a.kdrq < ? "
-                                         "GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh NULLS FIRST");
+                                         "GROUP BY b.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY b.spbh COLLATE kv_name NULLS FIRST");
     const QVariantList params{QStringLiteral("N"), period.a(), period.b()};
     QString hand;
     QStringList compared;  // the grid's fields of the hand-written columns compared

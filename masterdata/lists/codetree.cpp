@@ -94,7 +94,7 @@ int treeItemLevel(const QTreeWidgetItem *item)
 QString codeTreeSelectSql(const CodeTreeSpec &spec)
 {
     // Table and column names come from the fixed specs above, never from input.
-    return QStringLiteral("select * from %1 order by %2").arg(spec.table, spec.codeColumn);
+    return QStringLiteral("select * from %1 order by %2").arg(spec.table, SqlDialect::ciOrder(spec.codeColumn));
 }
 
 bool LoadCodeTree(QTreeWidget *tree, const RowSet &rows, const CodeTreeSpec &spec)

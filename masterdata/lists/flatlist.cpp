@@ -80,12 +80,12 @@ RowSet FlatListService::rows(const QString &sql, const QVariantList &params)
 
 RowSet FlatListService::firstRows()
 {
-    return rows(QStringLiteral("select * from %1 order by %2 limit 100").arg(m_spec.table, m_spec.column));
+    return rows(QStringLiteral("select * from %1 order by %2 limit 100").arg(m_spec.table, SqlDialect::ciOrder(m_spec.column)));
 }
 
 RowSet FlatListService::allRows()
 {
-    return rows(QStringLiteral("select * from %1 order by %2").arg(m_spec.table, m_spec.column));
+    return rows(QStringLiteral("select * from %1 order by %2").arg(m_spec.table, SqlDialect::ciOrder(m_spec.column)));
 }
 
 RowSet FlatListService::query(const QString &name)
@@ -93,7 +93,7 @@ RowSet FlatListService::query(const QString &name)
     if (name.isEmpty())
         return allRows();
     return rows(QStringLiteral("select * from %1 where %2 order by %3")
-                    .arg(m_spec.table, m_db.dialect().ciEquals(m_spec.column), m_spec.column),
+                    .arg(m_spec.table, m_db.dialect().ciEquals(m_spec.column), SqlDialect::ciOrder(m_spec.column)),
                 {name});
 }
 

@@ -192,7 +192,7 @@ MultiValuePicker::MultiValuePicker(MultiPick kind, QWidget *parent, Database *db
     // The left list is read once: warehouses or types added later show after a restart.
     try {
         m_left->load(db ? *db : SessionDb(),
-                     QStringLiteral("select * from %1 order by %2").arg(m_spec.table, m_spec.column));
+                     QStringLiteral("select * from %1 order by %2").arg(m_spec.table, SqlDialect::ciOrder(m_spec.column)));
     } catch (const DbError &) {
         RowSet none;
         none.fields << m_spec.column;

@@ -105,7 +105,7 @@ bool ImportContext::lookUp(const QString &table, const QString &codeColumn, cons
     LookUp &l = m_lookUps[table][nameColumn];
     if (l.sql.isEmpty())
         l.sql = QStringLiteral("select ") + codeColumn + QStringLiteral(", ") + nameColumn + QStringLiteral(" from ") + table
-              + QStringLiteral(" where ") + db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + codeColumn
+              + QStringLiteral(" where ") + db.dialect().ciEquals(nameColumn) + QStringLiteral(" order by ") + SqlDialect::ciOrder(codeColumn)
               + QStringLiteral(" limit 1");
     const QString key = folded(name);
     auto it = l.found.constFind(key);

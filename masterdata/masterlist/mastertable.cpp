@@ -5,13 +5,22 @@
 
 namespace kv::masterlist {
 
+// "rybm, ryxm": each a name or code, in the name order.
+static QString orderTerms(const QString &orderBy)
+{
+    QStringList terms;
+    for (const QString &t : orderBy.split(QLatin1Char(',')))
+        terms << SqlDialect::ciOrder(t.trimmed());
+    return terms.join(QStringLiteral(", "));
+}
+
 SqlText MasterTable::select(const QStringList &conds, const QVariantList &params, const QString &tail) const
 {
     QString sql = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table;
     if (!conds.isEmpty())
         sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
     if (!orderBy.isEmpty())
-        sql += QStringLiteral(" order by ") + orderBy;
+        sql += QStringLiteral(" order by ") + orderTerms(orderBy);
     return {sql + tail, params};
 }
 

@@ -112,7 +112,7 @@ SqlText quickSearch(const SqlDialect &d, const QString &code, const QString &nam
 SqlText contactsQuery(const QString &wldwbh)
 {
     return {QStringLiteral("select ") + contactFields().join(QStringLiteral(", "))
-                + QStringLiteral(" from sp_wldw_lxrb where wldwbh = ? order by xm, id"),
+                + QStringLiteral(" from sp_wldw_lxrb where wldwbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("xm")) + QStringLiteral(", id"),
             {wldwbh}};
 }
 
@@ -281,7 +281,7 @@ bool PartnerRules::treeCodeExists(const QString &table, const QString &column, c
 QStringList PartnerRules::settlementMethods()
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jzfs from sp_jzfsb order by jzfs"));
+    QSqlQuery q = m_db.exec(QStringLiteral("select jzfs from sp_jzfsb order by ") + SqlDialect::ciOrder(QStringLiteral("jzfs")));
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -531,7 +531,7 @@ PartnerLookup PartnerCodeExit(Database &db, const QString &code)
     out.dh = q.value(3).toString();
     out.cz = q.value(4).toString();
     out.stopped = q.value(5).toString() == kStopped;
-    QSqlQuery c = db.exec(QStringLiteral("select id, xm from sp_wldw_lxrb where wldwbh = ? order by xm, id"), {out.wldwbh});
+    QSqlQuery c = db.exec(QStringLiteral("select id, xm from sp_wldw_lxrb where wldwbh = ? order by %1, id").arg(SqlDialect::ciOrder(QStringLiteral("xm"))), {out.wldwbh});
     while (c.next())
         out.contactItems << contactItem(c.value(1).toString(), c.value(0).toLongLong());
     return out;

@@ -3,6 +3,7 @@
 #include "columnfit.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/textfold.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,7 @@ static int compareValues(const QVariant &a, const QVariant &b)
     const bool numeric = okA && okB && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString;
     if (numeric)
         return x < y ? -1 : (x > y ? 1 : 0);
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    return compareNames(a.toString(), b.toString());
 }
 
 void GridModel::resort()

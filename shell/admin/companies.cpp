@@ -101,8 +101,8 @@ void CompanyStore::remove(const QString &gsmc)
 QStringList CompanyStore::suggestions(const QString &text)
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select gsmc from sp_gsxxb where %1 order by gsmc limit 5")
-                                .arg(m_db.dialect().ciLike(QStringLiteral("gsmc"))),
+    QSqlQuery q = m_db.exec(QStringLiteral("select gsmc from sp_gsxxb where %1 order by %2 limit 5")
+                                .arg(m_db.dialect().ciLike(QStringLiteral("gsmc")), SqlDialect::ciOrder(QStringLiteral("gsmc"))),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
     while (q.next())
         out.append(q.value(0).toString());
@@ -123,7 +123,7 @@ CompanyStore::Query CompanyStore::query(const QStringList &values) const
     QString sql = QStringLiteral("select * from sp_gsxxb ");
     if (!conds.isEmpty())
         sql += QStringLiteral("where ") + conds.join(QStringLiteral(" and "));
-    sql += QStringLiteral(" order by gsmc");
+    sql += QStringLiteral(" order by ") + SqlDialect::ciOrder(QStringLiteral("gsmc"));
     return {sql, params};
 }
 

@@ -23,8 +23,8 @@ class CompanyStore {
 public:
     explicit CompanyStore(Database &db) : m_db(db) {}
 
-    static QString openingSql() { return QStringLiteral("select * from sp_gsxxb order by gsmc limit 100"); }
-    static QString allSql() { return QStringLiteral("select * from sp_gsxxb order by gsmc"); }
+    static QString openingSql() { return QStringLiteral("select * from sp_gsxxb order by ") + SqlDialect::ciOrder(QStringLiteral("gsmc")) + QStringLiteral(" limit 100"); }
+    static QString allSql() { return QStringLiteral("select * from sp_gsxxb order by ") + SqlDialect::ciOrder(QStringLiteral("gsmc")); }
 
     // values: the nine fields in companyFields() order, as typed.
     CompanyCheck checkAdd(const QStringList &values);

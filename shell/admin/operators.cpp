@@ -9,8 +9,9 @@ namespace kv::admin {
 QList<OperatorRow> OperatorAdmin::operators()
 {
     QList<OperatorRow> out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where not %1 order by czyxm, czybh")
-                                .arg(m_db.dialect().ciEquals(QStringLiteral("czybh"))),
+    QSqlQuery q = m_db.exec(QStringLiteral("select czybh, czyxm from sp_czyb where not %1 order by %2, %3")
+                                .arg(m_db.dialect().ciEquals(QStringLiteral("czybh")), SqlDialect::ciOrder(QStringLiteral("czyxm")),
+                                     SqlDialect::ciOrder(QStringLiteral("czybh"))),
                             {kAdministrator});
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toString()});
@@ -20,7 +21,7 @@ QList<OperatorRow> OperatorAdmin::operators()
 QStringList OperatorAdmin::roles()
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where jsmc <> ? order by jsmc"), {kAdminRole});
+    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where jsmc <> ? order by ") + SqlDialect::ciOrder(QStringLiteral("jsmc")), {kAdminRole});
     while (q.next())
         out.append(q.value(0).toString());
     return out;
@@ -160,8 +161,8 @@ QString OperatorAdmin::deleteRole(const QString &jsmc)
 QStringList OperatorAdmin::roleSuggestions(const QString &text)
 {
     QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where %1 and jsmc <> ? order by jsmc limit 5")
-                                .arg(m_db.dialect().ciLike(QStringLiteral("jsmc"))),
+    QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where %1 and jsmc <> ? order by %2 limit 5")
+                                .arg(m_db.dialect().ciLike(QStringLiteral("jsmc")), SqlDialect::ciOrder(QStringLiteral("jsmc"))),
                             {QLatin1Char('%') + text + QLatin1Char('%'), kAdminRole});
     while (q.next())
         out.append(q.value(0).toString());

@@ -483,7 +483,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
                                            QStringList{QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"),
                                                        QStringLiteral("rybm"), QStringLiteral("ryzw"), QStringLiteral("ryty"),
                                                        QStringLiteral("rybz")});
-    m_rows->open({QStringLiteral("select * from sp_ryb where ryty <> ? order by rybm, ryxm limit 100"), {QStringLiteral("Y")}});
+    m_rows->open({QStringLiteral("select * from sp_ryb where ryty <> ? order by %1, %2 limit 100").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {QStringLiteral("Y")}});
 
     // Department tree: the root "0000" is not stored; a node's parent is its code without the last four digits.
     auto *root = new QTreeWidgetItem(deptTree, {QStringLiteral("部门信息")});
@@ -491,7 +491,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     try {
         QHash<QString, QTreeWidgetItem *> byCode;
         byCode.insert(QStringLiteral("0000"), root);
-        QSqlQuery q = m_db.exec(QStringLiteral("select bmbh, bmmc from sp_bmb order by bmbh"));
+        QSqlQuery q = m_db.exec(QStringLiteral("select bmbh, bmmc from sp_bmb order by ") + SqlDialect::ciOrder(QStringLiteral("bmbh")));
         while (q.next()) {
             const QString code = q.value(0).toString();
             QTreeWidgetItem *parentItem = byCode.value(code.left(code.size() - 4), nullptr);
@@ -527,7 +527,7 @@ Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
 
 void Tsp_ryselect02_frm::reloadAll()
 {
-    m_rows->open({QStringLiteral("select * from sp_ryb order by rybm, ryxm"), {}});
+    m_rows->open({QStringLiteral("select * from sp_ryb order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {}});
     if (deptTree->topLevelItemCount() > 0)
         deptTree->setCurrentItem(deptTree->topLevelItem(0));
 }
@@ -554,7 +554,7 @@ void Tsp_ryselect02_frm::filter()
     QString sql = QStringLiteral("select * from sp_ryb ");
     if (!conds.isEmpty())
         sql += QStringLiteral("where ") + conds.join(QStringLiteral(" and ")) + QLatin1Char(' ');
-    m_rows->open({sql + QStringLiteral("order by rybm, ryxm"), params});
+    m_rows->open({sql + QStringLiteral("order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), params});
 }
 
 namespace {

@@ -45,7 +45,7 @@ QStringList LoginService::loadCompanies()
 {
     auto read = [this] {
         QStringList names;
-        QSqlQuery q = m_db.exec(QStringLiteral("select gsmc, lxdh from sp_gsxxb order by gsmc"));
+        QSqlQuery q = m_db.exec(QStringLiteral("select gsmc, lxdh from sp_gsxxb order by ") + SqlDialect::ciOrder(QStringLiteral("gsmc")));
         while (q.next())
             names << q.value(0).toString();
         return names;
@@ -66,7 +66,7 @@ QList<OperatorItem> LoginService::loadOperators()
 {
     auto read = [this] {
         QList<OperatorItem> ops;
-        QSqlQuery q = m_db.exec(QStringLiteral("select czyxm, czybh from sp_czyb order by czyxm, czybh"));
+        QSqlQuery q = m_db.exec(QStringLiteral("select czyxm, czybh from sp_czyb order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("czyxm")), SqlDialect::ciOrder(QStringLiteral("czybh"))));
         while (q.next())
             ops.append({q.value(1).toString(), q.value(0).toString()});
         return ops;

@@ -42,7 +42,7 @@ QString lookupAccountSet(Database &master, const QString &ztmc)
     if (!master.tableExists(schema::kMasterTable))
         return {};
     // Compared here, not by the server: the master database has none of the account sets' functions.
-    const QList<QVariantList> rows = master.rows(QStringLiteral("select sjkmc, ztmc from sp_qrn_ztxxb where yycx = ? and bbh = ? order by sjkmc"),
+    const QList<QVariantList> rows = master.rows(QStringLiteral("select sjkmc, ztmc from sp_qrn_ztxxb where yycx = ? and bbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                                                  {schema::kApplicationId, schema::kApplicationVersion});
     for (const QVariantList &r : rows)
         if (sameText(r.value(1).toString(), ztmc))

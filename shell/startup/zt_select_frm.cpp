@@ -70,7 +70,7 @@ void Tsp_zt_select_frm::reload()
     try {
         m_grid->load(startup::StartupDb(),
                      QStringLiteral("select sjkmc, ztmc, yycx, bbh, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
-                                    "order by sjkmc"),
+                                    "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
     } catch (const DbError &) {
         // Without the account-set table the list stays empty; OK then says so.

@@ -352,7 +352,7 @@ void DocumentEntryForm::loadLists()
         }
     };
     m_units.clear();
-    fill(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"), [this](const QString &s) { m_units << s; });
+    fill(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")), [this](const QString &s) { m_units << s; });
     // The warehouse box, or the transfer's two (out ComboBox1, in ComboBox2), filled in one pass.
     QList<QComboBox *> warehouses;
     for (const QString &n : m_type.twoWarehouses ? QStringList{QStringLiteral("ComboBox1"), QStringLiteral("ComboBox2")}
@@ -361,7 +361,7 @@ void DocumentEntryForm::loadLists()
             c->clear();
             warehouses << c;
         }
-    fill(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"), [&warehouses](const QString &s) {
+    fill(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")), [&warehouses](const QString &s) {
         for (QComboBox *c : warehouses)
             c->addItem(s);
     });
@@ -370,7 +370,7 @@ void DocumentEntryForm::loadLists()
     if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))); c && !m_type.typeColumn.isEmpty()) {
         c->clear();
         // Column and table come from the compiled-in descriptor.
-        fill(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue), [c](const QString &s) { c->addItem(s); });
+        fill(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)), [c](const QString &s) { c->addItem(s); });
         c->setCurrentIndex(-1);
     }
 }
@@ -600,7 +600,7 @@ void DocumentEntryForm::reloadContacts(const QString &partnerCode)
     const QString current = c->currentText();
     QStringList items;
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, xm FROM sp_wldw_lxrb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
-                                + QStringLiteral(" ORDER BY xm, id"),
+                                + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("xm")) + QStringLiteral(", id"),
                             {partnerCode});
     while (q.next())
         items << q.value(1).toString() + kOpen + q.value(0).toString() + kClose;

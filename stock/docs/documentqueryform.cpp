@@ -103,7 +103,7 @@ void fillWarehouseList(QComboBox *box, Database &db)
         return;
     box->clear();
     try {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
         while (q.next())
             box->addItem(q.value(0).toString());
     } catch (const DbError &) {
@@ -217,7 +217,7 @@ void DocumentQueryForm::fillLists()
     if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox4"))); c && !m_type.typeColumn.isEmpty()) {
         try {
             c->clear();
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue));
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
             while (q.next())
                 c->addItem(q.value(0).toString());
             c->setCurrentIndex(-1);

@@ -193,13 +193,13 @@ void EntrySettingsForm::fillLists()
     // Each list on its own; a failure leaves it short or empty.
     QStringList warehouses, types;
     try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
         while (q.next()) warehouses << q.value(0).toString();
     } catch (const DbError &) {}
     if (!m_type.typeColumn.isEmpty()) {
         try {
             // Column and table come from the compiled-in descriptor.
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(m_type.typeColumn, m_type.typeCatalogue));
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
             while (q.next()) types << q.value(0).toString();
         } catch (const DbError &) {}
     }

@@ -88,8 +88,8 @@ PickerSql LinePickerQueries::partnerGoods(const SqlDialect &d, const PartnerSide
     if (!f.partNumber.isEmpty()) w.add(d.ciLike(QStringLiteral("b.") + side.partColumn), contains(f.partNumber));
     PickerSql s;
     s.sql = QStringLiteral("SELECT a.*, b.jydw, b.spdj, b.%1, b.bz FROM sp_spb a JOIN %2 b ON kv_fold(b.spbh) = kv_fold(a.spbh)%3 "
-                           "ORDER BY a.spbh, b.%1%4%5")
-                .arg(side.partColumn, side.linkTable, w.where(), d.nullsFirst(), limitText(limit));
+                           "ORDER BY %6, %4%5")
+                .arg(side.partColumn, side.linkTable, w.where(), SqlDialect::ciOrder(QStringLiteral("b.") + side.partColumn), limitText(limit), SqlDialect::ciOrder(QStringLiteral("a.spbh")));
     s.params = w.params;
     return s;
 }
@@ -100,7 +100,7 @@ PickerSql LinePickerQueries::stockRows(const SqlDialect &d, const QString &wareh
     if (!warehouse.isEmpty())
         w.add(d.ciEquals(QStringLiteral("c.ckmc")), warehouse);
     PickerSql s;
-    s.sql = kStockSelect + w.where() + QStringLiteral(" ORDER BY c.ckmc") + d.nullsFirst() + QStringLiteral(", a.spbh") + limitText(limit);
+    s.sql = kStockSelect + w.where() + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("c.ckmc")) + QStringLiteral(", ") + SqlDialect::ciOrder(QStringLiteral("a.spbh")) + limitText(limit);
     s.params = w.params;
     return s;
 }
@@ -110,7 +110,7 @@ PickerSql LinePickerQueries::stockRowsFind(const SqlDialect &d, const StockPicke
     Where w;
     goodsConditions(d, c, QStringLiteral("a.spbh"), QStringLiteral("b"), w, true);
     PickerSql s;
-    s.sql = kStockSelect + w.where() + QStringLiteral(" ORDER BY c.ckmc") + d.nullsFirst() + QStringLiteral(", a.spbh");
+    s.sql = kStockSelect + w.where() + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("c.ckmc")) + QStringLiteral(", ") + SqlDialect::ciOrder(QStringLiteral("a.spbh"));
     s.params = w.params;
     return s;
 }
@@ -128,14 +128,14 @@ PickerSql LinePickerQueries::lowStock(const SqlDialect &d, const LowStockCriteri
     const QString stocked = QStringLiteral(
         "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT kv_fold(spbh) AS k, min(spbh) AS spbh, "
         "%2 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)) s LEFT JOIN sp_spb b ON kv_fold(b.spbh) = s.k) p "
-        "WHERE p.sumkcsl < p.spkcxx%3 ORDER BY p.spbh%4")
-        .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit));
+        "WHERE p.sumkcsl < p.spkcxx%3 ORDER BY %5%4")
+        .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit), SqlDialect::ciOrder(QStringLiteral("p.spbh")));
     const QString never = QStringLiteral(
         "SELECT g.spbh, 0 AS sumkcsl, %1 FROM sp_spb g WHERE %2 > 0 "
         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = kv_fold(g.spbh))%3")
         .arg(lowStockColumns(d, QStringLiteral("g")), d.roundedToMask(QStringLiteral("g.spkcxx")), second.andMore());
     PickerSql s;
-    s.sql = QStringLiteral("SELECT q.* FROM (SELECT * FROM (%1) f UNION ALL %2) q ORDER BY q.spbh").arg(stocked, never);
+    s.sql = QStringLiteral("SELECT q.* FROM (SELECT * FROM (%1) f UNION ALL %2) q ORDER BY %3").arg(stocked, never, SqlDialect::ciOrder(QStringLiteral("q.spbh")));
     s.params = QVariantList{decimals, decimals} + first.params + QVariantList{decimals, decimals} + second.params;
     return s;
 }

@@ -61,9 +61,9 @@ StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget 
             if (caption == QStringLiteral("停用"))
                 c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
             else if (name == QLatin1String("ComboBox1"))
-                c->addItems(listOf(db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc")));
+                c->addItems(listOf(db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc"))));
             else
-                c->addItems(listOf(db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc")));
+                c->addItems(listOf(db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc"))));
             c->setEditText(QString());
             w = c;
         } else {

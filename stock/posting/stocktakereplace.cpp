@@ -61,9 +61,9 @@ qint64 StockTakeReplace::refreshAndComplete(Database &db, const QString &djbh, c
                            "SELECT s.spbh, g.spmc, g.sptxm, g.spgg, g.spdwmc, g.spflbh, g.spflmc, %3 AS nk, %4 AS nq, %5 AS p "
                            "FROM sp_spkcb s LEFT JOIN sp_spb g ON kv_fold(g.spbh) = kv_fold(s.spbh) WHERE kv_fold(s.ckbh) = kv_fold(?) "
                            "AND NOT EXISTS (SELECT 1 FROM sp_sppdjlb x WHERE kv_fold(x.djbh) = kv_fold(?) AND kv_fold(x.spbh) = kv_fold(s.spbh))) k "
-                           "ORDER BY kv_fold(k.spbh)")
+                           "ORDER BY %6")
                 .arg(rounded(QStringLiteral("k.nq * k.p")), rounded(QStringLiteral("k.nk * k.p")), rounded(QStringLiteral("coalesce(s.kcsl, 0)")),
-                     rounded(QStringLiteral("coalesce(s.qcsl, 0)")), rounded(price)),
+                     rounded(QStringLiteral("coalesce(s.qcsl, 0)")), rounded(price), SqlDialect::ciOrder(QStringLiteral("k.spbh"))),
             {djbh, ze, ze, ze, sn, sn, dj, ckbh, djbh});
     return lastCounted;
 }

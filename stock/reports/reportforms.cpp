@@ -381,7 +381,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
             } catch (...) {
             }
         });
-        fillCombo(warehouseCombo, report->db(), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        fillCombo(warehouseCombo, report->db(), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
     }
     if (!t.typeColumn.isEmpty()) {
         typeCombo = boxRow(t.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("多类别"), QStringLiteral("SpeedButton82"), &typesButton);
@@ -393,7 +393,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
             } catch (...) {
             }
         });
-        fillCombo(typeCombo, report->db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+        fillCombo(typeCombo, report->db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(t.typeColumn, t.typeCatalogue, SqlDialect::ciOrder(t.typeColumn)));
     }
     date = new QDateEdit(this);
     date->setObjectName(QStringLiteral("DateTimePicker1"));
@@ -639,11 +639,11 @@ void CriteriaFindForm::showEvent(QShowEvent *e)
     toOn->setChecked(true);
     const DocumentType &t = m_report->type();
     Database &db = m_report->db();
-    fillCombo(combo(QStringLiteral("ComboBox50")), db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+    fillCombo(combo(QStringLiteral("ComboBox50")), db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
     if (!t.warehouseLabel.isEmpty())
-        fillCombo(combo(QStringLiteral("ComboBox3")), db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        fillCombo(combo(QStringLiteral("ComboBox3")), db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
     if (!t.typeColumn.isEmpty())
-        fillCombo(combo(QStringLiteral("ComboBox4")), db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(t.typeColumn, t.typeCatalogue));
+        fillCombo(combo(QStringLiteral("ComboBox4")), db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(t.typeColumn, t.typeCatalogue, SqlDialect::ciOrder(t.typeColumn)));
     if (m_extension) {
         m_extension->fill(db);
         m_extension->reset();

@@ -171,7 +171,7 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect
 QString ReportQueries::perGoodsTail(const SqlDialect &d)
 {
     const QString key = d.ciKey(QStringLiteral("b.spbh"));
-    return QStringLiteral(" GROUP BY %1, c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY %1 NULLS FIRST").arg(key);
+    return QStringLiteral(" GROUP BY %1, c.spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz ORDER BY %2").arg(key, SqlDialect::ciOrder(key));
 }
 
 QString ReportQueries::detailSelect(const DocumentType &type)

@@ -125,14 +125,14 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     }
     // The first rows: the sums stop at the first goods, walking the stock key's index.
     // Without conditions the first goods are the first rows. SQLite would sum and sort the whole
-    // stock table for the outer ORDER BY, so its sums stop at the first goods, walking the key index;
-    // PostgreSQL already walks that index through the join (and would hash the whole goods table for
+    // stock table for the outer ORDER BY, so the first goods are taken before the goods are joined;
+    // PostgreSQL plans the limit through the join itself (and would hash the whole goods table for
     // the inner limit).
     const bool firstCodes = d.engine() == Engine::Sqlite && w.parts.isEmpty() && limit > 0;
-    const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY kv_fold(spbh)") + limitText(limit) : QString());
+    const QString summed = summedStock(r, firstCodes ? QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("kv_fold(spbh)")) + limitText(limit) : QString());
     t.sql = QStringLiteral("SELECT %1 AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %2 AS spkcxx, %3 AS spkcsx, b.spbz, a.sumkcsl "
-                           "FROM %4%5 ORDER BY a.k%6")
-                .arg(kGoodsCode, r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), summed, w.where(), limitText(limit));
+                           "FROM %4%5 ORDER BY %7%6")
+                .arg(kGoodsCode, r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), summed, w.where(), limitText(limit), SqlDialect::ciOrder(QStringLiteral("a.k")));
     t.params = r.params + w.params;
     return t;
 }
@@ -154,8 +154,8 @@ SqlText warehouseStockQuery(const SqlDialect &d, int limit, const GoodsCriteria 
     SqlText t;
     t.sql = QStringLiteral("SELECT a.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, b.spflmc, b.spkcxx, b.spkcsx, b.spbz, c.ckmc, "
                            "%1 AS sumkcsl FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) "
-                           "LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh)%2 ORDER BY c.ckmc%3, a.spbh%4")
-                .arg(r(QStringLiteral("a.kcsl")), w.where(), d.nullsFirst(), limitText(limit));
+                           "LEFT JOIN sp_ckb c ON kv_fold(c.ckbh) = kv_fold(a.ckbh)%2 ORDER BY %3, %5%4")
+                .arg(r(QStringLiteral("a.kcsl")), w.where(), SqlDialect::ciOrder(QStringLiteral("c.ckmc")), limitText(limit), SqlDialect::ciOrder(QStringLiteral("a.spbh")));
     t.params = r.params + w.params;
     return t;
 }
@@ -177,7 +177,7 @@ SqlText lowStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
                                          "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = kv_fold(g.spbh))%3")
                               .arg(r(QStringLiteral("g.spkcxx")), r(QStringLiteral("g.spkcsx")), second.andMore());
     SqlText t;
-    t.sql = QStringLiteral("SELECT * FROM (%1 UNION ALL %2) q ORDER BY q.spbh%3").arg(stocked, never, limitText(limit));
+    t.sql = QStringLiteral("SELECT * FROM (%1 UNION ALL %2) q ORDER BY %4%3").arg(stocked, never, limitText(limit), SqlDialect::ciOrder(QStringLiteral("q.spbh")));
     // g.spkcxx is rounded twice.
     t.params = stockedParams + r.params + r.params.mid(0, 1) + second.params;
     return t;
@@ -190,8 +190,8 @@ SqlText highStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     Rounded r{d, {}};
     SqlText t;
     t.sql = QStringLiteral("SELECT p.spbh, p.sumkcsl, p.spmc, p.spgg, p.spdwmc, p.sptxm, p.spflbh, p.spflmc, p.spkcxx, p.spkcsx, p.spbz, "
-                           "p.spty FROM %1 WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0%2 ORDER BY p.spbh%3")
-                .arg(groupedStock(r), w.andMore(), limitText(limit));
+                           "p.spty FROM %1 WHERE p.sumkcsl > p.spkcsx AND p.spkcsx > 0%2 ORDER BY %4%3")
+                .arg(groupedStock(r), w.andMore(), limitText(limit), SqlDialect::ciOrder(QStringLiteral("p.spbh")));
     t.params = r.params + w.params;
     return t;
 }
@@ -235,8 +235,8 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
                 "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY kv_fold(a.spbh)) b ON b.k = a.k "
                 "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY kv_fold(b.spbh)) c ON c.k = a.k "
                 "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY kv_fold(b.spbh)) d ON d.k = a.k "
-                "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = a.k ORDER BY a.k")
-                .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock));
+                "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = a.k ORDER BY %5")
+                .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock), SqlDialect::ciOrder(QStringLiteral("a.k")));
     // Values in the order of their places: goods codes (stock, in, out), then the sums (stock, in, out).
     if (!empty)
         t.params = parts.stock.params + inPeriod.params + outPeriod.params + parts.stock.params + inPeriod.params + outPeriod.params;

@@ -252,11 +252,11 @@ GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(
     categoryEdit->setReadOnly(true);
     categoryEdit->setStyleSheet(QStringLiteral("background: aqua"));
     unitCombo = combo(QStringLiteral("库存单位"));
-    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
     unitCombo->setCurrentText(QString());
     if (o.warehouse) {
         warehouseCombo = combo(QStringLiteral("仓库名称"));
-        fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
         warehouseCombo->setCurrentText(QString());
         warehousesButton = new QPushButton(QStringLiteral("多仓库"), this);
         warehousesButton->setAutoDefault(false);
@@ -585,10 +585,10 @@ void Tsp_kcjcdfind_frm::prepareShow()
     fromOn->setChecked(true);
     toOn->setChecked(true);
     Database &db = m_sheet->db();
-    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
-    fillCombo(stockInCombo, db, QStringLiteral("SELECT rklb FROM sp_rklbb ORDER BY rklb"));
-    fillCombo(stockOutCombo, db, QStringLiteral("SELECT cklb FROM sp_cklbb ORDER BY cklb"));
-    fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+    fillCombo(unitCombo, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
+    fillCombo(stockInCombo, db, QStringLiteral("SELECT rklb FROM sp_rklbb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("rklb")));
+    fillCombo(stockOutCombo, db, QStringLiteral("SELECT cklb FROM sp_cklbb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("cklb")));
+    fillCombo(warehouseCombo, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
 }
 
 BalanceCriteria Tsp_kcjcdfind_frm::criteria() const

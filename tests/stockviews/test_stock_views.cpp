@@ -221,9 +221,9 @@ void TestStockViews::stockOnHand()
     stock(db, "GX", "W9", -1);  // goods and warehouse deleted since
     const QStringList f{"spbh", "spmc", "sumkcsl"};
     QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 100), f), (QStringList{"G1 螺丝 3.5", "G2 螺母 12", "GX - -1"}));
-    // Per warehouse: by warehouse name (missing ones first), then goods code.
+    // Per warehouse: by warehouse name in pinyin (er before yi; missing ones first), then goods code.
     QCOMPARE(rowsOf(db, warehouseStockQuery(db.dialect(), 100), {"spbh", "ckmc", "sumkcsl"}),
-             (QStringList{"GX - -1", "G1 一号库 2", "G2 一号库 12", "G1 二号库 1.5"}));
+             (QStringList{"GX - -1", "G1 二号库 1.5", "G1 一号库 2", "G2 一号库 12"}));
     // The first rows only, by code.
     QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 2), {"spbh"}), (QStringList{"G1", "G2"}));
     // Searches select stock rows before they are summed; sub-categories by code prefix.
@@ -245,9 +245,9 @@ void TestStockViews::warehouseFilter_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("rows");  // spbh/ckmc, or the refusal
-    QTest::newRow("none") << "" << QStringList{"G1/一号库", "G1/三号库", "G1/二号库"};
+    QTest::newRow("none") << "" << QStringList{"G1/二号库", "G1/三号库", "G1/一号库"};
     QTest::newRow("one name") << "二号库" << QStringList{"G1/二号库"};
-    QTest::newRow("any of") << "/一号库/三号库/" << QStringList{"G1/一号库", "G1/三号库"};
+    QTest::newRow("any of") << "/一号库/三号库/" << QStringList{"G1/三号库", "G1/一号库"};
     QTest::newRow("none of") << "\\一号库\\三号库\\" << QStringList{"G1/二号库"};
     QTest::newRow("empty items skipped") << "//二号库//" << QStringList{"G1/二号库"};
     QTest::newRow("slash alone matches nothing") << "/" << QStringList{};

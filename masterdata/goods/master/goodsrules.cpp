@@ -56,7 +56,7 @@ QStringList unitNames(Database &db)
 {
     QStringList out;
     try {
-        QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by dwmc"));
+        QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
         while (q.next())
             out << q.value(0).toString();
     } catch (const DbError &) {
@@ -561,8 +561,8 @@ static const QString kStopped = QStringLiteral("kv_fold(spty) = 'y'");
 
 SqlText openingQuery()
 {
-    // Walks the code index and stops after 100 rows, however many goods there are.
-    return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by kv_fold(spbh) limit 100"), {}};
+    // The first 100 in the name order: a top-100 sort of the goods (the fold's code index has another order).
+    return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by ") + SqlDialect::ciOrder(QStringLiteral("spbh")) + QStringLiteral(" limit 100"), {}};
 }
 
 SqlText allGoodsQuery()
@@ -614,11 +614,11 @@ SqlText quickSearchQuery(const SqlDialect &d, const QString &code, const QString
 SqlText linkQuery(const SqlDialect &d, LinkKind kind, const QString &spbh)
 {
     if (kind == LinkKind::Unit)
-        return {QStringLiteral("select * from sp_sp_dwb where spbh = ? order by dwmc"), {spbh}};
+        return {QStringLiteral("select * from sp_sp_dwb where spbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")), {spbh}};
     const LinkKindInfo &info = linkKindInfo(kind);
     return {QStringLiteral("select a.*, b.wldwmc as %2 from %1 a left join sp_wldwb b on %4 "
-                           "where a.spbh = ? order by a.%3")
-                .arg(info.table, info.partnerName, info.partner, d.ciSame(QStringLiteral("a.") + info.partner, QStringLiteral("b.wldwbh"))),
+                           "where a.spbh = ? order by %3")
+                .arg(info.table, info.partnerName, SqlDialect::ciOrder(QStringLiteral("a.") + info.partner), d.ciSame(QStringLiteral("a.") + info.partner, QStringLiteral("b.wldwbh"))),
             {spbh}};
 }
 
@@ -627,8 +627,8 @@ SqlText stockQuery(const SqlDialect &d, const QString &spbh)
     // Every warehouse, the largest quantity first; a warehouse never stocked comes last as 0.
     return {QStringLiteral("select a.ckmc, coalesce(b.kcsl, 0) as kcsl from sp_ckb a left join "
                            "(select ckbh, kcsl from sp_spkcb where %1) b on %2 "
-                           "order by case when b.kcsl is null then 1 else 0 end, b.kcsl desc, a.ckbh")
-                .arg(d.ciEquals(QStringLiteral("spbh")), d.ciSame(QStringLiteral("b.ckbh"), QStringLiteral("a.ckbh"))),
+                           "order by case when b.kcsl is null then 1 else 0 end, b.kcsl desc, %3")
+                .arg(d.ciEquals(QStringLiteral("spbh")), d.ciSame(QStringLiteral("b.ckbh"), QStringLiteral("a.ckbh")), SqlDialect::ciOrder(QStringLiteral("a.ckbh"))),
             {spbh}};
 }
 

@@ -184,7 +184,7 @@ void Tsp_spselect_frm::filterByTree()
 void Tsp_spselect_frm::showBarcodeMatches(const QString &fragment)
 {
     setList(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciLike(QStringLiteral("sptxm"))
-                + QStringLiteral(" ORDER BY spbh"),
+                + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("spbh")),
             {QStringLiteral("%") + fragment + QStringLiteral("%")});
 }
 

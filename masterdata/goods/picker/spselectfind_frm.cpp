@@ -82,7 +82,7 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
                     c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
                 } else {
                     try {
-                        QSqlQuery q = m_target.database().exec(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY dwmc"));
+                        QSqlQuery q = m_target.database().exec(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
                         while (q.next()) c->addItem(q.value(0).toString());
                     } catch (const DbError &) {}
                 }

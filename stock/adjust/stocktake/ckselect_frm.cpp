@@ -43,7 +43,7 @@ Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(pare
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     // The names as they are now; the list is not refreshed while the picker lives.
     try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckmc"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
         while (q.next())
             m_combo->addItem(q.value(0).toString());
     } catch (const DbError &) {

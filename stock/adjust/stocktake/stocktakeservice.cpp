@@ -37,8 +37,8 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
     // Each line under its goods' own code (the stock row's for a goods deleted since).
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT coalesce(b.spbh, a.spbh), a.kcsl, a.qcsl, %1 AS dj, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflbh, "
                                            "b.spflmc FROM sp_spkcb a LEFT JOIN sp_spb b ON %2 "
-                                           "WHERE kv_fold(a.ckbh) = kv_fold(?) ORDER BY a.spbh")
-                                .arg(price, m_db.dialect().ciSame(QStringLiteral("a.spbh"), QStringLiteral("b.spbh"))),
+                                           "WHERE kv_fold(a.ckbh) = kv_fold(?) ORDER BY %3")
+                                .arg(price, m_db.dialect().ciSame(QStringLiteral("a.spbh"), QStringLiteral("b.spbh")), SqlDialect::ciOrder(QStringLiteral("a.spbh"))),
                             {ckbh});
     if (q.size() > 0)
         out.reserve(q.size());
