@@ -366,7 +366,10 @@ void TestTemplates::figuresAreWhole()
         QStringList row;
         for (const Column &c : t.columns) {
             if (!isNumberColumn(c)) {
-                row << QStringLiteral("甲");
+                // The generated set's codes and names, so that the page shows them among the figures.
+                bool code = false;
+                const QStringList texts = generatedTexts(c.field, &code);
+                row << (texts.isEmpty() ? QStringLiteral("甲") : code ? texts.last() : texts.first());
                 continue;
             }
             const QString v = sign + (isMonthColumn(c) ? kMonth : kWidest);
