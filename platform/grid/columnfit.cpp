@@ -36,6 +36,16 @@ int TextMeasure::numberBound(double value, int decimals) const
     return (std::signbit(value) ? m_ascii['-'] : 0) + (digits + decimals) * m_digit + (decimals > 0 ? m_ascii['.'] : 0);
 }
 
+int TextMeasure::formBound(const QString &text) const
+{
+    int w = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        w += u >= '0' && u <= '9' ? m_digit : u >= 32 && u < 127 ? m_ascii[u] : m_fm.horizontalAdvance(ch);
+    }
+    return w;
+}
+
 void TextMeasure::add(const QString &text)
 {
     const int w = width(text);
@@ -49,6 +59,11 @@ int TextMeasure::widest() const
 {
     // A whole text may be wider than its characters one by one (kerning, shaping).
     return m_widestText.isEmpty() ? 0 : std::max(m_widest, m_fm.horizontalAdvance(m_widestText));
+}
+
+bool isFixedFormField(const QString &field)
+{
+    return field.endsWith(QLatin1String("bh"), Qt::CaseInsensitive) || field.endsWith(QLatin1String("txm"), Qt::CaseInsensitive);
 }
 
 int cellWidthFor(const QTableView *view, int textWidth)
@@ -67,11 +82,12 @@ int numberCellsWidth(const QTableView *view, int column)
     if (!m)
         return 0;
     TextMeasure measure(view->font());
+    const bool fixedForm = m->headerData(column, Qt::Horizontal, FixedFormRole).toBool();
     bool any = false;
     for (int r = 0, n = m->rowCount(); r < n; ++r) {
         const QModelIndex i = m->index(r, column);
         const QVariant align = m->data(i, Qt::TextAlignmentRole);
-        if (!align.isValid() || !(Qt::Alignment(align.toInt()) & Qt::AlignRight))
+        if (!fixedForm && (!align.isValid() || !(Qt::Alignment(align.toInt()) & Qt::AlignRight)))
             continue;
         any = true;
         measure.add(m->data(i, Qt::DisplayRole).toString());

@@ -27,6 +27,8 @@ public:
     int numberBound(double value, int decimals) const;
     // The widest text added so far, as width() counted it.
     int widestCounted() const { return m_widest; }
+    // No text of the same form as `text` (any digit in place of each digit) is wider than this.
+    int formBound(const QString &text) const;
 
 private:
     QFontMetrics m_fm;
@@ -36,11 +38,19 @@ private:
     int m_widest = 0;
 };
 
+// Whether a text field holds texts of one fixed form that a cell must show whole: codes ("...bh")
+// and barcodes ("...txm"). Dates and date-times are the other texts of fixed form.
+bool isFixedFormField(const QString &field);
+// A model's horizontal header answers true for this role on a column of fixed-form texts (see
+// isFixedFormField), so that its cells are measured like the number cells.
+constexpr int FixedFormRole = Qt::UserRole + 0x4b46;
+
 // The column width a table view's cell needs to show a text of textWidth pixels whole.
 int cellWidthFor(const QTableView *view, int textWidth);
-// The widest text of the view's right-aligned (number) cells of a column, read from its model,
-// as cellWidthFor gives it; 0 when the column holds no such cell. For models of a few hundred rows
-// (the entry grids); the list grid measures its own rows.
+// The widest text of the view's right-aligned (number) cells of a column, or of every cell of a
+// fixed-form column (FixedFormRole), read from its model, as cellWidthFor gives it; 0 when the
+// column holds no such cell. For models of a few hundred rows (the entry grids); the list grid
+// measures its own rows.
 int numberCellsWidth(const QTableView *view, int column);
 // Widens a shown column to at least `width`; true when it grew.
 bool widenColumn(QTableView *view, int column, int width);

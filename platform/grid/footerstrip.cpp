@@ -84,10 +84,15 @@ void FooterStrip::setRowCount(int rows) { m_rows = std::max(0, rows); }
 
 QString FooterStrip::cellText(int column, int row) const
 {
+    const QLabel *l = cellLabel(column, row);
+    return !l || l->isHidden() ? QString() : l->text();
+}
+
+const QLabel *FooterStrip::cellLabel(int column, int row) const
+{
     if (row < 0 || row >= m_rows || row >= m_labels.size() || column < 0 || column >= m_labels[row].size())
-        return QString();
-    const QLabel *l = m_labels[row][column];
-    return l->isHidden() ? QString() : l->text();
+        return nullptr;
+    return m_labels[row][column];
 }
 
 void FooterStrip::refresh()

@@ -28,6 +28,8 @@ public:
     void setFrozenColumns(int n) { m_frozen = n; }
     // The text shown under a model column in a footer row ("" when that cell is hidden).
     QString cellText(int column, int row) const;
+    // The label that shows that cell (nullptr before the first refresh).
+    const QLabel *cellLabel(int column, int row) const;
     void refresh();
 
     // The width of a model column's widest cell text as its column must show it (0: none to fit).

@@ -449,7 +449,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
         this);
     // The grid fits its columns itself, once per load, measuring its rows' texts (not the view's).
     m_footer->setAutoFit(false);
-    m_footer->setCellWidth([this](int column) { return numberCellsWidth(column); });
+    m_footer->setCellWidth([this](int column) { return fittedCellsWidth(column); });
     lay->addWidget(m_footer);
 
     // Frozen columns: a second view over the same model and selection, laid over the left edge.
@@ -548,22 +548,44 @@ void ListGrid::applyColumnWidths()
     }
 }
 
-int ListGrid::numberCellsWidth(int column) const
+int ListGrid::fittedCellsWidth(int column) const
 {
     const GridColumn &c = m_model->columns().at(column);
-    if (c.kind != ColumnKind::Integer && c.kind != ColumnKind::Quantity && c.kind != ColumnKind::Price && c.kind != ColumnKind::Amount)
+    const bool number = c.kind == ColumnKind::Integer || c.kind == ColumnKind::Quantity || c.kind == ColumnKind::Price || c.kind == ColumnKind::Amount;
+    const bool dated = c.kind == ColumnKind::Date || c.kind == ColumnKind::DateTime;
+    if (!number && !dated && !isFixedFormField(c.field))
         return 0;
     const RowSet &rows = m_model->rowSet();
     const int f = rows.fieldIndex(c.field);
     if (f < 0)
         return 0;
+    TextMeasure measure(m_view->font());
+    if (!number) {
+        // Codes as they are; dates in their one form, any digits: a value is formatted only when it
+        // is no date of that form and might be shown as it is stored.
+        const QString form = c.kind == ColumnKind::Date ? QStringLiteral("0000-00-00") : QStringLiteral("0000-00-00 00:00:00");
+        const int formWidth = dated ? measure.formBound(form) : 0;
+        bool anyDate = false;
+        for (const QVariantList &row : rows.rows) {
+            const QVariant v = row.value(f);
+            if (v.isNull())
+                continue;
+            if (!dated) {
+                measure.add(v.toString());
+            } else if (v.typeId() == QMetaType::QString && v.toString().size() > form.size()) {
+                measure.add(m_model->formatValue(v, c));
+            } else {
+                anyDate = true;
+            }
+        }
+        return cellWidthFor(m_view, std::max(measure.widest(), anyDate ? formWidth : 0));
+    }
     // Values formatted as their cells show them, measured by a table of advances: no widget work
     // per cell. A masked value is formatted only when its text could be wider than the widest so
     // far, so that large lists load as before.
     const QString mask = c.kind == ColumnKind::Integer ? QString() : m_model->maskFor(c.kind);
     const qsizetype dot = mask.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
-    TextMeasure measure(m_view->font());
     for (const QVariantList &row : rows.rows) {
         const QVariant v = row.value(f);
         if (!mask.isEmpty() && !v.isNull()) {

@@ -1,8 +1,9 @@
 #pragma once
 // The list grid of every list, report and picker: a table over rows loaded from one query, with
-// footers (sums, counts), title sort markers, row colours and a saved column layout. A number is
-// never shown in part: when rows or columns are set, number columns and footers widen to their
-// widest text (never narrower than the form's or the saved layout's width) and the row numbers fit.
+// footers (sums, counts), title sort markers, row colours and a saved column layout. A number, code,
+// barcode or date is never shown in part: when rows or columns are set, their columns and footers
+// widen to their widest text (never narrower than the form's or the saved layout's width) and the
+// row numbers fit.
 
 #include "platform/db.h"
 
@@ -164,7 +165,8 @@ private:
     void applyColumnWidths();
     // Widens the columns and the row numbers to their texts; see the top of this file.
     void fitWidths();
-    int numberCellsWidth(int column) const;
+    // The width a column's number, code or date cells need (0: none to fit).
+    int fittedCellsWidth(int column) const;
     void updateFrozen();
     void placeFrozen();
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -600,9 +600,7 @@ void PageCanvas::paintEvent(QPaintEvent *)
                 p.setFont(fontOf(m_t.fontSize, r != 1));
                 QString text = r == 0 ? c.title : r == 1 ? sample[i] : (c.sum ? QStringLiteral("[SUM:") + c.field + QStringLiteral("]")
                                                                         : (i == 0 ? m_t.sumCaption : QString()));
-                const QRectF inner = cell.adjusted(0.8 * k, 0, -0.8 * k, 0);
-                text = p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
-                p.drawText(inner, r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+                drawCell(p, cell.adjusted(0.8 * k, 0, -0.8 * k, 0), r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text);
             }
         }
     }

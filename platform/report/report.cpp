@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <cmath>
 
 namespace kv::report {
@@ -359,6 +360,74 @@ static int alignFlags(Align a)
     return (a == Align::Center ? Qt::AlignHCenter : a == Align::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
+// The renderer's font on a paint device.
+static QFont printFont(double pt, bool bold, QPaintDevice *device)
+{
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPointSizeF(pt);
+    f.setBold(bold);
+    return QFont(f, device);
+}
+
+CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height)
+{
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(text) <= width)
+        return {{text}, font.pointSizeF(), false};
+    // Two lines as high as the row allows (the smaller font may hold it on one); a text that does
+    // not fit even so is cut.
+    QFont small(font);
+    small.setPointSizeF(font.pointSizeF() * std::min(1.0, height / (2 * fm.height())));
+    QTextLayout layout(text, small, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        fits = fits && line.naturalTextWidth() <= width;
+    }
+    layout.endLayout();
+    if (fits && lines.size() <= 2)
+        return {lines, small.pointSizeF(), false};
+    return {{fm.elidedText(text, Qt::ElideRight, width)}, font.pointSizeF(), true};
+}
+
+void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text)
+{
+    const CellFit fit = fitCell(text, p.font(), p.device(), inner.width(), inner.height());
+    if (fit.pointSize == p.font().pointSizeF()) {
+        p.drawText(inner, align, fit.lines.first());
+        return;
+    }
+    const QFont font = p.font();
+    QFont small(font);
+    small.setPointSizeF(fit.pointSize);
+    p.setFont(small);
+    const double h = inner.height() / fit.lines.size();
+    for (int i = 0; i < fit.lines.size(); ++i)
+        p.drawText(QRectF(inner.left(), inner.top() + i * h, inner.width(), h), align, fit.lines[i]);
+    p.setFont(font);
+}
+
+QList<CellFit> Renderer::printedCells(int column, const QStringList &texts) const
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(300);
+    setupPrinter(&printer);
+    const double dpmm = printer.resolution() / 25.4;
+    const Column c = m_t.columns.value(column);
+    const QFont font = printFont(m_t.fontSize, false, &printer);
+    QList<CellFit> out;
+    for (const QString &text : texts)
+        out << fitCell(text, font, &printer, (c.width - 1.6) * dpmm, m_t.rowHeight * dpmm);
+    return out;
+}
+
 void Renderer::print(QPrinter *printer) const
 {
     const QList<QList<int>> pages = pageRows();
@@ -375,12 +444,7 @@ void Renderer::print(QPrinter *printer) const
     const double bodyW = paint.width();
     const int total = static_cast<int>(pages.size());
 
-    auto fontOf = [&](double pt, bool bold) {
-        QFont f(QStringLiteral("Noto Sans CJK SC"));
-        f.setPointSizeF(pt);
-        f.setBold(bold);
-        return QFont(f, printer);
-    };
+    auto fontOf = [&](double pt, bool bold) { return printFont(pt, bold, printer); };
     auto drawMemos = [&](Band band, double top, int page) {
         for (const Memo &m : m_t.memos) {
             if (m.band != band) continue;
@@ -409,9 +473,7 @@ void Renderer::print(QPrinter *printer) const
             p.drawRect(r);
             QString text = cells.value(i);
             text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-            const QRectF inner = r.adjusted(mm(0.8), 0, -mm(0.8), 0);
-            text = p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
-            p.drawText(inner, titles ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+            drawCell(p, r.adjusted(mm(0.8), 0, -mm(0.8), 0), titles ? int(Qt::AlignCenter) : alignFlags(c.align), text);
             x += c.width;
         }
     };

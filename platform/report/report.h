@@ -10,9 +10,13 @@
 #include <QVariantMap>
 #include <functional>
 
+class QFont;
+class QPainter;
+class QPaintDevice;
 class QPrinter;
 class QImage;
 class QPageSize;
+class QRectF;
 
 namespace kv::report {
 
@@ -85,6 +89,19 @@ struct Data {
     int fieldIndex(const QString &field) const;
 };
 
+// How a data-band cell prints a text in a room of so many device pixels: on one line in the cell's
+// font when it fits; else in the largest font (never larger than the cell's) whose two lines fit
+// the row, broken between words or ideographs where one line does not hold it; else cut with "…" on
+// one line in the cell's font.
+struct CellFit {
+    QStringList lines;
+    double pointSize = 0;
+    bool cut = false;
+};
+CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height);
+// Draws a text in a cell's inner rectangle as fitCell fits it, in the painter's font.
+void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text);
+
 class Renderer {
 public:
     Renderer(const Template &t, const Data &d);
@@ -99,6 +116,8 @@ public:
     QString memoText(const Memo &m, int page, int pages) const;
     // Data rows printed on each page, in order.
     QList<QList<int>> pageRows() const;
+    // How a data row's cell of a column prints each of the texts on the page writePdf makes.
+    QList<CellFit> printedCells(int column, const QStringList &texts) const;
 private:
     QString expand(const QString &text, int page, int pages) const;
     QString sumText(const QString &field) const;

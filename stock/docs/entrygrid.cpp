@@ -1,6 +1,7 @@
 #include "stock/docs/entrygrid.h"
 
 #include "platform/db.h"
+#include "platform/grid/columnfit.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -142,6 +143,8 @@ QVariant EntryGridModel::headerData(int section, Qt::Orientation o, int role) co
         return m_columns.at(section).title;
     if (role == Qt::ForegroundRole && o == Qt::Horizontal)
         return QColor(Qt::blue);
+    if (role == FixedFormRole && o == Qt::Horizontal && section >= 0 && section < m_columns.size())
+        return isFixedFormField(m_columns.at(section).field);
     return QAbstractTableModel::headerData(section, o, role);
 }
 

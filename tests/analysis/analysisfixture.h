@@ -103,6 +103,20 @@ inline kv::ReportPeriod period(const QDate &from, const QDate &to, bool hasFrom 
     return p;
 }
 
+// Profits that cancel exactly, a binary remainder below zero on doubles: goods Z1 costs 0.1 and
+// DW01 buys 3 for 0.3 and 7 for 0.7 in January 2025, 3 for 0.3 in February (each month's profit 0),
+// and 1 for 100.1 in March (profit 100).
+inline void cancellingProfits(kv::Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
+                           "VALUES ('Z1', '零件', '', '', '个', '01', '五金', 0.1, '', 'N')"));
+    const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
+    document(db, true, "J1", at(2025, 1, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+    document(db, true, "J2", at(2025, 1, 20), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 7, 0.7}});
+    document(db, true, "F1", at(2025, 2, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
+    document(db, true, "M1", at(2025, 3, 5), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 1, 100.1}});
+}
+
 // March 2025 on the document date.
 inline kv::analysis::Conditions march(kv::Database &db)
 {

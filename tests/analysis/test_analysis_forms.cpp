@@ -430,13 +430,7 @@ private slots:
     {
         KV_FRESH_ACCOUNT_SET(a);
         Database &db = a.db();
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
-                               "VALUES ('Z1', '零件', '', '', '个', '01', '五金', 0.1, '', 'N')"));
-        const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
-        afx::document(db, true, "J1", afx::at(2025, 1, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
-        afx::document(db, true, "J2", afx::at(2025, 1, 20), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 7, 0.7}});
-        afx::document(db, true, "F1", afx::at(2025, 2, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
-        afx::document(db, true, "M1", afx::at(2025, 3, 5), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 1, 100.1}});
+        afx::cancellingProfits(db);
         ScriptedDialogs dialogs;
         auto f = open(QStringLiteral("nfxslrb"), db);
         auto *chart = qobject_cast<ChartForm *>(f.get());

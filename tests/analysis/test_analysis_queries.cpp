@@ -288,27 +288,23 @@ private slots:
         QCOMPARE(column(r, QStringLiteral("sumwqsje")), QStringList(12, QString()));
     }
 
-    // Sums come as their masks show them: January's profits cancel exactly (0.3 - 3 x 0.1 and
-    // 0.7 - 7 x 0.1, a binary remainder below zero on doubles), so January is 0, never a residue
-    // under it; March's profit is 100. Every statement that sums the profit or the cost says so.
+    // Sums come as their masks show them: January's and February's profits cancel exactly (0.3 -
+    // 3 x 0.1 and 0.7 - 7 x 0.1, a binary remainder below zero on doubles), so they are 0, never a
+    // residue under it; March's profit is 100. Every statement that sums the profit or the cost says so.
     void sumsAreRoundedToTheirMasks()
     {
         KV_FRESH_ACCOUNT_SET(a);
         Database &db = a.db();
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spbz, spty) "
-                               "VALUES ('Z1', '零件', '', '', '个', '01', '五金', 0.1, '', 'N')"));
-        const QString n = QStringLiteral("N"), jia = QStringLiteral("甲公司");
-        afx::document(db, true, "J1", afx::at(2025, 1, 10), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 3, 0.3}});
-        afx::document(db, true, "J2", afx::at(2025, 1, 20), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 7, 0.7}});
-        afx::document(db, true, "M1", afx::at(2025, 3, 5), "DW01", jia, n, n, {{"Z1", "零件", "01", "个", 1, 100.1}});
+        afx::cancellingProfits(db);
         Conditions none(db.dialect());
         QStringList months(12);
-        months[0] = QStringLiteral("0");
+        months[0] = months[1] = QStringLiteral("0");
         months[2] = QStringLiteral("100");
         QCOMPARE(column(rows(db, analysisStatement(Statement::ProfitByMonth, none, 2025)), QStringLiteral("xsmlwqs")), months);
         for (Statement s : {Statement::GoodsSalesProfitYear, Statement::CustomerSalesProfitYear}) {
             const RowSet r = rows(db, analysisStatement(s, none, 2025));
             QCOMPARE(column(r, QStringLiteral("month01")), QStringList{"0"});
+            QCOMPARE(column(r, QStringLiteral("month02")), QStringList{"0"});
             QCOMPARE(column(r, QStringLiteral("month03")), QStringList{"100"});
             QCOMPARE(column(r, QStringLiteral("allyear")), QStringList{"100"});
         }

@@ -10,6 +10,7 @@
 #include "stock/docs/documentlistform.h"
 #include "stock/family/documenttype.h"
 #include "platform/dialogs.h"
+#include "gridwhole.h"
 #include "testdb.h"
 
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 using namespace kv;
+using namespace gridwhole;
 
 namespace {
 
@@ -30,64 +32,6 @@ void picture(QWidget *w, const QString &name)
     const QString dir = qEnvironmentVariable("KORVANE_TEST_PICTURES");
     if (!dir.isEmpty())
         w->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
-}
-
-// The room the item delegate leaves a cell's text (a margin each side, the grid line): a wider text
-// is drawn elided.
-bool cellShowsWhole(const QTableView *v, int column, const QString &text)
-{
-    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
-    const int room = v->columnWidth(column) - 2 * margin - 1;
-    return v->fontMetrics().horizontalAdvance(text) <= room && v->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
-}
-
-// The footer cell of a footer row that shows `text`: whole, inside its frame, and no ink at its
-// left inner edge (where a right-aligned text too wide for its cell is cut).
-QString footerFault(FooterStrip *footer, int column, int row, const QString &text)
-{
-    if (footer->cellText(column, row) != text)
-        return QStringLiteral("footer shows \"%1\" for \"%2\"").arg(footer->cellText(column, row), text);
-    for (QLabel *l : footer->findChildren<QLabel *>()) {
-        if (!l->isVisible() || l->text() != text || l->parentWidget()->y() != row * l->parentWidget()->height())
-            continue;
-        if (l->contentsRect().width() - l->indent() < l->fontMetrics().horizontalAdvance(text))
-            return QStringLiteral("\"%1\" wider than its footer cell").arg(text);
-        const QImage img = l->grab().toImage();
-        for (int x = l->frameWidth(); x < l->frameWidth() + 2; ++x)
-            for (int y = l->frameWidth(); y < img.height() - l->frameWidth(); ++y)
-                if (qGray(img.pixel(x, y)) < 128)
-                    return QStringLiteral("\"%1\" cut at its footer cell's left edge").arg(text);
-        return QString();
-    }
-    return QStringLiteral("no footer cell shows \"%1\"").arg(text);
-}
-
-// Every cell of the listed fields and every footer of the grid shown whole; the row numbers too.
-QString gridFault(ListGrid *g, const QStringList &fields)
-{
-    QTableView *v = g->view();
-    for (const QString &f : fields) {
-        const int c = g->columnIndex(f);
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (!cellShowsWhole(v, c, g->displayText(r, f)))
-                return QStringLiteral("%1 row %2: \"%3\" in %4 pixels").arg(f).arg(r).arg(g->displayText(r, f)).arg(v->columnWidth(c));
-    }
-    auto *footer = g->findChild<FooterStrip *>();
-    for (int c = 0; c < g->columns().size(); ++c)
-        for (int row = 0; row < g->model()->footerRows(); ++row) {
-            const QString text = g->footerText(g->columns()[c].field, row);
-            if (text.isEmpty() || !g->isColumnVisible(c))
-                continue;
-            const QString fault = footerFault(footer, c, row, text);
-            if (!fault.isEmpty())
-                return g->columns()[c].field + QStringLiteral(": ") + fault;
-        }
-    QHeaderView *numbers = v->verticalHeader();
-    const QString last = QString::number(g->rowCount());
-    const int margin = numbers->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, numbers);
-    if (numbers->isVisible() && numbers->width() - 2 * margin - 2 < numbers->fontMetrics().horizontalAdvance(last))
-        return QStringLiteral("row number %1 in %2 pixels").arg(last).arg(numbers->width());
-    return QString();
 }
 
 void useMasks()
@@ -200,7 +144,7 @@ private slots:
             }
         QCOMPARE(checked, 4);  // 10000005 twice, -999999999.99 and -10000005 among them
         const int amount = form->lineModel()->columnOf(QStringLiteral("je"));
-        const QString fault = footerFault(form->footer(), amount, 1, QStringLiteral("-1000000000"));
+        const QString fault = footerCellFault(form->footer(), amount, 1, QStringLiteral("-1000000000"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         picture(form, QStringLiteral("grid_fit_entry"));
     }

@@ -1,5 +1,6 @@
 // The column chooser, grid layout files, and print templates: preview data, PDF output, designer.
 
+#include "gridwhole.h"
 #include "platform/dialogs.h"
 #include "platform/grid/footerstrip.h"
 #include "platform/grid/listgrid.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 
 using namespace kv;
+using namespace gridwhole;
 
 namespace {
 
@@ -88,37 +90,6 @@ QString pdfText(const QString &pdf)
     p.waitForFinished(60000);
     // pdftotext gives some ideographs as their radical forms; NFKC maps them back
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
-// A cell's text as the item delegate lays it out: a margin each side and the grid line; a text
-// wider than that room is drawn elided.
-bool cellShowsWhole(const QTableView *v, int column, const QString &text)
-{
-    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
-    const int room = v->columnWidth(column) - 2 * margin - 1;
-    return v->fontMetrics().horizontalAdvance(text) <= room && v->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
-}
-
-// A footer cell shows its whole text: no "…", room for it inside the frame, and (on its picture) no
-// ink at its left inner edge, where a right-aligned text too wide for its cell is cut.
-QString footerCellFault(FooterStrip *footer, int column, int row, const QString &text)
-{
-    if (footer->cellText(column, row) != text)
-        return QStringLiteral("shows \"%1\" for \"%2\"").arg(footer->cellText(column, row), text);
-    QLabel *label = nullptr;
-    for (QLabel *l : footer->findChildren<QLabel *>())
-        if (l->isVisible() && l->text() == text && l->parentWidget()->y() == row * l->parentWidget()->height())
-            label = l;
-    if (!label)
-        return QStringLiteral("no cell shows \"%1\"").arg(text);
-    if (label->contentsRect().width() - label->indent() < label->fontMetrics().horizontalAdvance(text))
-        return QStringLiteral("\"%1\" wider than its cell").arg(text);
-    const QImage img = label->grab().toImage();
-    for (int x = label->frameWidth(); x < label->frameWidth() + 2; ++x)
-        for (int y = label->frameWidth(); y < img.height() - label->frameWidth(); ++y)
-            if (qGray(img.pixel(x, y)) < 128)
-                return QStringLiteral("\"%1\" has ink at its cell's left edge").arg(text);
-    return QString();
 }
 
 } // namespace
@@ -380,6 +351,42 @@ private slots:
         }
     }
 
+    // Texts of one fixed form shown whole when a grid loads: codes, document numbers, barcodes,
+    // dates and date-times widen their columns (stored as text or as date values); a name keeps the
+    // width the form gave it.
+    void fixedFormTextsShowWhole()
+    {
+        const QList<GridColumn> cols{{QStringLiteral("spbh"), QStringLiteral("商品编号"), 30},
+                                     {QStringLiteral("djbh"), QStringLiteral("单据编号"), 30},
+                                     {QStringLiteral("sptxm"), QStringLiteral("条形码"), 40},
+                                     {QStringLiteral("kdrq"), QStringLiteral("日期"), 30, ColumnKind::Date},
+                                     {QStringLiteral("czrq"), QStringLiteral("操作时间"), 60, ColumnKind::DateTime},
+                                     {QStringLiteral("spmc"), QStringLiteral("商品名称"), 40}};
+        RowSet rs;
+        rs.fields = QStringList{QStringLiteral("spbh"), QStringLiteral("djbh"), QStringLiteral("sptxm"), QStringLiteral("kdrq"),
+                                QStringLiteral("czrq"), QStringLiteral("spmc")};
+        rs.rows << QVariantList{QStringLiteral("SP000001"), QStringLiteral("KR2512310001"), QStringLiteral("6901000000012"),
+                                QStringLiteral("2025-12-31 00:00:00"), QStringLiteral("2025-12-31 23:59:58"), QStringLiteral("日用品商品50000")}
+                << QVariantList{QStringLiteral("SP050000"), QVariant(), QStringLiteral("6901000050000"), QDateTime(QDate(2024, 8, 28), QTime()),
+                                QDateTime(QDate(2024, 8, 28), QTime(18, 28, 8)), QStringLiteral("螺丝")};
+        QWidget form;
+        form.resize(900, 300);
+        auto *g = new ListGrid(&form);
+        g->setGeometry(0, 0, 900, 300);
+        g->setColumns(cols);
+        g->setRows(rs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(g->displayText(0, QStringLiteral("czrq")), QStringLiteral("2025-12-31 23:59:58"));
+        QCOMPARE(g->displayText(1, QStringLiteral("kdrq")), QStringLiteral("2024-08-28"));
+        const QString fault = gridFault(g, {QStringLiteral("spbh"), QStringLiteral("djbh"), QStringLiteral("sptxm"), QStringLiteral("kdrq"),
+                                            QStringLiteral("czrq")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(g->view()->columnWidth(5), 40);
+        if (!m_sink.isEmpty())
+            form.grab().save(m_sink + QStringLiteral("/grid-fixed-form.png"));
+    }
+
     // Numbers and sums of every size shown whole: each number column and its footer widen to their
     // widest text, never narrower than the form or the saved layout made them; the row numbers
     // fit; a footer the user narrowed ends in "…" with its whole text as its tip.
@@ -422,24 +429,10 @@ private slots:
         auto *footer = g->findChild<FooterStrip *>();
         QVERIFY(footer);
         const auto checkAll = [&](const char *when) {
-            for (int c = 1; c < cols.size(); ++c)
-                for (int r = 0; r < g->rowCount(); ++r) {
-                    const QString text = g->displayText(r, cols[c].field);
-                    QVERIFY2(cellShowsWhole(v, c, text), qPrintable(QStringLiteral("%1: %2 row %3 \"%4\" in %5 pixels").arg(
-                        QLatin1String(when), cols[c].field).arg(r).arg(text).arg(v->columnWidth(c))));
-                }
-            for (int c = 0; c < cols.size(); ++c)
-                for (int row = 0; row < 2; ++row) {
-                    const QString text = g->footerText(cols[c].field, row);
-                    if (text.isEmpty())
-                        continue;
-                    const QString fault = footerCellFault(footer, c, row, text);
-                    QVERIFY2(fault.isEmpty(), qPrintable(QLatin1String(when) + QStringLiteral(": ") + cols[c].field + QStringLiteral(" ") + fault));
-                }
-            // Row numbers 10 to 12 whole in the row-number column.
-            QHeaderView *numbers = v->verticalHeader();
-            const int margin = numbers->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, numbers);
-            QVERIFY2(numbers->width() - 2 * margin - 2 >= numbers->fontMetrics().horizontalAdvance(QStringLiteral("12")), when);
+            const QString fault = gridFault(g, {QStringLiteral("n"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je"), QStringLiteral("ze")});
+            QVERIFY2(fault.isEmpty(), qPrintable(QLatin1String(when) + QStringLiteral(": ") + fault));
+            // Row numbers 10 to 12 are there to fit.
+            QCOMPARE(g->rowCount(), 12);
         };
         checkAll("loaded");
         // The texts that made them wide are there, whole.

@@ -3,6 +3,10 @@
 //   to 999,999,999.99 under the default masks, "0.##") in its rows and in the bold 合计 row; the
 //   year tables hold ±9999999.99 in each of their twelve months and ±999999999.99 in the year.
 //   Checked on the text of the PDF the renderer writes (pdftotext): no ellipsis, each figure whole.
+// - its codes and names are whole: every code, document number, barcode and date column holds the
+//   widest the generated account set writes on one line, and every name column its longest name,
+//   on one line or broken onto two; measured as the renderer fits a cell (pdftotext drops digits of
+//   such codes, so the PDF alone cannot tell a cut code).
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
 //   printed; each column of the template must be among the printed fields with a value, each memo
@@ -11,6 +15,7 @@
 
 #include "analysis/analysisform.h"
 #include "platform/dialogs.h"
+#include "platform/grid/columnfit.h"
 #include "platform/report/report.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridprint.h"
@@ -18,6 +23,7 @@
 #include "stock/adjust/stocktake/stocktakeentry.h"
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
+#include "stock/family/documentnumber.h"
 #include "stock/family/documenttype.h"
 #include "stock/reports/reportforms.h"
 #include "stock/views/stockviews.h"
@@ -83,6 +89,72 @@ bool isMonthColumn(const Column &c)
 {
     static const QRegularExpression month(QStringLiteral("^month(0[1-9]|1[0-2])$"), QRegularExpression::CaseInsensitiveOption);
     return month.match(c.field).hasMatch();
+}
+
+// ---- the generated account set's codes and names ----
+
+// Codes of a prefix and so many digits as the generator writes them, every one of its digits in
+// turn standing for all of them: no code of that form is wider in any font.
+QStringList codesOf(const QString &prefix, int digits)
+{
+    QStringList out;
+    for (char d = '0'; d <= '9'; ++d)
+        out << prefix + QString(digits, QLatin1Char(d));
+    return out;
+}
+
+// The widest texts a field of the generated set holds, and whether they are codes (one line
+// only) or names (which may break onto a second line); empty for free texts and figures.
+QStringList generatedTexts(const QString &field, bool *code)
+{
+    const QString f = field.toLower();
+    *code = true;
+    if (f == QLatin1String("spbh"))
+        return codesOf(QStringLiteral("SP"), 6) << QStringLiteral("SP000001") << QStringLiteral("SP050000");
+    if (f == QLatin1String("sptxm"))
+        return codesOf(QStringLiteral("69"), 11) << QStringLiteral("6901000000012") << QStringLiteral("6901000050000");
+    if (f == QLatin1String("wldwbh"))
+        return codesOf(QStringLiteral("WL"), 5) << QStringLiteral("WL02000");
+    if (f == QLatin1String("rybh") || f == QLatin1String("jbrbh"))
+        return codesOf(QStringLiteral("RY"), 4) << QStringLiteral("RY0500");
+    if (f.endsWith(QLatin1String("ckbh")))
+        return codesOf(QStringLiteral("CK"), 3);
+    if (f == QLatin1String("djbh")) {
+        QStringList out;
+        for (const DocumentType &t : DocumentTypes::all())
+            out << codesOf(t.prefix, 10) << DocumentNumber::format(t.prefix, QDate(2025, 12, 31), 9999);
+        return out;
+    }
+    if (kv::isFixedFormField(f))  // the trees' codes: departments, categories, regions
+        return codesOf(QStringLiteral("0000"), 4);
+    if (f.endsWith(QLatin1String("rq")))
+        return {QStringLiteral("2025-12-31"), QStringLiteral("2088-08-28"), QStringLiteral("2000-00-00")};
+    *code = false;
+    if (f == QLatin1String("spmc"))
+        return {QStringLiteral("日用品商品50000"), QStringLiteral("日用品商品48888"), QStringLiteral("日用品商品00000")};
+    if (f == QLatin1String("wldwmc"))
+        return {QStringLiteral("王市第2000贸易公司"), QStringLiteral("王市第1888贸易公司"), QStringLiteral("王市第1000贸易公司")};
+    if (f.endsWith(QLatin1String("xm")))
+        return {QStringLiteral("王伟500"), QStringLiteral("王伟488"), QStringLiteral("王伟000")};
+    if (f.endsWith(QLatin1String("ckmc")))
+        return {QStringLiteral("20号仓库"), QStringLiteral("18号仓库"), QStringLiteral("00号仓库")};
+    if (f == QLatin1String("spflmc") || f == QLatin1String("flmc"))
+        return {QStringLiteral("日用品")};
+    if (f == QLatin1String("bmmc") || f == QLatin1String("rybm") || f == QLatin1String("lxr_bm"))
+        return {QStringLiteral("采购部")};
+    if (f == QLatin1String("spgg"))
+        return {QStringLiteral("1000ml"), QStringLiteral("800ml")};
+    if (f == QLatin1String("spdwmc") || f == QLatin1String("kcdw"))
+        return {QStringLiteral("个"), QStringLiteral("箱")};
+    if (f == QLatin1String("rklb") || f == QLatin1String("cklb"))
+        return {QStringLiteral("销售退货入库"), QStringLiteral("采购退货出库")};
+    if (f == QLatin1String("dz"))
+        return {QStringLiteral("工业路2000号"), QStringLiteral("工业路1888号")};
+    if (f == QLatin1String("dh"))
+        return {QStringLiteral("0571-80002000"), QStringLiteral("0571-80001888")};
+    if (f == QLatin1String("lxr_lxdh"))
+        return {QStringLiteral("13810002000"), QStringLiteral("13810001888")};
+    return {};
 }
 
 // ---- fixture: every column of the rows the reports read is set ----
@@ -252,6 +324,7 @@ private slots:
 
     void figuresAreWhole_data();
     void figuresAreWhole();
+    void codesAndNamesAreWhole();
     void everyFieldIsFilled();
 
 private:
@@ -293,7 +366,10 @@ void TestTemplates::figuresAreWhole()
         QStringList row;
         for (const Column &c : t.columns) {
             if (!isNumberColumn(c)) {
-                row << QStringLiteral("甲");
+                // The generated set's codes and names, so that the page shows them among the figures.
+                bool code = false;
+                const QStringList texts = generatedTexts(c.field, &code);
+                row << (texts.isEmpty() ? QStringLiteral("甲") : code ? texts.last() : texts.first());
                 continue;
             }
             const QString v = sign + (isMonthColumn(c) ? kMonth : kWidest);
@@ -333,6 +409,41 @@ void TestTemplates::figuresAreWhole()
             found[f] += 1;
     }
     QCOMPARE(found, expected);
+}
+
+void TestTemplates::codesAndNamesAreWhole()
+{
+    QStringList failures;
+    int codes = 0, names = 0;
+    for (const QString &path : m_files) {
+        Template t;
+        QVERIFY2(t.load(path), qPrintable(path));
+        const Renderer renderer(t, Data());
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const Column &c = t.columns[i];
+            bool code = false;
+            const QStringList texts = generatedTexts(c.field, &code);
+            if (texts.isEmpty())
+                continue;
+            (code ? codes : names) += 1;
+            const QList<CellFit> fits = renderer.printedCells(i, texts);
+            for (int k = 0; k < texts.size(); ++k) {
+                const CellFit &fit = fits[k];
+                // A code on one line in the template's own font; a name may go smaller or onto two.
+                if (!fit.cut && (!code || (fit.lines.size() == 1 && fit.pointSize == t.fontSize)) && fit.lines.join(QString()) == texts[k])
+                    continue;
+                failures << QStringLiteral("%1: %2 (%3, %4 mm) prints \"%5\" as \"%6\" in %7 pt")
+                                .arg(templateName(path), c.field, c.title).arg(c.width).arg(texts[k], fit.lines.join(QLatin1Char('|')))
+                                .arg(fit.pointSize);
+                break;  // one text per column tells
+            }
+        }
+    }
+    // Each template's codes and names were there to measure.
+    QVERIFY2(codes >= 107 && names >= 107, qPrintable(QStringLiteral("%1 code and %2 name columns").arg(codes).arg(names)));
+    for (const QString &f : failures)
+        qWarning().noquote() << f;
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 columns cut").arg(failures.size())));
 }
 
 void TestTemplates::everyFieldIsFilled()

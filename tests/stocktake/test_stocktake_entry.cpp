@@ -2,6 +2,7 @@
 // change, the four price variants of the load, the save's checks, and the forms driven as a user.
 #include "stocktakefixture.h"
 #include "testdb.h"
+#include "../gridkit/gridwhole.h"
 
 #include "platform/dialogs.h"
 #include "platform/report/report.h"
@@ -10,7 +11,9 @@
 #include "stock/adjust/stocktake/ckselect_frm.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -85,6 +88,9 @@ private slots:
     void addFormAsAUserDrivesIt();
     void warehousePickerTakesEnter_data();
     void warehousePickerTakesEnter();
+    void warehousePickerDropsItsListWhileTyping();
+    void figuresShowWhole_data();
+    void figuresShowWhole();
     void modifyFormAddsALine();
     void settingsAndStaffReachTheForms();
     void printFillsTheMemosOrSaysWhy();
@@ -316,6 +322,107 @@ void TestStockTakeEntry::warehousePickerTakesEnter()
         QCOMPARE(picker.result(), int(QDialog::Rejected));
         QVERIFY(!pickAccepted(PickedWarehouse));
     }
+}
+
+// The picker's list drops down as the name is typed, 20 rows high, and the keys stay in the box.
+void TestStockTakeEntry::warehousePickerDropsItsListWhileTyping()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    for (int i = 1; i <= 25; ++i)
+        addWarehouse(a.db(), QStringLiteral("CK%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("%1号仓库").arg(i));
+    ScriptedDialogs dialogs;
+    Tsp_ckselect_frm picker(a.db());
+    bool dropped = false;
+    int listed = 0, rows = 0;
+    QString typed;
+    QTimer::singleShot(0, &picker, [&] {
+        if (QTest::qWaitForWindowActive(&picker)) {
+            // Keys go where X sends them: to the focus widget.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+            QAbstractItemView *list = picker.combo()->completer()->popup();
+            dropped = list && list->isVisible();  // no list at all where the box only completes inline
+            listed = dropped ? list->model()->rowCount() : 0;
+            rows = picker.combo()->completer()->maxVisibleItems();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+            typed = picker.combo()->lineEdit()->text();
+        }
+        picker.reject();
+    });
+    picker.exec();
+    QVERIFY(dropped);
+    QCOMPARE(listed, 25);  // the whole list, the name that matches marked
+    QCOMPARE(rows, 20);
+    QVERIFY2(typed.startsWith(QStringLiteral("12")), qPrintable(typed));
+}
+
+void TestStockTakeEntry::figuresShowWhole_data()
+{
+    QTest::addColumn<bool>("modify");
+    QTest::newRow("add form") << false;
+    QTest::newRow("modify form") << true;
+}
+
+// The line grid and its two footer rows show every figure and code whole, on the add form and the
+// modify form: a book of 10000005 at 99.99, one of 1 at 999999999.99 counted as 0 (a loss of
+// 999999999.99), the generated set's codes and a 13-digit barcode.
+void TestStockTakeEntry::figuresShowWhole()
+{
+    QFETCH(bool, modify);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    addWarehouse(db, "W1", "仓库1");
+    addGoods(db, "SP000001", 99.99);
+    addGoods(db, "SP000002", 999999999.99);
+    db.exec("UPDATE sp_spb SET sptxm = '6901000000012' WHERE spbh = 'SP000001'");
+    setStock(db, "SP000001", "W1", 10000005, 10000005);
+    setStock(db, "SP000002", "W1", 1, 1);
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Tsp_sppdgl_frm> list;
+    std::unique_ptr<StockTakeEntryForm> form;
+    if (modify) {
+        QVERIFY(!saveCount(db, {{{QStringLiteral("SP000002"), 0}}, {}, {}}).isEmpty());
+        list = std::make_unique<Tsp_sppdgl_frm>(db);
+        form = std::make_unique<Tsp_sppdglupdate_frm>(db, list.get());
+    } else {
+        form = std::make_unique<Tsp_sppdgladd_frm>(db, nullptr);
+    }
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    if (!modify) {
+        QVERIFY(form->loadWarehouse(QStringLiteral("仓库1")));
+        const QModelIndex count = form->lineModel()->index(form->lines().locateGoods(QStringLiteral("SP000002")),
+                                                           form->lineModel()->columnOf(StockTakeLines::Pdsl));
+        QVERIFY(form->lineModel()->setData(count, QStringLiteral("0"), Qt::EditRole));
+    }
+    QCoreApplication::processEvents();
+    QTableView *v = form->lineView();
+    QStringList shown;
+    for (int r = 0; r < form->lines().size(); ++r)
+        for (int c = 0; c < form->lineModel()->columnCount(); ++c) {
+            const StockTakeLines::Field f = form->lineModel()->fieldAt(c);
+            if (!StockTakeLines::isNumber(f) && f != StockTakeLines::Spbh && f != StockTakeLines::Sptxm)
+                continue;
+            const QString fault = gridwhole::cellFault(v, r, c);
+            QVERIFY2(fault.isEmpty(), qPrintable(StockTakeLines::fieldName(f) + QStringLiteral(" ") + fault));
+            shown << v->model()->index(r, c).data().toString();
+        }
+    for (int c = 0; c < form->lineModel()->columnCount(); ++c)
+        for (int row = 0; row < 2; ++row) {
+            const QString text = form->footerModel()->footerText(form->lineModel()->fieldAt(c), row);
+            if (text.isEmpty())
+                continue;
+            v->scrollTo(v->model()->index(0, c));  // the footer cell shows under its column in sight
+            QCoreApplication::processEvents();
+            const QString fault = gridwhole::footerCellFault(form->footer(), c, row, text);
+            QVERIFY2(fault.isEmpty(), qPrintable(StockTakeLines::fieldName(form->lineModel()->fieldAt(c)) + QStringLiteral(" ") + fault));
+            shown << text;
+        }
+    shot(form.get(), modify ? "stocktake-figures-modify-right" : "stocktake-figures-add-right");
+    v->scrollTo(v->model()->index(0, 0));
+    // The texts that were cut, there and whole.
+    for (const char *t : {"10000005", "999999999.99", "-999999999.99", "999900499.95", "1999900499.94", "6901000000012", "SP000001"})
+        QVERIFY2(shown.contains(QLatin1String(t)), qPrintable(QLatin1String(t) + QStringLiteral(" not in ") + shown.join(QLatin1Char(' '))));
+    shot(form.get(), modify ? "stocktake-figures-modify" : "stocktake-figures-add");
 }
 
 void TestStockTakeEntry::addFormAsAUserDrivesIt()

@@ -4,6 +4,7 @@
 #include "shell/session.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,10 @@ Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(pare
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setMaxVisibleItems(20);
+    // Auto drop-down: typing shows the whole list, the name that matches marked, and the keys stay
+    // in the box.
+    m_combo->completer()->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_combo->completer()->setMaxVisibleItems(20);
     m_combo->setMinimumWidth(200);
     // Enter in the box with its list closed is 确定.
     onEnterInClosedCombo(m_combo, [this] { confirm(); });

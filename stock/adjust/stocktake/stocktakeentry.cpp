@@ -1,6 +1,7 @@
 #include "stock/adjust/stocktake/stocktakeentry.h"
 
 #include "platform/dialogs.h"
+#include "platform/grid/footerstrip.h"
 #include "shell/gridkit/gridprint.h"
 #include "shell/session.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
@@ -136,23 +136,18 @@ void StockTakeEntryForm::build()
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setFixedWidth(40);
     m_footerModel = new StockTakeFooterModel(*m_model, this);
-    m_footer = new QTableView(this);
+    // The two footer rows under their columns; numbers and sums widen their columns as the shared
+    // entry grid's do.
+    m_footer = new FooterStrip(
+        m_view, [this](int column, int row) { return m_footerModel->footerText(m_model->fieldAt(column), row); },
+        [this](int column) -> Qt::Alignment {
+            const StockTakeLines::Field f = m_model->fieldAt(column);
+            return f == StockTakeLines::Spbh ? Qt::AlignCenter : StockTakeLines::isNumber(f) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+        },
+        this);
     m_footer->setObjectName(QStringLiteral("footer"));
-    m_footer->setModel(m_footerModel);
-    m_footer->horizontalHeader()->hide();
-    m_footer->verticalHeader()->setFixedWidth(40);
-    m_footer->verticalHeader()->setDefaultSectionSize(20);
-    m_footer->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_footer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_footer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_footer->setSelectionMode(QAbstractItemView::NoSelection);
-    m_footer->setFocusPolicy(Qt::NoFocus);
-    m_footer->setFixedHeight(2 * 20 + 4);
-    for (int i = 0; i < cols.size(); ++i)
-        m_footer->setColumnWidth(i, cols.at(i).width);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int i, int, int size) { m_footer->setColumnWidth(i, size); });
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer->horizontalScrollBar(), &QScrollBar::setValue);
+    m_footer->setRowCount(2);
+    connect(m_model, &StockTakeModel::linesChanged, m_footer, &FooterStrip::refresh);
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
     connect(m_model, &StockTakeModel::linesChanged, this, &StockTakeEntryForm::updateLineButtons);

@@ -21,6 +21,7 @@ class QToolButton;
 namespace kv {
 
 class DocumentListForm;
+class FooterStrip;
 class GoodsLineInsert;
 class Tsp_ckselect_frm;
 
@@ -36,6 +37,7 @@ public:
     StockTakeModel *lineModel() const { return m_model; }
     StockTakeFooterModel *footerModel() const { return m_footerModel; }
     QTableView *lineView() const { return m_view; }
+    FooterStrip *footer() const { return m_footer; }
     QWidget *control(const QString &name) const { return m_parts.control(name); }
     QString boxText(const QString &name) const;
     bool isSaved() const { return m_saved; }
@@ -83,7 +85,7 @@ private:
     StockTakeModel *m_model = nullptr;
     StockTakeFooterModel *m_footerModel = nullptr;
     QTableView *m_view = nullptr;
-    QTableView *m_footer = nullptr;
+    FooterStrip *m_footer = nullptr;
     bool m_required = false;
     DocumentHeaderInput m_opened;  // the modify form's header as it showed the stock-take when opened
     bool m_saved = false;
