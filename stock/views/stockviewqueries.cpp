@@ -118,8 +118,9 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
         t.sql = QStringLiteral("SELECT coalesce(b.spbh, min(a.spbh)) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
                                "%2 AS spkcsx, b.spbz, %3 AS sumkcsl FROM (SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb "
                                "GROUP BY spbh) a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 "
-                               "GROUP BY a.k, b.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY a.k")
-                    .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(a.kcsl)")), w.where());
+                               "GROUP BY a.k, b.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY %5")
+                    .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(a.kcsl)")), w.where(),
+                         SqlDialect::ciOrder(QStringLiteral("a.k")));
         t.params = r.params + w.params;
         return t;
     }
