@@ -2,6 +2,7 @@
 // "00000" refusal, the operator rename inside the save and saves that fail leaving nothing.
 #include "masterdata/lists/codetree.h"
 #include "masterdata/staff/staffrules.h"
+#include "platform/textfold.h"
 #include "stafffixture.h"
 #include "testdb.h"
 
@@ -112,13 +113,19 @@ private slots:
         const SqlText q = openingQuery();
         QSqlQuery r = db.exec(q.sql, q.params);
         int n = 0;
-        QString lastKey;
+        QString lastDepartment, lastName;
         while (r.next()) {
             ++n;
             QCOMPARE(r.value(5).toString(), QStringLiteral("N"));
-            const QString key = r.value(3).toString() + QLatin1Char('|') + r.value(1).toString();
-            QVERIFY2(lastKey.isEmpty() || lastKey < key, qPrintable(key));  // 甲部 before 乙部, names ascending
-            lastKey = key;
+            // In the name order: 甲部 (jia) before 乙部 (yi), names ascending within a department.
+            const QString department = r.value(3).toString(), name = r.value(1).toString();
+            const int byDepartment = kv::compareNames(lastDepartment, department);
+            QVERIFY2(n == 1 || byDepartment < 0 || (byDepartment == 0 && kv::compareNames(lastName, name) < 0),
+                     qPrintable(department + QLatin1Char('|') + name));
+            if (n == 1)
+                QCOMPARE(department, QStringLiteral("甲部"));
+            lastDepartment = department;
+            lastName = name;
         }
         QCOMPARE(n, 100);
         QCOMPARE(numbers(db, allQuery()).size(), 125);
