@@ -6,6 +6,8 @@
 #include "platform/textfold.h"
 
 #include <QDir>
+#include <bit>
+#include <unordered_set>
 #include <QFile>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -582,17 +584,23 @@ int ListGrid::fittedCellsWidth(int column) const
     }
     // Values formatted as their cells show them, measured by a table of advances: no widget work
     // per cell. A masked value is formatted only when its text could be wider than the widest so
-    // far, so that large lists load as before.
+    // far and it was not measured already (a mask may show fewer decimals than its bound counts,
+    // and lists repeat their figures), so that large lists load as before.
     const QString mask = c.kind == ColumnKind::Integer ? QString() : m_model->maskFor(c.kind);
     const qsizetype dot = mask.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
+    std::unordered_set<quint64> measured;  // by bits: -0 is not 0
     for (const QVariantList &row : rows.rows) {
         const QVariant v = row.value(f);
         if (!mask.isEmpty() && !v.isNull()) {
             bool ok = false;
             const double d = v.toDouble(&ok);
-            if (ok && std::isfinite(d) && measure.numberBound(d, decimals) <= measure.widestCounted())
-                continue;
+            if (ok && std::isfinite(d)) {
+                if (measure.numberBound(d, decimals) <= measure.widestCounted())
+                    continue;
+                if (measured.size() < 4096 && !measured.insert(std::bit_cast<quint64>(d)).second)
+                    continue;
+            }
         }
         measure.add(m_model->formatValue(v, c));
     }
