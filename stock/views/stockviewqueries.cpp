@@ -112,14 +112,14 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
     // sums selects the same rows as testing the stock rows before summing.
     if (limit <= 0 && d.engine() == Engine::Postgres) {
         // Every goods: the stock summed per code as stored (a goods' rows carry its master's code),
-        // each sum joined to its goods through the fold, then the sums of one goods' codes in other
-        // letter cases added up. The fold runs once per code, not once per stock row: on PostgreSQL
+        // the sums of one goods' codes in other letter cases added up under the fold, then joined to
+        // the goods. The fold runs once per code, not once per stock row: on PostgreSQL
         // it is a long SQL expression per call (SQLite's is the program's own function, cheap).
-        t.sql = QStringLiteral("SELECT coalesce(b.spbh, min(a.spbh)) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
-                               "%2 AS spkcsx, b.spbz, %3 AS sumkcsl FROM (SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb "
-                               "GROUP BY spbh) a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 "
-                               "GROUP BY a.k, b.spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, b.spkcxx, b.spkcsx, b.spbz ORDER BY %5")
-                    .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(a.kcsl)")), w.where(),
+        t.sql = QStringLiteral("SELECT coalesce(b.spbh, a.spbh) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
+                               "%2 AS spkcsx, b.spbz, a.sumkcsl FROM (SELECT x.k, min(x.spbh) AS spbh, %3 AS sumkcsl FROM "
+                               "(SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb GROUP BY spbh) x GROUP BY x.k) a "
+                               "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 ORDER BY %5")
+                    .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(x.kcsl)")), w.where(),
                          SqlDialect::ciOrder(QStringLiteral("a.k")));
         t.params = r.params + w.params;
         return t;
