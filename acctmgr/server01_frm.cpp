@@ -137,8 +137,9 @@ void Tsp_server01_frm::login()
         s.port = QString::number(port);
     }
     auto master = std::make_unique<Database>();
-    if (!master->open(ServerAddress::fromSettings(s, m_password->text()), Database::masterName())) {
-        showInfo(text::kConnectFailed, this);
+    QString error;
+    if (!master->open(ServerAddress::fromSettings(s, m_password->text()), Database::masterName(), &error)) {
+        showInfo(master->openFailure() == OpenFailure::NameOrder ? error : text::kConnectFailed, this);
         return;
     }
     try {

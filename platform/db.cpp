@@ -84,6 +84,19 @@ QString SqlDialect::ciOrder(const QString &expr, bool descending)
     return expr + QStringLiteral(" COLLATE ") + kNameCollation + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
 }
 
+QString SqlDialect::withNameCollation(const QString &sql) const
+{
+    if (!m_sessionCollation)
+        return sql;
+    // ciOrder's own words: no value ever stands in the text (values are bound), so nothing else matches.
+    static const QRegularExpression named(QStringLiteral("\\bCOLLATE\\s+") + kNameCollation + QStringLiteral("\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QString session = QStringLiteral("COLLATE pg_temp.") + kNameCollation;
+    if (!sql.contains(kNameCollation, Qt::CaseInsensitive))
+        return sql;
+    return QString(sql).replace(named, session);
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     return sameFolded(a, b);
@@ -266,12 +279,12 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
     m_dialect = SqlDialect(server.engine);
     m_database = database;
     m_inTransaction = false;
+    m_openFailure = OpenFailure::Connect;
     const bool isMaster = database == masterName();
     if (!isMaster && !isSafeIdentifier(database)) {
         if (error) *error = QStringLiteral("数据库名称不合法: %1").arg(database);
         return false;
     }
-    QSqlDatabase db;
     if (server.engine == Engine::Sqlite) {
         QDir().mkpath(server.dataDir);
         const QString file = server.dataDir + QLatin1Char('/') + database + QStringLiteral(".db");
@@ -279,29 +292,37 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
             if (error) *error = QStringLiteral("数据库 %1 不存在!").arg(database);
             return false;
         }
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.login);
-        db.setPassword(server.password);
-        db.setDatabaseName(isMaster ? QStringLiteral("postgres") : database.toLower());
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     }
-    if (!db.open()) {
-        const QString text = db.lastError().text();
-        if (error) *error = text.isEmpty() ? QStringLiteral("无法连接数据库服务器!") : text;
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        return false;
-    }
-    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error)) {
-        close();
-        return false;
+    // The connection's handle lives in this block only: close() cannot remove a connection that a
+    // handle still holds (Qt warns that it "is still in use").
+    {
+        QSqlDatabase db;
+        if (server.engine == Engine::Sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(server.dataDir + QLatin1Char('/') + database + QStringLiteral(".db"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+            db.setHostName(server.host);
+            db.setPort(server.port);
+            db.setUserName(server.login);
+            db.setPassword(server.password);
+            db.setDatabaseName(isMaster ? QStringLiteral("postgres") : database.toLower());
+            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        }
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            if (error) *error = text.isEmpty() ? QStringLiteral("无法连接数据库服务器!") : text;
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            return false;
+        }
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error)) {
+            db = QSqlDatabase();
+            close();
+            return false;
+        }
     }
     try {
         if (server.engine == Engine::Sqlite) {
@@ -312,24 +333,48 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         } else {
             exec(QStringLiteral("SET client_min_messages TO WARNING"));
             exec(QStringLiteral("select set_config('lock_timeout', ?, false)"), {QStringLiteral("%1ms").arg(qMax(1, server.lockTimeoutMs))});
-            // The name order's collation, in a database made before it (an older account set or
-            // dump, the maintenance database); a session that made it at the same time is no fault.
-            const QString exists = QStringLiteral("select to_regcollation(?) is not null");
-            if (!scalar(exists, {kNameCollation}).toBool()) {
-                try {
-                    exec(postgresCollationStatement());
-                } catch (const DbError &) {
-                    if (!scalar(exists, {kNameCollation}).toBool())
-                        throw;
-                }
-            }
+            provideNameCollation();
         }
     } catch (const DbError &e) {
         if (error) *error = e.message();
         close();
         return false;
     }
+    m_openFailure = OpenFailure::None;
     return true;
+}
+
+void Database::provideNameCollation()
+{
+    const QString exists = QStringLiteral("select to_regcollation(?) is not null");
+    if (scalar(exists, {kNameCollation}).toBool())
+        return;
+    // A database made before the collation (an older account set or dump, the maintenance database).
+    // A login that may create objects in the schema makes it there once for everyone; a session that
+    // made it at the same time is no fault.
+    if (scalar(QStringLiteral("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)")).toBool()) {
+        try {
+            exec(postgresCollationStatement());
+            return;
+        } catch (const DbError &) {
+            if (scalar(exists, {kNameCollation}).toBool())
+                return;
+        }
+    }
+    // Any other login (the office's computers' role) orders by a copy of its own for the session:
+    // the same ICU rules, so the same order, and nothing is left in the database.
+    try {
+        exec(postgresCollationStatement(QStringLiteral("pg_temp")));
+        m_dialect.m_sessionCollation = true;
+        return;
+    } catch (const DbError &) {
+    }
+    m_openFailure = OpenFailure::NameOrder;
+    if (!scalar(QStringLiteral("select exists (select 1 from pg_catalog.pg_collation where collprovider = 'i')")).toBool())
+        throw DbError(QStringLiteral("数据库服务器不支持ICU排序规则,无法按名称排序,请使用带ICU支持的PostgreSQL服务器!"));
+    throw DbError(QStringLiteral("登录名%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
+                                 "请数据库管理员授予其中一项权限!")
+                      .arg(m_server.login, handle().databaseName(), kNameCollation));
 }
 
 bool Database::openFile(const QString &path, bool readOnly, QString *error)
@@ -355,6 +400,7 @@ bool Database::openFile(const QString &path, bool readOnly, QString *error)
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!registerSqliteFunctions(db, error)) {
+        db = QSqlDatabase();
         close();
         return false;
     }
@@ -410,7 +456,7 @@ QSqlQuery &Database::prepared(const QString &sql)
         m_statements.remove(m_statementOrder.takeFirst());
     QSqlQuery q(handle());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(m_dialect.withNameCollation(sql)))
         throw DbError(q.lastError().text());
     m_statementOrder.append(sql);
     return *m_statements.insert(sql, std::move(q));
@@ -440,11 +486,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
-        if (!q.exec(sql))
+        if (!q.exec(m_dialect.withNameCollation(sql)))
             throw DbError(q.lastError().text());
         return q;
     }
-    if (!q.prepare(sql))
+    if (!q.prepare(m_dialect.withNameCollation(sql)))
         throw DbError(q.lastError().text());
     bindAndRun(q, params);
     return q;

@@ -66,6 +66,9 @@ public:
     // An ORDER BY term of a name or code: the name collation (textfold.h), NULLs first ascending as
     // the original server sorted them, last descending. The same text on both engines.
     static QString ciOrder(const QString &expr, bool descending = false);
+    // sql as this connection runs it: ciOrder's collation names the session's own copy of it when
+    // the login could not find or make it in the database (Database::open), else sql unchanged.
+    QString withNameCollation(const QString &sql) const;
     // Appended to a SELECT of a counter or stock row to hold it until the transaction ends.
     QString forUpdate() const;
     QString nullsFirst() const { return QStringLiteral(" NULLS FIRST"); }
@@ -85,7 +88,9 @@ public:
     // Turns a value into the form the engine stores (dates as text on SQLite).
     QVariant toDb(const QVariant &v) const;
 private:
+    friend class Database;
     Engine m_engine;
+    bool m_sessionCollation = false;
 };
 
 // The comparison ciEquals makes, for texts already read (kv::sameFolded).
@@ -99,6 +104,10 @@ QString dateTimeText(const QDateTime &dt);  // "yyyy-MM-dd HH:mm:ss"
 // a letter, at most 50 characters.
 bool isSafeIdentifier(const QString &name);
 QString quoteIdentifier(const QString &name);
+
+// Why the last Database::open failed: the server was not reached or refused the login, or the
+// login got in but the database cannot give it the name order (the error says why).
+enum class OpenFailure { None, Connect, NameOrder };
 
 class Database {
 public:
@@ -116,6 +125,8 @@ public:
     bool openFile(const QString &path, bool readOnly, QString *error = nullptr);
     void close();
     bool isOpen() const;
+
+    OpenFailure openFailure() const { return m_openFailure; }
 
     Engine engine() const { return m_dialect.engine(); }
     const SqlDialect &dialect() const { return m_dialect; }
@@ -160,7 +171,10 @@ private:
     ServerAddress m_server;
     SqlDialect m_dialect{Engine::Sqlite};
     bool m_inTransaction = false;
+    OpenFailure m_openFailure = OpenFailure::None;
 
+    // PostgreSQL: makes the name collation available to this session (see open()); throws DbError.
+    void provideNameCollation();
     // Prepared statements by text, most recently used last. A prepare costs PostgreSQL two more
     // round trips (PREPARE, DEALLOCATE) than running an already prepared statement.
     QSqlQuery &prepared(const QString &sql);

@@ -191,11 +191,11 @@ bool registerSqliteFolds(sqlite3 *handle)
         && sqlite3_create_collation_v2(handle, kNameCollation.toLatin1().constData(), SQLITE_UTF8, nullptr, compareNamesSql, nullptr) == SQLITE_OK;
 }
 
-QString postgresCollationStatement()
+QString postgresCollationStatement(const QString &schema)
 {
     // Deterministic: texts the ICU rules find equal are ordered by their bytes, as on SQLite.
     return QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = '%2')")
-        .arg(kNameCollation, QLatin1String(kNameCollationLocale));
+        .arg(schema.isEmpty() ? kNameCollation : schema + QLatin1Char('.') + kNameCollation, QLatin1String(kNameCollationLocale));
 }
 
 QStringList postgresFoldStatements()

@@ -28,7 +28,7 @@ inline const QString kCaseFoldFunction = QStringLiteral("kv_casefold");
 // letter case and width aside, accents kept, Latin before Chinese and Chinese by pinyin; texts
 // equal that way follow their characters, as PostgreSQL breaks such ties. One ICU locale makes
 // both engines' collation: the SQLite one registered with every connection and the PostgreSQL one
-// of every database.
+// of every database (or, for a login that may not make it there, a copy of the session's own).
 inline const QString kNameCollation = QStringLiteral("kv_name");
 inline constexpr char kNameCollationLocale[] = "zh-u-co-pinyin-kr-latn-ks-level2";
 // <0, 0 or >0 as that collation orders a and b (the grids sort with it).
@@ -39,7 +39,8 @@ int compareNames(QStringView a, QStringView b);
 bool registerSqliteFolds(sqlite3 *handle);
 // CREATE OR REPLACE FUNCTION statements of both for a PostgreSQL database, and its collation.
 QStringList postgresFoldStatements();
-// CREATE COLLATION of the name order for a PostgreSQL database, when missing.
-QString postgresCollationStatement();
+// CREATE COLLATION of the name order for a PostgreSQL database, when missing; with `schema`, in that
+// schema (pg_temp: the session's own copy, for a login that may not create objects in the database).
+QString postgresCollationStatement(const QString &schema = QString());
 
 } // namespace kv

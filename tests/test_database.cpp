@@ -2,6 +2,7 @@
 #include "platform/settings.h"
 #include "platform/textfold.h"
 #include "schema/schema.h"
+#include "secondlogin.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "testdb.h"
@@ -14,6 +15,20 @@
 #include <QtTest>
 
 using namespace kv;
+
+namespace {
+// What Qt wrote to its message log while one of these lives (its removeDatabase warnings among it).
+class MessageLog {
+public:
+    MessageLog() { s_lines.clear(); m_previous = qInstallMessageHandler(&MessageLog::record); }
+    ~MessageLog() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &text) { s_lines << text; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+} // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -415,6 +430,63 @@ private slots:
         QString error;
         QVERIFY(!db.open(s, Database::masterName(), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+
+    // An open that fails says why (the name order's missing right in its own words) and leaves no
+    // connection behind that Qt would warn about on stderr.
+    void failedOpenSaysWhyQuietly_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("says");  // a part of the error
+        QTest::addColumn<int>("failure");
+        if (!kvtest::wantsPostgres()) {
+            QTest::newRow("not a database file") << "junk" << "not a database" << int(OpenFailure::Connect);
+            return;
+        }
+        QTest::newRow("wrong password") << "password" << "password" << int(OpenFailure::Connect);
+        QTest::newRow("no right for the name order") << "right" << "TEMPORARY" << int(OpenFailure::NameOrder);
+    }
+
+    void failedOpenSaysWhyQuietly()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, says);
+        QFETCH(int, failure);
+        KV_FRESH_ACCOUNT_SET(a);
+        ServerAddress server = a.server();
+        QString database = a.name();
+        std::unique_ptr<kvtest::SecondLogin> clerk;
+        if (fault == "junk") {
+            QFile file(server.dataDir + QStringLiteral("/kvjunk.db"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+            file.close();
+            database = QStringLiteral("kvjunk");
+        } else if (fault == "password") {
+            server.password += QStringLiteral("-wrong");
+        } else {
+            // A set without the collation and a login that may make neither it nor a session's copy.
+            a.db().exec(QStringLiteral("drop collation ") + kNameCollation);
+            a.db().exec(QStringLiteral("revoke temporary on database %1 from public").arg(a.name()));
+            clerk = std::make_unique<kvtest::SecondLogin>(a);
+            if (!clerk->made())
+                QSKIP(qPrintable(clerk->error()));
+            server = clerk->server();
+        }
+        Database db;
+        QString error;
+        {
+            MessageLog log;
+            QVERIFY(!db.open(server, database, &error));
+            QVERIFY2(log.lines().filter(QStringLiteral("removeDatabase")).isEmpty(), qPrintable(log.lines().join('\n')));
+        }
+        QVERIFY2(error.contains(says), qPrintable(error));
+        QCOMPARE(int(db.openFailure()), failure);
+        QVERIFY(!db.isOpen());
+        // The same object opens the set afterwards, as a second try after fixing the fault would.
+        QVERIFY2(db.open(a.server(), a.name(), &error), qPrintable(error));
+        QCOMPARE(db.openFailure(), OpenFailure::None);
     }
 
     void logoutRow()

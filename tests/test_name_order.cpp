@@ -2,17 +2,23 @@
 // engines: letter case and width aside, Latin before Chinese, Chinese by pinyin, NULL first; the
 // grids' title sort agrees with the SQL order.
 #include "masterdata/lists/flatlist.h"
+#include "package/pelmaro.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "platform/settings.h"
 #include "platform/textfold.h"
+#include "schema/schema.h"
+#include "secondlogin.h"
 #include "shell/admin/qxsz_frm.h"
 #include "shell/session.h"
 #include "shell/startup/login.h"
+#include "shell/startup/startup.h"
 #include "stock/views/stockviews.h"
 #include "testdb.h"
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 
@@ -46,6 +52,42 @@ QStringList sqlOrder(Database &db, const QString &table, const QString &column)
     while (q.next())
         out << (q.value(0).isNull() ? kNull : q.value(0).toString());
     return out;
+}
+
+
+// Names whose order the lists below show: Latin before Chinese, Chinese by pinyin, case and width
+// aside (texts equal that way follow their characters).
+const QStringList kWarehouses{"仓储库", "B库", "采购库", "a库", "财务库", "Ｃ库"};
+const QStringList kWarehouseOrder{"a库", "B库", "Ｃ库", "财务库", "采购库", "仓储库"};
+const QStringList kOperators{"张伟", "bob", "管理员", "Alice", "阿强", "ｃarl"};
+const QStringList kOperatorOrder{"Alice", "bob", "ｃarl", "阿强", "管理员", "张伟"};
+const QStringList kTies{"b库", "ａ库", "B库", "a库", "Ａ库", "A库"};
+const QStringList kTieOrder{"A库", "a库", "Ａ库", "ａ库", "B库", "b库"};
+
+void fillNames(Database &db)
+{
+    for (int i = 0; i < kWarehouses.size(); ++i)
+        db.exec("insert into sp_ckb (ckbh, ckmc) values (?, ?)", {QStringLiteral("CK%1").arg(i), kWarehouses[i]});
+    for (int i = 0; i < kOperators.size(); ++i)
+        db.exec("insert into sp_czyb (czybh, czyxm, czymm) values (?, ?, '')",
+                {kOperators[i] == "管理员" ? QStringLiteral("00000") : QStringLiteral("RY%1").arg(i, 4, 10, QLatin1Char('0')), kOperators[i]});
+}
+
+// The warehouse list, the login's operators and names that tie but for case and width (a table of
+// the session's own), each as its own statement reads them on db.
+QList<QStringList> namesAsListed(Database &db)
+{
+    QStringList warehouses, operators;
+    const RowSet rows = FlatListService(db, flatListSpec(FlatList::Warehouses)).allRows();
+    for (int i = 0; i < rows.size(); ++i)
+        warehouses << rows.value(i, "ckmc").toString();
+    startup::LoginService login(db);
+    for (const startup::OperatorItem &o : login.loadOperators())
+        operators << o.czyxm;
+    db.exec("create temporary table kvties (x varchar(20))");
+    for (const QString &v : kTies)
+        db.exec("insert into kvties (x) values (?)", {v});
+    return {warehouses, operators, sqlOrder(db, "kvties", "x")};
 }
 
 } // namespace
@@ -182,6 +224,88 @@ private slots:
         }
         }
         QCOMPARE(seen, expected);
+    }
+
+    // A login that may create nothing in the database (the README's second role) logs in to a
+    // server whose master database lacks the name collation, opens an account set that lacks it too
+    // (made before it, or restored from a dump without it), and its lists come in the embedded
+    // engine's order; the collation is not left behind. Without even the right to a session's own
+    // copy, the login says so instead of blaming the password.
+    void secondLoginListsInNameOrder_data()
+    {
+        QTest::addColumn<bool>("temporaryRight");
+        QTest::newRow("lists in the name order") << true;
+        QTest::newRow("no right for the collation") << false;
+    }
+
+    void secondLoginListsInNameOrder()
+    {
+        QFETCH(bool, temporaryRight);
+        // The embedded engine's order of the same names, through the same statements.
+        QTemporaryDir liteDir;
+        Database lite;
+        QString error;
+        QVERIFY2(lite.open(ServerAddress::embedded(liteDir.path()), "kvorder", &error, true), qPrintable(error));
+        schema::createAccountSet(lite);
+        fillNames(lite);
+        const QList<QStringList> embedded = namesAsListed(lite);
+        QCOMPARE(embedded, (QList<QStringList>{kWarehouseOrder, kOperatorOrder, kTieOrder}));
+        if (!kvtest::wantsPostgres())
+            return;  // the embedded engine has one login, and its collation lives in the program
+
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &owner = a.db();
+        fillNames(owner);
+        // The set serves as the server's master database too, so that the shared one stays untouched.
+        schema::ensureMasterTable(owner);
+        owner.exec("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh, bz) values (?, ?, ?, ?, '')",
+                   {a.name(), QStringLiteral("测试账套"), schema::kApplicationId, schema::kApplicationVersion});
+        // As an earlier version made it, or a dump without the collation restores it.
+        owner.exec(QStringLiteral("drop collation ") + kNameCollation);
+        if (!temporaryRight)
+            owner.exec(QStringLiteral("revoke temporary on database %1 from public").arg(a.name()));
+        kvtest::SecondLogin clerk(a);
+        if (!clerk.made())
+            QSKIP(qPrintable(clerk.error()));
+
+        QTemporaryDir home;
+        qputenv("KORVANE_HOME", home.filePath("home").toUtf8());
+        qputenv("KORVANE_SETTINGS", home.filePath("Sarveloc.ini").toUtf8());
+        struct Unset {
+            ~Unset() { qunsetenv("KORVANE_SETTINGS"); qunsetenv("KORVANE_HOME"); }
+        } unset;
+        ConnectionSettings settings;
+        settings.login = clerk.name();
+        settings.initialCatalog = QStringLiteral("测试账套");
+        settings.showing = QStringLiteral("N");
+        QVERIFY(SettingsFile::save(settings));
+
+        // 服务器设置 as the clerk's computer fills it in.
+        startup::ServerInput in;
+        in.server = clerk.server().host;
+        in.password = clerk.server().password;
+        in.portTicked = true;
+        in.port = QString::number(clerk.server().port);
+        Database master, session;
+        const startup::ServerOutcome out = startup::applyServerSettings(in, master, a.name());
+        if (!temporaryRight) {
+            QVERIFY(!out.ok);
+            QVERIFY2(out.message.contains("TEMPORARY") && out.message.contains(clerk.name()), qPrintable(out.message));
+            QCOMPARE(master.openFailure(), OpenFailure::NameOrder);
+            return;
+        }
+        QVERIFY2(out.ok, qPrintable(out.message));
+        // The next start: the saved set looked up in the master list (ordered by name) and opened.
+        const startup::Route route = startup::routeStartup(true, SettingsFile::load(), master, session, a.name());
+        QVERIFY2(route.form == startup::PreLoginForm::Login, qPrintable(route.reason));
+        QCOMPARE(session.server().login, clerk.name());
+        QCOMPARE(namesAsListed(session), embedded);
+        QVERIFY2(owner.scalar(QStringLiteral("select to_regcollation(?) is null"), {kNameCollation}).toBool(),
+                 "the second login made the collation in the account set");
+        // The owner's next open makes it there for everyone.
+        QVERIFY(a.openAnother());
+        QVERIFY2(owner.scalar(QStringLiteral("select to_regcollation(?) is not null"), {kNameCollation}).toBool(),
+                 "the owner's open did not make the collation");
     }
 };
 

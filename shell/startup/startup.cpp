@@ -176,7 +176,8 @@ ServerOutcome applyServerSettings(const ServerInput &in, Database &master, const
     master.close();
     QString error;
     if (!openServerDatabase(master, s, plain, masterName, &error)) {
-        out.message = connectFailed;
+        // Server and password were right when the server cannot give this login the name order.
+        out.message = master.openFailure() == OpenFailure::NameOrder ? error : connectFailed;
         return out;
     }
 

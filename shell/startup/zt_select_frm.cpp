@@ -102,7 +102,7 @@ void Tsp_zt_select_frm::ok()
     const QString ztmc = m_grid->currentValue(QStringLiteral("ztmc")).toString();
     QString error;
     if (!startup::connectAccountSet(SessionDb(), sjkmc, &error)) {
-        showInfo(QStringLiteral("账套连接失败!"), this);
+        showInfo(SessionDb().openFailure() == OpenFailure::NameOrder ? error : QStringLiteral("账套连接失败!"), this);
         return;
     }
     startup::rememberAccountSet(ztmc, m_dontShow->isChecked());
