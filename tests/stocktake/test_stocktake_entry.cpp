@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTimer>
@@ -725,10 +726,16 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored()
         QVERIFY(m->setData(m->index(g2Row, m->columnOf(StockTakeLines::Pdsl)), QStringLiteral("5"), Qt::EditRole));
     }
     form->lineView()->setCurrentIndex(m->index(g2Row, m->columnOf(StockTakeLines::Pdsl)));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QScrollBar *sideways = form->lineView()->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
     QVERIFY(form->save());
     QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
     djbh = edit(form.get(), "Edit6")->text();
     QCoreApplication::processEvents();
+    QCOMPARE(sideways->value(), scrolled);
 
     // The stored lines, in the grid's order, and G1's among them.
     const QList<QVariantMap> stored = storedLines(db, djbh);
