@@ -33,6 +33,8 @@ FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *
     connect(h, &QHeaderView::sectionMoved, this, &FooterStrip::refresh);
     connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FooterStrip::refresh);
     m_view->installEventFilter(this);
+    // The viewport is laid out after the view's own resize event, so its width is read at its own.
+    m_view->viewport()->installEventFilter(this);
     m_cellWidth = [this](int column) { return numberCellsWidth(m_view, column); };
     // A loaded, grown or edited row set widens the columns its numbers or sums no longer fit.
     if (QAbstractItemModel *m = m_view->model()) {
@@ -75,7 +77,8 @@ bool FooterStrip::fitColumns()
 
 bool FooterStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if ((watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        || (watched == m_view->viewport() && event->type() == QEvent::Resize))
         refresh();
     return QWidget::eventFilter(watched, event);
 }

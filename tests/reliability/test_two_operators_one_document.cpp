@@ -12,7 +12,13 @@
 // another seed, and it is printed with every failure.
 #include "docfixture.h"
 #include "stock/adjust/records/transferwarehouses.h"
+#include "platform/dialogs.h"
+#include "platform/grid/footerstrip.h"
+#include "platform/report/report.h"
+#include "shell/helpers.h"
+#include "stock/adjust/stocktake/stocktakeforms.h"
 #include "stock/adjust/stocktake/stocktakeservice.h"
+#include "stock/reports/documentprint.h"
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentsave.h"
 #include "stock/posting/stockposting.h"
@@ -21,6 +27,8 @@
 #include "testdb.h"
 
 #include <QRandomGenerator>
+#include <QLabel>
+#include <QTableView>
 #include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
@@ -692,7 +700,7 @@ private slots:
         registerTradeExtensions(QStringLiteral("cgzh"));
         registerTradeExtensions(QStringLiteral("xsch"));
         registerTransferExtensions();
-        posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
+        registerStockTakeForms();
     }
     void init() { docfx::asAdministrator(); }
 
@@ -923,9 +931,13 @@ void TestTwoOperatorsOneDocument::stockTakeStaleForm_data()
     QTest::addColumn<QString>("edit");  // what the stale form changes of SP01's line
     QTest::addColumn<QString>("sp01");  // SP01's stored line after that save: "qcsl kcsl pdsl sysl dj qcje kcje pdje syje bz"
     QTest::addColumn<double>("counted");  // SP01's stock after the next audit
-    QTest::newRow("count") << "qty 0 9" << "2 15 9 -6 1.5 3 22.5 13.5 -9 -" << 9.0;
-    QTest::newRow("price") << "price 0 2" << "2 15 10 -5 2 4 30 20 -10 -" << 10.0;
-    QTest::newRow("remark") << QStringLiteral("bz 0 甲的备注") << QStringLiteral("2 15 10 -5 1.5 3 22.5 15 -7.5 甲的备注") << 10.0;
+    QTest::addColumn<bool>("onForm");     // the stale form is the modify form itself, its grid edited
+    for (const bool onForm : {false, true}) {
+        const char *on = onForm ? ", on the form" : "";
+        QTest::addRow("count%s", on) << "qty 0 9" << "2 15 9 -6 1.5 3 22.5 13.5 -9 -" << 9.0 << onForm;
+        QTest::addRow("price%s", on) << "price 0 2" << "2 15 10 -5 2 4 30 20 -10 -" << 10.0 << onForm;
+        QTest::addRow("remark%s", on) << QStringLiteral("bz 0 甲的备注") << QStringLiteral("2 15 10 -5 1.5 3 22.5 15 -7.5 甲的备注") << 10.0 << onForm;
+    }
 }
 
 void TestTwoOperatorsOneDocument::stockTakeStaleForm()
@@ -933,6 +945,7 @@ void TestTwoOperatorsOneDocument::stockTakeStaleForm()
     QFETCH(QString, edit);
     QFETCH(QString, sp01);
     QFETCH(double, counted);
+    QFETCH(bool, onForm);
     KV_FRESH_ACCOUNT_SET(a);
     docfx::seed(a.db());
     seedMore(a.db());
@@ -962,7 +975,19 @@ void TestTwoOperatorsOneDocument::stockTakeStaleForm()
     agrees(QStringLiteral("after the add save"));
     QCOMPARE(line("SP02"), QStringLiteral("0 5 5 0 1.01 0 5.05 5.05 0 -"));
 
-    Counter form(*other, djbh);
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Tsp_sppdgl_frm> list;
+    std::unique_ptr<Tsp_sppdglupdate_frm> entry;
+    std::unique_ptr<Counter> counter;
+    if (onForm) {
+        list = std::make_unique<Tsp_sppdgl_frm>(*other);
+        entry = std::make_unique<Tsp_sppdglupdate_frm>(*other, list.get());
+        entry->show();
+        QVERIFY(QTest::qWaitForWindowExposed(entry.get()));
+        QCOMPARE(entry->lines().size(), 2);
+    } else {
+        counter = std::make_unique<Counter>(*other, djbh);
+    }
     // What a stock-in posted before the count was saved leaves: the audit finds 15, opening 2.
     a.db().exec("UPDATE sp_spkcb SET kcsl = 15, qcsl = 2 WHERE spbh = 'SP01' AND ckbh = 'CK01'");
     apply(posting::Op::Audit);
@@ -972,11 +997,55 @@ void TestTwoOperatorsOneDocument::stockTakeStaleForm()
     agrees(QStringLiteral("after the reverse audit"));
     QCOMPARE(stock(a.db()), (QHash<QString, double>{{"SP01", 15}, {"SP02", 5}}));
 
-    form.edit(edit);
-    const auto r = form.save();
-    QVERIFY2(r.ok, qPrintable(r.message));
+    if (onForm) {
+        const QStringList w = edit.split(QLatin1Char(' '));
+        const StockTakeLines::Field f = w[0] == "qty" ? StockTakeLines::Pdsl : w[0] == "price" ? StockTakeLines::Dj : StockTakeLines::Bz;
+        StockTakeModel *m = entry->lineModel();
+        QVERIFY(m->setData(m->index(w[1].toInt(), m->columnOf(f)), w[2], Qt::EditRole));
+        QVERIFY2(entry->save(), qPrintable(dialogs.lastText()));
+    } else {
+        counter->edit(edit);
+        const auto r = counter->save();
+        QVERIFY2(r.ok, qPrintable(r.message));
+    }
     agrees(QStringLiteral("after the stale form's save"));
     QCOMPARE(line("SP01"), sp01);
+    if (onForm) {
+        // The form's grid and footer show the lines as stored, and 打印 prints them.
+        StockTakeModel *m = entry->lineModel();
+        const QList<QVariantMap> stored = storedLines(a.db(), sppd(), djbh);
+        QCOMPARE(m->rowCount(), stored.size());
+        const QList<StockTakeLines::Field> figures = {StockTakeLines::Qcsl, StockTakeLines::Kcsl, StockTakeLines::Pdsl,
+                                                      StockTakeLines::Sysl, StockTakeLines::Dj,   StockTakeLines::Qcje,
+                                                      StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje};
+        const int row = entry->lines().locateGoods("SP01");
+        QStringList shown;
+        for (StockTakeLines::Field f : figures)
+            shown << QString::number(QLocale::c().toDouble(m->index(row, m->columnOf(f)).data().toString()));
+        const QString bz = m->index(row, m->columnOf(StockTakeLines::Bz)).data().toString();
+        shown << (bz.isEmpty() ? QStringLiteral("-") : bz);
+        QCOMPARE(shown.join(QLatin1Char(' ')), sp01);
+        double sums[4] = {};
+        for (const QVariantMap &l : stored) {
+            int i = 0;
+            for (const char *f : {"qcje", "kcje", "pdje", "syje"})
+                sums[i++] += l.value(f).toDouble();
+        }
+        int i = 0;
+        for (StockTakeLines::Field f : {StockTakeLines::Qcje, StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje}) {
+            entry->lineView()->scrollTo(m->index(0, m->columnOf(f)));  // its footer cell in sight
+            QCoreApplication::processEvents();
+            const QString footer = entry->footer()->cellText(m->columnOf(f), 1);
+            QCOMPARE(footer, FormatWithMask(sums[i++], SystemSettings.ze));
+        }
+        report::Data printed;
+        report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &d) { printed = d; };
+        entry->printDocument();
+        report::ReportUi::instance().preview = nullptr;
+        const report::Data expected = documentLinesData(sppd(), stored);
+        QCOMPARE(printed.rows, expected.rows);
+        QCOMPARE(printed.sums, expected.sums);
+    }
 
     // A line whose figures disagree with its own count and book (as an older version stored them):
     // the audit rewrites it, though its book has not moved.
@@ -1200,5 +1269,5 @@ void TestTwoOperatorsOneDocument::seededRounds()
     QVERIFY2(sharedLines > 0, qPrintable(QStringLiteral("seed %1: no line changed by both").arg(seed)));
 }
 
-QTEST_GUILESS_MAIN(TestTwoOperatorsOneDocument)
+QTEST_MAIN(TestTwoOperatorsOneDocument)
 #include "test_two_operators_one_document.moc"

@@ -5,11 +5,14 @@
 #include "../gridkit/gridwhole.h"
 
 #include "platform/dialogs.h"
+#include "platform/grid/footerstrip.h"
 #include "platform/report/report.h"
 #include "shell/helpers.h"
 #include "stock/family/glsz_frm.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
+#include "stock/posting/stocktakereplace.h"
+#include "stock/reports/documentprint.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,7 +24,9 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QApplication>
 #include <QTableView>
@@ -69,6 +74,20 @@ void standardWarehouse(Database &db)
     setStock(db, "G3", "W1", 2, 0);
 }
 
+// A stock-take's stored lines in their order, each as column (lower case) -> value.
+QList<QVariantMap> storedLines(Database &db, const QString &djbh)
+{
+    QList<QVariantMap> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_sppdjlb WHERE djbh = ? ORDER BY id"), {djbh});
+    while (q.next()) {
+        QVariantMap m;
+        for (int i = 0; i < q.record().count(); ++i)
+            m.insert(q.record().fieldName(i).toLower(), q.value(i));
+        out << m;
+    }
+    return out;
+}
+
 QToolButton *button(QWidget *form, const char *name) { return form->findChild<QToolButton *>(QString::fromLatin1(name)); }
 QLineEdit *edit(QWidget *form, const char *name) { return form->findChild<QLineEdit *>(QString::fromLatin1(name)); }
 
@@ -94,6 +113,10 @@ private slots:
     void modifyFormAddsALine();
     void settingsAndStaffReachTheForms();
     void printFillsTheMemosOrSaysWhy();
+    void formShowsWhatItsSaveStored_data();
+    void formShowsWhatItsSaveStored();
+    void modifyFormOpensWithItsTotals_data();
+    void modifyFormOpensWithItsTotals();
 };
 
 void TestStockTakeEntry::lineRules_data()
@@ -647,6 +670,185 @@ void TestStockTakeEntry::printFillsTheMemosOrSaysWhy()
     const int pdsl = printed.fieldIndex(QStringLiteral("pdsl"));
     QVERIFY(pdsl >= 0);
     QCOMPARE(printed.rows.at(0).at(pdsl), QStringLiteral("12.5"));
+}
+
+void TestStockTakeEntry::formShowsWhatItsSaveStored_data()
+{
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QString>("g1");       // G1's grid row after the save: "qcsl kcsl pdsl sysl dj qcje kcje pdje syje"
+    QTest::addColumn<QStringList>("sums");  // the footer's 期初金额, 库存金额, 盘点金额 and 损溢金额
+    // Added: G1's cost price 1.005 is stored through the price mask (1.01), and its amounts with it;
+    // the form loaded 1.005 and worked its amounts from that. G2 counted 5.
+    QTest::newRow("add, price finer than its mask") << false << "1 10 10 0 1.01 1.01 10.1 10.1 0" << QStringList{"1.01", "24.1", "26.1", "2"};
+    // Modified on a form opened before the count was audited (G1's book refreshed to 15, opening 2)
+    // and reversed: the form held book 10; G1 counted 12 at 2.
+    QTest::newRow("modify, book moved since the form opened") << true << "2 15 12 -3 2 4 30 24 -6" << QStringList{"4", "44", "38", "-6"};
+}
+
+// After a save the grid, its footer and 打印 show the stock-take's lines as stored, not the figures
+// the form worked out before the save; the current line, the locked grid and the buttons stay as a
+// save leaves them.
+void TestStockTakeEntry::formShowsWhatItsSaveStored()
+{
+    QFETCH(bool, modify);
+    QFETCH(QString, g1);
+    QFETCH(QStringList, sums);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    standardWarehouse(db);
+    posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Tsp_sppdgl_frm> list;
+    std::unique_ptr<StockTakeEntryForm> form;
+    QString djbh;
+    if (modify) {
+        djbh = saveCount(db, {});
+        QVERIFY(!djbh.isEmpty());
+        list = std::make_unique<Tsp_sppdgl_frm>(db);
+        form = std::make_unique<Tsp_sppdglupdate_frm>(db, list.get());
+        form->show();
+        db.exec("UPDATE sp_spkcb SET kcsl = 15, qcsl = 2 WHERE spbh = 'G1' AND ckbh = 'W1'");
+        for (const posting::Op op : {posting::Op::Audit, posting::Op::ReverseAudit})
+            QCOMPARE(posting::StatusOperations(db, DocumentTypes::get("sppd")).apply(op, djbh), QString());
+    } else {
+        db.exec("UPDATE sp_spb SET spcbj = 1.005 WHERE spbh = 'G1'");
+        form = std::make_unique<Tsp_sppdgladd_frm>(db, list.get());
+        form->show();
+        QVERIFY(form->loadWarehouse(QStringLiteral("仓库1")));
+    }
+    StockTakeModel *m = form->lineModel();
+    const int g1Row = form->lines().locateGoods("G1");
+    const int g2Row = form->lines().locateGoods("G2");
+    if (modify) {
+        QVERIFY(m->setData(m->index(g1Row, m->columnOf(StockTakeLines::Pdsl)), QStringLiteral("12"), Qt::EditRole));
+        QVERIFY(m->setData(m->index(g1Row, m->columnOf(StockTakeLines::Dj)), QStringLiteral("2"), Qt::EditRole));
+    } else {
+        QVERIFY(m->setData(m->index(g2Row, m->columnOf(StockTakeLines::Pdsl)), QStringLiteral("5"), Qt::EditRole));
+    }
+    form->lineView()->setCurrentIndex(m->index(g2Row, m->columnOf(StockTakeLines::Pdsl)));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QScrollBar *sideways = form->lineView()->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+    QVERIFY(form->save());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+    djbh = edit(form.get(), "Edit6")->text();
+    QCoreApplication::processEvents();
+    QCOMPARE(sideways->value(), scrolled);
+
+    // The stored lines, in the grid's order, and G1's among them.
+    const QList<QVariantMap> stored = storedLines(db, djbh);
+    const QList<StockTakeLines::Field> figures = {StockTakeLines::Qcsl, StockTakeLines::Kcsl, StockTakeLines::Pdsl,
+                                                  StockTakeLines::Sysl, StockTakeLines::Dj,   StockTakeLines::Qcje,
+                                                  StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje};
+    QCOMPARE(m->rowCount(), stored.size());
+    for (int r = 0; r < stored.size(); ++r) {
+        QStringList grid, kept;
+        for (int f = 0; f < StockTakeLines::FieldCount; ++f) {
+            const auto field = StockTakeLines::Field(f);
+            const QString name = StockTakeLines::fieldName(field);
+            if (m->columnOf(field) < 0)
+                continue;
+            grid << m->index(r, m->columnOf(field)).data().toString();
+            const QVariant v = stored[r].value(name);
+            kept << (StockTakeLines::isNumber(field) ? FormatWithMask(v.toDouble(), field == StockTakeLines::Dj ? SystemSettings.dj
+                                                                                     : f >= StockTakeLines::Qcje ? SystemSettings.ze
+                                                                                                                  : SystemSettings.sn)
+                                                     : v.toString());
+        }
+        QCOMPARE(grid, kept);
+    }
+    QStringList row;
+    for (StockTakeLines::Field f : figures)
+        row << m->index(g1Row, m->columnOf(f)).data().toString();
+    QCOMPARE(row.join(' '), g1);
+    QStringList footer;
+    for (StockTakeLines::Field f : {StockTakeLines::Qcje, StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje}) {
+        form->lineView()->scrollTo(m->index(0, m->columnOf(f)));  // the footer cell shows under its column in sight
+        QCoreApplication::processEvents();
+        QCOMPARE(form->footerModel()->footerText(f, 1), form->footer()->cellText(m->columnOf(f), 1));
+        footer << form->footer()->cellText(m->columnOf(f), 1);
+    }
+    QCOMPARE(footer, sums);
+    // Saved: the same current line, the grid locked, 保存 off and 打印 on.
+    QCOMPARE(form->lineView()->currentIndex().row(), g2Row);
+    QCOMPARE(form->lineView()->currentIndex().column(), m->columnOf(StockTakeLines::Pdsl));
+    QVERIFY(m->readOnly());
+    QVERIFY(!button(form.get(), "SpeedButton2")->isEnabled());
+    QVERIFY(button(form.get(), "SpeedButton3")->isEnabled());
+    QVERIFY(form->isSaved());
+
+    // 打印 prints the stored lines and the stored 盘点金额.
+    report::Data printed;
+    report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &d) { printed = d; };
+    button(form.get(), "SpeedButton3")->click();
+    report::ReportUi::instance().preview = nullptr;
+    const report::Data expected = documentLinesData(DocumentTypes::get("sppd"), stored);
+    QCOMPARE(printed.fields, expected.fields);
+    QCOMPARE(printed.rows, expected.rows);
+    QCOMPARE(printed.sums, expected.sums);
+    QStringList printedG1;
+    for (StockTakeLines::Field f : figures)
+        printedG1 << printed.rows.value(g1Row).value(printed.fieldIndex(StockTakeLines::fieldName(f)));
+    QCOMPARE(printedG1.join(' '), g1);
+    QCOMPARE(printed.memos.value("Memo88"), AmountInCapitals(sums.at(2).toDouble()));
+    shot(form.get(), modify ? "stocktake-stored-modify" : "stocktake-stored-add");
+}
+
+void TestStockTakeEntry::modifyFormOpensWithItsTotals_data()
+{
+    QTest::addColumn<QSize>("size");  // the form's size after its first show, as the window manager maximises it
+    QTest::newRow("1400 x 800") << QSize(1400, 800);
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+}
+
+// The modify form has its lines before it is shown; when it grows after its first show (a maximised
+// window under X), the footer's totals under every column in sight are there and whole, without a
+// cell edited or the grid scrolled: a book of 10000005 at 99.99 and one of 1 at 999999999.99 counted 0.
+void TestStockTakeEntry::modifyFormOpensWithItsTotals()
+{
+    QFETCH(QSize, size);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    addWarehouse(db, "W1", "仓库1");
+    addGoods(db, "SP000001", 99.99);
+    addGoods(db, "SP000002", 999999999.99);
+    setStock(db, "SP000001", "W1", 10000005, 10000005);
+    setStock(db, "SP000002", "W1", 1, 1);
+    QVERIFY(!saveCount(db, {{{QStringLiteral("SP000002"), 0}}, {}, {}}).isEmpty());
+    ScriptedDialogs dialogs;
+    Tsp_sppdgl_frm list(db);
+    Tsp_sppdglupdate_frm form(db, &list);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    form.resize(size);
+    QTRY_COMPARE(form.size(), size);
+    QCoreApplication::processEvents();
+    QTableView *v = form.lineView();
+    StockTakeModel *m = form.lineModel();
+    const QList<QPair<StockTakeLines::Field, QString>> totals = {{StockTakeLines::Qcje, "1999900499.94"},
+                                                                 {StockTakeLines::Kcje, "1999900499.94"},
+                                                                 {StockTakeLines::Pdje, "999900499.95"},
+                                                                 {StockTakeLines::Syje, "-999999999.99"}};
+    for (const auto &[field, text] : totals) {
+        const int c = m->columnOf(field);
+        // The column lies in sight whole, so its footer cell must show whole too.
+        const int x = v->columnViewportPosition(c);
+        QVERIFY2(x >= 0 && x + v->columnWidth(c) <= v->viewport()->width(), qPrintable(StockTakeLines::fieldName(field) + " out of sight"));
+        QCOMPARE(form.footer()->cellText(c, 0), QStringLiteral("总额"));
+        QCOMPARE(form.footer()->cellText(c, 1), text);
+        const QString fault = gridwhole::footerCellFault(form.footer(), c, 1, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(StockTakeLines::fieldName(field) + " " + fault));
+        // What is not masked of the cell holds the text by the font's metrics.
+        const QLabel *l = form.footer()->cellLabel(c, 1);
+        const int shown = l->mask().isEmpty() ? l->width() : l->mask().boundingRect().width();
+        QVERIFY2(shown - 2 * l->frameWidth() - l->indent() >= l->fontMetrics().horizontalAdvance(text),
+                 qPrintable(QStringLiteral("%1: \"%2\" in %3 pixels shown").arg(StockTakeLines::fieldName(field), text).arg(shown)));
+    }
+    QCOMPARE(form.footer()->cellText(m->columnOf(StockTakeLines::Spbh), 1), QStringLiteral("2"));
+    shot(&form, "stocktake-modify-open");
 }
 
 QTEST_MAIN(TestStockTakeEntry)

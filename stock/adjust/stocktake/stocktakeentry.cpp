@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
@@ -317,10 +318,38 @@ bool StockTakeEntryForm::save()
     }
     static_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
     m_lines.setDocumentNumber(r.number);
+    const bool shown = showStored(r.number);
+    setState(false, shown);
+    m_saved = true;
     showInfo(QStringLiteral("数据保存成功!"), this);
-    setState(false, true);
+    if (!shown)
+        showInfo(sppd().loadError(), this);
     if (m_list)
         m_list->documentSaved(r.number, isNew);
+    return true;
+}
+
+bool StockTakeEntryForm::showStored(const QString &djbh)
+{
+    // The save may have stored other figures than the form held (a book quantity refreshed by an
+    // audit since the form loaded it), so the grid, its footer and the print read the stored lines.
+    // The current line and the grid's scroll stay where they were.
+    const QModelIndex current = m_view->currentIndex();
+    const QString currentGoods = current.isValid() && current.row() < m_lines.size() ? m_lines.line(current.row()).spbh : QString();
+    const int scrollX = m_view->horizontalScrollBar()->value();
+    const int scrollY = m_view->verticalScrollBar()->value();
+    try {
+        m_lines.reset(m_service.loadDocument(djbh));
+    } catch (const DbError &) {
+        return false;
+    }
+    const int row = currentGoods.isEmpty() ? -1 : m_lines.locateGoods(currentGoods);
+    if (row >= 0) {
+        m_lines.setCurrentLine(row);
+        m_view->setCurrentIndex(m_model->index(row, current.column()));
+    }
+    m_view->horizontalScrollBar()->setValue(scrollX);
+    m_view->verticalScrollBar()->setValue(scrollY);
     return true;
 }
 

@@ -72,6 +72,8 @@ private:
     bool appendGoods(const QSqlRecord &goods, QLineEdit *select);
     bool refuseDuplicate(const QString &spbh, QLineEdit *select);
     void focusField(const QString &field);
+    // The stored lines of the saved stock-take in place of the form's; false when they could not be read.
+    bool showStored(const QString &djbh);
 
     Mode m_mode;
     Database &m_db;
