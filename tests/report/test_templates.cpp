@@ -6,7 +6,7 @@
 // - its codes and names are whole: every code, document number, barcode and date column holds the
 //   widest the generated account set writes on one line in the template's font, and every name
 //   column its longest name, on one line or broken onto two; read from what the drawing draws.
-// - the document templates print a goods name of 16 ideographs and a spec like "500ml×24瓶/箱" whole,
+// - the documents and every other template of goods print a name of 16 ideographs and a spec like "500ml×24瓶/箱" whole,
 //   on at most two lines of 6 pt or more, beside figures of ±999999999.99.
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
@@ -350,8 +350,8 @@ private slots:
     void figuresAreWhole_data();
     void figuresAreWhole();
     void codesAndNamesAreWhole();
-    void documentNamesAreWhole_data();
-    void documentNamesAreWhole();
+    void goodsNamesAreWhole_data();
+    void goodsNamesAreWhole();
     void everyFieldIsFilled();
 
 private:
@@ -518,23 +518,24 @@ void TestTemplates::codesAndNamesAreWhole()
 }
 
 // The goods a counter works from: a name of 16 ideographs and a packing spec, whole on at most two
-// lines of 6 pt or more, in every document template's name and spec columns, while its figures
-// keep ±999999999.99 whole on one line.
-void TestTemplates::documentNamesAreWhole_data()
+// lines of 6 pt or more, in the name and spec columns of the documents and of every other template
+// that prints goods, while its figures keep ±999999999.99 whole on one line.
+void TestTemplates::goodsNamesAreWhole_data()
 {
     QTest::addColumn<QString>("path");
     int documents = 0;
     for (const QString &f : m_files) {
         Template t;
-        if (!t.load(f) || !templateName(f).endsWith(QLatin1String("gl")))
-            continue;  // the documents: one template per document type
-        ++documents;
+        QVERIFY(t.load(f));
+        if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.field == QLatin1String("spmc"); }))
+            continue;
+        documents += templateName(f).endsWith(QLatin1String("gl")) ? 1 : 0;  // one per document type
         QTest::newRow(qPrintable(templateName(f))) << f;
     }
     QVERIFY(documents >= 20);
 }
 
-void TestTemplates::documentNamesAreWhole()
+void TestTemplates::goodsNamesAreWhole()
 {
     QFETCH(QString, path);
     Template t;
@@ -556,6 +557,12 @@ void TestTemplates::documentNamesAreWhole()
         if (c.sum) d.sums[c.field] = QStringLiteral("-") + kWidest;
     }
     QVERIFY(d.fieldIndex(QStringLiteral("spmc")) >= 0);
+    // The header's empty memos receive a long address, as a partner's may be.
+    for (const Memo &m : t.memos)
+        if (m.text.isEmpty()) d.memos.insert(m.name, QStringLiteral("浙江省杭州市西湖区文三路科技园7幢"));
+    const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+    if (!sink.isEmpty())
+        Renderer(t, d).writePdf(sink + QLatin1Char('/') + templateName(path) + QStringLiteral("_names.pdf"));
     const auto rec = record(t, d);
     const auto rows = bodyRows(*rec, t);
     QVERIFY(rows.size() >= 2);
