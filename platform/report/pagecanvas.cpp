@@ -600,7 +600,7 @@ void PageCanvas::paintEvent(QPaintEvent *)
                 p.setFont(fontOf(m_t.fontSize, r != 1));
                 QString text = r == 0 ? c.title : r == 1 ? sample[i] : (c.sum ? QStringLiteral("[SUM:") + c.field + QStringLiteral("]")
                                                                         : (i == 0 ? m_t.sumCaption : QString()));
-                drawCell(p, cell.adjusted(0.8 * k, 0, -0.8 * k, 0), r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+                drawCell(p, cellTextRect(cell, k), r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text);
             }
         }
     }
@@ -613,8 +613,7 @@ void PageCanvas::paintEvent(QPaintEvent *)
         else { p.setPen(QPen(QColor(190, 190, 190), 0, Qt::DotLine)); p.drawRect(r); }
         p.setPen(Qt::black);
         p.setFont(fontOf(m.fontSize, m.bold));
-        p.drawText(r.adjusted(0.5 * k, 0, -0.5 * k, 0), alignFlags(m.align) | Qt::TextWordWrap,
-                   m.text.isEmpty() ? m.name : m.text);
+        drawCell(p, memoTextRect(r, k), alignFlags(m.align), m.text.isEmpty() ? m.name : m.text);
     }
     for (int i = 0; i < m_t.lines.size(); ++i) {
         const Line &l = m_t.lines[i];

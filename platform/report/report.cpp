@@ -369,90 +369,170 @@ static QFont printFont(double pt, bool bold, QPaintDevice *device)
     return QFont(f, device);
 }
 
-CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height)
+namespace {
+
+// Below this a text is cut rather than shrunk further; figures are never cut.
+constexpr double kFloorPt = 5.5;
+
+bool isFigure(const QString &text)
 {
-    const QFontMetricsF fm(font, device);
-    if (fm.horizontalAdvance(text) <= width)
-        return {{text}, font.pointSizeF(), false};
-    // Two lines as high as the row allows (the smaller font may hold it on one); a text that does
-    // not fit even so is cut.
-    QFont small(font);
-    small.setPointSizeF(font.pointSizeF() * std::min(1.0, height / (2 * fm.height())));
-    QTextLayout layout(text, small, device);
+    static const QRegularExpression figure(QStringLiteral("^[-+]?\\d[\\d,]*(\\.\\d+)?%?$"));
+    return figure.match(text).hasMatch();
+}
+
+QFont sized(const QFont &font, double pt)
+{
+    QFont f(font);
+    f.setPointSizeF(pt);
+    return f;
+}
+
+struct Wrapped {
+    QStringList lines;
+    QList<int> starts;  // where each line begins in the text
+    bool fits = true;   // no line wider than the room
+};
+
+Wrapped wrap(const QString &text, const QFont &font, QPaintDevice *device, double width)
+{
+    Wrapped w;
+    QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    QStringList lines;
-    bool fits = true;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        fits = fits && line.naturalTextWidth() <= width;
+        w.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        w.starts << line.textStart();
+        w.fits = w.fits && line.naturalTextWidth() <= width;
     }
     layout.endLayout();
-    if (fits && lines.size() <= 2)
-        return {lines, small.pointSizeF(), false};
-    return {{fm.elidedText(text, Qt::ElideRight, width)}, font.pointSizeF(), true};
+    return w;
+}
+
+} // namespace
+
+CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, double width, double height)
+{
+    const QString text = raw.trimmed();
+    const double pt = font.pointSizeF();
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(text) <= width)
+        return {{text}, pt, false};
+    if (isFigure(text)) {
+        // A figure read as another number is worse than a small one: it shrinks until it fits.
+        double s = pt * width / fm.horizontalAdvance(text);
+        while (s > 0.5 && QFontMetricsF(sized(font, s), device).horizontalAdvance(text) > width)
+            s *= 0.98;
+        return {{text}, s, false};
+    }
+    auto capacity = [&](double s) {
+        return std::max(1, int(std::floor(height / QFontMetricsF(sized(font, s), device).height() + 1e-9)));
+    };
+    auto fitsAt = [&](double s, Wrapped *w) {
+        *w = wrap(text, sized(font, s), device, width);
+        return w->fits && w->lines.size() <= capacity(s);
+    };
+    Wrapped w;
+    if (fitsAt(pt, &w))
+        return {w.lines, pt, false};
+    const double floorPt = std::min(pt, kFloorPt);
+    if (fitsAt(floorPt, &w)) {
+        // The largest size that still fits, to a twentieth of a point.
+        double lo = floorPt, hi = pt;
+        Wrapped best = w;
+        while (hi - lo > 0.05) {
+            const double mid = (lo + hi) / 2;
+            if (fitsAt(mid, &w)) {
+                lo = mid;
+                best = w;
+            } else {
+                hi = mid;
+            }
+        }
+        return {best.lines, lo, false};
+    }
+    // Too long even so: the lines the box holds at the floor, in the largest font that keeps that
+    // many, the last one ending in "…".
+    const int n = capacity(floorPt);
+    double s = n == 1 ? pt : std::min(pt, height / (n * fm.height() / pt));
+    while (s > floorPt && capacity(s) < n)
+        s *= 0.99;
+    s = std::max(s, floorPt);
+    w = wrap(text, sized(font, s), device, width);
+    const QFontMetricsF sm(sized(font, s), device);
+    QStringList lines;
+    for (int i = 0; i < std::min<int>(n, w.lines.size()); ++i) {
+        const QString rest = i == n - 1 ? text.mid(w.starts[i]).trimmed() : w.lines[i];
+        lines << (i == n - 1 || sm.horizontalAdvance(rest) > width ? sm.elidedText(rest, Qt::ElideRight, width) : rest);
+    }
+    return {lines, s, true};
 }
 
 void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text)
 {
     const CellFit fit = fitCell(text, p.font(), p.device(), inner.width(), inner.height());
-    if (fit.pointSize == p.font().pointSizeF()) {
-        p.drawText(inner, align, fit.lines.first());
-        return;
-    }
     const QFont font = p.font();
-    QFont small(font);
-    small.setPointSizeF(fit.pointSize);
-    p.setFont(small);
-    const double h = inner.height() / fit.lines.size();
+    p.setFont(sized(font, fit.pointSize));
+    // The lines as one block, each at its own height, placed as the box aligns it.
+    const double lh = QFontMetricsF(p.font(), p.device()).height();
+    const double block = lh * fit.lines.size();
+    const double top = (align & Qt::AlignTop) ? inner.top()
+                       : (align & Qt::AlignBottom) ? inner.bottom() - block
+                                                   : inner.center().y() - block / 2;
+    const int h = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextDontClip;
     for (int i = 0; i < fit.lines.size(); ++i)
-        p.drawText(QRectF(inner.left(), inner.top() + i * h, inner.width(), h), align, fit.lines[i]);
+        p.drawText(QRectF(inner.left(), top + i * lh, inner.width(), lh), h, fit.lines[i]);
     p.setFont(font);
 }
 
-QList<CellFit> Renderer::printedCells(int column, const QStringList &texts) const
+QRectF cellTextRect(const QRectF &frame, double pxPerMm)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(300);
-    setupPrinter(&printer);
-    const double dpmm = printer.resolution() / 25.4;
-    const Column c = m_t.columns.value(column);
-    const QFont font = printFont(m_t.fontSize, false, &printer);
-    QList<CellFit> out;
-    for (const QString &text : texts)
-        out << fitCell(text, font, &printer, (c.width - 1.6) * dpmm, m_t.rowHeight * dpmm);
-    return out;
+    return frame.adjusted(0.8 * pxPerMm, 0, -0.8 * pxPerMm, 0);
+}
+
+QRectF memoTextRect(const QRectF &box, double pxPerMm)
+{
+    return box.adjusted(0.5 * pxPerMm, 0, -0.5 * pxPerMm, 0);
+}
+
+// One line of a cell or a memo: breaks and tabs read as blanks.
+static QString oneLine(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
 void Renderer::print(QPrinter *printer) const
 {
-    const QList<QList<int>> pages = pageRows();
-    if (pages.isEmpty())
+    if (pageRows().isEmpty())
         return;
     setupPrinter(printer);
     QPainter p;
     if (!p.begin(printer))
         return;
-    const double dpmm = printer->resolution() / 25.4;
+    render(p, printer->resolution() / 25.4, [printer] { printer->newPage(); });
+    p.end();
+}
+
+void Renderer::render(QPainter &p, double dpmm, const std::function<void()> &nextPage) const
+{
+    const QList<QList<int>> pages = pageRows();
+    if (pages.isEmpty())
+        return;
+    QPaintDevice *device = p.device();
     auto mm = [dpmm](double v) { return v * dpmm; };
-    const QRectF paint = printer->pageLayout().paintRect(QPageLayout::Millimeter);
-    const double bodyH = paint.height();
-    const double bodyW = paint.width();
+    const double bodyH = bodyHeight(m_t);
     const int total = static_cast<int>(pages.size());
 
-    auto fontOf = [&](double pt, bool bold) { return printFont(pt, bold, printer); };
+    auto fontOf = [&](double pt, bool bold) { return printFont(pt, bold, device); };
     auto drawMemos = [&](Band band, double top, int page) {
         for (const Memo &m : m_t.memos) {
             if (m.band != band) continue;
             const QRectF r(mm(m.x), mm(top + m.y), mm(m.w), mm(m.h));
             p.setFont(fontOf(m.fontSize, m.bold));
             if (m.frame) p.drawRect(r);
-            p.drawText(r.adjusted(mm(0.5), 0, -mm(0.5), 0), alignFlags(m.align) | Qt::TextWordWrap,
-                       memoText(m, page, total));
+            drawCell(p, memoTextRect(r, dpmm), alignFlags(m.align), oneLine(memoText(m, page, total)));
         }
         const QPen pen = p.pen();
         for (const Line &l : m_t.lines) {
@@ -462,8 +542,6 @@ void Renderer::print(QPrinter *printer) const
         }
         p.setPen(pen);
     };
-    double tableW = 0;
-    for (const Column &c : m_t.columns) tableW += c.width;
     auto drawRow = [&](double top, const QStringList &cells, bool bold, bool titles) {
         p.setFont(fontOf(m_t.fontSize, bold));
         double x = 0;
@@ -471,17 +549,16 @@ void Renderer::print(QPrinter *printer) const
             const Column &c = m_t.columns[i];
             const QRectF r(mm(x), mm(top), mm(c.width), mm(m_t.rowHeight));
             p.drawRect(r);
-            QString text = cells.value(i);
-            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-            drawCell(p, r.adjusted(mm(0.8), 0, -mm(0.8), 0), titles ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+            drawCell(p, cellTextRect(r, dpmm), titles ? int(Qt::AlignCenter) : alignFlags(c.align), oneLine(cells.value(i)));
             x += c.width;
         }
     };
     QStringList titles;
     for (const Column &c : m_t.columns) titles << c.title;
+    const bool sumRow = !m_t.columns.isEmpty() && hasSums(m_t);
 
     for (int page = 0; page < total; ++page) {
-        if (page > 0) printer->newPage();
+        if (page > 0) nextPage();
         p.setPen(QPen(Qt::black, mm(0.15)));
         double y = 0;
         if (m_t.pageHeaderHeight > 0) {
@@ -493,7 +570,8 @@ void Renderer::print(QPrinter *printer) const
             y += m_t.titleHeight;
         }
         const bool last = page == total - 1;
-        if (!m_t.columns.isEmpty() && (!pages[page].isEmpty() || page == 0)) {
+        // Headings over every page's figures: its rows, or the sums that went to a page of their own.
+        if (!m_t.columns.isEmpty() && (!pages[page].isEmpty() || page == 0 || (last && sumRow))) {
             drawRow(y, titles, true, true);
             y += m_t.rowHeight;
         }
@@ -510,7 +588,7 @@ void Renderer::print(QPrinter *printer) const
             }
         }
         if (last) {
-            if (!m_t.columns.isEmpty() && hasSums(m_t)) {
+            if (sumRow) {
                 QStringList sums;
                 for (int i = 0; i < m_t.columns.size(); ++i)
                     sums << (m_t.columns[i].sum ? sumText(m_t.columns[i].field) : QString());
@@ -522,10 +600,7 @@ void Renderer::print(QPrinter *printer) const
         }
         if (m_t.pageFooterHeight > 0)
             drawMemos(Band::PageFooter, bodyH - m_t.pageFooterHeight, page);
-        Q_UNUSED(bodyW);
-        Q_UNUSED(tableW);
     }
-    p.end();
 }
 
 bool Renderer::writePdf(const QString &path) const

@@ -89,18 +89,23 @@ struct Data {
     int fieldIndex(const QString &field) const;
 };
 
-// How a data-band cell prints a text in a room of so many device pixels: on one line in the cell's
-// font when it fits; else in the largest font (never larger than the cell's) whose two lines fit
-// the row, broken between words or ideographs where one line does not hold it; else cut with "…" on
-// one line in the cell's font.
+// How a text prints in a box of so many device pixels (a data-band cell or a memo): on one line in
+// the box's font when it fits. A figure that does not fit goes smaller on one line, never cut. Any
+// other text takes the largest font (never larger than the box's, never below a legible floor)
+// at which it breaks, between words or ideographs, into no more whole lines than the box holds;
+// failing that, it fills the lines the box holds at that floor and ends in "…".
 struct CellFit {
     QStringList lines;
     double pointSize = 0;
     bool cut = false;
 };
 CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height);
-// Draws a text in a cell's inner rectangle as fitCell fits it, in the painter's font.
+// Draws every line of the text as fitCell fits it in `inner`, in the painter's font and device.
 void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text);
+// Where a text stands inside its frame: a data-band cell's and a memo's, in device pixels of so
+// many per mm. The print, the designer's page and whoever measures them use these.
+QRectF cellTextRect(const QRectF &frame, double pxPerMm);
+QRectF memoTextRect(const QRectF &box, double pxPerMm);
 
 class Renderer {
 public:
@@ -116,8 +121,10 @@ public:
     QString memoText(const Memo &m, int page, int pages) const;
     // Data rows printed on each page, in order.
     QList<QList<int>> pageRows() const;
-    // How a data row's cell of a column prints each of the texts on the page writePdf makes.
-    QList<CellFit> printedCells(int column, const QStringList &texts) const;
+    // Paints every page on a painter whose origin is the printable area's top left, at so many
+    // device pixels per mm; nextPage is called between pages. The one drawing path of print,
+    // preview and PDF.
+    void render(QPainter &p, double pxPerMm, const std::function<void()> &nextPage) const;
 private:
     QString expand(const QString &text, int page, int pages) const;
     QString sumText(const QString &field) const;

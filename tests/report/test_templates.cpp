@@ -1,17 +1,19 @@
 // Every print template the program ships, wherever it lies in the source tree:
 // - its figures are whole on the page: every number column holds ±999999999.99 (the widest value up
-//   to 999,999,999.99 under the default masks, "0.##") in its rows and in the bold 合计 row; the
-//   year tables hold ±9999999.99 in each of their twelve months and ±999999999.99 in the year.
-//   Checked on the text of the PDF the renderer writes (pdftotext): no ellipsis, each figure whole.
+//   to 999,999,999.99 under the default masks, "0.##") in its rows and in the bold 合计 row, the
+//   months of the year tables too, on one line, smaller where it must be. Checked on the text of the
+//   PDF the renderer writes (pdftotext: no ellipsis, each figure whole) and on what its drawing draws.
 // - its codes and names are whole: every code, document number, barcode and date column holds the
-//   widest the generated account set writes on one line, and every name column its longest name,
-//   on one line or broken onto two; measured as the renderer fits a cell (pdftotext drops digits of
-//   such codes, so the PDF alone cannot tell a cut code).
+//   widest the generated account set writes on one line in the template's font, and every name
+//   column its longest name, on one line or broken onto two; read from what the drawing draws.
+// - the documents and every other template of goods print a name of 16 ideographs and a spec like "500ml×24瓶/箱" whole,
+//   on at most two lines of 6 pt or more, beside figures of ±999999999.99.
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
 //   printed; each column of the template must be among the printed fields with a value, each memo
 //   the template leaves empty must receive a text, and each [name] of a memo must resolve.
 #include "testdb.h"
+#include "pagerecorder.h"
 
 #include "analysis/analysisform.h"
 #include "platform/dialogs.h"
@@ -33,6 +35,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPageSize>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -49,7 +52,6 @@ using namespace kv::report;
 namespace {
 
 const QString kWidest = QStringLiteral("999999999.99");
-const QString kMonth = QStringLiteral("9999999.99");
 
 // Every .frf below the source tree but the build trees.
 QStringList shippedTemplates()
@@ -84,11 +86,34 @@ QString pdfText(const QString &pdf)
 // Number columns are the right-aligned ones: quantities, prices and amounts.
 bool isNumberColumn(const Column &c) { return c.align == Align::Right; }
 
-// The twelve months of a year table (month01 … month12); its year column is allyear.
-bool isMonthColumn(const Column &c)
+// The template printed over the data on a recording device at the printer's resolution.
+std::unique_ptr<kvtest::PageRecorder> record(const Template &t, const Data &d)
 {
-    static const QRegularExpression month(QStringLiteral("^month(0[1-9]|1[0-2])$"), QRegularExpression::CaseInsensitiveOption);
-    return month.match(c.field).hasMatch();
+    QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
+    if (t.landscape) paper.transpose();
+    auto rec = std::make_unique<kvtest::PageRecorder>(paper, 300);
+    QPainter p(rec.get());
+    Renderer(t, d).render(p, rec->pxPerMm(), [&rec] { rec->nextPage(); });
+    p.end();
+    return rec;
+}
+
+// The data band's rows as drawn, without the column titles that head each page: the data rows in
+// order, then the 合计 row.
+QList<kvtest::PageRecorder::Row> bodyRows(const kvtest::PageRecorder &rec, const Template &t)
+{
+    QList<double> widths;
+    for (const Column &c : t.columns) widths << c.width * rec.pxPerMm();
+    QList<kvtest::PageRecorder::Row> out;
+    int page = -1;
+    for (const auto &r : rec.rows(widths)) {
+        if (r.page != page) {
+            page = r.page;  // the titles
+            continue;
+        }
+        out << r;
+    }
+    return out;
 }
 
 // ---- the generated account set's codes and names ----
@@ -325,6 +350,8 @@ private slots:
     void figuresAreWhole_data();
     void figuresAreWhole();
     void codesAndNamesAreWhole();
+    void goodsNamesAreWhole_data();
+    void goodsNamesAreWhole();
     void everyFieldIsFilled();
 
 private:
@@ -350,12 +377,12 @@ void TestTemplates::figuresAreWhole()
     QString error;
     QVERIFY2(t.load(path, &error), qPrintable(error));
     Data d;
-    // The figures each number column holds: a month of a year table, or any other figure.
+    // The widest figure in every number column, the months of the year tables too.
     QMap<QString, int> expected;  // figure text -> occurrences on the page
     for (const Column &c : t.columns) {
         d.fields << c.field;
         if (isNumberColumn(c) && c.sum) {
-            const QString v = isMonthColumn(c) ? kMonth : kWidest;
+            const QString v = kWidest;
             d.sums[c.field] = negativeSums ? QStringLiteral("-") + v : v;
             expected[d.sums[c.field]] += 1;
         }
@@ -372,7 +399,7 @@ void TestTemplates::figuresAreWhole()
                 row << (texts.isEmpty() ? QStringLiteral("甲") : code ? texts.last() : texts.first());
                 continue;
             }
-            const QString v = sign + (isMonthColumn(c) ? kMonth : kWidest);
+            const QString v = sign + kWidest;
             row << v;
             expected[v] += 1;
         }
@@ -409,6 +436,27 @@ void TestTemplates::figuresAreWhole()
             found[f] += 1;
     }
     QCOMPARE(found, expected);
+
+    // What the drawing drew in each figure cell: the figure whole on one line inside its frame.
+    const auto rec = record(t, d);
+    const auto rows = bodyRows(*rec, t);
+    const bool sums = std::any_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.sum; });
+    QCOMPARE(rows.size(), d.rows.size() + (sums ? 1 : 0));
+    QStringList failures;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const Column &c = t.columns[i];
+            const QString want = r < d.rows.size() ? (isNumberColumn(c) ? d.rows[r][i] : QString()) : (c.sum ? d.sums.value(c.field) : QString());
+            if (want.isEmpty())
+                continue;
+            const auto cell = rec->shown(rows[r].page, rows[r].cells[i]);
+            if (cell.lines != QStringList{want} || !cell.inside)
+                failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt%6")
+                                .arg(c.field).arg(c.width).arg(want, cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize)
+                                .arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestTemplates::codesAndNamesAreWhole()
@@ -418,23 +466,46 @@ void TestTemplates::codesAndNamesAreWhole()
     for (const QString &path : m_files) {
         Template t;
         QVERIFY2(t.load(path), qPrintable(path));
-        const Renderer renderer(t, Data());
+        // One row per text: each column its own texts in turn (its last once they run out), a
+        // figure in the number columns.
+        Data d;
+        QList<QStringList> texts;
+        QList<bool> isCode;
+        int rows = 1;
+        for (const Column &c : t.columns) {
+            d.fields << c.field;
+            bool code = false;
+            texts << generatedTexts(c.field, &code);
+            isCode << code;
+            rows = std::max(rows, int(texts.last().size()));
+            if (!texts.last().isEmpty())
+                (code ? codes : names) += 1;
+        }
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            for (int i = 0; i < t.columns.size(); ++i)
+                row << (!texts[i].isEmpty() ? texts[i].value(std::min(r, int(texts[i].size()) - 1))
+                                            : isNumberColumn(t.columns[i]) ? QStringLiteral("1") : QStringLiteral("甲"));
+            d.rows << row;
+        }
+        const auto rec = record(t, d);
+        const auto drawn = bodyRows(*rec, t);
+        if (drawn.size() < rows) {
+            failures << QStringLiteral("%1: %2 rows drawn of %3").arg(templateName(path)).arg(drawn.size()).arg(rows);
+            continue;
+        }
         for (int i = 0; i < t.columns.size(); ++i) {
             const Column &c = t.columns[i];
-            bool code = false;
-            const QStringList texts = generatedTexts(c.field, &code);
-            if (texts.isEmpty())
-                continue;
-            (code ? codes : names) += 1;
-            const QList<CellFit> fits = renderer.printedCells(i, texts);
-            for (int k = 0; k < texts.size(); ++k) {
-                const CellFit &fit = fits[k];
+            for (int r = 0; r < texts[i].size(); ++r) {
+                const auto cell = rec->shown(drawn[r].page, drawn[r].cells[i]);
                 // A code on one line in the template's own font; a name may go smaller or onto two.
-                if (!fit.cut && (!code || (fit.lines.size() == 1 && fit.pointSize == t.fontSize)) && fit.lines.join(QString()) == texts[k])
+                const bool ok = cell.inside && cell.joined() == texts[i][r]
+                                && (isCode[i] ? cell.lines.size() == 1 && std::abs(cell.pointSize - t.fontSize) < 1e-6 : cell.lines.size() <= 2);
+                if (ok)
                     continue;
-                failures << QStringLiteral("%1: %2 (%3, %4 mm) prints \"%5\" as \"%6\" in %7 pt")
-                                .arg(templateName(path), c.field, c.title).arg(c.width).arg(texts[k], fit.lines.join(QLatin1Char('|')))
-                                .arg(fit.pointSize);
+                failures << QStringLiteral("%1: %2 (%3, %4 mm) prints \"%5\" as \"%6\" in %7 pt%8")
+                                .arg(templateName(path), c.field, c.title).arg(c.width).arg(texts[i][r], cell.lines.join(QLatin1Char('|')))
+                                .arg(cell.pointSize).arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
                 break;  // one text per column tells
             }
         }
@@ -444,6 +515,74 @@ void TestTemplates::codesAndNamesAreWhole()
     for (const QString &f : failures)
         qWarning().noquote() << f;
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 columns cut").arg(failures.size())));
+}
+
+// The goods a counter works from: a name of 16 ideographs and a packing spec, whole on at most two
+// lines of 6 pt or more, in the name and spec columns of the documents and of every other template
+// that prints goods, while its figures keep ±999999999.99 whole on one line.
+void TestTemplates::goodsNamesAreWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    int documents = 0;
+    for (const QString &f : m_files) {
+        Template t;
+        QVERIFY(t.load(f));
+        if (std::none_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.field == QLatin1String("spmc"); }))
+            continue;
+        documents += templateName(f).endsWith(QLatin1String("gl")) ? 1 : 0;  // one per document type
+        QTest::newRow(qPrintable(templateName(f))) << f;
+    }
+    QVERIFY(documents >= 20);
+}
+
+void TestTemplates::goodsNamesAreWhole()
+{
+    QFETCH(QString, path);
+    Template t;
+    QVERIFY(t.load(path));
+    const QString name = QStringLiteral("特级天然矿泉水家庭量贩装组合特惠");
+    const QString spec = QStringLiteral("500ml×24瓶/箱");
+    QCOMPARE(name.size(), 16);
+    Data d;
+    for (const QString &sign : {QString(), QStringLiteral("-")}) {
+        QStringList row;
+        for (const Column &c : t.columns) {
+            const QString f = c.field.toLower();
+            row << (f == QLatin1String("spmc") ? name : f == QLatin1String("spgg") ? spec : isNumberColumn(c) ? sign + kWidest : QStringLiteral("甲"));
+        }
+        d.rows << row;
+    }
+    for (const Column &c : t.columns) {
+        d.fields << c.field;
+        if (c.sum) d.sums[c.field] = QStringLiteral("-") + kWidest;
+    }
+    QVERIFY(d.fieldIndex(QStringLiteral("spmc")) >= 0);
+    // The header's empty memos receive a long address, as a partner's may be.
+    for (const Memo &m : t.memos)
+        if (m.text.isEmpty()) d.memos.insert(m.name, QStringLiteral("浙江省杭州市西湖区文三路科技园7幢"));
+    const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+    if (!sink.isEmpty())
+        Renderer(t, d).writePdf(sink + QLatin1Char('/') + templateName(path) + QStringLiteral("_names.pdf"));
+    const auto rec = record(t, d);
+    const auto rows = bodyRows(*rec, t);
+    QVERIFY(rows.size() >= 2);
+    QStringList failures;
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const Column &c = t.columns[i];
+            const QString want = d.rows[r][i];
+            const bool figure = isNumberColumn(c);
+            if (!figure && want != name && want != spec)
+                continue;
+            const auto cell = rec->shown(rows[r].page, rows[r].cells[i]);
+            const bool ok = cell.inside && (figure ? cell.lines == QStringList{want} : cell.joined() == want && cell.lines.size() <= 2 && cell.pointSize >= 6);
+            if (!ok)
+                failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt%6")
+                                .arg(c.field).arg(c.width).arg(want, cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize)
+                                .arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestTemplates::everyFieldIsFilled()

@@ -1,0 +1,208 @@
+// What the renderer puts on paper, read from its own drawing (a recording paint device), in the
+// print and on the designer's page: every line a cell's fit returns is drawn, memos fit their box
+// as cells do, and a 合计 row that goes to a page of its own is headed by the column titles.
+#include "pagerecorder.h"
+#include "platform/report/pagecanvas.h"
+#include "platform/report/report.h"
+
+#include <QPageSize>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kv::report;
+using kvtest::PageRecorder;
+
+namespace {
+
+std::unique_ptr<PageRecorder> record(const Template &t, const Data &d)
+{
+    QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
+    if (t.landscape) paper.transpose();
+    auto rec = std::make_unique<PageRecorder>(paper, 300);
+    QPainter p(rec.get());
+    Renderer(t, d).render(p, rec->pxPerMm(), [&rec] { rec->nextPage(); });
+    p.end();
+    return rec;
+}
+
+QList<double> widthsPx(const Template &t, double pxPerMm)
+{
+    QList<double> out;
+    for (const Column &c : t.columns) out << c.width * pxPerMm;
+    return out;
+}
+
+Template twoColumns(double rowHeight, double nameWidth)
+{
+    Template t;
+    t.titleHeight = 10;
+    t.summaryHeight = 0;
+    t.pageFooterHeight = 0;
+    t.rowHeight = rowHeight;
+    t.fontSize = 9;
+    t.columns = {Column{QStringLiteral("spmc"), QStringLiteral("商品名称"), nameWidth, Align::Left, false},
+                 Column{QStringLiteral("sl"), QStringLiteral("数量"), 30, Align::Right, true}};
+    return t;
+}
+
+} // namespace
+
+class TestRenderer : public QObject {
+    Q_OBJECT
+private slots:
+    // A row tall enough for two lines at the cell's own size: the fit returns two lines there, and
+    // the print and the designer's page draw both, whole, in the cell's font.
+    void twoLinesAtTheCellsOwnSize()
+    {
+        const Template t = twoColumns(12, 20);
+        const QString name = QStringLiteral("不锈钢螺丝钉组合套装");  // ten ideographs: five a line
+        Data d;
+        d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+        d.rows = {{name, QStringLiteral("3")}};
+
+        const auto rec = record(t, d);
+        const auto rows = rec->rows(widthsPx(t, rec->pxPerMm()));
+        QCOMPARE(rows.size(), 3);  // titles, the row, 合计
+        const auto cell = rec->shown(0, rows[1].cells[0]);
+        QCOMPARE(cell.lines.size(), 2);
+        QCOMPARE(cell.joined(), name);
+        QCOMPARE(cell.pointSize, 9.0);
+        QVERIFY(cell.inside);
+
+        // The designer's page draws the first row the same way.
+        PageCanvas canvas;
+        canvas.setTemplate(t);
+        canvas.setData(d);
+        PageRecorder screen(pageSizeOf(t.pageSize).size(QPageSize::Millimeter) + QSizeF(20, 20), canvas.logicalDpiY());
+        canvas.render(&screen);
+        const auto drawn = screen.rows(widthsPx(t, canvas.pxPerMm()));
+        QCOMPARE(drawn.size(), 3);
+        const auto onPage = screen.shown(0, drawn[1].cells[0]);
+        QCOMPARE(onPage.lines.size(), 2);
+        QCOMPARE(onPage.joined(), name);
+        QCOMPARE(onPage.pointSize, 9.0);
+        QVERIFY(onPage.inside);
+    }
+
+    // A figure that does not fit its cell prints smaller on one line, never cut and never broken,
+    // however narrow the cell (a cut figure reads as another number).
+    void figuresShrinkOnOneLine_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<double>("width");
+        QTest::newRow("fits as it is") << QStringLiteral("12.5") << 20.0;
+        QTest::newRow("widest in a month column") << QStringLiteral("-999999999.99") << 18.0;
+        QTest::newRow("widest in a narrow column") << QStringLiteral("-999999999.99") << 10.0;
+        QTest::newRow("percent") << QStringLiteral("-12345678.5%") << 9.0;
+    }
+    void figuresShrinkOnOneLine()
+    {
+        QFETCH(QString, figure);
+        QFETCH(double, width);
+        Template t = twoColumns(7, width);
+        t.columns[0].align = Align::Right;
+        Data d;
+        d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+        d.rows = {{figure, QStringLiteral("1")}};
+        const auto rec = record(t, d);
+        const auto rows = rec->rows(widthsPx(t, rec->pxPerMm()));
+        QCOMPARE(rows.size(), 3);
+        const auto cell = rec->shown(0, rows[1].cells[0]);
+        QCOMPARE(cell.lines, QStringList{figure});
+        QVERIFY(cell.inside);
+        QVERIFY(cell.pointSize <= 9.0);
+    }
+
+    // A header memo one line high fits what it receives as a cell does: whole lines inside its box,
+    // smaller where needed; a text that cannot fit even so ends in "…" on the lines it keeps.
+    void memosFitTheirBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("address a line too long") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢") << 42.0 << true;
+        QTest::newRow("partner name on two lines") << QStringLiteral("杭州西湖区文三路电子信息街区第一科技发展有限责任公司") << 42.0 << true;
+        QTest::newRow("remark far too long")
+            << QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员，包装破损的货物不予签收，另需随货附带质检报告与发票原件，"
+                              "如有疑问请致电采购部门，逾期送达按合同约定处理。")
+            << 42.0 << false;
+        QTest::newRow("short text") << QStringLiteral("张三") << 42.0 << true;
+    }
+    void memosFitTheirBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(bool, whole);
+        Template t;
+        t.titleHeight = 20;
+        t.memos = {Memo{QStringLiteral("Memo43"), Band::Title, QString(), 18, 6, width, 6, 9, false, Align::Left, true}};
+        Data d;
+        d.memos.insert(QStringLiteral("Memo43"), text);
+        const auto rec = record(t, d);
+        QCOMPARE(rec->rects.size(), 1);  // the memo's frame
+        const auto memo = rec->shown(0, rec->rects.first().rect);
+        QVERIFY2(memo.inside, qPrintable(memo.lines.join(QLatin1Char('|'))));
+        QVERIFY(memo.pointSize <= 9.0);
+        QVERIFY2(memo.pointSize >= 5.5, qPrintable(QString::number(memo.pointSize)));
+        if (whole) {
+            QCOMPARE(memo.joined(), text);
+            return;
+        }
+        QVERIFY(memo.lines.size() >= 1);
+        QVERIFY2(memo.lines.last().endsWith(QChar(0x2026)), qPrintable(memo.lines.join(QLatin1Char('|'))));
+        const QString kept = memo.joined().chopped(1);
+        QVERIFY2(kept.size() > 20 && text.startsWith(kept), qPrintable(kept));
+    }
+
+    // Rows that exactly fill the first page send 合计 to a page of its own: the column titles head
+    // it there, as they head every page of carried-over rows. A plain table and the count sheet.
+    void sumRowAloneOnAPageIsHeaded_data()
+    {
+        QTest::addColumn<QString>("shipped");
+        QTest::newRow("two columns") << QString();
+        QTest::newRow("count sheet") << QStringLiteral("sppdgl");
+    }
+    void sumRowAloneOnAPageIsHeaded()
+    {
+        QFETCH(QString, shipped);
+        Template t = twoColumns(7, 40);
+        t.summaryHeight = 12;
+        if (!shipped.isEmpty())
+            QVERIFY(t.load(QStringLiteral(KV_TEMPLATES "/sp_") + shipped + QStringLiteral(".frf")));
+        Data d;
+        for (const Column &c : t.columns) d.fields << c.field;
+        // As many rows as fill the first page to its last millimetre.
+        for (int i = 0;; ++i) {
+            QStringList row;
+            for (const Column &c : t.columns)
+                row << (c.align == Align::Right ? QStringLiteral("1") : QStringLiteral("螺丝%1").arg(i));
+            d.rows << row;
+            const auto pages = Renderer(t, d).pageRows();
+            if (pages.size() == 2) {
+                QVERIFY(pages[1].isEmpty());
+                break;
+            }
+            QVERIFY(i < 200);
+        }
+        const int n = int(d.rows.size());
+        const auto rec = record(t, d);
+        QCOMPARE(rec->pages(), 2);
+        QList<PageRecorder::Row> second;
+        for (const auto &r : rec->rows(widthsPx(t, rec->pxPerMm())))
+            if (r.page == 1) second << r;
+        QCOMPARE(second.size(), 2);
+        QVERIFY(second[0].cells[0].bottom() <= second[1].cells[0].top() + 0.5);
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const Column &c = t.columns[i];
+            QCOMPARE(rec->shown(1, second[0].cells[i]).joined(), c.title);
+            const QString sum = c.sum ? QString::number(n) : i == 0 ? t.sumCaption : QString();
+            QCOMPARE(rec->shown(1, second[1].cells[i]).joined(), sum);
+        }
+        const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+        if (!sink.isEmpty())
+            Renderer(t, d).writePdf(sink + QStringLiteral("/sum-alone-") + (shipped.isEmpty() ? QStringLiteral("plain") : shipped) + QStringLiteral(".pdf"));
+    }
+};
+
+QTEST_MAIN(TestRenderer)
+#include "test_renderer.moc"
