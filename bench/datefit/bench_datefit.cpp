@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <cstdio>
+#include <tuple>
 
 using namespace kv;
 using namespace kvbench;
@@ -36,9 +37,18 @@ void fill(Database &db, int rows)
 
 QList<GridColumn> columns(ColumnKind dateKind, int dateWidth)
 {
-    return {{QStringLiteral("djbh"), QStringLiteral("单据编号"), 90},
-            {QStringLiteral("kdrq"), QStringLiteral("开单日期"), dateWidth, dateKind},
-            {QStringLiteral("wldwmc"), QStringLiteral("往来单位名称"), 120}};
+    QList<GridColumn> out;
+    for (const auto &[field, title, width] : {std::tuple{QStringLiteral("djbh"), QStringLiteral("单据编号"), 90},
+                                              std::tuple{QStringLiteral("kdrq"), QStringLiteral("开单日期"), dateWidth},
+                                              std::tuple{QStringLiteral("wldwmc"), QStringLiteral("往来单位名称"), 120}}) {
+        GridColumn c;
+        c.field = field;
+        c.title = title;
+        c.width = width;
+        c.kind = field == QLatin1String("kdrq") ? dateKind : ColumnKind::Text;
+        out << c;
+    }
+    return out;
 }
 
 QString widths(const ListGrid &g)
