@@ -150,15 +150,16 @@ private slots:
         QCOMPARE(codes(a.db(), q, c.codeColumn), c.order);
     }
 
-    // The goods list's tabs: links to one partner twice keep the order they were made in, and
+    // The goods list's tabs: two links to one partner keep the order they were made in, one of them
+    // edited to name it, and
     // warehouses with equal stock (or none) come in their codes' order.
     void goodsTabsKeepOrder()
     {
         KV_FRESH_ACCOUNT_SET(a);
         Database &db = a.db();
         db.exec(QStringLiteral("insert into sp_sp_khb (spbh, khbh, jydw, spdj, khlh) values "
-                               "('SP1', 'K2', '个', 1, 'first'), ('SP1', 'K1', '个', 1, 'k1'), ('SP1', 'K2', '个', 1, 'second')"));
-        db.exec(QStringLiteral("update sp_sp_khb set spdj = 2 where khlh = 'first'"));
+                               "('SP1', 'K9', '个', 1, 'first'), ('SP1', 'K1', '个', 1, 'k1'), ('SP1', 'K2', '个', 1, 'second')"));
+        db.exec(QStringLiteral("update sp_sp_khb set khbh = 'K2' where khlh = 'first'"));
         QCOMPARE(codes(db, goods::linkQuery(db.dialect(), goods::LinkKind::Customer, QStringLiteral("SP1")), QStringLiteral("khlh")),
                  (QStringList{"k1", "first", "second"}));
         db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('CK3', '三号库'), ('CK1', '一号库'), ('CK4', '四号库'), ('CK2', '二号库')"));
