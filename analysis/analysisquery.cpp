@@ -237,9 +237,11 @@ AnalysisSql priceHistory(const Conditions &f)
     const QString select = QStringLiteral("a.djbh, a.kdrq, a.wldwbh, a.wldwmc, b.spbh, b.spmc, b.sptxm, b.spgg, b.spflmc, b.bz, c.spdwmc, "
                                           "b.je AS sumwqsje, (%1) AS sl, b.je/NULLIF(%1, 0) AS avgwqsdj")
                                .arg(q());
+    // Goods and suppliers in the name order, one goods' (one supplier's) lines together whatever the
+    // letter case of their codes; then the receipt and its line, so that equal keys keep one order.
     return grouped(historySide(d), select, {}, f, QString(),
-                   d.ciKey(QStringLiteral("b.spbh")) + QStringLiteral(" NULLS FIRST, a.kdrq DESC, ") + d.ciKey(QStringLiteral("a.wldwbh"))
-                       + QStringLiteral(" NULLS FIRST"));
+                   SqlDialect::ciOrder(d.ciKey(QStringLiteral("b.spbh"))) + QStringLiteral(", a.kdrq DESC, ")
+                       + SqlDialect::ciOrder(d.ciKey(QStringLiteral("a.wldwbh"))) + QStringLiteral(", a.djbh, b.id"));
 }
 
 // ---- the year ----

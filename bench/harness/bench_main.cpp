@@ -43,6 +43,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^stocktake-")), 1.5},
         {QRegularExpression(QStringLiteral("^analysis-")), 1.5},
         {QRegularExpression(QStringLiteral("^types-")), 1.5},
+        {QRegularExpression(QStringLiteral("^datefit-")), 2.0},
     };
     for (const auto &a : aims)
         if (a.first.match(scenario).hasMatch())

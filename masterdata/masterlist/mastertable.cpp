@@ -5,12 +5,19 @@
 
 namespace kv::masterlist {
 
-// "rybm, ryxm": each a name or code, in the name order.
-static QString orderTerms(const QString &orderBy)
+// "rybm, ryxm": each a name or code, in the name order, then the code, so that rows the terms
+// leave equal keep one order on both engines and an edited row keeps its place; no terms: the code's
+// order.
+static QString orderTerms(const QString &orderBy, const QString &codeColumn)
 {
     QStringList terms;
-    for (const QString &t : orderBy.split(QLatin1Char(',')))
+    bool coded = false;
+    for (const QString &t : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         terms << SqlDialect::ciOrder(t.trimmed());
+        coded = coded || t.trimmed() == codeColumn;
+    }
+    if (!coded)
+        terms << SqlDialect::ciOrder(codeColumn);
     return terms.join(QStringLiteral(", "));
 }
 
@@ -19,8 +26,7 @@ SqlText MasterTable::select(const QStringList &conds, const QVariantList &params
     QString sql = QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table;
     if (!conds.isEmpty())
         sql += QStringLiteral(" where ") + conds.join(QStringLiteral(" and "));
-    if (!orderBy.isEmpty())
-        sql += QStringLiteral(" order by ") + orderTerms(orderBy);
+    sql += QStringLiteral(" order by ") + orderTerms(orderBy, codeColumn);
     return {sql + tail, params};
 }
 

@@ -28,9 +28,9 @@ struct MasterTable {
     QString nameColumn;    // ryxm
     QString treeColumn;    // bmbh: the tree node's code and everything below it
     QString stopColumn;    // ryty: "Y" stopped
-    QString orderBy;       // "rybm, ryxm"; empty: the table's order
+    QString orderBy;       // "rybm, ryxm", then the code; empty: the code's order
 
-    // select <fields> from <table> [where conds] [order by] [tail]
+    // select <fields> from <table> [where conds] order by <orderBy, code> [tail]
     SqlText select(const QStringList &conds, const QVariantList &params, const QString &tail = QString()) const;
     // The first 100 rows in use, as the list and the picker open.
     SqlText openingQuery() const;

@@ -1,6 +1,7 @@
 #include "platform/grid/columnfit.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
@@ -64,6 +65,75 @@ int TextMeasure::widest() const
 bool isFixedFormField(const QString &field)
 {
     return field.endsWith(QLatin1String("bh"), Qt::CaseInsensitive) || field.endsWith(QLatin1String("txm"), Qt::CaseInsensitive);
+}
+
+bool isPhoneField(const QString &field)
+{
+    static const QStringList phones{QStringLiteral("dh"), QStringLiteral("cz"), QStringLiteral("lxdh"), QStringLiteral("lxr_lxdh"),
+                                    QStringLiteral("gscz")};
+    return phones.contains(field, Qt::CaseInsensitive);
+}
+
+bool isStoredDate(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19)
+        return false;
+    const QChar *c = text.constData();
+    auto number = [c](int at, int digits, int *value) {
+        *value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (c[i] < QLatin1Char('0') || c[i] > QLatin1Char('9'))
+                return false;
+            *value = *value * 10 + (c[i].unicode() - '0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if (!number(0, 4, &y) || c[4] != QLatin1Char('-') || !number(5, 2, &m) || c[7] != QLatin1Char('-') || !number(8, 2, &d)
+        || !QDate::isValid(y, m, d))
+        return false;
+    if (n == 10)
+        return true;
+    int h = 0, mi = 0, s = 0;
+    return c[10] == QLatin1Char(' ') && number(11, 2, &h) && c[13] == QLatin1Char(':') && number(14, 2, &mi) && c[16] == QLatin1Char(':')
+        && number(17, 2, &s) && QTime::isValid(h, mi, s);
+}
+
+int datesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field, const QString &form,
+               const std::function<QString(const QVariant &)> &shown)
+{
+    bool anyDate = false;
+    for (const QVariantList &row : rows) {
+        if (field >= row.size())
+            continue;
+        const QVariant &v = row.at(field);
+        if (v.isNull())
+            continue;
+        bool date = false;
+        switch (v.typeId()) {
+        case QMetaType::QDateTime: {
+            const int y = v.toDateTime().date().year();
+            date = y >= 0 && y <= 9999;
+            break;
+        }
+        case QMetaType::QDate: {
+            const int y = v.toDate().year();
+            date = y >= 0 && y <= 9999;
+            break;
+        }
+        case QMetaType::QString:
+            date = isStoredDate(v.toString());
+            break;
+        default:
+            break;
+        }
+        if (date)
+            anyDate = true;
+        else
+            measure.add(shown(v));
+    }
+    return std::max(measure.widest(), anyDate ? measure.formBound(form) : 0);
 }
 
 int cellWidthFor(const QTableView *view, int textWidth)

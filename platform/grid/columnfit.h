@@ -5,8 +5,11 @@
 // its saved layout gave it when that is enough.
 
 #include <QFontMetrics>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <array>
+#include <functional>
 
 class QTableView;
 
@@ -41,6 +44,17 @@ private:
 // Whether a text field holds texts of one fixed form that a cell must show whole: codes ("...bh")
 // and barcodes ("...txm"). Dates and date-times are the other texts of fixed form.
 bool isFixedFormField(const QString &field);
+// Whether a text field holds telephone or fax numbers: shown whole like codes.
+bool isPhoneField(const QString &field);
+// Whether a text is a date as the database stores it ("yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", a real
+// day and time), told by its characters alone: no parsing, no formatting.
+bool isStoredDate(const QString &text);
+// The widest text a date column shows (`form`: its format with a 0 for each digit, as
+// "0000-00-00"). A date value, or a text stored as a date, shows in that form, so the form's widest
+// digits bound it and it is never formatted; only another value goes through `shown` (the text its
+// cell shows) to be measured. 0 when the column holds nothing.
+int datesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field, const QString &form,
+               const std::function<QString(const QVariant &)> &shown);
 // A model's horizontal header answers true for this role on a column of fixed-form texts (see
 // isFixedFormField), so that its cells are measured like the number cells.
 constexpr int FixedFormRole = Qt::UserRole + 0x4b46;

@@ -555,32 +555,27 @@ int ListGrid::fittedCellsWidth(int column) const
     const GridColumn &c = m_model->columns().at(column);
     const bool number = c.kind == ColumnKind::Integer || c.kind == ColumnKind::Quantity || c.kind == ColumnKind::Price || c.kind == ColumnKind::Amount;
     const bool dated = c.kind == ColumnKind::Date || c.kind == ColumnKind::DateTime;
-    if (!number && !dated && !isFixedFormField(c.field))
+    if (!number && !dated && !isFixedFormField(c.field) && !isPhoneField(c.field))
         return 0;
     const RowSet &rows = m_model->rowSet();
     const int f = rows.fieldIndex(c.field);
     if (f < 0)
         return 0;
     TextMeasure measure(m_view->font());
-    if (!number) {
-        // Codes as they are; dates in their one form, any digits: a value is formatted only when it
-        // is no date of that form and might be shown as it is stored.
+    if (dated) {
+        // Every date shows in the column's one form: its widest digits size the column, and only a
+        // value that is no date is formatted (it shows as it is stored).
         const QString form = c.kind == ColumnKind::Date ? QStringLiteral("0000-00-00") : QStringLiteral("0000-00-00 00:00:00");
-        const int formWidth = dated ? measure.formBound(form) : 0;
-        bool anyDate = false;
+        return cellWidthFor(m_view, datesWidth(measure, rows.rows, f, form, [&](const QVariant &v) { return m_model->formatValue(v, c); }));
+    }
+    if (!number) {
+        // Codes and telephone numbers as they are.
         for (const QVariantList &row : rows.rows) {
             const QVariant v = row.value(f);
-            if (v.isNull())
-                continue;
-            if (!dated) {
+            if (!v.isNull())
                 measure.add(v.toString());
-            } else if (v.typeId() == QMetaType::QString && v.toString().size() > form.size()) {
-                measure.add(m_model->formatValue(v, c));
-            } else {
-                anyDate = true;
-            }
         }
-        return cellWidthFor(m_view, std::max(measure.widest(), anyDate ? formWidth : 0));
+        return cellWidthFor(m_view, measure.widest());
     }
     // Values formatted as their cells show them, measured by a table of advances: no widget work
     // per cell. A masked value is formatted only when its text could be wider than the widest so

@@ -1,7 +1,7 @@
 #pragma once
 // The list grid of every list, report and picker: a table over rows loaded from one query, with
 // footers (sums, counts), title sort markers, row colours and a saved column layout. A number, code,
-// barcode or date is never shown in part: when rows or columns are set, their columns and footers
+// barcode, telephone number or date is never shown in part: when rows or columns are set, their columns and footers
 // widen to their widest text (never narrower than the form's or the saved layout's width) and the
 // row numbers fit.
 

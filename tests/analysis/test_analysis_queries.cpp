@@ -262,6 +262,29 @@ private slots:
         QCOMPARE(rows(a.db(), analysisStatement(Statement::PriceHistory, old)).size(), 2);
     }
 
+    // Goods and then suppliers in the name order, Chinese by pinyin (甲 before 乙) as every list
+    // sorts them, not in the order of their folded codes' characters (乙 comes first there).
+    void priceHistoryNameOrder()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QDateTime day(QDate(2025, 3, 10), QTime(9, 0));
+        auto receipt = [&](const QString &djbh, const QString &wldwbh, const QStringList &goods) {
+            db.exec(QStringLiteral("INSERT INTO sp_cgzhb (djbh, kdrq, czrq, jbrxm, wldwbh, wldwmc, sfsh, sfzf, ze) "
+                                   "VALUES (?, ?, ?, '张三', ?, ?, 'Y', 'N', 0)"),
+                    {djbh, day, day, wldwbh, wldwbh});
+            for (const QString &g : goods)
+                db.exec(QStringLiteral("INSERT INTO sp_cgzhjlb (djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, sl, dj, je, bz) "
+                                       "VALUES (?, ?, ?, '', '', '个', '', '', 1, 1, 1, '')"),
+                        {djbh, g, g});
+        };
+        receipt(QStringLiteral("R1"), QStringLiteral("乙DW"), {QStringLiteral("乙SP"), QStringLiteral("甲SP")});
+        receipt(QStringLiteral("R2"), QStringLiteral("甲DW"), {QStringLiteral("乙SP"), QStringLiteral("甲SP")});
+        const RowSet r = rows(db, analysisStatement(Statement::PriceHistory, afx::march(db)));
+        QCOMPARE(column(r, QStringLiteral("spbh")), (QStringList{"甲SP", "甲SP", "乙SP", "乙SP"}));
+        QCOMPARE(column(r, QStringLiteral("wldwbh")), (QStringList{"甲DW", "乙DW", "甲DW", "乙DW"}));
+    }
+
     void monthSplit()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -574,7 +574,7 @@ private slots:
         }
         QVERIFY(!checkCriteria(c));
         const SqlText q = findQuery(db.dialect(), c);
-        QSqlQuery r = db.exec(q.sql + QStringLiteral(" order by spbh"), q.params);
+        QSqlQuery r = db.exec(q.sql, q.params);
         QStringList codes;
         while (r.next())
             codes << r.value(QStringLiteral("spbh")).toString();

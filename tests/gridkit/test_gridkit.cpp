@@ -2,6 +2,7 @@
 
 #include "gridwhole.h"
 #include "platform/dialogs.h"
+#include "platform/grid/columnfit.h"
 #include "platform/grid/footerstrip.h"
 #include "platform/grid/listgrid.h"
 #include "platform/paths.h"
@@ -65,6 +66,16 @@ RowSet staffRows(int n)
                                 names[i % names.size()] + QString::number(i + 1), QStringLiteral("0001"),
                                 QStringLiteral("仓储部"), QStringLiteral("保管员"), QStringLiteral("N"), QString()};
     return rs;
+}
+
+GridColumn column(const QString &field, int width, ColumnKind kind = ColumnKind::Text)
+{
+    GridColumn c;
+    c.field = field;
+    c.title = field;
+    c.width = width;
+    c.kind = kind;
+    return c;
 }
 
 QStringList visibleTitles(const ListGrid &g)
@@ -385,6 +396,102 @@ private slots:
         QCOMPARE(g->view()->columnWidth(5), 40);
         if (!m_sink.isEmpty())
             form.grab().save(m_sink + QStringLiteral("/grid-fixed-form.png"));
+    }
+
+    // A date column is as wide as the widest date its form shows, whatever the rows: stored texts
+    // with their time (the embedded engine), date values (the server), bare dates; none of them is
+    // formatted to be measured. Only a value that is no date (shown as stored) is formatted.
+    void datesFitTheirForm_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("anyDate");
+        QTest::addColumn<QStringList>("asStored");  // the values that are no dates: each formatted once, shown as stored
+        const QString date = QStringLiteral("0000-00-00"), dateTime = QStringLiteral("0000-00-00 00:00:00");
+        QVariantList stored, values, bare;
+        for (int i = 0; i < 200; ++i) {
+            const QDateTime t(QDate(2024, 1, 1).addDays(i), QTime(i % 24, i % 60, 59 - i % 60));
+            stored << t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            values << t;
+            bare << t.date().toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        values << QDate(9999, 12, 31) << QVariant(QMetaType::fromType<QDateTime>());
+        QTest::newRow("stored with time, date column") << stored << date << true << QStringList();
+        QTest::newRow("stored with time, date-time column") << stored << dateTime << true << QStringList();
+        QTest::newRow("date values") << values << date << true << QStringList();
+        QTest::newRow("bare dates, date-time column") << bare << dateTime << true << QStringList();
+        const QStringList odd{QStringLiteral("2025-02-30 08:00:00"), QStringLiteral("待定")};
+        QTest::newRow("a day that is none, a word") << (stored + QVariantList{odd[0], odd[1]}) << date << true << odd;
+        QTest::newRow("nothing") << QVariantList{QVariant(), QVariant()} << date << false << QStringList();
+    }
+
+    void datesFitTheirForm()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, form);
+        QFETCH(bool, anyDate);
+        QFETCH(QStringList, asStored);
+        QList<QVariantList> rows;
+        for (const QVariant &v : values)
+            rows << QVariantList{QStringLiteral("x"), v};
+        auto expectedFor = [&](const QFont &font) {
+            TextMeasure m(font);
+            for (const QString &t : asStored)
+                m.add(t);
+            return std::max(anyDate ? m.formBound(form) : 0, m.widest());
+        };
+        QFont font;
+        TextMeasure measure(font);
+        QStringList formatted;
+        const int width = datesWidth(measure, rows, 1, form, [&](const QVariant &v) {
+            formatted << v.toString();
+            return v.toString();
+        });
+        QCOMPARE(formatted, asStored);
+        QCOMPARE(width, expectedFor(font));
+
+        // The list grid sizes its date column so, however narrow the form declared it.
+        const QList<GridColumn> cols{column(QStringLiteral("spbh"), 60),
+                                     column(QStringLiteral("kdrq"), 20, form.size() > 10 ? ColumnKind::DateTime : ColumnKind::Date)};
+        RowSet rs;
+        rs.fields = QStringList{QStringLiteral("spbh"), QStringLiteral("kdrq")};
+        ListGrid empty, g;
+        empty.setColumns(cols);
+        empty.setRows(rs);
+        rs.rows = rows;
+        g.setColumns(cols);
+        g.setRows(rs);
+        QCOMPARE(g.view()->columnWidth(1), std::max(empty.view()->columnWidth(1), cellWidthFor(g.view(), expectedFor(g.view()->font()))));
+        const QString fault = gridFault(&g, {QStringLiteral("kdrq")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // Telephone and fax numbers, of the partners and the documents' partners and contacts, show
+    // whole like codes; a name keeps its declared width.
+    void phonesShowWhole()
+    {
+        const QList<GridColumn> cols{column(QStringLiteral("wldwbh"), 60), column(QStringLiteral("dh"), 100), column(QStringLiteral("cz"), 100),
+                                     column(QStringLiteral("lxr_lxdh"), 40), column(QStringLiteral("wldwmc"), 60)};
+        RowSet rs;
+        rs.fields = QStringList{QStringLiteral("wldwbh"), QStringLiteral("dh"), QStringLiteral("cz"), QStringLiteral("lxr_lxdh"),
+                                QStringLiteral("wldwmc")};
+        rs.rows << QVariantList{QStringLiteral("DW000001"), QStringLiteral("0571-80000000 转 8888, 0571-80000001"),
+                                QStringLiteral("0571-800000009"), QStringLiteral("13800000000"), QStringLiteral("杭州某某电子科技有限公司")}
+                << QVariantList{QStringLiteral("DW000002"), QStringLiteral("1"), QVariant(), QVariant(), QStringLiteral("乙")};
+        QWidget form;
+        form.resize(900, 300);
+        auto *g = new ListGrid(&form);
+        g->setGeometry(0, 0, 900, 300);
+        g->setColumns(cols);
+        g->setRows(rs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString fault = gridFault(g, {QStringLiteral("dh"), QStringLiteral("cz"), QStringLiteral("lxr_lxdh")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(g->view()->columnWidth(1) > 100);
+        QCOMPARE(g->view()->columnWidth(4), 60);
+        if (!m_sink.isEmpty())
+            form.grab().save(m_sink + QStringLiteral("/grid-phones.png"));
     }
 
     // Numbers and sums of every size shown whole: each number column and its footer widen to their

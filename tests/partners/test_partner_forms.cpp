@@ -6,6 +6,7 @@
 #include "masterdata/partners/wldw_frm.h"
 #include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/partners/wldwselect_frm.h"
+#include "gridkit/gridwhole.h"
 #include "masterlist/listtest.h"
 #include "partnerfixture.h"
 #include "platform/dialogs.h"
@@ -97,6 +98,7 @@ private slots:
     void pickerFillsPickedPartner();
     void pickerDialogsWriteIntoThePicker();
     void registration();
+    void phonesShowWholeInListAndPicker();
 };
 
 void TestPartnerForms::listOpensAndFilters()
@@ -523,6 +525,35 @@ void TestPartnerForms::registration()
     QCOMPARE(e->className, QStringLiteral("Tsp_wldw_frm"));
     QCOMPARE(int(e->kind), int(OpenKind::MdiChild));
     QVERIFY(bool(GoodsForms::partnerPicker()));
+}
+
+// Telephone and fax numbers show whole in the list and in the picker, as codes do.
+void TestPartnerForms::phonesShowWholeInListAndPicker()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    ScriptedDialogs dialogs;
+    fixture(a.db());
+    addPartner(a.db(), QStringLiteral("KH003"), QStringLiteral("杭州电子"),
+               {{QStringLiteral("dh"), QStringLiteral("0571-80000000, 0571-80000001 转 8888")}, {QStringLiteral("cz"), QStringLiteral("0571-800000009")}});
+    const QStringList phones{QStringLiteral("dh"), QStringLiteral("cz")};
+    Tsp_wldw_frm list(a.db());
+    list.resize(1100, 560);
+    list.show();
+    QVERIFY(shown(list.pane->grid).contains(QStringLiteral("KH003")));
+    QString fault = gridwhole::gridFault(list.pane->grid, phones);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    shot(&list, "partner_list_phones");
+    QWidget caller;
+    QTimer::singleShot(0, [&] {
+        auto *p = caller.findChild<Tsp_wldwselect_frm *>();
+        QVERIFY(p);
+        QVERIFY(selectRow(p->pane->grid, QStringLiteral("KH003")));
+        fault = gridwhole::gridFault(p->pane->grid, phones);
+        shot(p, "partner_picker_phones");
+        p->reject();
+    });
+    QVERIFY(!PickPartner(&caller, &a.db()));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestPartnerForms)

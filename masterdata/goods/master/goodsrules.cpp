@@ -558,16 +558,19 @@ void deleteGoods(Database &db, const QString &spbh)
 
 static const QString kInUse = QStringLiteral("kv_fold(spty) <> 'y'");
 static const QString kStopped = QStringLiteral("kv_fold(spty) = 'y'");
+// Lists whose Part asks no order come in the code's order, the same on both engines, so that an
+// edited goods keeps its place.
+static QString codeOrder() { return QStringLiteral(" order by ") + SqlDialect::ciOrder(QStringLiteral("spbh")); }
 
 SqlText openingQuery()
 {
     // The first 100 in the name order: a top-100 sort of the goods (the fold's code index has another order).
-    return {QStringLiteral("select * from sp_spb where ") + kInUse + QStringLiteral(" order by ") + SqlDialect::ciOrder(QStringLiteral("spbh")) + QStringLiteral(" limit 100"), {}};
+    return {QStringLiteral("select * from sp_spb where ") + kInUse + codeOrder() + QStringLiteral(" limit 100"), {}};
 }
 
 SqlText allGoodsQuery()
 {
-    return {QStringLiteral("select * from sp_spb"), {}};
+    return {QStringLiteral("select * from sp_spb") + codeOrder(), {}};
 }
 
 SqlText filterQuery(const SqlDialect &d, const QString &categoryCode, Status status)
@@ -586,7 +589,7 @@ SqlText filterQuery(const SqlDialect &d, const QString &categoryCode, Status sta
     QString sql = QStringLiteral("select * from sp_spb");
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return {sql, params};
+    return {sql + codeOrder(), params};
 }
 
 SqlText quickSearchQuery(const SqlDialect &d, const QString &code, const QString &name, const QString &barcode)
@@ -608,7 +611,7 @@ SqlText quickSearchQuery(const SqlDialect &d, const QString &code, const QString
     QString sql = QStringLiteral("select * from sp_spb");
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return {sql, params};
+    return {sql + codeOrder(), params};
 }
 
 SqlText linkQuery(const SqlDialect &d, LinkKind kind, const QString &spbh)
@@ -617,7 +620,7 @@ SqlText linkQuery(const SqlDialect &d, LinkKind kind, const QString &spbh)
         return {QStringLiteral("select * from sp_sp_dwb where spbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")), {spbh}};
     const LinkKindInfo &info = linkKindInfo(kind);
     return {QStringLiteral("select a.*, b.wldwmc as %2 from %1 a left join sp_wldwb b on %4 "
-                           "where a.spbh = ? order by %3")
+                           "where a.spbh = ? order by %3, a.id")
                 .arg(info.table, info.partnerName, SqlDialect::ciOrder(QStringLiteral("a.") + info.partner), d.ciSame(QStringLiteral("a.") + info.partner, QStringLiteral("b.wldwbh"))),
             {spbh}};
 }
@@ -688,7 +691,7 @@ SqlText findQuery(const SqlDialect &d, const GoodsCriteria &c)
     QString sql = QStringLiteral("select * from sp_spb");
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    return {sql, params};
+    return {sql + codeOrder(), params};
 }
 
 } // namespace kv::goods

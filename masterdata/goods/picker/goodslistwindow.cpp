@@ -104,8 +104,9 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
 void GoodsListWindow::stockStatement(const QString &spbh, QString *sql, QVariantList *params) const
 {
     *sql = QStringLiteral("SELECT a.ckmc, b.kcsl FROM sp_ckb a LEFT JOIN (SELECT ckbh, kcsl FROM sp_spkcb WHERE %1) b "
-                          "ON %2 ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC")
-               .arg(m_db.dialect().ciEquals(QStringLiteral("spbh")), m_db.dialect().ciSame(QStringLiteral("b.ckbh"), QStringLiteral("a.ckbh")));
+                          "ON %2 ORDER BY CASE WHEN b.kcsl IS NULL THEN 1 ELSE 0 END, b.kcsl DESC, %3")
+               .arg(m_db.dialect().ciEquals(QStringLiteral("spbh")), m_db.dialect().ciSame(QStringLiteral("b.ckbh"), QStringLiteral("a.ckbh")),
+                    SqlDialect::ciOrder(QStringLiteral("a.ckbh")));
     *params = {spbh};
 }
 
