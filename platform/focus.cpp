@@ -89,10 +89,8 @@ void commitTypedDate(QWidget *form)
 void selectTypedDate(QWidget *form)
 {
     for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
-        if (d->hasFocus()) {
-            const QDateTimeEdit::Section s = d->currentSection();
-            d->setSelectedSection(s == QDateTimeEdit::NoSection ? d->sectionAt(0) : s);
-        }
+        if (d->hasFocus())
+            d->setSelectedSection(d->sectionAt(0));
 }
 
 // A widget that takes the focus itself, or else its children that do, in the order they were made.
