@@ -316,7 +316,9 @@ bool AnalysisFindForm::run()
 {
     // A date or year being typed is taken before the statement is built.
     commitTypedDate(this);
-    return m_form->runQuery(statement(), this, year());
+    const bool ran = m_form->runQuery(statement(), this, year());
+    selectTypedDate(this);
+    return ran;
 }
 
 void AnalysisFindForm::confirmed(QObject *)

@@ -86,6 +86,13 @@ void commitTypedDate(QWidget *form)
             d->interpretText();
 }
 
+void selectTypedDate(QWidget *form)
+{
+    for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
+        if (d->hasFocus())
+            d->setSelectedSection(d->sectionAt(0));
+}
+
 // A widget that takes the focus itself, or else its children that do, in the order they were made.
 static void focusTakers(QWidget *w, QList<QWidget *> &out)
 {

@@ -23,6 +23,10 @@ void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
 void refocus(QLineEdit *box);
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
+// After a run from a filter form: the year of its focused date box is selected, so digits typed next
+// replace it and Enter runs the new year. Typing leaves the cursor at the end of a full section (or
+// moves it on to the next one), where the next digits would be refused or land elsewhere.
+void selectTypedDate(QWidget *form);
 // Each time `dialog` is shown with the focus on no box (none yet, or a button), its first box in Tab
 // order takes it, so that what the user types at once lands there: a box is any control that takes
 // the focus by Tab but a push or tool button and a read-only edit.

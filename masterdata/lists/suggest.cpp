@@ -87,6 +87,8 @@ void NameSuggester::suggest()
         return;
     }
     setCurrentRow(0);
+    if (m_place)
+        m_place(static_cast<int>(rows.size()));
     m_list->show();
     m_list->raise();
 }
@@ -113,16 +115,12 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
         case Qt::Key_Escape: emit escapePressed(); return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (visible() && m_keysIntoView) m_list->setFocus();
-            else if (visible()) take();
+            // Shown, the Enter is the list's: it takes the row and confirms nothing.
+            if (visible()) take();
             else emit enterPressed();
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
-            if (visible() && m_keysIntoView) {
-                m_list->setFocus();
-                return true;
-            }
             if (visible()) {
                 const int step = k->key() == Qt::Key_Up ? -1 : 1;
                 setCurrentRow(std::clamp(m_list->currentIndex().row() + step, 0, rowCount() - 1));
@@ -138,6 +136,12 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             take();
+            return true;
+        }
+        // In the list after a click: F2 and Esc hide it and go back to the box.
+        if (k->key() == Qt::Key_F2 || k->key() == Qt::Key_Escape) {
+            hide();
+            m_edit->setFocus();
             return true;
         }
     } else if (o == m_window && e->type() == QEvent::MouseButtonPress) {

@@ -1,6 +1,10 @@
 #pragma once
-// The name suggestions of the tree editors and the list dialogs: F1 in the name box lists up to five
-// existing names like the typed one, so the operator sees near duplicates before saving.
+// The name suggestions of every dialog that offers them (the tree editors, the flat lists, roles,
+// companies, staff, partners, goods names and barcodes): F1 in the name box lists up to five
+// existing names like the typed one, so the operator sees near duplicates before saving. One
+// behaviour for all: while the list shows, Enter, Up and Down typed in the box act in the list
+// (Enter takes its current row and hides it, confirming nothing); with the list hidden, Enter and
+// Esc in the box are the dialog's.
 
 #include <QAbstractItemView>
 #include <QObject>
@@ -30,12 +34,13 @@ public:
     void suggest();
     // Copies the view's current name into the box and hides the view.
     void take();
-    // While the view is shown, Enter, Up and Down in the box go into the view (Enter there takes);
-    // otherwise Enter in the box takes at once and Up/Down move the current row.
-    void setKeysGoIntoView(bool on) { m_keysIntoView = on; }
+    // Places a floating view before it shows, given the number of rows found.
+    void setPlacement(std::function<void(int rows)> place) { m_place = std::move(place); }
+    QLineEdit *edit() const { return m_edit; }
+    QAbstractItemView *view() const { return m_list; }
 signals:
-    void escapePressed();
-    void enterPressed();  // Enter in the box while the view is hidden
+    void escapePressed();  // Esc in the box
+    void enterPressed();   // Enter in the box while the view is hidden
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 private:
@@ -46,7 +51,7 @@ private:
     QPointer<QAbstractItemView> m_list;
     QPointer<QWidget> m_window;
     std::function<Rows(const QString &)> m_source;
-    bool m_keysIntoView = false;
+    std::function<void(int)> m_place;
 };
 
 } // namespace kv

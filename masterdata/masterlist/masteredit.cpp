@@ -240,7 +240,6 @@ void MasterEditDialog::finish(int codeId, QLabel *codeLabel, int nameId, const Q
         }
         return rows;
     }, this);
-    m_suggester->setKeysGoIntoView(true);
     connect(m_suggester, &NameSuggester::enterPressed, this, [this] { save(); });
     connect(m_suggester, &NameSuggester::escapePressed, this, &QDialog::reject);
     for (const Slot &s : m_slots)

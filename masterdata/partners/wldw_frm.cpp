@@ -1,7 +1,9 @@
 #include "wldw_frm.h"
+
 #include "wldwdr_frm.h"
 #include "wldwedit_frm.h"
 
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
@@ -109,11 +111,8 @@ Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent)
         printMenu->popup(printButton->mapToGlobal(QPoint(0, printButton->height())));
     });
     gating().add(partnerList().right(5), {printAction, contactPrintAction}).add(partnerList().right(6), {designAction, contactDesignAction});
-}
-
-void Tsp_wldw_frm::opened()
-{
-    pane->nameSearch->setFocus();
+    // The list opens in the name search, whenever its sub-window is activated.
+    openWithFocus(pane->nameSearch);
 }
 
 } // namespace kv::partners

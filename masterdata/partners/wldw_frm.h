@@ -33,9 +33,6 @@ public:
     GridPrint *contactPrint() const { return m_contactPrint; }
     PartnerDataset &dataset() { return pane->dataset(); }
 
-protected:
-    void opened() override;
-
 private:
     GridPrint *m_print;
     GridPrint *m_contactPrint;

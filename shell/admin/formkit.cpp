@@ -74,87 +74,18 @@ void AdminMdiForm::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
 }
 
-SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent,
-                               EnterInEdit enter)
-    : QListWidget(parent), m_edit(edit), m_lookup(std::move(lookup)), m_enter(enter)
+SuggestionList::SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent)
+    : QListWidget(parent), m_edit(edit)
 {
-    hide();
     setMaximumHeight(100);
-    edit->installEventFilter(this);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this] { take(); });
-}
-
-void SuggestionList::showFor(const QString &text)
-{
-    clear();
-    // An empty name or no match shows nothing.
-    if (!text.isEmpty())
-        addItems(m_lookup(text));
-    if (count() == 0) {
-        hide();
-        return;
-    }
-    setCurrentRow(0);
-    // Floats right under the edit, over whatever lies below it.
-    if (parentWidget()) {
-        const QPoint p = m_edit->mapTo(parentWidget(), QPoint(0, m_edit->height()));
-        setGeometry(p.x(), p.y(), m_edit->width(), 5 * 18 + 4);
-    }
-    show();
-    raise();
-}
-
-bool SuggestionList::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == m_edit && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_F1) {
-            showFor(m_edit->text());
-            return true;
+    m_keys = new NameSuggester(edit, this, std::move(lookup), this);
+    m_keys->setPlacement([this](int) {
+        // Right under the edit, over whatever lies below it.
+        if (parentWidget()) {
+            const QPoint p = m_edit->mapTo(parentWidget(), QPoint(0, m_edit->height()));
+            setGeometry(p.x(), p.y(), m_edit->width(), 5 * 18 + 4);
         }
-        if (k->key() == Qt::Key_F2) {
-            hide();
-            return true;
-        }
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (isVisible() && enter && m_enter == EnterTakes) {
-            take();  // one Enter copies the chosen name
-            return true;
-        }
-        if (isVisible() && (enter || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
-            setFocus();
-            return true;
-        }
-    }
-    if (o == m_edit && e->type() == QEvent::FocusOut && !hasFocus()) {
-        // Leaving the edit for anything but the list hides it.
-        QWidget *next = QApplication::focusWidget();
-        if (next != this)
-            hide();
-    }
-    return QListWidget::eventFilter(o, e);
-}
-
-void SuggestionList::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        take();
-        return;
-    }
-    if (e->key() == Qt::Key_F2 || e->key() == Qt::Key_Escape) {
-        hide();
-        m_edit->setFocus();
-        return;
-    }
-    QListWidget::keyPressEvent(e);
-}
-
-void SuggestionList::take()
-{
-    if (currentItem())
-        m_edit->setText(currentItem()->text());
-    hide();
-    m_edit->setFocus();
+    });
 }
 
 } // namespace kv::admin

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the administration forms share.
 
+#include "masterdata/lists/suggest.h"
 #include "shell/rights.h"
 
 #include <QLabel>
@@ -41,25 +42,17 @@ private:
     bool m_shown = false;
 };
 
-// The suggestion list under a name edit: F1 fills it with up to five names, Up/Down go into it
-// while visible, Enter or a double-click in it copies the chosen name, F2 or leaving hides it.
-// Enter in the edit while it is visible copies at once (`EnterTakes`) or goes into the list
-// (`EnterGoesIn`), where a second Enter copies.
+// The suggestion list under a name edit, floating over what lies below it; its keys are those of
+// every suggestion list (NameSuggester): F1 fills it with up to five names, Enter, Up and Down in
+// the edit act in it while it shows, F2 or leaving hides it.
 class SuggestionList : public QListWidget {
     Q_OBJECT
 public:
-    enum EnterInEdit { EnterTakes, EnterGoesIn };
-    SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent,
-                   EnterInEdit enter = EnterTakes);
-    bool eventFilter(QObject *o, QEvent *e) override;
-    void showFor(const QString &text);
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
+    SuggestionList(QLineEdit *edit, std::function<QStringList(const QString &)> lookup, QWidget *parent);
+    NameSuggester *keys() const { return m_keys; }
 private:
-    void take();
     QLineEdit *m_edit;
-    std::function<QStringList(const QString &)> m_lookup;
-    EnterInEdit m_enter;
+    NameSuggester *m_keys;
 };
 
 } // namespace kv::admin

@@ -142,8 +142,10 @@ CompanyDialog::CompanyDialog(Mode mode, Tsp_gsxxsz_frm *list, QWidget *parent)
                         Qt::AlignTop);
         grid->addWidget(field, i, 1);
         if (i == 0 && mode != Find) {
-            suggestions = new SuggestionList(edits[0], [this](const QString &t) { return m_list->store().suggestions(t); }, this,
-                                             SuggestionList::EnterGoesIn);
+            suggestions = new SuggestionList(edits[0], [this](const QString &t) { return m_list->store().suggestions(t); }, this);
+            // Enter with the list shown takes a name; with it hidden, Enter saves, as in every box.
+            connect(suggestions->keys(), &NameSuggester::enterPressed, this, &CompanyDialog::confirm);
+            connect(suggestions->keys(), &NameSuggester::escapePressed, this, &QDialog::reject);
         }
     }
     top->addLayout(grid);

@@ -1,6 +1,7 @@
 #include "mmxg_frm.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/admin/formkit.h"
 #include "shell/admin/passwords.h"
 #include "shell/session.h"
@@ -54,6 +55,8 @@ Tsp_mmxg_frm::Tsp_mmxg_frm(Database &db, QWidget *parent) : QDialog(parent), m_d
     connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg_frm::confirmChange);
     for (QLineEdit *e : {number, name, oldPassword, newPassword, confirm})
         connect(e, &QLineEdit::returnPressed, this, &Tsp_mmxg_frm::confirmChange);
+    // The number and name are only shown: what is typed first is the old password.
+    openWithFocus(oldPassword);
     resize(320, 0);
 }
 
@@ -85,6 +88,7 @@ Tsp_mmxg03_frm::Tsp_mmxg03_frm(Database &db, const QString &czybh, const QString
     connect(okButton, &QPushButton::clicked, this, &Tsp_mmxg03_frm::confirmChange);
     for (QLineEdit *e : {number, name, newPassword, confirm})
         connect(e, &QLineEdit::returnPressed, this, &Tsp_mmxg03_frm::confirmChange);
+    openWithFocus(newPassword);
     resize(320, 0);
 }
 

@@ -705,7 +705,9 @@ Tsp_jsadd_frm::Tsp_jsadd_frm(Tsp_qxsz_frm *editor, QWidget *parent) : QDialog(pa
     addOkQuitBar(this, top, &okButton, &quitButton);
     resize(360, 110);
     connect(okButton, &QPushButton::clicked, this, &Tsp_jsadd_frm::confirmRole);
-    connect(name, &QLineEdit::returnPressed, this, [this] { if (!suggestions->isVisible()) confirmRole(); });
+    // Enter with the list shown takes a name; with it hidden, Enter adds the role.
+    connect(suggestions->keys(), &NameSuggester::enterPressed, this, &Tsp_jsadd_frm::confirmRole);
+    connect(suggestions->keys(), &NameSuggester::escapePressed, this, &QDialog::reject);
 }
 
 void Tsp_jsadd_frm::confirmRole()

@@ -345,7 +345,9 @@ bool ReportFindForm::confirm()
 {
     // A date being typed is taken before the query is built.
     commitTypedDate(this);
-    return m_report->runQuery(query(), this);
+    const bool ran = m_report->runQuery(query(), this);
+    selectTypedDate(this);
+    return ran;
 }
 
 // ---- daily and monthly find form ----

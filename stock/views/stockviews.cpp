@@ -616,7 +616,9 @@ bool Tsp_kcjcdfind_frm::confirm()
 {
     // A date being typed is taken before the query runs.
     commitTypedDate(this);
-    return m_sheet->runQuery(criteria(), this);
+    const bool ran = m_sheet->runQuery(criteria(), this);
+    selectTypedDate(this);
+    return ran;
 }
 
 } // namespace kv::stockviews

@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 using namespace kv;
 using namespace kv::admin;
@@ -479,6 +480,41 @@ private slots:
         QVERIFY(!gone.isVisible());
     }
 
+    // Both 修改密码 dialogs open in their first password box (操作员编号 is only shown): what is
+    // typed at once, sent where X sends it, lands there.
+    void passwordDialogsOpenInTheFirstPasswordBox_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("own password, 旧密码") << true;
+        QTest::newRow("administrator's reset, 新密码") << false;
+    }
+    void passwordDialogsOpenInTheFirstPasswordBox()
+    {
+        QFETCH(bool, own);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec("insert into sp_czyb (czybh, czyxm, czymm) values ('RY1', '张三', ?)", {hashPassword("old")});
+        loginAs("RY1", QString());
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QDialog> dialog;
+        QLineEdit *first = nullptr;
+        if (own) {
+            auto *d = new Tsp_mmxg_frm(db);
+            first = d->oldPassword;
+            dialog.reset(d);
+        } else {
+            auto *d = new Tsp_mmxg03_frm(db, "RY1", "张三");
+            first = d->newPassword;
+            dialog.reset(d);
+        }
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first));
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        QCOMPARE(first->text(), QStringLiteral("abc"));
+    }
+
     void systemSettingsDialog()
     {
         KV_FRESH_ACCOUNT_SET(a);
@@ -576,9 +612,10 @@ private slots:
         QCOMPARE(db.scalar("select count(*) from sp_gsxxb").toInt(), 1);
     }
 
-    // 修改公司信息's name suggestions, keys sent where X sends them: the first Enter goes into the
-    // list, the second copies the name and hides it; neither saves nor closes the dialog.
-    void companySuggestionsTakeOnTheSecondEnter()
+    // 修改公司信息's name suggestions, keys sent where X sends them: one Enter in the name, the list
+    // shown, copies the name and hides the list, neither saving nor closing the dialog; the next
+    // Enter saves.
+    void companySuggestionsTakeOnTheFirstEnter()
     {
         KV_FRESH_ACCOUNT_SET(a);
         Database &db = a.db();
@@ -597,9 +634,7 @@ private slots:
         upd.edits[0]->setText(QStringLiteral("乙"));  // as an input method commits it
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         QVERIFY(upd.suggestions->isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.suggestions));
-        QCOMPARE(upd.edits[0]->text(), QStringLiteral("乙"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.edits[0]));
         shot(&upd, QStringLiteral("gsxxszupdate_suggestions"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(upd.edits[0]->text(), QStringLiteral("乙公司"));
@@ -607,6 +642,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.edits[0]));
         QVERIFY(upd.isVisible());
         QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(db.scalar("select count(*) from sp_gsxxb where gsmc = '甲公司'").toInt(), 1);
+        // The next Enter saves: 乙公司 is taken, so the save says so and keeps the dialog.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("已经存在这个公司名称,请输入另外一个!")});
+        QVERIFY(upd.isVisible());
         QCOMPARE(db.scalar("select count(*) from sp_gsxxb where gsmc = '甲公司'").toInt(), 1);
     }
 

@@ -471,18 +471,23 @@ private slots:
         f->grab().save(QStringLiteral("analysis_nfxslrb_zero.png"));
     }
 
-    // The year boxes, keys sent where X sends them: Down and Enter in the box run for the year
-    // before; the focus stays in the box, so Down and Enter again run for the year before that.
+    // The year boxes, keys sent where X sends them: a year chosen by Down, or typed as digits, and
+    // Enter in the box run for that year; the focus stays in the box with the year selected, so a
+    // second year chosen or typed the same way right after the run, and Enter, run for it.
     void secondYearRunsAgain_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("typed");
         for (const AnalysisMember &m : members())
-            if (m.yearBox)
-                QTest::newRow(qPrintable(m.name)) << m.name;
+            if (m.yearBox) {
+                QTest::newRow(qPrintable(m.name + QStringLiteral(", Down"))) << m.name << false;
+                QTest::newRow(qPrintable(m.name + QStringLiteral(", typed"))) << m.name << true;
+            }
     }
     void secondYearRunsAgain()
     {
         QFETCH(QString, name);
+        QFETCH(bool, typed);
         KV_FRESH_ACCOUNT_SET(a);
         afx::seed(a.db());
         ScriptedDialogs dialogs;
@@ -504,7 +509,10 @@ private slots:
         };
         QList<QStringList> results;
         for (int year : {2025, 2024}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            if (typed)
+                QTest::keyClicks(QApplication::focusWidget(), QString::number(year));
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(find->yearBox()->date().year(), year);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(find->yearBox()));
@@ -513,6 +521,52 @@ private slots:
             results << shown();
         }
         QVERIFY(results[0] != results[1]);  // the trade of 2025, none in 2024
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // Every date box of the filter forms, keys sent where X sends them: a year typed over the
+    // date's first section and Enter run; right after the run another year typed and Enter run
+    // again with it.
+    void typedDateRunsAgain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("box");
+        for (const AnalysisMember &m : members())
+            for (const FilterDates &d : m.dates)
+                for (int n : {d.fromNumber, d.toNumber})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, DateTimePicker%2").arg(m.name).arg(n))) << m.name << n;
+    }
+    void typedDateRunsAgain()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, box);
+        KV_FRESH_ACCOUNT_SET(a);
+        afx::seed(a.db());
+        ScriptedDialogs dialogs;
+        auto f = open(name, a.db());
+        f->show();
+        std::unique_ptr<QDialog> dialog(f->createFindForm());
+        AnalysisFindForm *find = findOf(dialog.get());
+        find->show();
+        find->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(find));
+        QDateEdit *date = find->date(box);
+        QVERIFY(date);
+        find->tick(box)->setChecked(true);
+        date->setDate(QDate(2026, 3, 15));
+        date->setFocus(Qt::TabFocusReason);
+        for (int year : {2025, 2024}) {
+            // A row no run returns: gone once the run was made.
+            RowSet marker;
+            marker.fields = QStringList{QStringLiteral("kv_marker")};
+            marker.append({{QStringLiteral("kv_marker"), QStringLiteral("未查询")}});
+            f->grid->setRows(marker);
+            QTest::keyClicks(QApplication::focusWidget(), QString::number(year));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(date->date(), QDate(year, 3, 15));
+            QVERIFY(f->grid->rowCount() == 0 || f->grid->value(0, QStringLiteral("kv_marker")).toString() != QStringLiteral("未查询"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(date));
+        }
         QCOMPARE(dialogs.texts(), QStringList());
     }
 

@@ -169,17 +169,16 @@ private slots:
         shot(&list, "goods_list");
     }
 
-    // Enter in 条形码 with its look-up shown takes the look-up's row, and saves nothing.
     // 添加商品信息's look-ups, keys sent where X sends them (the focus widget): F1 shows the grid
-    // inside the dialog, the first Enter goes into it, the second copies the row and hides it;
-    // one more Enter in 条形码 does nothing, in 商品名称 it saves.
-    void lookUpTakesItsRowOnTheSecondEnter_data()
+    // inside the dialog; one Enter in the box, the grid shown, copies its row and hides it, saving
+    // nothing; one more Enter in 条形码 does nothing, in 商品名称 it saves.
+    void lookUpTakesItsRowOnTheFirstEnter_data()
     {
         QTest::addColumn<bool>("barcode");
         QTest::newRow("条形码") << true;
         QTest::newRow("商品名称") << false;
     }
-    void lookUpTakesItsRowOnTheSecondEnter()
+    void lookUpTakesItsRowOnTheFirstEnter()
     {
         QFETCH(bool, barcode);
         KV_FRESH_ACCOUNT_SET(a);
@@ -204,15 +203,12 @@ private slots:
         QVERIFY(grid);
         QCOMPARE(grid->horizontalHeaderItem(0)->text(), barcode ? QStringLiteral("条形码") : QStringLiteral("商品名称"));
         QVERIFY2(dlg.rect().contains(QRect(grid->mapTo(&dlg, QPoint(0, 0)), grid->size())), "the grid runs past the dialog");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), grid);
-        QCOMPARE(box->text(), barcode ? QStringLiteral("0123") : QStringLiteral("扳"));
-        QVERIFY(lookup->visible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
         dlg.grab().save(barcode ? QStringLiteral("goods_add_barcode_lookup.png") : QStringLiteral("goods_add_name_lookup.png"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(box->text(), barcode ? QStringLiteral("690123") : QStringLiteral("扳手"));
         QVERIFY(!lookup->visible());
-        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
         QVERIFY(dialogs.shown.isEmpty());
         QVERIFY(dlg.isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -4,6 +4,9 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/partners/partnerpane.h"
+#include "masterdata/partners/wldw_frm.h"
 #include "platform/grid/listgrid.h"
 #include "shell/formregistry.h"
 #include "shell/mainwin/main_frm.h"
@@ -20,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,6 +52,25 @@ QAbstractButton *buttonNamed(QWidget *form, const QString &captionStart)
         if (b->isVisible() && b->text().startsWith(captionStart))
             return b;
     return nullptr;
+}
+
+// The box a list opens in where its Part names one: the 商品名称% search of the goods list and the
+// 往来单位名称% search of the partner list; nullptr for the lists that open in their grid.
+QWidget *nameSearchOf(QWidget *form)
+{
+    if (auto *g = qobject_cast<goods::Tsp_sp_frm *>(form))
+        return g->nameSearch;
+    if (auto *p = qobject_cast<partners::Tsp_wldw_frm *>(form))
+        return p->pane->nameSearch;
+    return nullptr;
+}
+
+// Without a window manager the sub-window's activation comes after the form's own focus and moves
+// it to the first box of the form's chain: the goods and partner lists are checked under X only.
+bool opensInSearchOffscreen(const QString &className)
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen")
+           && (className == QLatin1String("Tsp_sp_frm") || className == QLatin1String("Tsp_wldw_frm"));
 }
 
 void seed(Database &db)
@@ -143,8 +167,8 @@ private slots:
         QTest::newRow("staff") << "Tsp_ry_frm" << "QTableView" << "";
         QTest::newRow("staff, after 添加") << "Tsp_ry_frm" << "QTableView" << "添加";
         QTest::newRow("staff, after 修改") << "Tsp_ry_frm" << "QTableView" << "修改";
-        QTest::newRow("goods, after 添加") << "Tsp_sp_frm" << "QLineEdit" << "添加";
-        QTest::newRow("partners, after 修改") << "Tsp_wldw_frm" << "QWidget" << "修改";
+        QTest::newRow("goods, after 添加") << "Tsp_sp_frm" << "name search" << "添加";
+        QTest::newRow("partners, after 修改") << "Tsp_wldw_frm" << "name search" << "修改";
         QTest::newRow("stock on hand, after 查询") << "Tsp_spkc_frm" << "QTableView" << "查询";
         QTest::newRow("stock alarm") << "Tsp_kcbj_frm" << "QTableView" << "";
         QTest::newRow("sales analysis, after 查询") << "Tsp_spxsmx_frm" << "QTableView" << "查询";
@@ -154,6 +178,8 @@ private slots:
         QFETCH(QString, className);
         QFETCH(QString, focusClass);
         QFETCH(QString, opener);
+        if (opensInSearchOffscreen(className))
+            QSKIP("offscreen, the sub-window's activation moves the focus: checked under X");
         ScriptedDialogs dialogs;
         QMdiSubWindow *sub = open(className);
         QVERIFY2(sub, qPrintable(className));
@@ -162,10 +188,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY2(focus && form->isAncestorOf(focus), "the list opened without the focus");
-        QVERIFY2(focus->inherits(focusClass.toLatin1().constData()), focus->metaObject()->className());
-        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
-            if (b->inherits("QPushButton") || b->inherits("QToolButton"))
-                QVERIFY2(!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+        if (focusClass == QLatin1String("name search"))
+            QCOMPARE(focus, nameSearchOf(form));
+        else
+            QVERIFY2(focus->inherits(focusClass.toLatin1().constData()), focus->metaObject()->className());
+        // No button is a Tab stop but the status choice (正常, 停用, 全部) of the staff, partner and
+        // goods lists: a filter of the list that the Parts place beside its tree.
+        const bool statusChoice = className == QLatin1String("Tsp_ry_frm") || className == QLatin1String("Tsp_wldw_frm")
+                                  || className == QLatin1String("Tsp_sp_frm");
+        const QStringList statuses{QStringLiteral("正常"), QStringLiteral("停用"), QStringLiteral("全部")};
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+            if (statusChoice && qobject_cast<QRadioButton *>(b) && statuses.contains(b->text()))
+                continue;
+            QVERIFY2(!b->isVisible() || !(b->focusPolicy() & Qt::TabFocus), qPrintable(b->text()));
+        }
         if (!opener.isEmpty()) {
             QAbstractButton *button = buttonNamed(form, opener);
             QVERIFY(button);
@@ -210,6 +246,8 @@ private slots:
     void escAtOpenClosesEveryChild()
     {
         QFETCH(QString, className);
+        if (opensInSearchOffscreen(className))
+            QSKIP("offscreen, the sub-window's activation moves the focus: checked under X");
         ScriptedDialogs dialogs;
         QMdiSubWindow *sub = open(className);
         QVERIFY2(sub, qPrintable(className));
@@ -218,11 +256,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY2(focus && form->isAncestorOf(focus), "the form opened without the focus");
-        // In the grid or tree; the goods and partner lists open in their name search (the partner
-        // list in its grid offscreen, where the sub-window's activation comes later), where Esc
+        // In the grid or tree; the goods and partner lists open in their name search, where Esc
         // closes them too.
-        const bool search = className == QLatin1String("Tsp_sp_frm") || className == QLatin1String("Tsp_wldw_frm");
-        QVERIFY2(focus->inherits("QAbstractItemView") || (search && focus->inherits("QLineEdit")), focus->metaObject()->className());
+        if (QWidget *search = nameSearchOf(form))
+            QCOMPARE(focus, search);
+        else
+            QVERIFY2(focus->inherits("QAbstractItemView"), focus->metaObject()->className());
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!form && !m_main->openChild(className), 30000);
         QCOMPARE(dialogs.texts(), QStringList());
@@ -251,9 +290,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
         auto *tabs = form->findChild<QTabWidget *>();
         QVERIFY(tabs);
-        // The user clicks the second tab.
+        // The user goes to the second page by the keyboard: the tab bar has the focus, Right.
+        QCOMPARE(tabs->currentIndex(), 0);
         QTabBar *bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        bar->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(bar));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
         QCOMPARE(tabs->currentIndex(), 1);
         QWidget *page = tabs->currentWidget();
         if (search) {

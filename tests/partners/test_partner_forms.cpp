@@ -17,6 +17,7 @@
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -89,8 +90,8 @@ private slots:
     }
     void listOpensAndFilters();
     void addWithThreeContacts();
-    void similarNamesTakeKeysIntoTheList_data();
-    void similarNamesTakeKeysIntoTheList();
+    void similarNamesTakeKeysFromTheName_data();
+    void similarNamesTakeKeysFromTheName();
     void failedAddKeepsTheForm();
     void modifyDialog();
     void deleteFromTheList();
@@ -168,21 +169,23 @@ void TestPartnerForms::listOpensAndFilters()
     CurrentUser.czybh = QStringLiteral("00000");
 }
 
-// With the similar names shown, Enter, Up and Down in the name go into the list and change nothing;
-// Enter there then copies the chosen row's name.
-void TestPartnerForms::similarNamesTakeKeysIntoTheList_data()
+// With the similar names shown, Up and Down in the name move the list's row and change nothing,
+// the focus staying in the name; one Enter there copies the current row's name and hides the list.
+void TestPartnerForms::similarNamesTakeKeysFromTheName_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("after");  // the name after Enter in the list
-    QTest::newRow("Enter") << int(Qt::Key_Return) << "手工二";
-    QTest::newRow("Down") << int(Qt::Key_Down) << "手工";
-    QTest::newRow("Up") << int(Qt::Key_Up) << "手工二";
+    QTest::addColumn<QList<int>>("keys");  // typed before the Enter
+    QTest::addColumn<int>("row");          // the row whose name the Enter copies
+    QTest::newRow("Enter") << QList<int>{} << 0;
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1;
+    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
+    QTest::newRow("Down, Up") << QList<int>{Qt::Key_Down, Qt::Key_Up} << 0;
+    QTest::newRow("Up") << QList<int>{Qt::Key_Up} << 0;
 }
 
-void TestPartnerForms::similarNamesTakeKeysIntoTheList()
+void TestPartnerForms::similarNamesTakeKeysFromTheName()
 {
-    QFETCH(int, key);
-    QFETCH(QString, after);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, row);
     KV_FRESH_ACCOUNT_SET(a);
     ScriptedDialogs dialogs;
     fixture(a.db());
@@ -194,22 +197,23 @@ void TestPartnerForms::similarNamesTakeKeysIntoTheList()
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     dlg.nameEdit->setText(QStringLiteral("手"));
     dlg.nameEdit->setFocus();
-    QTest::keyClick(dlg.nameEdit, Qt::Key_F1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QVERIFY(dlg.suggestionList->isVisible());
     QCOMPARE(dlg.suggestionList->rowCount(), 2);
-    QTest::keyClick(dlg.nameEdit, Qt::Key(key));
-    QCOMPARE(dlg.nameEdit->text(), QStringLiteral("手"));
-    QVERIFY(dlg.suggestionList->hasFocus());
-    int row = -1;
-    for (int r = 0; r < 2; ++r)
-        if (dlg.suggestionList->item(r, 0)->text() == after)
-            row = r;
-    QVERIFY(row >= 0);
-    dlg.suggestionList->setCurrentCell(row, 0);
-    QTest::keyClick(dlg.suggestionList, Qt::Key_Return);
+    for (int key : keys) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("手"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.nameEdit));
+        QVERIFY(dlg.suggestionList->isVisible());
+    }
+    QCOMPARE(dlg.suggestionList->currentRow(), row);
+    const QString after = dlg.suggestionList->item(row, 0)->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!dlg.suggestionList->isVisible());
     QCOMPARE(dlg.nameEdit->text(), after);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.nameEdit));
     QVERIFY(dialogs.shown.isEmpty());
+    QVERIFY(dlg.isVisible());
 }
 
 void TestPartnerForms::addWithThreeContacts()

@@ -4,6 +4,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/suggest.h"
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
@@ -47,95 +48,55 @@ GoodsLookup::GoodsLookup(Kind kind, QLineEdit *edit, Database &db, QWidget *host
         titles << QStringLiteral("条形码") << QStringLiteral("商品名称") << QStringLiteral("商品编号");
     m_table->setColumnCount(titles.size());
     m_table->setHorizontalHeaderLabels(titles);
-    m_table->hide();
-    m_edit->installEventFilter(this);
-    m_table->installEventFilter(this);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { take(); });
+    m_keys = new NameSuggester(edit, m_table, [this](const QString &text) { return rows(text); }, this);
+    m_keys->setPlacement([this](int rows) { place(rows); });
 }
 
 bool GoodsLookup::visible() const
 {
-    return m_table->isVisible();
+    return m_keys->visible();
 }
 
 void GoodsLookup::hide()
 {
-    m_table->hide();
+    m_keys->hide();
 }
 
 void GoodsLookup::show()
 {
-    const QString text = m_edit->text();
-    if (text.isEmpty()) {
-        hide();
-        return;
-    }
-    const QString column = m_kind == Name ? QStringLiteral("spmc") : QStringLiteral("sptxm");
-    QList<QStringList> rows;
-    try {
-        QSqlQuery q = m_db.exec(QStringLiteral("select spbh, sptxm, spmc from sp_spb where ") + m_db.dialect().ciLike(column)
-                                    + QStringLiteral(" limit 5"),
-                                {QStringLiteral("%") + text + QStringLiteral("%")});
-        while (q.next()) {
-            if (m_kind == Name)
-                rows << QStringList{q.value(2).toString(), q.value(0).toString()};
-            else
-                rows << QStringList{q.value(1).toString(), q.value(2).toString(), q.value(0).toString()};
-        }
-    } catch (const DbError &) {
-        rows.clear();
-    }
-    if (rows.isEmpty()) {
-        hide();
-        return;
-    }
-    m_table->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            m_table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    auto *host = static_cast<QWidget *>(parent());
-    const QPoint at = m_edit->mapTo(host, QPoint(0, m_edit->height()));
-    // Under the box, inside the dialog: a box near the right edge gets its grid moved to the left.
-    const int width = qMin(qMax(m_edit->width(), 120 * m_table->columnCount()), host->width());
-    m_table->setGeometry(qBound(0, at.x(), host->width() - width), at.y(), width, 24 + 18 * rows.size() + 4);
-    for (int c = 0; c < m_table->columnCount(); ++c)
-        m_table->setColumnWidth(c, (m_table->width() - 4) / m_table->columnCount());
-    m_table->selectRow(0);
-    m_table->raise();
-    m_table->show();
+    m_keys->suggest();
 }
 
 void GoodsLookup::take()
 {
-    const int r = m_table->currentRow();
-    if (r >= 0 && m_table->item(r, 0))
-        m_edit->setText(m_table->item(r, 0)->text());
-    hide();
-    m_edit->setFocus();
+    m_keys->take();
 }
 
-bool GoodsLookup::eventFilter(QObject *o, QEvent *e)
+NameSuggester::Rows GoodsLookup::rows(const QString &text) const
 {
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (o == m_edit) {
-            if (k->key() == Qt::Key_F1) { show(); return true; }
-            if (k->key() == Qt::Key_F2) { hide(); return true; }
-            if (visible() && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down || k->key() == Qt::Key_Return
-                              || k->key() == Qt::Key_Enter)) {
-                // Into the grid; there a second Enter takes the row.
-                m_table->setFocus();
-                return true;
-            }
-        } else if (o == m_table) {
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) { take(); return true; }
-            if (k->key() == Qt::Key_F2) { hide(); m_edit->setFocus(); return true; }
-        }
-    } else if (e->type() == QEvent::FocusOut && o == m_edit) {
-        if (visible() && !m_table->hasFocus() && QApplication::focusWidget() != m_table)
-            hide();
+    const QString column = m_kind == Name ? QStringLiteral("spmc") : QStringLiteral("sptxm");
+    NameSuggester::Rows rows;
+    QSqlQuery q = m_db.exec(QStringLiteral("select spbh, sptxm, spmc from sp_spb where ") + m_db.dialect().ciLike(column)
+                                + QStringLiteral(" limit 5"),
+                            {QStringLiteral("%") + text + QStringLiteral("%")});
+    while (q.next()) {
+        if (m_kind == Name)
+            rows << QStringList{q.value(2).toString(), q.value(0).toString()};
+        else
+            rows << QStringList{q.value(1).toString(), q.value(2).toString(), q.value(0).toString()};
     }
-    return QObject::eventFilter(o, e);
+    return rows;
+}
+
+void GoodsLookup::place(int rows)
+{
+    auto *host = static_cast<QWidget *>(parent());
+    const QPoint at = m_edit->mapTo(host, QPoint(0, m_edit->height()));
+    // Under the box, inside the dialog: a box near the right edge gets its grid moved to the left.
+    const int width = qMin(qMax(m_edit->width(), 120 * m_table->columnCount()), host->width());
+    m_table->setGeometry(qBound(0, at.x(), host->width() - width), at.y(), width, 24 + 18 * rows + 4);
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        m_table->setColumnWidth(c, (m_table->width() - 4) / m_table->columnCount());
 }
 
 // ---- the dialog ----
@@ -221,6 +182,8 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
 
     nameLookup = new GoodsLookup(GoodsLookup::Name, nameEdit, m_db, this);
     barcodeLookup = new GoodsLookup(GoodsLookup::Barcode, barcodeEdit, m_db, this);
+    for (GoodsLookup *l : {nameLookup, barcodeLookup})
+        connect(l->keys(), &NameSuggester::escapePressed, this, &QDialog::reject);
 
     m_units = unitNames(m_db);
     unitCombo->addItems(m_units);

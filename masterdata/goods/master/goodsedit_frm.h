@@ -5,6 +5,7 @@
 #include "goodslinktabs.h"
 #include "goodsrules.h"
 #include "masterdata/goods/picker/goodsforms.h"
+#include "masterdata/lists/suggest.h"
 
 #include <QDialog>
 
@@ -31,13 +32,15 @@ public:
     void show();  // F1
     QTableWidget *table() const { return m_table; }
     void take();
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
+    NameSuggester *keys() const { return m_keys; }
 private:
+    NameSuggester::Rows rows(const QString &text) const;
+    void place(int rows);
     Kind m_kind;
     QLineEdit *m_edit;
     Database &m_db;
     QTableWidget *m_table;
+    NameSuggester *m_keys;
 };
 
 class GoodsEditDialog : public QDialog {

@@ -9,6 +9,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/masterlist/masterlistform.h"
 #include "masterdata/masterlist/masterpane.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
@@ -158,6 +159,8 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     m_gating->add(right(5), {printAction}).add(right(6), {designAction});
 
     openList();
+    // The list opens in 商品名称%, whenever its sub-window is activated.
+    openWithFocus(nameSearch);
 }
 
 Tsp_sp_frm::~Tsp_sp_frm() = default;
@@ -180,7 +183,6 @@ void Tsp_sp_frm::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     m_gating->apply();
-    nameSearch->setFocus();
 }
 
 void Tsp_sp_frm::closeEvent(QCloseEvent *e)
