@@ -52,7 +52,7 @@ static Refusal checkName(Database &master, const AccountSet &set, const QString 
     // A name of blanks only is as good as none: nobody could pick it in the account-set choice.
     if (set.ztmc.trimmed().isEmpty())
         return {text::kNameEmpty, Field::Name};
-    if (set.ztmc.size() > 50)
+    if (schema::textLength(set.ztmc) > 50)
         return {schema::tooLongMessage(QStringLiteral("账套名称"), 50), Field::Name};
     if (accountsets::nameTaken(master, set.ztmc, exceptSjkmc))
         return {text::kNameTaken, Field::Name};
@@ -61,7 +61,7 @@ static Refusal checkName(Database &master, const AccountSet &set, const QString 
 
 static Refusal checkMemo(const AccountSet &set)
 {
-    if (set.bz.size() > 250)
+    if (schema::textLength(set.bz) > 250)
         return {schema::tooLongMessage(QStringLiteral("备注"), 250), Field::Memo};
     return {};
 }

@@ -82,7 +82,7 @@ QString resolveRestorePath(const QString &chosen);
 struct Outcome {
     bool ok = false;
     QString message;
-    QString reason;
+    QString reason{};
 };
 // Both open connections of their own, so they can run away from the window's thread.
 Outcome runBackup(const ServerAddress &server, const QString &sjkmc, const QString &path);

@@ -191,15 +191,15 @@ QVariant SqlDialect::toDb(const QVariant &v) const
 {
     if (v.isNull())
         return v;
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return m_engine == Engine::Sqlite ? QVariant(dateTimeText(v.toDateTime())) : QVariant(v.toDateTime());
-    case QMetaType::QDate:
-        return m_engine == Engine::Sqlite ? QVariant(dateTimeText(v.toDate().startOfDay()))
-                                          : QVariant(v.toDate().startOfDay());
-    default:
+    if (v.typeId() != QMetaType::QDateTime && v.typeId() != QMetaType::QDate)
         return v;
-    }
+    const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+    if (m_engine != Engine::Sqlite)
+        return dt;
+    // The embedded engine compares the texts, which sort as times only with four-digit years: a
+    // time past 9999 (the day after 9999-12-31, a period's end) comes after every other there, as
+    // on PostgreSQL.
+    return dt.date().year() > 9999 ? QStringLiteral("9999-12-31 24:00:00") : dateTimeText(dt);
 }
 
 QString dateTimeText(const QDateTime &dt)

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -202,7 +203,7 @@ bool dialogConfirmKey(QObject *watched, QEvent *event, QDialog *dialog, const st
 void WidgetDialogs::information(QWidget *parent, const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     widenForCaption(box, caption);
     box.exec();
 }
@@ -210,8 +211,8 @@ void WidgetDialogs::information(QWidget *parent, const QString &text, const QStr
 bool WidgetDialogs::question(QWidget *parent, const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("是(&Y)"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     widenForCaption(box, caption);
     return box.exec() == QMessageBox::Yes;
 }

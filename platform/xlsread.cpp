@@ -328,9 +328,11 @@ private:
 };
 
 // How a number shows, by its cell format: FreeXL's reading, kept to the letter (its texts are what
-// the imports have always read). The built-in date and time formats go by their index; any other
-// format by the FORMAT record of its index, whose letters y, m, d, h and s make it a date, a time
-// or both; everything else (percentages, currencies, fractions ...) reads as the plain number.
+// the imports have always read), except that only letters that are date or time codes count. The
+// built-in date and time formats go by their index; any other format by the FORMAT record of its
+// index, whose letters y, m, d, h and s make it a date, a time or both; everything else
+// (percentages, currencies, fractions, numbers with a unit such as 0" items" ...) reads as the
+// plain number.
 enum class Shown : uint8_t { Number, Date, DateTime, Time };
 
 Shown builtInFormat(uint16_t format)
@@ -366,6 +368,40 @@ Shown formatCode(const std::u16string &code)
     if ((h && m) || (m && s))
         return Shown::Time;
     return Shown::Number;
+}
+
+// The format code without what it shows as written: quoted texts, the character after \ (shown
+// itself), _ (a space as wide) or * (repeated to fill), and bracketed parts ([Red], [$-804],
+// [DBNum1], [<=100]) other than the elapsed times [h], [mm] and [ss], which are time codes.
+std::u16string dateCodes(const std::u16string &code)
+{
+    std::u16string out;
+    const size_t n = std::min(code.size(), code.find(u'\0'));  // up to a NUL, as FreeXL reads it
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = code[i];
+        if (c == u'"') {
+            while (i + 1 < n && code[i + 1] != u'"')
+                ++i;
+            ++i;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            size_t close = i + 1;
+            while (close < n && code[close] != u']')
+                ++close;
+            auto lower = [](char16_t l) { return l >= u'A' && l <= u'Z' ? char16_t(l + 32) : l; };
+            const char16_t first = i + 1 < close ? lower(code[i + 1]) : u'\0';
+            bool elapsed = first == u'h' || first == u'm' || first == u's';
+            for (size_t k = i + 1; k < close && elapsed; ++k)
+                elapsed = lower(code[k]) == first;
+            if (elapsed)
+                out.append(code, i + 1, close - i - 1);
+            i = close;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // A serial number as FreeXL writes a date ("2025-12-09"), a date and time ("2025-12-09 06:00:00")
@@ -473,7 +509,8 @@ Result formulaResult(const uint8_t *d, std::string &text)
 
 
 // The worksheet's cells, or (formulasOnly) only the results of its formulas and of its boolean and
-// error cells, for a sheet whose other cells FreeXL reads. Cells of `formulas` are those.
+// error cells and the numbers FreeXL misreads as dates or times, for a sheet whose other cells
+// FreeXL reads. Cells of `formulas` are those.
 struct SheetCell {
     uint32_t row, column;
     uint32_t missing;  // 0, or kNoResult / kUncalculated: a formula without a value the sheet shows
@@ -540,7 +577,9 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     if (!record(at, type, d, length) || type != 0x0809 || length < 4 || u16(d) != 0x0600 || u16(d + 2) != 0x0005)
         return false;
     std::vector<uint16_t> formats;  // per XF
-    std::vector<std::pair<uint16_t, Shown>> dateFormats;  // FORMAT records that show dates or times
+    // FORMAT records that show dates or times, and those FreeXL reads as such (it also counts the
+    // letters of texts, as in 0" items"): a sheet it reads has its numbers put right.
+    std::vector<std::pair<uint16_t, Shown>> dateFormats, freexlFormats;
     bool mode1904 = false;
     SharedStrings sst;
     bool inSst = false, haveSheet = false;
@@ -581,9 +620,11 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
             std::u16string code;
             for (uint32_t k = 0; k < chars; ++k)
                 code += wide ? char16_t(u16(d + from + 2 * k)) : char16_t(d[from + k]);
-            const Shown shown = formatCode(code);
+            const Shown shown = formatCode(dateCodes(code)), freexlShown = formatCode(code);
             if (shown != Shown::Number && dateFormats.size() < 2048)  // FreeXL keeps that many
                 dateFormats.emplace_back(u16(d), shown);
+            if (freexlShown != Shown::Number && freexlFormats.size() < 2048)
+                freexlFormats.emplace_back(u16(d), freexlShown);
             break;
         }
         case 0x0022:  // DATEMODE
@@ -619,18 +660,31 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     const size_t strings = starts.size();
     // How each cell format shows a number: the built-in dates and times by index, then the first
     // FORMAT record of the index that shows one.
-    std::vector<Shown> xfShown(formats.size(), Shown::Number);
-    for (size_t i = 0; i < formats.size(); ++i) {
-        xfShown[i] = builtInFormat(formats[i]);
-        if (xfShown[i] == Shown::Number) {
-            for (const auto &f : dateFormats) {
-                if (f.first == formats[i]) {
-                    xfShown[i] = f.second;
-                    break;
+    auto byFormat = [&](const std::vector<std::pair<uint16_t, Shown>> &records) {
+        std::vector<Shown> xfs(formats.size(), Shown::Number);
+        for (size_t i = 0; i < formats.size(); ++i) {
+            xfs[i] = builtInFormat(formats[i]);
+            if (xfs[i] == Shown::Number) {
+                for (const auto &f : records) {
+                    if (f.first == formats[i]) {
+                        xfs[i] = f.second;
+                        break;
+                    }
                 }
             }
         }
-    }
+        return xfs;
+    };
+    const std::vector<Shown> xfShown = byFormat(dateFormats), xfFreeXL = byFormat(freexlFormats);
+    // A number as the cell format `xf` shows it; false for a date no day count fits.
+    auto numberShown = [&](uint16_t xf, double v, std::string &t) {
+        const Shown how = xf < xfShown.size() ? xfShown[xf] : Shown::Number;
+        if (how == Shown::Number) {
+            t = numberText(v);
+            return true;
+        }
+        return dateText(v, how, mode1904, t);
+    };
     // The worksheet: its dimensions, then its cells.
     at = sheetAt;
     if (at >= end || !boundary[at])
@@ -649,15 +703,11 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         uint32_t *c = cell(row, column, xf);
         if (!c || pool.size() > 0x7FFFFFFFu)
             return false;
+        std::string t;
+        if (!numberShown(xf, v, t))
+            return false;
         starts.push_back(uint32_t(pool.size()));
-        if (xfShown[xf] == Shown::Number) {
-            pool += numberText(v);
-        } else {
-            std::string t;
-            if (!dateText(v, xfShown[xf], mode1904, t))
-                return false;
-            pool += t;
-        }
+        pool += t;
         *c = uint32_t(starts.size());
         return true;
     };
@@ -734,6 +784,25 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         }
         return true;
     };
+    // A number FreeXL shows otherwise than its format does, for the list of cells read over its own.
+    auto mendNumber = [&](uint32_t row, uint32_t column, uint16_t xf, double v) {
+        std::string t;
+        if (xf >= xfShown.size() || xfShown[xf] == xfFreeXL[xf] || !numberShown(xf, v, t))
+            return;
+        formulas->push_back(SheetCell{row, column, 0, t});
+    };
+    auto mendFreeXL = [&](uint16_t type, const uint8_t *d, uint16_t length) {
+        if (type == 0x0203) {
+            double v = 0;
+            std::memcpy(&v, d + 6, sizeof v);
+            mendNumber(u16(d), u16(d + 2), u16(d + 4), v);
+        } else if (type == 0x027E) {
+            mendNumber(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6)));
+        } else if (type == 0x00BD && length >= 6 && (length - 6) % 6 == 0) {
+            for (uint32_t k = 0, n = (length - 6) / 6; k < n; ++k)
+                mendNumber(u16(d), u16(d + 2) + k, u16(d + 4 + 6 * k), rkValue(u32(d + 6 + 6 * k)));
+        }
+    };
     // A STRING record's text, read on into the CONTINUE records after it (each starts with the
     // option byte of the characters it holds).
     auto stringRecord = [&](size_t from, std::string &t) {
@@ -785,9 +854,16 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         if (type == 0x000A)
             break;
         switch (type) {
-        case 0x0006: {  // FORMULA: its stored result
+        case 0x0006: {  // FORMULA: its stored result, a number as the cell's format shows it typed
             std::string t;
             const Result result = formulaResult(d, t);
+            if (result == Result::Value && u16(d + 12) != 0xFFFF) {
+                double v = 0;
+                std::memcpy(&v, d + 6, sizeof v);
+                std::string dated;
+                if (numberShown(u16(d + 4), v, dated))
+                    t = dated;
+            }
             const uint32_t missing = result == Result::Value ? 0
                                    : result == Result::EmptyText ? (calculated ? 0 : kUncalculated) : kNoResult;
             if (result == Result::TextFollows) {
@@ -827,8 +903,12 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
             embedded = 1;
             break;
         default:
-            if (formulasOnly)
-                break;  // every other cell is FreeXL's
+            if (formulasOnly) {
+                // Every other cell is FreeXL's, but for numbers in a format whose texts FreeXL
+                // reads as date or time codes.
+                mendFreeXL(type, d, length);
+                break;
+            }
             if (!plainCell(type, d, length))
                 return false;
             break;
@@ -927,7 +1007,8 @@ bool readWorkbookCells(const char *path, std::string &out)
     if (!ok) {
         out.clear();
         ok = readWorkbookCellsFreeXL(path, out);
-        // FreeXL leaves formula cells empty: their stored results are read here.
+        // FreeXL leaves formula cells empty: their stored results are read here, and so are the
+        // numbers it reads as dates or times for the letters of a text in their format.
         std::vector<SheetCell> values;
         std::string unused;
         if (ok && file && readSheet(file, size, true, unused, &values) && !values.empty())

@@ -1236,11 +1236,11 @@ void dropDatabase(Database &master, const QString &sjkmc)
 static void checkLengths(const AccountSet &set)
 {
     // The master table keeps 50 characters for the names and 250 for the remark.
-    if (set.ztmc.size() > 50)
+    if (schema::textLength(set.ztmc) > 50)
         throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("ztmc"), QStringLiteral("账套名称"), 50);
     if (set.sjkmc.size() > 50)
         throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("sjkmc"), QStringLiteral("数据库名称"), 50);
-    if (set.bz.size() > 250)
+    if (schema::textLength(set.bz) > 250)
         throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("bz"), QStringLiteral("备注"), 250);
 }
 

@@ -195,6 +195,15 @@ QString tooLongMessage(const QString &caption, int limit)
     return QStringLiteral("%1的长度不能超过%2个字符!").arg(caption).arg(limit);
 }
 
+qsizetype textLength(const QString &text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            --n, ++i;
+    return n;
+}
+
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
     const Table *t = table(tableName);
@@ -202,7 +211,7 @@ void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVari
         return;
     for (const auto &[name, value] : values) {
         const Column *c = t->column(name);
-        if (c && c->type == QLatin1String("text") && c->length > 0 && !value.isNull() && value.toString().size() > c->length)
+        if (c && c->type == QLatin1String("text") && c->length > 0 && !value.isNull() && textLength(value.toString()) > c->length)
             throw TextTooLong(t->name, c->name, c->caption, c->length);
     }
 }

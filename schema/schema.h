@@ -63,6 +63,9 @@ public:
     QString table, column, caption;
     int limit;
 };
+// A text's length as its column counts it: in characters (a character beyond the BMP, such as an
+// emoji, is one, not the two UTF-16 units QString::size() counts).
+qsizetype textLength(const QString &text);
 // Throws TextTooLong for the first value (in the given order) that exceeds its column.
 void checkTextLengths(const QString &table, const QList<QPair<QString, QVariant>> &values);
 // The message for a text that is too long, naming the field.

@@ -397,6 +397,40 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DbError, a.db().exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('01', ?)"), {longName}));
     }
 
+    // A text's length counts characters, as the column does: an emoji is one, not two UTF-16
+    // units. What the check lets through the column stores whole; what it refuses, PostgreSQL
+    // refuses too.
+    void textLengthCountsCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        const QString emoji = QStringLiteral("😀");
+        QTest::newRow("60 emoji") << emoji.repeated(60) << true;
+        QTest::newRow("100 emoji") << emoji.repeated(100) << true;
+        QTest::newRow("99 emoji and a Chinese character") << emoji.repeated(99) + QStringLiteral("仓") << true;
+        QTest::newRow("100 emoji and one more") << emoji.repeated(100) + QStringLiteral("仓") << false;
+        QTest::newRow("101 characters") << QStringLiteral("仓").repeated(101) << false;
+    }
+    void textLengthCountsCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        KV_FRESH_ACCOUNT_SET(a);
+        const QString insert = QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('01', ?)");
+        try {
+            schema::checkTextLengths(QStringLiteral("sp_ckb"), {{QStringLiteral("ckmc"), name}});
+            QVERIFY2(accepted, "an over-long name passed");
+        } catch (const schema::TextTooLong &e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("仓库名称的长度不能超过100个字符!"));
+            if (a.db().engine() == Engine::Postgres)
+                QVERIFY_THROWS_EXCEPTION(DbError, a.db().exec(insert, {name}));
+            return;
+        }
+        a.db().exec(insert, {name});
+        QCOMPARE(a.db().scalar(QStringLiteral("select ckmc from sp_ckb where ckbh = '01'")).toString(), name);
+    }
+
     void unreachableServerGivesAnError()
     {
         Database db;

@@ -3,6 +3,7 @@
 #include "shell/jd_frm.h"
 #include "shell/session.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -367,25 +368,33 @@ private slots:
 
     // A message box with a short text is still wide enough for its window frame to show the caption
     // whole beside the frame's icon and buttons (170 pixels for them and a larger title font; the
-    // toolkit leaves 50).
+    // toolkit leaves 50). Its buttons carry the system's captions.
     void messageBoxShowsItsCaption_data()
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("question");
-        QTest::newRow("information") << kInfoCaption << false;
-        QTest::newRow("confirmation") << kConfirmCaption << true;
+        QTest::addColumn<QStringList>("buttons");  // the standard buttons' captions, Ok or Yes and No
+        QTest::newRow("information") << kInfoCaption << false << QStringList{QStringLiteral("确定")};
+        QTest::newRow("confirmation") << kConfirmCaption << true << QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")};
     }
     void messageBoxShowsItsCaption()
     {
         QFETCH(QString, caption);
         QFETCH(bool, question);
+        QFETCH(QStringList, buttons);
         int width = 0;
         QString shown;
+        QStringList captions;
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             QVERIFY(box);
             width = box->width();
             shown = box->windowTitle();
+            for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No})
+                if (QAbstractButton *button = box->button(b))
+                    captions << button->text();
+            if (box->buttons().size() != captions.size())
+                captions << QStringLiteral("(a button that is no standard one)");
             box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
             box->done(QMessageBox::No);
         });
@@ -395,6 +404,7 @@ private slots:
         else
             real.information(nullptr, QStringLiteral("好!"), caption);
         QCOMPARE(shown, caption);
+        QCOMPARE(captions, buttons);
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
         QVERIFY2(width >= title.horizontalAdvance(caption) + 170, qPrintable(QString::number(width)));
     }

@@ -143,7 +143,7 @@ QPair<QString, QString> MasterTable::tooLong(const QVariantMap &row) const
     }
     for (const TextLimit &l : m_textLimits) {
         const auto it = row.constFind(l.field);
-        if (it != row.cend() && !it->isNull() && it->toString().size() > l.length)
+        if (it != row.cend() && !it->isNull() && schema::textLength(it->toString()) > l.length)
             return {schema::TextTooLong(l.table, l.column, l.caption, l.length).message(), l.column};
     }
     return {};

@@ -38,9 +38,9 @@ struct GridColumn {
     int width = 90;
     ColumnKind kind = ColumnKind::Text;
     FooterKind footer = FooterKind::None;
-    QString footerText;  // FooterKind::Text, or a caption shown before a sum ("合计")
+    QString footerText{};  // FooterKind::Text, or a caption shown before a sum ("合计")
     bool visible = true;
-    QList<GridFooter> moreFooters;  // footer rows 2, 3, ...
+    QList<GridFooter> moreFooters{};  // footer rows 2, 3, ...
 };
 
 // Rows read from a query: field names and values, in the query's order.

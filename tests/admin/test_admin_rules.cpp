@@ -546,6 +546,39 @@ private slots:
         QCOMPARE(got, ids);
     }
 
+    // A period may end on the last day the date boxes offer, 9999-12-31: its whole day counts, on
+    // both engines (the day after falls in the year 10000).
+    void logPeriodEndingOnTheLastDay_data()
+    {
+        QTest::addColumn<QDate>("from");  // null: no start
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("to 9999-12-31") << QDate() << QList<int>{3, 2, 1};
+        QTest::newRow("from 2025-01-02 to 9999-12-31") << QDate(2025, 1, 2) << QList<int>{3, 2};
+        QTest::newRow("9999-12-31 alone") << QDate(9999, 12, 31) << QList<int>{3, 2};
+    }
+    void logPeriodEndingOnTheLastDay()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QList<int>, ids);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QString ins = "insert into sp_czrzb (czrq, czybh, czyxm, nrms, jsjmc, ipdz) values (?, ?, ?, ?, ?, ?)";
+        db.exec(ins, {QDateTime(QDate(2025, 1, 1), QTime(8, 0, 0)), "00000", "管理员", "登录系统", "host", "1.1.1.1"});
+        db.exec(ins, {QDateTime(QDate(9999, 12, 31), QTime(0, 0, 0)), "00000", "管理员", "登录系统", "host", "1.1.1.1"});
+        db.exec(ins, {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "00000", "管理员", "退出系统", "host", "1.1.1.1"});
+        LogCriteria c;
+        c.fromOn = from.isValid();
+        c.from = from;
+        c.toOn = true;
+        c.to = QDate(9999, 12, 31);
+        const LogQuery q = kv::admin::logQuery(c, db.dialect());
+        QSqlQuery rows = db.exec(q.sql, q.params);
+        QList<int> got;
+        while (rows.next())
+            got.append(rows.value("id").toInt());
+        QCOMPARE(got, ids);
+    }
+
     // ---- data clearing ----
 
     void tableNames_data()

@@ -214,9 +214,9 @@ void TestGoodsInsert::duplicateAsked_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("answer");
-    for (const QString &c : {"sprk", "spck", "cgdd", "xsch", "lyd", "spdb"}) {
-        QTest::addRow("%s-yes", qPrintable(c)) << c << true;
-        QTest::addRow("%s-no", qPrintable(c)) << c << false;
+    for (const char *c : {"sprk", "spck", "cgdd", "xsch", "lyd", "spdb"}) {
+        QTest::addRow("%s-yes", c) << QString::fromLatin1(c) << true;
+        QTest::addRow("%s-no", c) << QString::fromLatin1(c) << false;
     }
 }
 

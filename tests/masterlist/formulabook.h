@@ -35,7 +35,7 @@ struct Cell {
     Kind kind = Empty;
     QString text;
     double number = 0;
-    int code = 0;  // boolean 0/1, the error code (0x07 #DIV/0!, 0x2A #N/A, ...), a number's format
+    int code = 0;  // boolean 0/1, the error code (0x07 #DIV/0!, 0x2A #N/A, ...), a number's format (typed or a formula's)
 };
 
 inline Cell make(Cell::Kind kind, const QString &text = {}, double number = 0, int code = 0)
@@ -54,6 +54,8 @@ inline Cell number(double v) { return make(Cell::Number, {}, v); }
 inline Cell formatted(double v, int format) { return make(Cell::Number, {}, v, format); }
 inline Cell label(const QString &t) { return make(Cell::Label, t); }
 inline Cell formula(double result) { return make(Cell::FormulaNumber, {}, result); }
+// A formula whose number result shows in the cell format `format`, as formatted() for a typed one.
+inline Cell formula(double result, int format) { return make(Cell::FormulaNumber, {}, result, format); }
 inline Cell formula(const QString &result) { return make(Cell::FormulaText, result); }
 inline Cell sharedFormula(const QString &result) { return make(Cell::SharedFormulaText, result); }
 inline Cell formulaBool(bool v) { return make(Cell::FormulaBoolean, {}, 0, v ? 1 : 0); }
@@ -133,12 +135,12 @@ inline void embeddedChart(Bytes &s)
 
 // A formula's result field and its expression (a constant of the result: the reader reads only
 // the result).
-inline void formulaRecord(Bytes &s, int row, int column, const Cell &c)
+inline void formulaRecord(Bytes &s, int row, int column, const Cell &c, int xf = kGeneralXf)
 {
     Bytes f;
     f.u16(row);
     f.u16(column);
-    f.u16(kGeneralXf);
+    f.u16(xf);
     Bytes rgce;
     switch (c.kind) {
     case Cell::FormulaNumber:
@@ -225,14 +227,16 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
         for (const Cell &c : r) {
             if (c.kind == Cell::Text && !strings.contains(c.text))
                 strings << c.text;
-            if (c.kind == Cell::Number && c.code != 0 && !numberFormats.contains(c.code))
+            if ((c.kind == Cell::Number || c.kind == Cell::FormulaNumber) && c.code != 0 && !numberFormats.contains(c.code))
                 numberFormats << c.code;
         }
     }
     for (const QString &name : book.sheets.mid(1))
         if (!strings.contains(name))
             strings << name;
-    auto xfOf = [&](const Cell &c) { return c.kind == Cell::Number && c.code != 0 ? kGeneralXf + 1 + int(numberFormats.indexOf(c.code)) : kGeneralXf; };
+    auto xfOf = [&](const Cell &c) {
+        return (c.kind == Cell::Number || c.kind == Cell::FormulaNumber) && c.code != 0 ? kGeneralXf + 1 + int(numberFormats.indexOf(c.code)) : kGeneralXf;
+    };
     Bytes s;
     Bytes bof;
     bof.u16(0x0600); bof.u16(0x0005); bof.u16(0x0DBB); bof.u16(0x07CC); bof.u32(0); bof.u32(6);
@@ -330,7 +334,7 @@ inline QByteArray workbookStream(const QList<QList<Cell>> &rows, bool pad = true
                 s.record(0x0205, d);
                 break;
             default:
-                formulaRecord(s, r, c, cell);
+                formulaRecord(s, r, c, cell, xfOf(cell));
                 break;
             }
         }

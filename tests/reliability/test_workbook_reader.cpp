@@ -109,6 +109,8 @@ private slots:
     void damagedCopies();
     void datesAsFreeXLReadsThem_data();
     void datesAsFreeXLReadsThem();
+    void numbersShowAsTheirFormat_data();
+    void numbersShowAsTheirFormat();
 };
 
 void TestWorkbookReader::sameCellsAsFreeXL_data()
@@ -243,9 +245,18 @@ void TestWorkbookReader::datesAsFreeXLReadsThem()
     std::string plain, freexl;
     QVERIFY(readPlain(fileBytes(path), plain));
     QVERIFY(readWorkbookCellsFreeXL(QFile::encodeName(path).constData(), freexl));
-    QVERIFY(plain == freexl);
     const QList<QStringList> read = decoded(plain);
     auto shown = [&](int format, double value) { return read[formats.indexOf(format) + 1][values.indexOf(value) + 1]; };
+    // FreeXL's reading, but for 169, whose letters D and M stand in quotes: it shows the number,
+    // as General (format 0) does, where FreeXL reads a date.
+    const QList<QStringList> freexlRead = decoded(freexl);
+    QCOMPARE(read.size(), freexlRead.size());
+    for (int r = 0; r < read.size(); ++r) {
+        if (r != formats.indexOf(169) + 1)
+            QCOMPARE(read[r], freexlRead[r]);
+    }
+    QCOMPARE(read[formats.indexOf(169) + 1].mid(1), read[formats.indexOf(0) + 1].mid(1));
+    QCOMPARE(shown(169, 46000), QStringLiteral("46000"));
     const QString first = date1904 ? QStringLiteral("1904-01-02") : QStringLiteral("1900-01-01");
     QCOMPARE(shown(14, 1), first);
     QCOMPARE(shown(14, 0), first);
@@ -275,6 +286,73 @@ void TestWorkbookReader::datesAsFreeXLReadsThem()
     QCOMPARE(shown(5, 123456.789), QStringLiteral("123456.789"));
     QCOMPARE(shown(171, 46000), QStringLiteral("46000"));
     QCOMPARE(shown(173, 46000), QStringLiteral("46000"));
+}
+
+void TestWorkbookReader::numbersShowAsTheirFormat_data()
+{
+    QTest::addColumn<bool>("viaFreeXL");
+    QTest::newRow("plain reader") << false;
+    QTest::newRow("FreeXL, numbers read over its cells") << true;
+}
+
+// A number shows as a date or time only where its format's date or time codes stand outside
+// quotes, escapes (\x, _x, *x) and brackets other than the elapsed [h], [mm], [ss]; every other
+// number reads as the number. A formula's number result reads as the same number typed in the
+// same format. The sheet goes to FreeXL when it holds an old LABEL cell.
+void TestWorkbookReader::numbersShowAsTheirFormat()
+{
+    QFETCH(bool, viaFreeXL);
+    using namespace formulabook;
+    struct Case { int format; QString code; double value; QString shown; };
+    const QList<Case> cases{
+        {164, QStringLiteral("0\" items\""), 12, QStringLiteral("12")},
+        {165, QStringLiteral("0.0\" mins\""), 12.5, QStringLiteral("12.5")},
+        {166, QStringLiteral("\"Model \"0"), 12, QStringLiteral("12")},
+        {167, QStringLiteral("0\"pcs\""), 12, QStringLiteral("12")},
+        {168, QStringLiteral("0\"件/箱\""), 12, QStringLiteral("12")},
+        {169, QStringLiteral("0.0\\m\\s"), 12.5, QStringLiteral("12.5")},
+        {170, QStringLiteral("_(* #,##0_m_s_)"), 12, QStringLiteral("12")},
+        {171, QStringLiteral("#,##0*m\" hrs\""), 12, QStringLiteral("12")},
+        {172, QStringLiteral("[DBNum1][$-804]0"), 12, QStringLiteral("12")},
+        {173, QStringLiteral("[Blue]#,##0\" sqm\";[Red]-0"), 12, QStringLiteral("12")},
+        {174, QStringLiteral("0.00E+00"), 12, QStringLiteral("12")},
+        {175, QStringLiteral("yyyy\"年\"m\"月\"d\"日\""), 45678, QStringLiteral("2025-01-21")},
+        {176, QStringLiteral("\"Date: \"yyyy-mm-dd"), 45678, QStringLiteral("2025-01-21")},
+        {177, QStringLiteral("[$-804]yyyy/m/d h:mm"), 45678.25, QStringLiteral("2025-01-21 06:00:00")},
+        {178, QStringLiteral("[h]:mm:ss"), 0.25, QStringLiteral("06:00:00")},
+        {179, QStringLiteral("[mm]:ss"), 0.25, QStringLiteral("06:00:00")},
+        {180, QStringLiteral("[Red]h\"时\"mm\"分\""), 0.25, QStringLiteral("06:00:00")},
+        {181, QStringLiteral("mm:ss\" mins\""), 0.25, QStringLiteral("06:00:00")},
+        {182, QStringLiteral("h:mm AM/PM"), 0.75, QStringLiteral("18:00:00")},
+        {14, QString(), 45678, QStringLiteral("2025-01-21")},
+        {20, QString(), 0.25, QStringLiteral("06:00:00")},
+        {22, QString(), 45678.25, QStringLiteral("2025-01-21 06:00:00")},
+        {0, QString(), 45678.25, QStringLiteral("45678.25")},
+    };
+    Book book;
+    QList<QList<Cell>> rows{texts({QStringLiteral("格式"), QStringLiteral("输入"), QStringLiteral("公式")})};
+    for (const Case &c : cases) {
+        if (!c.code.isEmpty())
+            book.formats << qMakePair(c.format, c.code);
+        QList<Cell> row{formatted(c.format, 0), formatted(c.value, c.format), formula(c.value, c.format)};
+        if (viaFreeXL)
+            row << label(QStringLiteral("旧式文字"));
+        rows << row;
+    }
+    QTemporaryDir dir;
+    const QString path = write(dir.filePath(QStringLiteral("units.xls")), rows, true, book);
+    std::string plain, whole;
+    QCOMPARE(readPlain(fileBytes(path), plain), !viaFreeXL);
+    QVERIFY(readWorkbookCells(QFile::encodeName(path).constData(), whole));
+    const QList<QStringList> read = decoded(whole);
+    QCOMPARE(read.size(), cases.size() + 1);
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString tag = QString::number(c.format) + QLatin1Char(' ') + c.code;
+        QCOMPARE(read[i + 1].value(0), QString::number(c.format));
+        QVERIFY2(read[i + 1].value(1) == c.shown, qPrintable(tag + QStringLiteral(" typed: ") + read[i + 1].value(1)));
+        QVERIFY2(read[i + 1].value(2) == c.shown, qPrintable(tag + QStringLiteral(" formula: ") + read[i + 1].value(2)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)
