@@ -1,4 +1,5 @@
 #include "testdb.h"
+#include "schema/archive.h"
 #include "schema/schema.h"
 
 #include <QUuid>
@@ -73,7 +74,7 @@ FreshAccountSet::~FreshAccountSet()
             qWarning("database %s not dropped: %s", qPrintable(m_name), qPrintable(error));
         else
             try {
-                master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
+                kv::accountsets::dropDatabase(master, m_name);
             } catch (const kv::DbError &e) {
                 qWarning("database %s not dropped: %s", qPrintable(m_name), qPrintable(e.message()));
             }
