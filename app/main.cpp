@@ -29,27 +29,6 @@ private:
     kv::Tsp_main_frm *m_w;
 };
 
-// A new installation starts on the embedded server: its settings are written and, when the server
-// holds no account set yet, the first one is made from the template, so the first start shows the
-// login without any set-up. Settings the user made are left as they are.
-void prepareEmbeddedServer()
-{
-    const bool fresh = !kv::SettingsFile::exists();
-    kv::ConnectionSettings s = kv::SettingsFile::load();
-    if (fresh)
-        s.dataSource = QStringLiteral("(local)");
-    if (!s.isEmbedded())
-        return;
-    const QString before = s.initialCatalog;
-    QString error;
-    if (!kv::startup::ensureEmbeddedAccountSet(s, &error))
-        return;  // the server settings form opens and the user sees what is wrong there
-    if (fresh)
-        s.showing = QStringLiteral("N");
-    if (fresh || s.initialCatalog != before)
-        kv::SettingsFile::save(s);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +47,7 @@ int main(int argc, char **argv)
     MainWindowLink link(&mainWindow);
     kv::startup::setSessionWindow(&link);
 
-    prepareEmbeddedServer();
+    kv::startup::prepareFirstStart();  // on failure the server settings open and show what is wrong
     kv::startup::start();
     const int rc = app.exec();
 

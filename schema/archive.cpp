@@ -1196,8 +1196,10 @@ void endSessions(Database &master, const QString &sjkmc)
             throw InUse();
         return;
     }
+    // Client sessions only: the server's own workers (autovacuum) may be signalled by a superuser
+    // alone, and a drop or a restore makes them give way by themselves.
     master.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                               "where datname = ? and pid <> pg_backend_pid()"),
+                               "where datname = ? and pid <> pg_backend_pid() and backend_type = 'client backend'"),
                 {sjkmc.toLower()});
 }
 
@@ -1230,7 +1232,14 @@ void dropDatabase(Database &master, const QString &sjkmc)
             throw DbError(QStringLiteral("无法删除数据库 %1").arg(sjkmc));
         return;
     }
-    master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(sjkmc.toLower())));
+    const QString name = quoteIdentifier(sjkmc.toLower());
+    try {
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const DbError &) {
+        // FORCE refuses a login without superuser while an autovacuum worker is on the database; a
+        // plain drop makes the worker stop, and still fails while another session is there.
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    }
 }
 
 static void checkLengths(const AccountSet &set)
@@ -1320,7 +1329,7 @@ void restore(const ServerAddress &server, const QString &sjkmc, const QString &p
         throw DbError(error);
     if (server.engine == Engine::Postgres)
         db.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
-                               "where datname = current_database() and pid <> pg_backend_pid()"));
+                               "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend'"));
     verified.restoreInto(db);
 }
 

@@ -1,4 +1,5 @@
 #include "testdb.h"
+#include "schema/archive.h"
 #include "schema/schema.h"
 
 #include <QUuid>
@@ -68,8 +69,15 @@ FreshAccountSet::~FreshAccountSet()
     m_db.close();
     if (m_server.engine == kv::Engine::Postgres) {
         kv::Database master;
-        if (master.open(m_server, kv::Database::masterName()))
-            try { master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name)); } catch (...) {}
+        QString error;
+        if (!master.open(m_server, kv::Database::masterName(), &error))
+            qWarning("database %s not dropped: %s", qPrintable(m_name), qPrintable(error));
+        else
+            try {
+                kv::accountsets::dropDatabase(master, m_name);
+            } catch (const kv::DbError &e) {
+                qWarning("database %s not dropped: %s", qPrintable(m_name), qPrintable(e.message()));
+            }
     }
 }
 

@@ -3,9 +3,9 @@
 // The embedded server keeps its files in DIR (default: a temporary folder, removed unless --keep);
 // PostgreSQL is the server named by KORVANE_TEST_PG_HOST, _PORT, _USER and _PASSWORD. An account set
 // NAME that exists already (the file NAME.db in DIR, or the database NAME) is left as it is and the
-// run refused, unless --replace says to replace it. The set made is added to the server's list of
-// account sets, as 创建账套 adds one, so that korvane and mendrel open it. Prints the row counts, the
-// time and the stock check.
+// run refused, unless --replace says to replace it (it keeps the name it is listed under). The set
+// made is added to the server's list of account sets, as 创建账套 adds one, so that korvane and mendrel
+// open it. Prints the row counts, the time and the stock check.
 #include "benchsupport.h"
 #include "generator.h"
 #include "schema/archive.h"
@@ -49,7 +49,8 @@ int main(int argc, char **argv)
     kvbench::CommandLine line(
         QStringLiteral("korvane-generate"),
         QStringLiteral("Makes a large account set for the benchmarks and adds it to the server's list of account sets "
-                       "(sp_qrn_ztxxb), under its database name, so that korvane and mendrel open it.\n"
+                       "(sp_qrn_ztxxb), under its database name (a replaced one under the name it was listed under), so that "
+                       "korvane and mendrel open it.\n"
                        "--engine sqlite: the embedded server in DIR; point KORVANE_DB_DIR at DIR (with --keep or --dir) "
                        "to open it there.\n"
                        "--engine pg reads the server from the environment: KORVANE_TEST_PG_HOST (required), "
@@ -64,8 +65,8 @@ int main(int argc, char **argv)
                                {QStringLiteral("name"), QStringLiteral("NAME"), QStringLiteral("the database name, default kvbench")},
                                {QStringLiteral("replace"), {},
                                 QStringLiteral("replace an existing account set NAME (its file in DIR, or its database on "
-                                               "PostgreSQL): everything in it is deleted; without it an existing one is "
-                                               "left untouched and nothing runs")},
+                                               "PostgreSQL): everything in it is deleted, the name it is listed under stays; "
+                                               "without it an existing one is left untouched and nothing runs")},
                                {QStringLiteral("keep"), {}, QStringLiteral("keep the temporary folder")}});
     if (const auto end = line.parse(app.arguments()))
         return *end;
@@ -104,11 +105,20 @@ int main(int argc, char **argv)
         schema::ensureMasterTable(master);
         if (accountsets::nameTaken(master, name, name))
             return refuse(QStringLiteral("another account set on %1 is named %2 already; give another --name").arg(where, name), line);
+        // A replaced account set keeps the name it is listed under: korvane's settings remember that
+        // name, not the database's, and must still open it.
+        accountsets::AccountSet entry{name, name, QStringLiteral("korvane-generate --scale %1").arg(scale)};
         if (accountsets::databaseExists(master, name)) {
             if (!replace)
                 return refuse(existsAlready(name, where), line);
+            QString listedAs = name;
+            for (const accountsets::AccountSet &s : accountsets::list(master))
+                if (sameText(s.sjkmc, name)) {
+                    listedAs = s.sjkmc;
+                    entry.ztmc = s.ztmc;
+                }
             try {
-                accountsets::remove(master, name);
+                accountsets::remove(master, listedAs);
             } catch (const accountsets::InUse &) {
                 std::fprintf(stderr, "korvane-generate: the account set %s (%s) is in use by another program; it is left as it is\n",
                              qPrintable(name), qPrintable(where));
@@ -133,7 +143,7 @@ int main(int argc, char **argv)
                     "%lld headers (%lld audited, %lld voided, %lld stock-takes), %lld lines, %lld stock rows in %.1f s; types %s; stock mismatches %lld\n",
                     qPrintable(engine), scale, r.goods, r.units, r.partners, r.contacts, r.warehouses, r.staff, r.headers, r.audited,
                     r.voided, r.stockTakes, r.lines, r.stockRows, seconds, qPrintable(r.types.join(QLatin1Char(','))), mismatches);
-        accountsets::addToList(master, {name, name, QStringLiteral("korvane-generate --scale %1").arg(scale)});
+        accountsets::addToList(master, entry);
         if (server.engine == Engine::Sqlite && !temp.autoRemove())
             std::printf("# account set: %s\n", qPrintable(db.filePath()));
         return mismatches == 0 ? 0 : 1;

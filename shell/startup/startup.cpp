@@ -129,6 +129,26 @@ bool ensureEmbeddedAccountSet(ConnectionSettings &s, QString *error)
     return true;
 }
 
+bool prepareFirstStart(QString *error)
+{
+    // Every save writes "Data Source": a file without it was never written by a start or the server
+    // settings.
+    const bool fresh = !settingsValueExists(QStringLiteral("Data Source"));
+    ConnectionSettings s = SettingsFile::load();
+    if (fresh)
+        s.dataSource = QStringLiteral("(local)");
+    if (!s.isEmbedded())
+        return true;
+    const QString before = s.initialCatalog;
+    if (!ensureEmbeddedAccountSet(s, error))
+        return false;
+    if (fresh && !settingsValueExists(QStringLiteral("Showing")))
+        s.showing = QStringLiteral("N");
+    if (fresh || s.initialCatalog != before)
+        return SettingsFile::save(s);
+    return true;
+}
+
 ServerOutcome applyServerSettings(const ServerInput &in, Database &master, const QString &masterName)
 {
     ServerOutcome out;

@@ -44,6 +44,15 @@ Route routeStartup(bool settingsExist, const ConnectionSettings &s, Database &ma
 // remembered in the settings, so a new installation reaches the login without any set-up.
 bool ensureEmbeddedAccountSet(ConnectionSettings &s, QString *error);
 
+// The first start: a new installation starts on the embedded server. When the settings name no server
+// yet (no file, or a file written by hand with only Login=clerk, say), "Data Source" becomes (local),
+// the settings are written (the values already there kept) and the choice is skipped, so the start
+// goes on to the login; the server's first account set is made when it has none. Settings that name a
+// server are left as they are, but an embedded server without an account set still gets its first.
+// False when the embedded server or its first account set cannot be made (the server settings then
+// open, as for any failed start).
+bool prepareFirstStart(QString *error = nullptr);
+
 // What the server settings form holds when OK is pressed.
 struct ServerInput {
     QString server;

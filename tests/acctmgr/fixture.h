@@ -42,7 +42,10 @@ public:
                 master.exec(QStringLiteral("delete from sp_qrn_ztxxb where lower(sjkmc) = lower(?)"), {n});
                 if (server.engine == kv::Engine::Postgres || kv::accountsets::databaseExists(master, n))
                     kv::accountsets::dropDatabase(master, n);
-            } catch (...) {}
+            } catch (const kv::DbError &e) {
+                // Left on the server: say which and why.
+                qWarning("account set %s not removed: %s", qPrintable(n), qPrintable(e.message()));
+            }
         }
     }
     bool ok() const { return m_ok; }

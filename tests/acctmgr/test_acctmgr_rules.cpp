@@ -127,6 +127,11 @@ private slots:
         QFETCH(QString, sjkmc);
         QFETCH(QString, message);
         KV_TEST_SERVER(s);
+        // The PostgreSQL test server may be anybody's: a well-formed name it holds already (the README's
+        // zt2024, say) passes the rule and is then taken there.
+        if (message.isEmpty() && s.server.engine == Engine::Postgres
+            && s.master.scalar(QStringLiteral("select 1 from pg_database where lower(datname) = lower(?)"), {sjkmc}).isValid())
+            message = text::kDatabaseTaken;
         const Refusal r = checkCreate(s.master, {sjkmc, QStringLiteral("名称") + QUuid::createUuid().toString(), QString()});
         QCOMPARE(r.message, message);
         if (r.refused())

@@ -66,20 +66,29 @@ private slots:
 
     // An existing account set: refused without --replace (typed in any letter case) and left as it
     // was; replaced by a generated one with --replace.
+    // A listed set (the first start's 默认账套, or one 创建账套 made) keeps the name it is listed under,
+    // which korvane's settings remember, and stays listed once.
     void existingAccountSet_data()
     {
         QTest::addColumn<bool>("otherCase");
-        QTest::newRow("same name") << false;
-        QTest::newRow("name in other letter case") << true;
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("same name") << false << false;
+        QTest::newRow("name in other letter case") << true << false;
+        QTest::newRow("listed set, same name") << false << true;
+        QTest::newRow("listed set, name in other letter case") << true << true;
     }
     void existingAccountSet()
     {
         QFETCH(bool, otherCase);
+        QFETCH(bool, listed);
         const QString name = QStringLiteral("gen") + QUuid::createUuid().toString(QUuid::Id128).left(10);
         const QString typed = otherCase ? name.toUpper() : name;
+        const QString listedName = QStringLiteral("默认账套") + name.right(6);
         QTemporaryDir dir;
         QStringList common{QStringLiteral("--scale"), QStringLiteral("0.001"), QStringLiteral("--name"), typed};
         ServerAddress server = kvtest::testServer();
+        if (!pg())
+            server.dataDir = dir.path();
         Database master;
         QString file;
         QByteArray before;
@@ -100,12 +109,19 @@ private slots:
             db.exec(QStringLiteral("create table sp_marker (v text)"));
             db.exec(QStringLiteral("insert into sp_marker (v) values ('在用的账套')"));
             db.close();
-            before = digest(file);
+            if (listed)
+                QVERIFY(master.open(server, Database::masterName()));
             common << QStringLiteral("--dir") << dir.path();
         }
+        if (listed)
+            accountsets::addToList(master, {name, listedName, QStringLiteral("用户的账套")});
+        if (!pg())
+            before = digest(file);
         auto cleanup = qScopeGuard([&] {
-            if (pg())
+            if (pg()) {
                 try { accountsets::remove(master, typed); } catch (...) {}
+                try { accountsets::remove(master, name); } catch (...) {}
+            }
         });
 
         const Run refused = generate(common);
@@ -123,7 +139,10 @@ private slots:
         }
         if (!pg()) {
             QCOMPARE(digest(file), before);
-            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name + QStringLiteral(".db")});
+            QStringList files = QDir(dir.path()).entryList(QDir::Files);
+            if (listed)  // the server's list, which the test wrote
+                files.removeIf([](const QString &f) { return f.startsWith(QStringLiteral("master.db")); });
+            QCOMPARE(files, QStringList{name + QStringLiteral(".db")});
         }
 
         const Run replaced = generate(common << QStringLiteral("--replace"));
@@ -139,11 +158,19 @@ private slots:
         // One account-set file beside the server's list (master.db).
         if (!pg())
             QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.db")}, QDir::Files).size(), 2);
+        if (!master.isOpen())
+            QVERIFY(master.open(server, Database::masterName()));
+        QStringList rows;
+        for (const accountsets::AccountSet &s : accountsets::list(master))
+            if (sameText(s.sjkmc, name))
+                rows << s.ztmc;
+        QCOMPARE(rows, QStringList{listed ? listedName : typed});
     }
 
     // A generated set is in the server's list of account sets, as one that 创建账套 made, so that
     // korvane and mendrel open it; on PostgreSQL the run logs in as the README's role (CREATEDB, no
-    // superuser) and the server has nothing to warn about.
+    // superuser): the test run's own login when it is such a role, else one made for the run. The
+    // server has nothing to warn about.
     void generatedSetIsListed()
     {
         const QString name = QStringLiteral("gen") + QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -153,27 +180,34 @@ private slots:
         ServerAddress server = kvtest::testServer();
         Database master;
         const QString role = name + QStringLiteral("_sa");
+        bool roleMade = false;
+        auto cleanup = qScopeGuard([&] {
+            if (!pg())
+                return;
+            try { accountsets::remove(master, name); } catch (...) {}
+            if (roleMade)
+                for (const QString &sql : {QStringLiteral("drop owned by %1"), QStringLiteral("drop role %1")})
+                    try { master.exec(sql.arg(quoteIdentifier(role))); } catch (...) {}
+        });
         if (pg()) {
             QVERIFY(master.open(server, Database::masterName()));
             schema::ensureMasterTable(master);
-            master.exec(QStringLiteral("create role %1 login createdb password 'pw-gen'").arg(quoteIdentifier(role)));
-            master.exec(QStringLiteral("grant select, insert, delete on sp_qrn_ztxxb to %1").arg(quoteIdentifier(role)));
-            env.insert(QStringLiteral("KORVANE_TEST_PG_USER"), role);
-            env.insert(QStringLiteral("KORVANE_TEST_PG_PASSWORD"), QStringLiteral("pw-gen"));
+            if (master.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = current_user")).toBool()) {
+                try {
+                    master.exec(QStringLiteral("create role %1 login createdb password 'pw-gen'").arg(quoteIdentifier(role)));
+                    roleMade = true;
+                    master.exec(QStringLiteral("grant select, insert, delete on sp_qrn_ztxxb to %1").arg(quoteIdentifier(role)));
+                } catch (const DbError &e) {
+                    QFAIL(qPrintable(QStringLiteral("the superuser %1 could not make the role %2: %3").arg(server.login, role, e.message())));
+                }
+                env.insert(QStringLiteral("KORVANE_TEST_PG_USER"), role);
+                env.insert(QStringLiteral("KORVANE_TEST_PG_PASSWORD"), QStringLiteral("pw-gen"));
+            }
             args << QStringLiteral("--engine") << QStringLiteral("pg");
         } else {
             server.dataDir = dir.path();
             args << QStringLiteral("--dir") << dir.path();
         }
-        auto cleanup = qScopeGuard([&] {
-            if (!pg())
-                return;
-            try { accountsets::remove(master, name); } catch (...) {}
-            try {
-                master.exec(QStringLiteral("drop owned by %1").arg(quoteIdentifier(role)));
-                master.exec(QStringLiteral("drop role %1").arg(quoteIdentifier(role)));
-            } catch (...) {}
-        });
         const Run r = generate(args, env);
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QVERIFY2(!r.err.contains(QStringLiteral("WARNING")) && !r.err.contains(QStringLiteral("NOTICE")), qPrintable(r.err));

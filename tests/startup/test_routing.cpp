@@ -143,6 +143,46 @@ private slots:
         QCOMPARE(r.form, PreLoginForm::Login);
         QVERIFY(session.isOpen());
     }
+
+    // The first start on the embedded server: no settings file, or one that names no server yet (the
+    // README's Login=clerk written by hand before it), goes to the login on the first account set
+    // 默认账套 and keeps what the file held; settings an earlier start wrote are routed as they are.
+    void firstStart_data()
+    {
+        QTest::addColumn<QString>("file");      // the settings file before the start, "<none>": no file
+        QTest::addColumn<PreLoginForm>("form");
+        QTest::addColumn<QString>("login");     // the "Login" value after the start
+        QTest::newRow("no settings file") << "<none>" << PreLoginForm::Login << "sa";
+        QTest::newRow("only Login=clerk") << "[Sarveloc]\nLogin=clerk\n" << PreLoginForm::Login << "clerk";
+        QTest::newRow("Login=clerk, Showing Y") << "[Sarveloc]\nLogin=clerk\nShowing=Y\n" << PreLoginForm::AccountSetChoice << "clerk";
+        QTest::newRow("embedded server chosen, Showing missing")
+            << "[Sarveloc]\nData Source=(local)\nLogin=clerk\n" << PreLoginForm::AccountSetChoice << "clerk";
+    }
+    void firstStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(PreLoginForm, form);
+        QFETCH(QString, login);
+        if (kvtest::wantsPostgres())
+            QSKIP("the embedded server only");
+        kvtest::StartupEnv env;
+        qputenv("KORVANE_DB_DIR", (env.path() + QStringLiteral("/server")).toUtf8());
+        if (file != QLatin1String("<none>")) {
+            QFile f(env.settingsPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.toUtf8());
+        }
+        QString error;
+        QVERIFY2(startup::prepareFirstStart(&error), qPrintable(error));
+        Database master, session;
+        const startup::Route r = startup::routeStartup(SettingsFile::exists(), SettingsFile::load(), master, session);
+        QCOMPARE(r.form, form);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Login")), login);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Data Source")), QStringLiteral("(local)"));
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Initial Catalog")), QStringLiteral("默认账套"));
+        QCOMPARE(r.database, QStringLiteral("korvane1"));
+        QCOMPARE(session.isOpen(), form == PreLoginForm::Login);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRouting)
