@@ -33,6 +33,7 @@ echo "$pgpass" > "$pgdir/pw"; chmod 600 "$pgdir/pw"; [ ${#runas[@]} -gt 0 ] && c
 "${runas[@]}" "$pgbin/psql" -h "$pgdir" -p "$pgport" -U postgres -d postgres -v ON_ERROR_STOP=1 -q >/dev/null <<SQL
 CREATE ROLE sa LOGIN CREATEDB CREATEROLE PASSWORD '$pgpass';
 GRANT CREATE ON SCHEMA public TO sa;
+GRANT pg_signal_backend TO sa;
 SQL
 echo "PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$pgport"
 

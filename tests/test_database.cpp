@@ -1,6 +1,7 @@
 #include "platform/password.h"
 #include "platform/settings.h"
 #include "platform/textfold.h"
+#include "schema/archive.h"
 #include "schema/schema.h"
 #include "secondlogin.h"
 #include "shell/helpers.h"
@@ -204,7 +205,8 @@ private slots:
         master.exec(QStringLiteral("CREATE DATABASE %1").arg(copy));
         struct Drop {
             Database &master; QString name;
-            ~Drop() { try { master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); } catch (...) {} }
+            // As the account sets are dropped: a login without superuser cannot end an autovacuum worker.
+            ~Drop() { try { kv::accountsets::dropDatabase(master, name); } catch (...) { qWarning("database %s left on the server", qPrintable(name)); } }
         } drop{master, copy};
         // Without --exit-on-error, as a restore that goes on past a failed index would.
         const bool restored = run(pgRestore, conn + QStringList{QStringLiteral("-d"), copy, dump}, &errors);

@@ -65,13 +65,6 @@ QWidget *nameSearchOf(QWidget *form)
     return nullptr;
 }
 
-// Without a window manager the sub-window's activation comes after the form's own focus and moves
-// it to the first box of the form's chain: the goods and partner lists are checked under X only.
-bool opensInSearchOffscreen(const QString &className)
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen")
-           && (className == QLatin1String("Tsp_sp_frm") || className == QLatin1String("Tsp_wldw_frm"));
-}
 
 void seed(Database &db)
 {
@@ -178,8 +171,6 @@ private slots:
         QFETCH(QString, className);
         QFETCH(QString, focusClass);
         QFETCH(QString, opener);
-        if (opensInSearchOffscreen(className))
-            QSKIP("offscreen, the sub-window's activation moves the focus: checked under X");
         ScriptedDialogs dialogs;
         QMdiSubWindow *sub = open(className);
         QVERIFY2(sub, qPrintable(className));
@@ -246,8 +237,6 @@ private slots:
     void escAtOpenClosesEveryChild()
     {
         QFETCH(QString, className);
-        if (opensInSearchOffscreen(className))
-            QSKIP("offscreen, the sub-window's activation moves the focus: checked under X");
         ScriptedDialogs dialogs;
         QMdiSubWindow *sub = open(className);
         QVERIFY2(sub, qPrintable(className));
