@@ -393,12 +393,14 @@ struct Wrapped {
     bool fits = true;   // no line wider than the room
 };
 
+// Breaks between words where it can; a word wider than the line (a code, a spec, a model) breaks
+// between its characters, as ideographs do, so that it keeps every character in order.
 Wrapped wrap(const QString &text, const QFont &font, QPaintDevice *device, double width)
 {
     Wrapped w;
     QTextLayout layout(text, font, device);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -3,11 +3,14 @@
 // where it stands and how far it reaches, and every rectangle, page by page. The renderer's and the
 // designer's own drawing paints on it, so a test reads the print itself, not a copy of its geometry.
 
+#include "platform/report/report.h"
+
 #include <QFont>
 #include <QList>
 #include <QMap>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPageSize>
 #include <QPainter>
 #include <QRectF>
 #include <QTransform>
@@ -103,22 +106,51 @@ public:
         return out;
     }
 
-    // What a frame shows: its lines, the smallest size among them, and whether every run stays
-    // inside the frame.
+    // What a frame shows: its lines, the smallest size among them, whether every run stays inside
+    // the frame, the widest line and how high the lines reach together (device pixels). Text is set
+    // in whole device pixels, so a size is known to within `step` points (one pixel).
     struct Shown {
         QStringList lines;
         double pointSize = 0;
         bool inside = true;
+        double widest = 0;
+        double height = 0;
+        double step = 0;
         QString joined() const { return lines.join(QString()); }
+        // The size a text of one line needs to fill the width of `room`, never above the font's own.
+        double neededPointSize(const QRectF &room, double fontPt) const
+        {
+            return widest > 0 ? std::min(fontPt, pointSize * room.width() / widest) : fontPt;
+        }
+        // Whether a text drawn below its font's size went only as small as its room makes it: at a
+        // size larger by a pixel and a half a line would be wider than the room or the lines higher.
+        bool shrunkNoFurtherThanNeeded(const QRectF &room, double fontPt) const
+        {
+            if (pointSize >= fontPt - 1e-6)
+                return true;
+            const double larger = (pointSize + 1.5 * step) / pointSize;
+            return widest * larger >= room.width() || height * larger >= room.height();
+        }
     };
     Shown shown(int page, const QRectF &frame) const
     {
         Shown s;
+        s.step = 72.0 / m_dpi;
         const QList<DrawnText> runs = textsIn(page, frame);
         s.lines = linesOf(runs);
+        double top = 1e18, bottom = -1e18, base = -1e18, left = 0, right = 0;
         for (const DrawnText &t : runs) {
             s.pointSize = s.pointSize == 0 ? t.pointSize : std::min(s.pointSize, t.pointSize);
             s.inside = s.inside && frame.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.box);
+            if (std::abs(t.box.bottom() - base) > 0.5) {  // a new line
+                left = t.box.left();
+                base = t.box.bottom();
+            }
+            right = t.box.right();
+            s.widest = std::max(s.widest, right - left);
+            top = std::min(top, t.box.top());
+            bottom = std::max(bottom, t.box.bottom());
+            s.height = bottom - top;
         }
         return s;
     }
@@ -181,5 +213,28 @@ private:
     int m_page = 0;
     std::unique_ptr<Engine> m_engine;
 };
+
+// A template printed over data on a recording device at the printer's resolution, through the
+// renderer's one drawing path.
+inline std::unique_ptr<PageRecorder> recordPrint(const kv::report::Template &t, const kv::report::Data &d)
+{
+    QSizeF paper = kv::report::pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
+    if (t.landscape)
+        paper.transpose();
+    auto rec = std::make_unique<PageRecorder>(paper, 300);
+    QPainter p(rec.get());
+    kv::report::Renderer(t, d).render(p, rec->pxPerMm(), [&rec] { rec->nextPage(); });
+    p.end();
+    return rec;
+}
+
+// The template's column widths in device pixels, for PageRecorder::rows.
+inline QList<double> columnWidthsPx(const kv::report::Template &t, double pxPerMm)
+{
+    QList<double> out;
+    for (const kv::report::Column &c : t.columns)
+        out << c.width * pxPerMm;
+    return out;
+}
 
 } // namespace kvtest

@@ -1,6 +1,7 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
-// print and on the designer's page: every line a cell's fit returns is drawn, memos fit their box
-// as cells do, and a 合计 row that goes to a page of its own is headed by the column titles.
+// print and on the designer's page: every line a cell's fit returns is drawn, a code without break
+// points breaks between its characters, a figure goes only as small as its cell needs, memos fit
+// their box as cells do, and a 合计 row that goes to a page of its own is headed by the column titles.
 #include "pagerecorder.h"
 #include "platform/report/pagecanvas.h"
 #include "platform/report/report.h"
@@ -11,26 +12,10 @@
 
 using namespace kv::report;
 using kvtest::PageRecorder;
+using kvtest::columnWidthsPx;
+using kvtest::recordPrint;
 
 namespace {
-
-std::unique_ptr<PageRecorder> record(const Template &t, const Data &d)
-{
-    QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
-    if (t.landscape) paper.transpose();
-    auto rec = std::make_unique<PageRecorder>(paper, 300);
-    QPainter p(rec.get());
-    Renderer(t, d).render(p, rec->pxPerMm(), [&rec] { rec->nextPage(); });
-    p.end();
-    return rec;
-}
-
-QList<double> widthsPx(const Template &t, double pxPerMm)
-{
-    QList<double> out;
-    for (const Column &c : t.columns) out << c.width * pxPerMm;
-    return out;
-}
 
 Template twoColumns(double rowHeight, double nameWidth)
 {
@@ -60,8 +45,8 @@ private slots:
         d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
         d.rows = {{name, QStringLiteral("3")}};
 
-        const auto rec = record(t, d);
-        const auto rows = rec->rows(widthsPx(t, rec->pxPerMm()));
+        const auto rec = recordPrint(t, d);
+        const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
         QCOMPARE(rows.size(), 3);  // titles, the row, 合计
         const auto cell = rec->shown(0, rows[1].cells[0]);
         QCOMPARE(cell.lines.size(), 2);
@@ -75,7 +60,7 @@ private slots:
         canvas.setData(d);
         PageRecorder screen(pageSizeOf(t.pageSize).size(QPageSize::Millimeter) + QSizeF(20, 20), canvas.logicalDpiY());
         canvas.render(&screen);
-        const auto drawn = screen.rows(widthsPx(t, canvas.pxPerMm()));
+        const auto drawn = screen.rows(columnWidthsPx(t, canvas.pxPerMm()));
         QCOMPARE(drawn.size(), 3);
         const auto onPage = screen.shown(0, drawn[1].cells[0]);
         QCOMPARE(onPage.lines.size(), 2);
@@ -104,52 +89,130 @@ private slots:
         Data d;
         d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
         d.rows = {{figure, QStringLiteral("1")}};
-        const auto rec = record(t, d);
-        const auto rows = rec->rows(widthsPx(t, rec->pxPerMm()));
+        const auto rec = recordPrint(t, d);
+        const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
         QCOMPARE(rows.size(), 3);
         const auto cell = rec->shown(0, rows[1].cells[0]);
         QCOMPARE(cell.lines, QStringList{figure});
         QVERIFY(cell.inside);
-        QVERIFY(cell.pointSize <= 9.0);
+        // As large as its cell's room allows, up to the cell's own size.
+        const double needed = cell.neededPointSize(cellTextRect(rows[1].cells[0], rec->pxPerMm()), 9.0);
+        QVERIFY2(cell.pointSize <= 9.0 && std::abs(cell.pointSize - needed) <= 1.5 * cell.step,
+                 qPrintable(QStringLiteral("%1 pt where %2 pt fits").arg(cell.pointSize).arg(needed)));
     }
 
-    // A header memo one line high fits what it receives as a cell does: whole lines inside its box,
-    // smaller where needed; a text that cannot fit even so ends in "…" on the lines it keeps.
+    // A code or a spec without break points breaks between its characters as Chinese text does:
+    // on two lines at the cell's own size where the row holds two, smaller where it holds one (and
+    // no smaller than that needs), and only a text that does not fit at the smallest size ends in
+    // "…", its lines the text's start.
+    void codesBreakBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("rowHeight");
+        QTest::addColumn<QString>("expect");  // own size, smaller, cut
+        const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
+                                   QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
+        for (const QString &c : codes) {
+            // The model's "-" and "/" are break points: it breaks there, smaller if it must.
+            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller") : QStringLiteral("own size");
+            QTest::newRow(qPrintable(c + QStringLiteral(", row of two lines"))) << c << 24.0 << 12.0 << two;
+            QTest::newRow(qPrintable(c + QStringLiteral(", row of one line"))) << c << 16.0 << 7.0 << QStringLiteral("smaller");
+        }
+        QTest::newRow("far too long") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") << 12.0 << 7.0
+                                      << QStringLiteral("cut");
+    }
+    void codesBreakBetweenCharacters()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, width);
+        QFETCH(double, rowHeight);
+        QFETCH(QString, expect);
+        const Template t = twoColumns(rowHeight, width);
+        Data d;
+        d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+        d.rows = {{code, QStringLiteral("1")}};
+        const auto rec = recordPrint(t, d);
+        const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+        QCOMPARE(rows.size(), 3);
+        const QRectF frame = rows[1].cells[0];
+        const auto cell = rec->shown(0, frame);
+        const QString seen = cell.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(cell.pointSize);
+        QVERIFY2(cell.inside, qPrintable(seen));
+        QVERIFY2(cell.pointSize >= 5.5, qPrintable(seen));
+        if (expect == QLatin1String("cut")) {
+            QVERIFY2(cell.lines.size() == 2 && cell.lines.last().endsWith(QChar(0x2026)), qPrintable(seen));
+            QVERIFY2(code.startsWith(cell.joined().chopped(1)), qPrintable(seen));
+            return;
+        }
+        QVERIFY2(cell.joined() == code && cell.lines.size() == 2, qPrintable(seen));
+        if (expect == QLatin1String("own size"))
+            QVERIFY2(cell.pointSize == 9.0, qPrintable(seen));
+        else
+            QVERIFY2(cell.shrunkNoFurtherThanNeeded(cellTextRect(frame, rec->pxPerMm()), 9.0), qPrintable(seen));
+    }
+
+    // A header memo one line high fits what it receives as a cell does, in the print and on the
+    // designer's page: whole lines inside its box, smaller where needed and no smaller; a text that
+    // cannot fit even so ends in "…" on the lines it keeps.
     void memosFitTheirBox_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("width");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("address a line too long") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢") << 42.0 << true;
-        QTest::newRow("partner name on two lines") << QStringLiteral("杭州西湖区文三路电子信息街区第一科技发展有限责任公司") << 42.0 << true;
-        QTest::newRow("remark far too long")
-            << QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员，包装破损的货物不予签收，另需随货附带质检报告与发票原件，"
-                              "如有疑问请致电采购部门，逾期送达按合同约定处理。")
-            << 42.0 << false;
-        QTest::newRow("short text") << QStringLiteral("张三") << 42.0 << true;
+        QTest::addColumn<bool>("designer");
+        const QList<std::pair<const char *, QString>> texts = {
+            {"address a line too long", QStringLiteral("浙江省杭州市西湖区文三路科技园7幢")},
+            {"partner name on two lines", QStringLiteral("杭州西湖区文三路电子信息街区第一科技发展有限责任公司")},
+            {"remark far too long",
+             QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员，包装破损的货物不予签收，另需随货附带质检报告与发票原件，"
+                            "如有疑问请致电采购部门，逾期送达按合同约定处理。")},
+            {"short text", QStringLiteral("张三")},
+        };
+        for (bool designer : {false, true})
+            for (const auto &[name, text] : texts)
+                QTest::newRow(qPrintable(QString::fromUtf8(name) + (designer ? QStringLiteral(", designer's page") : QStringLiteral(", print"))))
+                    << text << (QByteArray(name) != "remark far too long") << designer;
     }
     void memosFitTheirBox()
     {
         QFETCH(QString, text);
-        QFETCH(double, width);
         QFETCH(bool, whole);
+        QFETCH(bool, designer);
         Template t;
         t.titleHeight = 20;
-        t.memos = {Memo{QStringLiteral("Memo43"), Band::Title, QString(), 18, 6, width, 6, 9, false, Align::Left, true}};
-        Data d;
-        d.memos.insert(QStringLiteral("Memo43"), text);
-        const auto rec = record(t, d);
-        QCOMPARE(rec->rects.size(), 1);  // the memo's frame
-        const auto memo = rec->shown(0, rec->rects.first().rect);
-        QVERIFY2(memo.inside, qPrintable(memo.lines.join(QLatin1Char('|'))));
+        t.memos = {Memo{QStringLiteral("Memo43"), Band::Title, QString(), 18, 6, 42, 6, 9, false, Align::Left, true}};
+        std::unique_ptr<PageRecorder> rec;
+        QRectF box;
+        double pxPerMm = 0;
+        if (designer) {
+            // The designer's page shows the memo's own text.
+            t.memos[0].text = text;
+            PageCanvas canvas;
+            canvas.setTemplate(t);
+            rec = std::make_unique<PageRecorder>(pageSizeOf(t.pageSize).size(QPageSize::Millimeter) + QSizeF(20, 20), canvas.logicalDpiY());
+            canvas.render(rec.get());
+            box = canvas.itemRect({ItemRef::MemoItem, 0});
+            pxPerMm = canvas.pxPerMm();
+        } else {
+            Data d;
+            d.memos.insert(QStringLiteral("Memo43"), text);
+            rec = recordPrint(t, d);
+            QCOMPARE(rec->rects.size(), 1);  // the memo's frame
+            box = rec->rects.first().rect;
+            pxPerMm = rec->pxPerMm();
+        }
+        const auto memo = rec->shown(0, box);
+        const QString seen = memo.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(memo.pointSize);
+        QVERIFY2(memo.inside, qPrintable(seen));
         QVERIFY(memo.pointSize <= 9.0);
-        QVERIFY2(memo.pointSize >= 5.5, qPrintable(QString::number(memo.pointSize)));
+        QVERIFY2(memo.pointSize >= 5.5, qPrintable(seen));
+        QVERIFY2(memo.shrunkNoFurtherThanNeeded(memoTextRect(box, pxPerMm), 9.0), qPrintable(seen));
         if (whole) {
             QCOMPARE(memo.joined(), text);
             return;
         }
         QVERIFY(memo.lines.size() >= 1);
-        QVERIFY2(memo.lines.last().endsWith(QChar(0x2026)), qPrintable(memo.lines.join(QLatin1Char('|'))));
+        QVERIFY2(memo.lines.last().endsWith(QChar(0x2026)), qPrintable(seen));
         const QString kept = memo.joined().chopped(1);
         QVERIFY2(kept.size() > 20 && text.startsWith(kept), qPrintable(kept));
     }
@@ -185,10 +248,10 @@ private slots:
             QVERIFY(i < 200);
         }
         const int n = int(d.rows.size());
-        const auto rec = record(t, d);
+        const auto rec = recordPrint(t, d);
         QCOMPARE(rec->pages(), 2);
         QList<PageRecorder::Row> second;
-        for (const auto &r : rec->rows(widthsPx(t, rec->pxPerMm())))
+        for (const auto &r : rec->rows(columnWidthsPx(t, rec->pxPerMm())))
             if (r.page == 1) second << r;
         QCOMPARE(second.size(), 2);
         QVERIFY(second[0].cells[0].bottom() <= second[1].cells[0].top() + 0.5);

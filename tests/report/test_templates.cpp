@@ -86,27 +86,19 @@ QString pdfText(const QString &pdf)
 // Number columns are the right-aligned ones: quantities, prices and amounts.
 bool isNumberColumn(const Column &c) { return c.align == Align::Right; }
 
-// The template printed over the data on a recording device at the printer's resolution.
-std::unique_ptr<kvtest::PageRecorder> record(const Template &t, const Data &d)
+// Codes (document numbers among them), barcodes and specs: texts a user types without break points.
+bool isCodeOrSpec(const Column &c)
 {
-    QSizeF paper = pageSizeOf(t.pageSize).size(QPageSize::Millimeter);
-    if (t.landscape) paper.transpose();
-    auto rec = std::make_unique<kvtest::PageRecorder>(paper, 300);
-    QPainter p(rec.get());
-    Renderer(t, d).render(p, rec->pxPerMm(), [&rec] { rec->nextPage(); });
-    p.end();
-    return rec;
+    return kv::isFixedFormField(c.field) || c.field.compare(QLatin1String("spgg"), Qt::CaseInsensitive) == 0;
 }
 
 // The data band's rows as drawn, without the column titles that head each page: the data rows in
 // order, then the 合计 row.
 QList<kvtest::PageRecorder::Row> bodyRows(const kvtest::PageRecorder &rec, const Template &t)
 {
-    QList<double> widths;
-    for (const Column &c : t.columns) widths << c.width * rec.pxPerMm();
     QList<kvtest::PageRecorder::Row> out;
     int page = -1;
-    for (const auto &r : rec.rows(widths)) {
+    for (const auto &r : rec.rows(kvtest::columnWidthsPx(t, rec.pxPerMm()))) {
         if (r.page != page) {
             page = r.page;  // the titles
             continue;
@@ -352,6 +344,8 @@ private slots:
     void codesAndNamesAreWhole();
     void goodsNamesAreWhole_data();
     void goodsNamesAreWhole();
+    void codesAndSpecsAreWhole_data();
+    void codesAndSpecsAreWhole();
     void everyFieldIsFilled();
 
 private:
@@ -438,7 +432,7 @@ void TestTemplates::figuresAreWhole()
     QCOMPARE(found, expected);
 
     // What the drawing drew in each figure cell: the figure whole on one line inside its frame.
-    const auto rec = record(t, d);
+    const auto rec = kvtest::recordPrint(t, d);
     const auto rows = bodyRows(*rec, t);
     const bool sums = std::any_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.sum; });
     QCOMPARE(rows.size(), d.rows.size() + (sums ? 1 : 0));
@@ -450,9 +444,11 @@ void TestTemplates::figuresAreWhole()
             if (want.isEmpty())
                 continue;
             const auto cell = rec->shown(rows[r].page, rows[r].cells[i]);
-            if (cell.lines != QStringList{want} || !cell.inside)
-                failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt%6")
-                                .arg(c.field).arg(c.width).arg(want, cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize)
+            // As large as the cell's room allows, up to the template's size.
+            const double needed = cell.neededPointSize(cellTextRect(rows[r].cells[i], rec->pxPerMm()), t.fontSize);
+            if (cell.lines != QStringList{want} || !cell.inside || std::abs(cell.pointSize - needed) > 1.5 * cell.step)
+                failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt where %6 pt fits%7")
+                                .arg(c.field).arg(c.width).arg(want, cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize).arg(needed)
                                 .arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
         }
     }
@@ -488,7 +484,7 @@ void TestTemplates::codesAndNamesAreWhole()
                                             : isNumberColumn(t.columns[i]) ? QStringLiteral("1") : QStringLiteral("甲"));
             d.rows << row;
         }
-        const auto rec = record(t, d);
+        const auto rec = kvtest::recordPrint(t, d);
         const auto drawn = bodyRows(*rec, t);
         if (drawn.size() < rows) {
             failures << QStringLiteral("%1: %2 rows drawn of %3").arg(templateName(path)).arg(drawn.size()).arg(rows);
@@ -558,12 +554,13 @@ void TestTemplates::goodsNamesAreWhole()
     }
     QVERIFY(d.fieldIndex(QStringLiteral("spmc")) >= 0);
     // The header's empty memos receive a long address, as a partner's may be.
+    const QString address = QStringLiteral("浙江省杭州市西湖区文三路科技园7幢");
     for (const Memo &m : t.memos)
-        if (m.text.isEmpty()) d.memos.insert(m.name, QStringLiteral("浙江省杭州市西湖区文三路科技园7幢"));
+        if (m.text.isEmpty()) d.memos.insert(m.name, address);
     const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
     if (!sink.isEmpty())
         Renderer(t, d).writePdf(sink + QLatin1Char('/') + templateName(path) + QStringLiteral("_names.pdf"));
-    const auto rec = record(t, d);
+    const auto rec = kvtest::recordPrint(t, d);
     const auto rows = bodyRows(*rec, t);
     QVERIFY(rows.size() >= 2);
     QStringList failures;
@@ -579,6 +576,76 @@ void TestTemplates::goodsNamesAreWhole()
             if (!ok)
                 failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt%6")
                                 .arg(c.field).arg(c.width).arg(want, cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize)
+                                .arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
+        }
+    }
+    // The address whole in each memo that receives it, inside its box, no smaller than the box needs.
+    // A band's memos stand from its top: the page's top for the page header, below it the title,
+    // below the last row the summary, and the footer at the foot of the printable area.
+    const double k = rec->pxPerMm();
+    for (const Memo &m : t.memos) {
+        if (!m.text.isEmpty())
+            continue;
+        double top = 0;
+        switch (m.band) {
+        case Band::PageHeader: top = 0; break;
+        case Band::Title: top = t.pageHeaderHeight * k; break;
+        case Band::Summary: top = rows.last().cells.first().bottom(); break;
+        case Band::PageFooter: top = (bodyHeight(t) - t.pageFooterHeight) * k; break;
+        }
+        const int page = m.band == Band::Summary ? rows.last().page : 0;
+        const QRectF box(m.x * k, top + m.y * k, m.w * k, m.h * k);
+        const auto memo = rec->shown(page, box);
+        if (memo.joined() != address || !memo.inside || !memo.shrunkNoFurtherThanNeeded(memoTextRect(box, k), m.fontSize))
+            failures << QStringLiteral("memo %1 (%2×%3 mm) draws \"%4\" in %5 pt%6")
+                            .arg(m.name).arg(m.w).arg(m.h).arg(memo.lines.join(QLatin1Char('|'))).arg(memo.pointSize)
+                            .arg(memo.inside ? QString() : QStringLiteral(", out of its box"));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+// Codes and specs as users type them, without a break point, in every code, barcode and spec
+// column: every character drawn, in order, nothing cut off and nothing dropped from the middle.
+void TestTemplates::codesAndSpecsAreWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &f : m_files) {
+        Template t;
+        QVERIFY(t.load(f));
+        if (std::any_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return isCodeOrSpec(c); }))
+            QTest::newRow(qPrintable(templateName(f))) << f;
+    }
+}
+
+void TestTemplates::codesAndSpecsAreWhole()
+{
+    QFETCH(QString, path);
+    Template t;
+    QVERIFY(t.load(path));
+    const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
+                               QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
+    Data d;
+    for (const Column &c : t.columns)
+        d.fields << c.field;
+    for (const QString &code : codes) {
+        QStringList row;
+        for (const Column &c : t.columns)
+            row << (isCodeOrSpec(c) ? code : isNumberColumn(c) ? QStringLiteral("1") : QStringLiteral("甲"));
+        d.rows << row;
+    }
+    const auto rec = kvtest::recordPrint(t, d);
+    const auto rows = bodyRows(*rec, t);
+    QVERIFY(rows.size() >= codes.size());
+    QStringList failures;
+    for (int r = 0; r < codes.size(); ++r) {
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const Column &c = t.columns[i];
+            if (!isCodeOrSpec(c))
+                continue;
+            const auto cell = rec->shown(rows[r].page, rows[r].cells[i]);
+            if (cell.joined() != codes[r] || !cell.inside)
+                failures << QStringLiteral("%1 (%2, %3 mm) draws \"%4\" as \"%5\" in %6 pt%7")
+                                .arg(c.field, c.title).arg(c.width).arg(codes[r], cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize)
                                 .arg(cell.inside ? QString() : QStringLiteral(", out of its frame"));
         }
     }
