@@ -92,8 +92,9 @@ struct Data {
 // How a text prints in a box of so many device pixels (a data-band cell or a memo): on one line in
 // the box's font when it fits. A figure that does not fit goes smaller on one line, never cut. Any
 // other text takes the largest font (never larger than the box's, never below a legible floor)
-// at which it breaks, between words or ideographs, into no more whole lines than the box holds;
-// failing that, it fills the lines the box holds at that floor and ends in "…".
+// at which it breaks, between words or ideographs (a word wider than a line, as a code or a spec,
+// between its characters), into no more whole lines than the box holds; failing that, it fills the
+// lines the box holds at that floor and ends in "…".
 struct CellFit {
     QStringList lines;
     double pointSize = 0;

@@ -70,7 +70,7 @@ private slots:
     }
 
     // A figure that does not fit its cell prints smaller on one line, never cut and never broken,
-    // however narrow the cell (a cut figure reads as another number).
+    // however narrow the cell (a cut figure reads as another number), and no smaller than it must.
     void figuresShrinkOnOneLine_data()
     {
         QTest::addColumn<QString>("figure");
@@ -95,7 +95,8 @@ private slots:
         const auto cell = rec->shown(0, rows[1].cells[0]);
         QCOMPARE(cell.lines, QStringList{figure});
         QVERIFY(cell.inside);
-        // As large as its cell's room allows, up to the cell's own size.
+        // As large as its cell's room allows, up to the cell's own size; text is set in whole device
+        // pixels, so to within a pixel and a half.
         const double needed = cell.neededPointSize(cellTextRect(rows[1].cells[0], rec->pxPerMm()), 9.0);
         QVERIFY2(cell.pointSize <= 9.0 && std::abs(cell.pointSize - needed) <= 1.5 * cell.step,
                  qPrintable(QStringLiteral("%1 pt where %2 pt fits").arg(cell.pointSize).arg(needed)));

@@ -1,13 +1,17 @@
 // Every print template the program ships, wherever it lies in the source tree:
 // - its figures are whole on the page: every number column holds ±999999999.99 (the widest value up
 //   to 999,999,999.99 under the default masks, "0.##") in its rows and in the bold 合计 row, the
-//   months of the year tables too, on one line, smaller where it must be. Checked on the text of the
-//   PDF the renderer writes (pdftotext: no ellipsis, each figure whole) and on what its drawing draws.
+//   months of the year tables too, on one line, smaller where it must be and no smaller. Checked on the
+//   text of the PDF the renderer writes (pdftotext: no ellipsis, each figure whole) and on what its
+//   drawing draws.
 // - its codes and names are whole: every code, document number, barcode and date column holds the
 //   widest the generated account set writes on one line in the template's font, and every name
 //   column its longest name, on one line or broken onto two; read from what the drawing draws.
 // - the documents and every other template of goods print a name of 16 ideographs and a spec like "500ml×24瓶/箱" whole,
-//   on at most two lines of 6 pt or more, beside figures of ±999999999.99.
+//   on at most two lines of 6 pt or more, beside figures of ±999999999.99; the memos the template
+//   leaves empty print a long address whole, no smaller than their box needs.
+// - codes and specs as users type them, without a break point ("iPhone15ProMax256GB"), print whole
+//   in every code, barcode and spec column, broken between their characters.
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
 //   printed; each column of the template must be among the printed fields with a value, each memo
@@ -344,8 +348,8 @@ private slots:
     void codesAndNamesAreWhole();
     void goodsNamesAreWhole_data();
     void goodsNamesAreWhole();
-    void codesAndSpecsAreWhole_data();
-    void codesAndSpecsAreWhole();
+    void typedCodesAndSpecsAreWhole_data();
+    void typedCodesAndSpecsAreWhole();
     void everyFieldIsFilled();
 
 private:
@@ -431,7 +435,8 @@ void TestTemplates::figuresAreWhole()
     }
     QCOMPARE(found, expected);
 
-    // What the drawing drew in each figure cell: the figure whole on one line inside its frame.
+    // What the drawing drew in each figure cell: the figure whole on one line inside its frame, as
+    // large as the frame allows up to the template's size.
     const auto rec = kvtest::recordPrint(t, d);
     const auto rows = bodyRows(*rec, t);
     const bool sums = std::any_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.sum; });
@@ -444,7 +449,6 @@ void TestTemplates::figuresAreWhole()
             if (want.isEmpty())
                 continue;
             const auto cell = rec->shown(rows[r].page, rows[r].cells[i]);
-            // As large as the cell's room allows, up to the template's size.
             const double needed = cell.neededPointSize(cellTextRect(rows[r].cells[i], rec->pxPerMm()), t.fontSize);
             if (cell.lines != QStringList{want} || !cell.inside || std::abs(cell.pointSize - needed) > 1.5 * cell.step)
                 failures << QStringLiteral("%1 (%2 mm) draws \"%3\" as \"%4\" in %5 pt where %6 pt fits%7")
@@ -606,7 +610,7 @@ void TestTemplates::goodsNamesAreWhole()
 
 // Codes and specs as users type them, without a break point, in every code, barcode and spec
 // column: every character drawn, in order, nothing cut off and nothing dropped from the middle.
-void TestTemplates::codesAndSpecsAreWhole_data()
+void TestTemplates::typedCodesAndSpecsAreWhole_data()
 {
     QTest::addColumn<QString>("path");
     for (const QString &f : m_files) {
@@ -617,7 +621,7 @@ void TestTemplates::codesAndSpecsAreWhole_data()
     }
 }
 
-void TestTemplates::codesAndSpecsAreWhole()
+void TestTemplates::typedCodesAndSpecsAreWhole()
 {
     QFETCH(QString, path);
     Template t;
@@ -633,6 +637,9 @@ void TestTemplates::codesAndSpecsAreWhole()
             row << (isCodeOrSpec(c) ? code : isNumberColumn(c) ? QStringLiteral("1") : QStringLiteral("甲"));
         d.rows << row;
     }
+    const QString sink = qEnvironmentVariable("KORVANE_TEST_PICTURES");
+    if (!sink.isEmpty())
+        Renderer(t, d).writePdf(sink + QLatin1Char('/') + templateName(path) + QStringLiteral("_codes.pdf"));
     const auto rec = kvtest::recordPrint(t, d);
     const auto rows = bodyRows(*rec, t);
     QVERIFY(rows.size() >= codes.size());
