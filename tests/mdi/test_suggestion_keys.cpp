@@ -131,9 +131,73 @@ private slots:
             db().exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"),
                       {QStringLiteral("0000000") + n, QStringLiteral("甲分类") + n});
         }
+        // Six names like "乙" in every list, added out of their order: 乙a twice where the list has a
+        // code (the code added first is the greater), 乙c where the name is the key.
+        const QList<QPair<QString, int>> six = {{QStringLiteral("乙F"), 1}, {QStringLiteral("乙B"), 5}, {QStringLiteral("乙e"), 2},
+                                                {QStringLiteral("乙a"), 6}, {QStringLiteral("乙D"), 3}, {QStringLiteral("乙a"), 4}};
+        for (const auto &[coded, n] : six) {
+            const QString code = QString::number(n);
+            const QString keyed = n == 4 ? QStringLiteral("乙c") : coded;
+            db().exec(QStringLiteral("insert into sp_jsqxb (jsmc, jsqx) values (?, '')"), {keyed});
+            db().exec(QStringLiteral("insert into sp_gsxxb (gsmc) values (?)"), {keyed});
+            db().exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {keyed});
+            db().exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, ryty) values (?, ?, 'N')"), {QStringLiteral("RYZ") + code, coded});
+            db().exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values (?, ?, 'N')"), {QStringLiteral("DWZ") + code, coded});
+            db().exec(QStringLiteral("insert into sp_spb (spbh, spmc, sptxm, spdwmc, spty) values (?, ?, ?, '个', 'N')"),
+                      {QStringLiteral("SPZ") + code, coded, coded});
+            db().exec(QStringLiteral("insert into sp_flb (flbh, flmc) values (?, ?)"), {QStringLiteral("0000001") + code, coded});
+        }
         tx.commit();
     }
     void cleanupTestCase() { SessionDb().close(); }
+
+    // F1 offers the first five names like the typed one in the name order of the lists (letter case
+    // aside), a tie broken by the code, on both engines.
+    void firstFiveInTheNameOrder_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("codeColumn");  // the column of the code in the list, -1 where the name is the key
+        QTest::addColumn<QStringList>("offered");
+        const QStringList keyed{"乙a", "乙B", "乙c", "乙D", "乙e"};
+        const auto coded = [](const QString &prefix) {
+            return QStringList{"乙a/" + prefix + "4", "乙a/" + prefix + "6", "乙B/" + prefix + "5", "乙D/" + prefix + "3", "乙e/" + prefix + "2"};
+        };
+        QTest::newRow("roles") << "roles" << -1 << keyed;
+        QTest::newRow("company") << "company, add" << -1 << keyed;
+        QTest::newRow("staff") << "staff" << 1 << coded("RYZ");
+        QTest::newRow("partners") << "partners" << 1 << coded("DWZ");
+        QTest::newRow("goods, 商品名称") << "goods, name" << 1 << coded("SPZ");
+        QTest::newRow("goods, 条形码") << "goods, barcode" << 2 << coded("SPZ");
+        QTest::newRow("flat list") << "flat list" << -1 << keyed;
+        // The tree's list shows names only: the tie is not seen there.
+        QTest::newRow("code tree") << "code tree" << -1 << QStringList{"乙a", "乙a", "乙B", "乙D", "乙e"};
+    }
+    void firstFiveInTheNameOrder()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, codeColumn);
+        QFETCH(QStringList, offered);
+        ScriptedDialogs dialogs;
+        Opened o = open(which);
+        QVERIFY(o.dialog && o.box);
+        NameSuggester *keys = suggesterOf(o.dialog.get(), o.box);
+        QVERIFY(keys);
+        o.dialog->show();
+        o.box->setFocus();
+        o.box->setText(QStringLiteral("乙"));
+        QTest::keyClick(o.box, Qt::Key_F1);
+        QVERIFY(keys->visible());
+        QAbstractItemModel *rows = keys->view()->model();
+        QStringList shown;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            QString row = rows->index(r, 0).data().toString();
+            if (codeColumn >= 0)
+                row += QLatin1Char('/') + rows->index(r, codeColumn).data().toString();
+            shown << row;
+        }
+        QCOMPARE(shown, offered);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
 
     void oneEnterTakesTheNextConfirms_data()
     {
