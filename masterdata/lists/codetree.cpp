@@ -284,8 +284,9 @@ QStringList CodeTreeEditor::suggestions(const QString &text)
     QStringList out;
     if (text.isEmpty())
         return out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 limit 5")
-                                .arg(m_spec.nameColumn, m_spec.table, m_db.dialect().ciLike(m_spec.nameColumn)),
+    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 order by %4, %5 limit 5")
+                                .arg(m_spec.nameColumn, m_spec.table, m_db.dialect().ciLike(m_spec.nameColumn),
+                                     SqlDialect::ciOrder(m_spec.nameColumn), SqlDialect::ciOrder(m_spec.codeColumn)),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
     while (q.next())
         out << q.value(0).toString();

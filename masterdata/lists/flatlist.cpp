@@ -250,8 +250,11 @@ QStringList FlatListService::suggestions(const QString &text)
     QStringList out;
     if (text.isEmpty())
         return out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 limit 5")
-                                .arg(m_spec.column, m_spec.table, m_db.dialect().ciLike(m_spec.column)),
+    QString order = SqlDialect::ciOrder(m_spec.column);
+    if (m_spec.hasCode())
+        order += QStringLiteral(", ") + SqlDialect::ciOrder(m_spec.codeColumn);
+    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 order by %4 limit 5")
+                                .arg(m_spec.column, m_spec.table, m_db.dialect().ciLike(m_spec.column), order),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
     while (q.next())
         out << q.value(0).toString();

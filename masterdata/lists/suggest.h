@@ -1,7 +1,8 @@
 #pragma once
 // The name suggestions of every dialog that offers them (the tree editors, the flat lists, roles,
-// companies, staff, partners, goods names and barcodes): F1 in the name box lists up to five
-// existing names like the typed one, so the operator sees near duplicates before saving. One
+// companies, staff, partners, goods names and barcodes): F1 in the name box lists the first five
+// existing names like the typed one in the lists' name order, the code breaking ties (the same five
+// on both engines), so the operator sees near duplicates before saving. One
 // behaviour for all: while the list shows, Enter, Up and Down typed in the box act in the list
 // (Enter takes its current row and hides it, confirming nothing); with the list hidden, Enter and
 // Esc in the box are the dialog's.

@@ -67,7 +67,8 @@ QList<QPair<QString, QString>> MasterTable::suggestions(Database &db, const QStr
 {
     QList<QPair<QString, QString>> out;
     QSqlQuery q = db.exec(QStringLiteral("select ") + nameColumn + QStringLiteral(", ") + codeColumn + QStringLiteral(" from ") + table
-                              + QStringLiteral(" where ") + db.dialect().ciLike(nameColumn) + QStringLiteral(" limit 5"),
+                              + QStringLiteral(" where ") + db.dialect().ciLike(nameColumn) + QStringLiteral(" order by ")
+                              + SqlDialect::ciOrder(nameColumn) + QStringLiteral(", ") + SqlDialect::ciOrder(codeColumn) + QStringLiteral(" limit 5"),
                           {QLatin1Char('%') + name + QLatin1Char('%')});
     while (q.next())
         out << qMakePair(q.value(0).toString(), q.value(1).toString());

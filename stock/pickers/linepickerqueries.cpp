@@ -87,8 +87,9 @@ PickerSql LinePickerQueries::partnerGoods(const SqlDialect &d, const PartnerSide
     if (!f.spbz.isEmpty()) w.add(d.ciLike(QStringLiteral("a.spbz")), contains(f.spbz));
     if (!f.partNumber.isEmpty()) w.add(d.ciLike(QStringLiteral("b.") + side.partColumn), contains(f.partNumber));
     PickerSql s;
+    // The link row's id last: two links alike in goods and part number keep the order they were added.
     s.sql = QStringLiteral("SELECT a.*, b.jydw, b.spdj, b.%1, b.bz FROM sp_spb a JOIN %2 b ON kv_fold(b.spbh) = kv_fold(a.spbh)%3 "
-                           "ORDER BY %6, %4%5")
+                           "ORDER BY %6, %4, b.id%5")
                 .arg(side.partColumn, side.linkTable, w.where(), SqlDialect::ciOrder(QStringLiteral("b.") + side.partColumn), limitText(limit), SqlDialect::ciOrder(QStringLiteral("a.spbh")));
     s.params = w.params;
     return s;

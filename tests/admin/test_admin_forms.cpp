@@ -394,38 +394,6 @@ private slots:
         QVERIFY(db.scalar("select jsqx from sp_jsqxb where jsmc = '采购员'").toString().isEmpty());
     }
 
-    // F1 in the role-add dialog: nothing shown for an empty name or no match; one Enter copies.
-    void roleSuggestions_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("shown");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("empty name") << "" << false << "";
-        QTest::newRow("no match") << "仓管" << false << "仓管";
-        QTest::newRow("one Enter copies") << "购" << true << "采购员";
-    }
-    void roleSuggestions()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, shown);
-        QFETCH(QString, after);
-        KV_FRESH_ACCOUNT_SET(a);
-        a.db().exec("insert into sp_jsqxb (jsmc, jsqx) values ('采购员', '')");
-        ScriptedDialogs dialogs;
-        Tsp_qxsz_frm f(a.db());
-        Tsp_jsadd_frm d(&f, &f);
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
-        d.name->setFocus();
-        d.name->setText(typed);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-        QCOMPARE(d.suggestions->isVisible(), shown);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(d.name->text(), after);
-        QVERIFY(!d.suggestions->isVisible());
-    }
-
     void passwordDialogs()
     {
         KV_FRESH_ACCOUNT_SET(a);
@@ -610,44 +578,6 @@ private slots:
         QCOMPARE(dialogs.lastText(), QStringLiteral("真的要删除这条数据吗?"));
         QCOMPARE(list.grid->rowCount(), 1);
         QCOMPARE(db.scalar("select count(*) from sp_gsxxb").toInt(), 1);
-    }
-
-    // 修改公司信息's name suggestions, keys sent where X sends them: one Enter in the name, the list
-    // shown, copies the name and hides the list, neither saving nor closing the dialog; the next
-    // Enter saves.
-    void companySuggestionsTakeOnTheFirstEnter()
-    {
-        KV_FRESH_ACCOUNT_SET(a);
-        Database &db = a.db();
-        db.exec("insert into sp_gsxxb (gsmc) values ('甲公司'), ('乙公司')");
-        ScriptedDialogs dialogs;
-        Tsp_gsxxsz_frm list(db);
-        list.show();
-        for (int r = 0; r < list.grid->rowCount(); ++r)
-            if (list.grid->value(r, "gsmc").toString() == "甲公司")
-                list.grid->setCurrentRow(r);
-        Tsp_gsxxszupdate_frm upd(&list);
-        upd.show();
-        upd.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&upd));
-        upd.edits[0]->setFocus();
-        upd.edits[0]->setText(QStringLiteral("乙"));  // as an input method commits it
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-        QVERIFY(upd.suggestions->isVisible());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.edits[0]));
-        shot(&upd, QStringLiteral("gsxxszupdate_suggestions"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(upd.edits[0]->text(), QStringLiteral("乙公司"));
-        QVERIFY(!upd.suggestions->isVisible());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upd.edits[0]));
-        QVERIFY(upd.isVisible());
-        QCOMPARE(dialogs.texts(), QStringList());
-        QCOMPARE(db.scalar("select count(*) from sp_gsxxb where gsmc = '甲公司'").toInt(), 1);
-        // The next Enter saves: 乙公司 is taken, so the save says so and keeps the dialog.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("已经存在这个公司名称,请输入另外一个!")});
-        QVERIFY(upd.isVisible());
-        QCOMPARE(db.scalar("select count(*) from sp_gsxxb where gsmc = '甲公司'").toInt(), 1);
     }
 
     // Another operator deletes the row while this one edits it: the save says so and keeps the

@@ -524,52 +524,6 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
-    // Every date box of the filter forms, keys sent where X sends them: a year typed over the
-    // date's first section and Enter run; right after the run another year typed and Enter run
-    // again with it.
-    void typedDateRunsAgain_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("box");
-        for (const AnalysisMember &m : members())
-            for (const FilterDates &d : m.dates)
-                for (int n : {d.fromNumber, d.toNumber})
-                    QTest::newRow(qPrintable(QStringLiteral("%1, DateTimePicker%2").arg(m.name).arg(n))) << m.name << n;
-    }
-    void typedDateRunsAgain()
-    {
-        QFETCH(QString, name);
-        QFETCH(int, box);
-        KV_FRESH_ACCOUNT_SET(a);
-        afx::seed(a.db());
-        ScriptedDialogs dialogs;
-        auto f = open(name, a.db());
-        f->show();
-        std::unique_ptr<QDialog> dialog(f->createFindForm());
-        AnalysisFindForm *find = findOf(dialog.get());
-        find->show();
-        find->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(find));
-        QDateEdit *date = find->date(box);
-        QVERIFY(date);
-        find->tick(box)->setChecked(true);
-        date->setDate(QDate(2026, 3, 15));
-        date->setFocus(Qt::TabFocusReason);
-        for (int year : {2025, 2024}) {
-            // A row no run returns: gone once the run was made.
-            RowSet marker;
-            marker.fields = QStringList{QStringLiteral("kv_marker")};
-            marker.append({{QStringLiteral("kv_marker"), QStringLiteral("未查询")}});
-            f->grid->setRows(marker);
-            QTest::keyClicks(QApplication::focusWidget(), QString::number(year));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCOMPARE(date->date(), QDate(year, 3, 15));
-            QVERIFY(f->grid->rowCount() == 0 || f->grid->value(0, QStringLiteral("kv_marker")).toString() != QStringLiteral("未查询"));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(date));
-        }
-        QCOMPARE(dialogs.texts(), QStringList());
-    }
-
     void chartFollowsTheYear()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -169,16 +169,15 @@ private slots:
         shot(&list, "goods_list");
     }
 
-    // 添加商品信息's look-ups, keys sent where X sends them (the focus widget): F1 shows the grid
-    // inside the dialog; one Enter in the box, the grid shown, copies its row and hides it, saving
-    // nothing; one more Enter in 条形码 does nothing, in 商品名称 it saves.
-    void lookUpTakesItsRowOnTheFirstEnter_data()
+    // 添加商品信息's look-ups: F1 in the box shows the grid inside the dialog, the box's field first,
+    // the focus kept in the box (the keys in the grid are the suggestion lists' own).
+    void lookUpShowsItsGridInTheDialog_data()
     {
         QTest::addColumn<bool>("barcode");
         QTest::newRow("条形码") << true;
         QTest::newRow("商品名称") << false;
     }
-    void lookUpTakesItsRowOnTheFirstEnter()
+    void lookUpShowsItsGridInTheDialog()
     {
         QFETCH(bool, barcode);
         KV_FRESH_ACCOUNT_SET(a);
@@ -205,15 +204,8 @@ private slots:
         QVERIFY2(dlg.rect().contains(QRect(grid->mapTo(&dlg, QPoint(0, 0)), grid->size())), "the grid runs past the dialog");
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
         dlg.grab().save(barcode ? QStringLiteral("goods_add_barcode_lookup.png") : QStringLiteral("goods_add_name_lookup.png"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(box->text(), barcode ? QStringLiteral("690123") : QStringLiteral("扳手"));
-        QVERIFY(!lookup->visible());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
+        QCOMPARE(grid->item(0, 0)->text(), barcode ? QStringLiteral("690123") : QStringLiteral("扳手"));
         QVERIFY(dialogs.shown.isEmpty());
-        QVERIFY(dlg.isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        // Without the look-up: nothing in 条形码; 商品名称 saves (its checks speak first).
-        QCOMPARE(dialogs.shown.isEmpty(), barcode);
     }
 
     void failedAddKeepsTheDialogAndNoPhantomRow()

@@ -294,6 +294,49 @@ private slots:
         QCOMPARE(target.lines.value(0, "djbh"), QStringLiteral("XT2503100001"));
     }
 
+    // Two link rows alike in goods and part number, either one written last (PostgreSQL then keeps
+    // it last in the table): both pickers list them in the order they were added, on both engines.
+    void identicalLinksKeepTheirOrder_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("firstEdited");
+        for (const auto &[kind, name] : {std::pair{LinePickerKind::Supplier, "supplier"}, std::pair{LinePickerKind::Customer, "customer"}}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, second written last").arg(name))) << int(kind) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, first written last").arg(name))) << int(kind) << true;
+        }
+    }
+    void identicalLinksKeepTheirOrder()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, firstEdited);
+        const bool supplier = LinePickerKind(kind) == LinePickerKind::Supplier;
+        const QString table = supplier ? QStringLiteral("sp_sp_gysb") : QStringLiteral("sp_sp_khb");
+        const QString partner = supplier ? QStringLiteral("gysbh") : QStringLiteral("khbh");
+        const QString part = supplier ? QStringLiteral("gyslh") : QStringLiteral("khlh");
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        seed(db);
+        addGoods(db, "SP01", "00000001", 0);
+        const QString insert = QStringLiteral("INSERT INTO %1 (spbh, %2, jydw, spdj, %3, bz) VALUES ('SP01', 'DW01', '个', ?, 'L-1', '')")
+                                   .arg(table, partner, part);
+        db.exec(insert, {1});
+        db.exec(insert, {2});
+        if (firstEdited)
+            db.exec(QStringLiteral("UPDATE %1 SET bz = '' WHERE spdj = 1").arg(table));
+        ScriptedDialogs dialogs;
+        ShowScript script;
+        QWidget opener;
+        FakeTarget target(supplier ? "cgdd" : "xsch", false);
+        target.partner = "DW01";
+        QStringList prices;
+        script.action = [&](QDialog &d) { prices = column(static_cast<PartnerGoodsPicker &>(d).goodsGrid(), "spdj"); };
+        LinePickers::openPartnerGoods(LinePickerKind(kind), &opener, db, target);
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(prices, (QStringList{"1", "2"}));
+        QCOMPARE(dialogs.texts(), QStringList());
+        LinePickers::freeAll(&opener);
+    }
+
     void stockPickerFollowsWarehouse()
     {
         KV_FRESH_ACCOUNT_SET(a);

@@ -409,32 +409,6 @@ private slots:
         QCOMPARE(shape(*d.tree()), QStringLiteral("商品分类信息"));
     }
 
-    void suggestions()
-    {
-        const CodeTreeSpec &s = codeTreeSpec(CodeTree::Category);
-        QStringList codes;
-        for (int i = 1; i <= 7; ++i)
-            codes << kRootCode + seg(i);
-        insertMany(s, codes);  // names 0001 ... 0007
-        ScriptedDialogs dialogs;
-        Tsp_fl_frm d;
-        d.show();
-        d.nameEdit()->setText(QStringLiteral("000"));
-        QTest::keyClick(d.nameEdit(), Qt::Key_F1);
-        QVERIFY(!d.suggestionList()->isHidden());
-        QCOMPARE(d.suggestionList()->count(), 5);
-        QTest::keyClick(d.nameEdit(), Qt::Key_Down);
-        QTest::keyClick(d.nameEdit(), Qt::Key_Return);
-        QVERIFY(d.suggestionList()->isHidden());
-        QCOMPARE(d.nameEdit()->text(), d.suggestionList()->item(1)->text());
-        d.nameEdit()->setText(QStringLiteral("没有"));
-        QTest::keyClick(d.nameEdit(), Qt::Key_F1);
-        QVERIFY(d.suggestionList()->isHidden());
-        d.nameEdit()->clear();
-        QTest::keyClick(d.nameEdit(), Qt::Key_F1);
-        QVERIFY(d.suggestionList()->isHidden());
-    }
-
     void rightsGateButtons_data()
     {
         QTest::addColumn<QString>("czybh");

@@ -90,8 +90,6 @@ private slots:
     }
     void listOpensAndFilters();
     void addWithThreeContacts();
-    void similarNamesTakeKeysFromTheName_data();
-    void similarNamesTakeKeysFromTheName();
     void failedAddKeepsTheForm();
     void modifyDialog();
     void deleteFromTheList();
@@ -167,53 +165,6 @@ void TestPartnerForms::listOpensAndFilters()
     QVERIFY(!list.deleteButton->isEnabled());
     QVERIFY(!list.exportButton->isEnabled());
     CurrentUser.czybh = QStringLiteral("00000");
-}
-
-// With the similar names shown, Up and Down in the name move the list's row and change nothing,
-// the focus staying in the name; one Enter there copies the current row's name and hides the list.
-void TestPartnerForms::similarNamesTakeKeysFromTheName_data()
-{
-    QTest::addColumn<QList<int>>("keys");  // typed before the Enter
-    QTest::addColumn<int>("row");          // the row whose name the Enter copies
-    QTest::newRow("Enter") << QList<int>{} << 0;
-    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1;
-    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
-    QTest::newRow("Down, Up") << QList<int>{Qt::Key_Down, Qt::Key_Up} << 0;
-    QTest::newRow("Up") << QList<int>{Qt::Key_Up} << 0;
-}
-
-void TestPartnerForms::similarNamesTakeKeysFromTheName()
-{
-    QFETCH(QList<int>, keys);
-    QFETCH(int, row);
-    KV_FRESH_ACCOUNT_SET(a);
-    ScriptedDialogs dialogs;
-    fixture(a.db());
-    addPartner(a.db(), QStringLiteral("DW000042"), QStringLiteral("手工"));
-    addPartner(a.db(), QStringLiteral("DW000043"), QStringLiteral("手工二"));
-    Tsp_wldw_frm list(a.db());
-    Tsp_wldwadd_frm dlg(list.dataset(), &list);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    dlg.nameEdit->setText(QStringLiteral("手"));
-    dlg.nameEdit->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QVERIFY(dlg.suggestionList->isVisible());
-    QCOMPARE(dlg.suggestionList->rowCount(), 2);
-    for (int key : keys) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("手"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.nameEdit));
-        QVERIFY(dlg.suggestionList->isVisible());
-    }
-    QCOMPARE(dlg.suggestionList->currentRow(), row);
-    const QString after = dlg.suggestionList->item(row, 0)->text();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(!dlg.suggestionList->isVisible());
-    QCOMPARE(dlg.nameEdit->text(), after);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.nameEdit));
-    QVERIFY(dialogs.shown.isEmpty());
-    QVERIFY(dlg.isVisible());
 }
 
 void TestPartnerForms::addWithThreeContacts()

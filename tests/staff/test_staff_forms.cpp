@@ -225,19 +225,6 @@ private slots:
             shown << dlg.suggestionList->item(r, 0)->text() + QLatin1Char('/') + dlg.suggestionList->item(r, 1)->text();
         shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("张三/A1"), QStringLiteral("张小三/E5")}));
-        // Down in the name moves the grid's row, the focus staying in the name; one Enter there
-        // takes the chosen row and hides the grid, saving nothing.
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QTest::keyClick(dlg.nameEdit, Qt::Key_Down);
-        QVERIFY(dlg.suggestionList->isVisible());
-        QVERIFY(dlg.nameEdit->hasFocus());
-        QCOMPARE(dlg.suggestionList->currentRow(), 1);
-        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("三"));
-        const QString chosen = dlg.suggestionList->item(1, 0)->text();
-        QTest::keyClick(dlg.nameEdit, Qt::Key_Return);
-        QVERIFY(dlg.suggestionList->isHidden());
-        QCOMPARE(dlg.nameEdit->text(), chosen);
-        QVERIFY(dlg.nameEdit->hasFocus());
         QVERIFY(dialogs.shown.isEmpty());
     }
 

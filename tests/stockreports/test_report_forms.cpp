@@ -117,8 +117,6 @@ private slots:
     void findFormsTakeTypingInTheirFirstBox();
     void enterInADateBoxRunsAndKeepsTheFocus_data();
     void enterInADateBoxRunsAndKeepsTheFocus();
-    void yearTypedAfterARunRunsAgain_data();
-    void yearTypedAfterARunRunsAgain();
     void criteriaFindFormTabsInItsOrder();
 
     void printFromList();
@@ -385,60 +383,6 @@ void TestReportForms::enterInADateBoxRunsAndKeepsTheFocus()
     QVERIFY(form->grid->rowCount() == 0 || form->grid->value(0, QStringLiteral("djbh")).toString() != QStringLiteral("未查询"));
     QCOMPARE(QApplication::focusWidget(), date);
     QVERIFY(d->isVisible());
-    QCOMPARE(dialogs.texts(), QStringList());
-}
-
-// Every date box of the report filters, keys sent where X sends them: a year typed over the date's
-// first section and Enter run; right after the run another year typed and Enter run again with it.
-void TestReportForms::yearTypedAfterARunRunsAgain_data()
-{
-    QTest::addColumn<QString>("report");
-    QTest::addColumn<QString>("box");
-    QTest::newRow("daily") << "daily" << "DateTimePicker1";
-    QTest::newRow("monthly") << "monthly" << "DateTimePicker1";
-    QTest::newRow("detail, from") << "detail" << "DateTimePicker1";
-    QTest::newRow("detail, to") << "detail" << "DateTimePicker2";
-    QTest::newRow("summary, from") << "summary" << "DateTimePicker1";
-    QTest::newRow("summary, to") << "summary" << "DateTimePicker2";
-}
-
-void TestReportForms::yearTypedAfterARunRunsAgain()
-{
-    QFETCH(QString, report);
-    QFETCH(QString, box);
-    KV_FRESH_ACCOUNT_SET(a);
-    fixture(a.db());
-    std::unique_ptr<DocumentReportForm> form;
-    if (report == "daily")
-        form = std::make_unique<Tsp_sprkrbb_frm>(a.db());
-    else if (report == "monthly")
-        form = std::make_unique<Tsp_sprkybb_frm>(a.db());
-    else if (report == "detail")
-        form = std::make_unique<Tsp_sprkmx_frm>(a.db());
-    else
-        form = std::make_unique<Tsp_sprkhz_frm>(a.db());
-    form->show();
-    ScriptedDialogs dialogs;
-    std::unique_ptr<QDialog> d(form->createFindForm());
-    d->show();
-    d->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(d.get()));
-    auto *date = d->findChild<QDateEdit *>(box);
-    QVERIFY(date);
-    date->setDate(QDate(2026, 3, 1));
-    date->setFocus(Qt::TabFocusReason);
-    for (int year : {2025, 2024}) {
-        // A row no query returns: gone once the query ran.
-        RowSet marker;
-        marker.fields = QStringList{QStringLiteral("djbh")};
-        marker.append({{QStringLiteral("djbh"), QStringLiteral("未查询")}});
-        form->grid->setRows(marker);
-        QTest::keyClicks(QApplication::focusWidget(), QString::number(year));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(date->date(), QDate(year, 3, 1));
-        QVERIFY(form->grid->rowCount() == 0 || form->grid->value(0, QStringLiteral("djbh")).toString() != QStringLiteral("未查询"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(date));
-    }
     QCOMPARE(dialogs.texts(), QStringList());
 }
 

@@ -77,7 +77,8 @@ NameSuggester::Rows GoodsLookup::rows(const QString &text) const
     const QString column = m_kind == Name ? QStringLiteral("spmc") : QStringLiteral("sptxm");
     NameSuggester::Rows rows;
     QSqlQuery q = m_db.exec(QStringLiteral("select spbh, sptxm, spmc from sp_spb where ") + m_db.dialect().ciLike(column)
-                                + QStringLiteral(" limit 5"),
+                                + QStringLiteral(" order by ") + SqlDialect::ciOrder(column) + QStringLiteral(", ")
+                                + SqlDialect::ciOrder(QStringLiteral("spbh")) + QStringLiteral(" limit 5"),
                             {QStringLiteral("%") + text + QStringLiteral("%")});
     while (q.next()) {
         if (m_kind == Name)
