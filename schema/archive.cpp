@@ -1287,9 +1287,6 @@ QString missingRightToRestore(Database &set)
         return {};
     const QString byOwner = QStringLiteral("请用账套的所有者登录后再恢复!");
     // The restore drops every table and makes it anew, with the program's functions.
-    if (!set.scalar(QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool())
-        return QStringLiteral("登录名%1没有模式%2的CREATE权限,所以没有恢复任何数据,").arg(currentLogin(set), set.scalar(QStringLiteral("select current_schema()")).toString())
-            + byOwner;
     for (const schema::Table &t : schema::accountSetTables()) {
         const QVariant owns = set.scalar(kOwnsTable, {quoteIdentifier(t.name)});
         if (!owns.isNull() && !owns.toBool())
@@ -1300,6 +1297,9 @@ QString missingRightToRestore(Database &set)
         " and p.proname like 'kv\\_%' and not pg_has_role(p.proowner, 'USAGE') limit 1"));
     if (function.isValid())
         return QStringLiteral("登录名%1不是函数%2的所有者,不能重建它,所以没有恢复任何数据,").arg(currentLogin(set), function.toString()) + byOwner;
+    if (!set.scalar(QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool())
+        return QStringLiteral("登录名%1没有模式%2的CREATE权限,所以没有恢复任何数据,").arg(currentLogin(set), set.scalar(QStringLiteral("select current_schema()")).toString())
+            + byOwner;
     return {};
 }
 

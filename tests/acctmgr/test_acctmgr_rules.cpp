@@ -347,7 +347,7 @@ private slots:
         const Outcome restored = runRestore(office, a, bak);
         QVERIFY(!restored.ok);
         QCOMPARE(restored.message, text::kRestoreFailed);
-        names(restored.reason, {QStringLiteral("所有者"), QStringLiteral("没有恢复任何数据")});
+        names(restored.reason, {QStringLiteral("不是数据表sp_"), QStringLiteral("的所有者,不能重建它,所以没有恢复任何数据")});
         unchanged();
 
         try {

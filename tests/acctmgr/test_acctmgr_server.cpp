@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(dialogs.texts().size(), 3);
         QCOMPARE(dialogs.texts().first(), text::kRestoreQuestion);
         QCOMPARE(dialogs.texts().last(), text::kRestoreFailed);
-        refusedNaming(dialogs.texts().value(1), QStringLiteral("的所有者"));
+        refusedNaming(dialogs.texts().value(1), QStringLiteral("的所有者,不能重建它"));
 
         // Refused before the dialog opens: a dialog that opened would be closed unsaved.
         bool dialogOpened = false;
