@@ -120,6 +120,8 @@ Outcome runBackup(const ServerAddress &server, const QString &sjkmc, const QStri
     try {
         accountsets::backup(server, sjkmc, path);
         return {true, text::kBackupDone};
+    } catch (const accountsets::MissingRight &e) {
+        return {false, text::kBackupFailed, e.message()};
     } catch (const DbError &) {
         return {false, text::kBackupFailed};
     }
@@ -133,6 +135,8 @@ Outcome runRestore(const ServerAddress &server, const QString &sjkmc, const QStr
     } catch (const archive::InvalidArchive &) {
         return {false, text::kRestoreFailed, text::kInvalidFile};
     } catch (const accountsets::InUse &e) {
+        return {false, text::kRestoreFailed, e.message()};
+    } catch (const accountsets::MissingRight &e) {
         return {false, text::kRestoreFailed, e.message()};
     } catch (const DbError &) {
         return {false, text::kRestoreFailed};

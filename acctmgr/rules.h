@@ -78,7 +78,8 @@ QString completeBackupPath(const QString &chosen);
 QString resolveRestorePath(const QString &chosen);
 
 // The outcome of a backup or restore: the message the user sees last, and the one shown before it
-// when a failed restore has a reason of its own (the file is no valid archive, the set is in use).
+// when a failed backup or restore has a reason of its own (the file is no valid archive, the set is
+// in use, the login lacks a right).
 struct Outcome {
     bool ok = false;
     QString message;

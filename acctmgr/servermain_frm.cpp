@@ -181,6 +181,16 @@ void Tsp_servermain_frm::modifySet()
         showInfo(text::kNothingToModify, this);
         return;
     }
+    // A login that may not change the list hears so before it types anything.
+    try {
+        if (const QString missing = accountsets::missingRightToModify(*m_master); !missing.isEmpty()) {
+            showInfo(missing, this);
+            return;
+        }
+    } catch (const DbError &) {
+        showInfo(text::kLookupFailed, this);
+        return;
+    }
     Tsp_servermainupdate_frm dlg(*m_master, currentSet(), [this](const AccountSet &s) { updateCurrentRow(s); }, this);
     dlg.exec();
 }
@@ -199,6 +209,9 @@ void Tsp_servermain_frm::deleteSet()
     try {
         accountsets::remove(*m_master, currentSet().sjkmc);
     } catch (const accountsets::InUse &e) {
+        showInfo(e.message(), this);
+        return;
+    } catch (const accountsets::MissingRight &e) {
         showInfo(e.message(), this);
         return;
     } catch (const DbError &) {
@@ -230,6 +243,8 @@ void Tsp_servermain_frm::backupSet()
     QApplication::processEvents();
     Tsp_bfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
+    if (!progress.outcome().reason.isEmpty())
+        showInfo(progress.outcome().reason, this);
     showInfo(progress.outcome().message, this);
 }
 

@@ -90,6 +90,9 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
         return false;
     try {
         write(set);
+    } catch (const accountsets::MissingRight &e) {
+        showInfo(e.message(), this);
+        return false;
     } catch (const DbError &) {
         showInfo(text::kSaveFailed, this);
         return false;

@@ -1234,12 +1234,99 @@ void dropDatabase(Database &master, const QString &sjkmc)
     }
     const QString name = quoteIdentifier(sjkmc.toLower());
     try {
+        if (testing::beforeDrop)
+            testing::beforeDrop(sjkmc.toLower(), true);
         master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     } catch (const DbError &) {
         // FORCE refuses a login without superuser while an autovacuum worker is on the database; a
         // plain drop makes the worker stop, and still fails while another session is there.
+        if (testing::beforeDrop)
+            testing::beforeDrop(sjkmc.toLower(), false);
         master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
     }
+}
+
+namespace {
+
+QString currentLogin(Database &db)
+{
+    return db.scalar(QStringLiteral("select current_user")).toString();
+}
+
+// Whether the login may use the rights of the role that owns the object.
+const QString kOwnsTable = QStringLiteral("select pg_has_role(relowner, 'USAGE') from pg_catalog.pg_class where oid = to_regclass(?)");
+
+} // namespace
+
+QString missingRightToBackup(Database &set)
+{
+    if (set.engine() != Engine::Postgres)
+        return {};
+    const QString table = QStringLiteral("select has_table_privilege(to_regclass(?), 'SELECT')");
+    // pg_sequence_last_value reads the next number of each table; SELECT or USAGE allow it.
+    const QString sequence = QStringLiteral("select s, has_sequence_privilege(s, 'SELECT, USAGE') from (select pg_get_serial_sequence(?, ?) as s) x");
+    for (const schema::Table &t : schema::accountSetTables()) {
+        const QVariant may = set.scalar(table, {quoteIdentifier(t.name)});
+        if (may.isNull())
+            continue;  // a missing table fails the backup itself
+        if (!may.toBool())
+            return QStringLiteral("登录名%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(currentLogin(set), t.name);
+        for (const schema::Column *c : archive::identityColumns(t)) {
+            const QVariantList row = set.firstRow(sequence, {t.name, c->name});
+            if (row.size() == 2 && !row[0].isNull() && !row[1].toBool())
+                return QStringLiteral("登录名%1没有序列%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")
+                    .arg(currentLogin(set), row[0].toString());
+        }
+    }
+    return {};
+}
+
+QString missingRightToRestore(Database &set)
+{
+    if (set.engine() != Engine::Postgres)
+        return {};
+    const QString byOwner = QStringLiteral("请用账套的所有者登录后再恢复!");
+    // The restore drops every table and makes it anew, with the program's functions.
+    for (const schema::Table &t : schema::accountSetTables()) {
+        const QVariant owns = set.scalar(kOwnsTable, {quoteIdentifier(t.name)});
+        if (!owns.isNull() && !owns.toBool())
+            return QStringLiteral("登录名%1不是数据表%2的所有者,不能重建它,所以没有恢复任何数据,").arg(currentLogin(set), t.name) + byOwner;
+    }
+    const QVariant function = set.scalar(QStringLiteral(
+        "select p.proname from pg_catalog.pg_proc p where p.pronamespace = current_schema()::regnamespace"
+        " and p.proname like 'kv\\_%' and not pg_has_role(p.proowner, 'USAGE') limit 1"));
+    if (function.isValid())
+        return QStringLiteral("登录名%1不是函数%2的所有者,不能重建它,所以没有恢复任何数据,").arg(currentLogin(set), function.toString()) + byOwner;
+    if (!set.scalar(QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool())
+        return QStringLiteral("登录名%1没有模式%2的CREATE权限,所以没有恢复任何数据,").arg(currentLogin(set), set.scalar(QStringLiteral("select current_schema()")).toString())
+            + byOwner;
+    return {};
+}
+
+QString missingRightToRemove(Database &master, const QString &sjkmc)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    const QString byOwner = QStringLiteral("请用账套的所有者登录后再删除!");
+    const QVariant owns = master.scalar(QStringLiteral("select pg_has_role(datdba, 'USAGE') from pg_catalog.pg_database where lower(datname) = lower(?)"),
+                                        {sjkmc});
+    if (!owns.isNull() && !owns.toBool())
+        return QStringLiteral("登录名%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(currentLogin(master), sjkmc.toLower()) + byOwner;
+    const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"), {schema::kMasterTable});
+    if (!may.isNull() && !may.toBool())
+        return QStringLiteral("登录名%1没有数据表%2的DELETE权限,所以没有删除任何数据,").arg(currentLogin(master), schema::kMasterTable) + byOwner;
+    return {};
+}
+
+QString missingRightToModify(Database &master)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'UPDATE')"), {schema::kMasterTable});
+    if (!may.isNull() && !may.toBool())
+        return QStringLiteral("登录名%1没有数据表%2的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")
+            .arg(currentLogin(master), schema::kMasterTable);
+    return {};
 }
 
 static void checkLengths(const AccountSet &set)
@@ -1286,6 +1373,8 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
 void modify(Database &master, const AccountSet &set)
 {
     checkLengths(set);
+    if (const QString missing = missingRightToModify(master); !missing.isEmpty())
+        throw MissingRight(missing);
     const int n = master.execAffected(QStringLiteral("update sp_qrn_ztxxb set ztmc = ?, bz = ?, yycx = ?, bbh = ? where sjkmc = ?"),
                                       {set.ztmc, set.bz, schema::kApplicationId, schema::kApplicationVersion, set.sjkmc});
     if (n != 1)
@@ -1295,6 +1384,8 @@ void modify(Database &master, const AccountSet &set)
 void remove(Database &master, const QString &sjkmc)
 {
     requireName(sjkmc);
+    if (const QString missing = missingRightToRemove(master, sjkmc); !missing.isEmpty())
+        throw MissingRight(missing);
     endSessions(master, sjkmc);
     if (databaseExists(master, sjkmc) && !isReservedDatabaseName(sjkmc))
         dropDatabase(master, sjkmc);
@@ -1308,6 +1399,8 @@ void backup(const ServerAddress &server, const QString &sjkmc, const QString &pa
     QString error;
     if (!db.open(server, sjkmc, &error))
         throw DbError(error);
+    if (const QString missing = missingRightToBackup(db); !missing.isEmpty())
+        throw MissingRight(missing);
     archive::backup(db, path);
 }
 
@@ -1327,6 +1420,8 @@ void restore(const ServerAddress &server, const QString &sjkmc, const QString &p
     own.lockTimeoutMs = qMax(server.lockTimeoutMs, 60000);
     if (!db.open(own, sjkmc, &error))
         throw DbError(error);
+    if (const QString missing = missingRightToRestore(db); !missing.isEmpty())
+        throw MissingRight(missing);
     if (server.engine == Engine::Postgres)
         db.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
                                "where datname = current_database() and pid <> pg_backend_pid() and backend_type = 'client backend'"));

@@ -6,6 +6,7 @@
 #include "platform/db.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kv::archive {
@@ -69,6 +70,22 @@ public:
     InUse() : DbError(kInUseText) {}
 };
 
+// The login lacks a right the action needs (PostgreSQL); the message names it. Thrown before any
+// other session is ended or anything is changed.
+class MissingRight : public DbError {
+public:
+    explicit MissingRight(const QString &message) : DbError(message) {}
+};
+
+// The first right the login lacks for an action, in the user's words; empty when it has them all
+// (always on the embedded server, which has no logins). Backing up reads every table and the
+// numbering of each (its sequence); restoring makes the tables anew, which their owner alone may;
+// deleting drops the database (its owner) and its row of the list; modifying updates that row.
+QString missingRightToBackup(Database &set);
+QString missingRightToRestore(Database &set);
+QString missingRightToRemove(Database &master, const QString &sjkmc);
+QString missingRightToModify(Database &master);
+
 // An English letter followed by English letters or digits, at most 50 characters.
 bool isValidDatabaseName(const QString &sjkmc);
 // Names the server keeps for itself (master, model, msdb, tempdb, postgres, template0, template1).
@@ -86,17 +103,26 @@ void create(Database &master, const AccountSet &set, const QString &templatePath
 // the programs list it. Throws DbError (TextTooLong for over-long texts).
 void addToList(Database &master, const AccountSet &set);
 // Changes the name and remark of the account set of set.sjkmc; its database is not touched.
+// MissingRight when the login may not.
 void modify(Database &master, const AccountSet &set);
 // Ends the other sessions on the database (PostgreSQL), drops it when it exists and deletes its row.
-// On the embedded server a database that another program holds open is refused with InUse.
+// On the embedded server a database that another program holds open is refused with InUse; a
+// login without the rights is refused with MissingRight before any session is ended.
 void remove(Database &master, const QString &sjkmc);
-// Backs the account set up into path / restores it from path, on connections of their own.
+// Backs the account set up into path / restores it from path, on connections of their own; a login
+// without the rights is refused with MissingRight before anything is read, ended or changed.
 void backup(const ServerAddress &server, const QString &sjkmc, const QString &path);
 void restore(const ServerAddress &server, const QString &sjkmc, const QString &path);
 
 // Creates (PostgreSQL) or makes the file of (embedded) an empty database sjkmc.
 void createDatabase(Database &master, const QString &sjkmc);
 void dropDatabase(Database &master, const QString &sjkmc);
+namespace testing {
+// Tests only: called before each statement of dropDatabase on PostgreSQL, the forced drop first and
+// the plain drop after a refused one, with the database's name. A test stands in for a server's own
+// worker there: a session the login may not end that goes when the plain drop asks it to.
+inline std::function<void(const QString &database, bool forced)> beforeDrop;
+} // namespace testing
 // Case-insensitive, as database names are on the server; reserved names always exist.
 bool databaseExists(Database &master, const QString &sjkmc);
 // Embedded server: another program holds the database file open.

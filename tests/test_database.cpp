@@ -506,8 +506,7 @@ private slots:
             a.db().exec(QStringLiteral("drop collation ") + kNameCollation);
             a.db().exec(QStringLiteral("revoke temporary on database %1 from public").arg(a.name()));
             clerk = std::make_unique<kvtest::SecondLogin>(a);
-            if (!clerk->made())
-                QSKIP(qPrintable(clerk->error()));
+            QVERIFY2(clerk->made(), qPrintable(clerk->error()));
             server = clerk->server();
         }
         Database db;

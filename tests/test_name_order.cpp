@@ -265,8 +265,7 @@ private slots:
         if (!temporaryRight)
             owner.exec(QStringLiteral("revoke temporary on database %1 from public").arg(a.name()));
         kvtest::SecondLogin clerk(a);
-        if (!clerk.made())
-            QSKIP(qPrintable(clerk.error()));
+        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
 
         QTemporaryDir home;
         qputenv("KORVANE_HOME", home.filePath("home").toUtf8());

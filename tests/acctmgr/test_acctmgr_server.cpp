@@ -1,6 +1,7 @@
 // mendrel on a PostgreSQL cluster of the test's own, as an office administrator meets it: the server
 // restarted (or the session ended by the server) between two actions, the server stopped, a login
-// role without rights on the account-set list, and one without the right to create databases. No
+// role without rights on the account-set list, one without the right to create databases, the
+// office's role under the README's grants, and a forced drop the server refuses. No
 // text of the database driver reaches the user; every failure is told in the system's own words and
 // changes nothing.
 #include "cluster.h"
@@ -333,6 +334,130 @@ private slots:
         QVERIFY(!databaseThere(made));
         QCOMPARE(listed(made), QString());
         QCOMPARE(rowOf(w.grid(), made), -1);
+    }
+
+    // 删除账套 where the server refuses the forced drop: a session the login may not end (a
+    // superuser's, as an autovacuum worker is) is on the database then, and goes when the plain drop
+    // that follows asks it to. The set is dropped and no longer listed.
+    void deleteAfterARefusedForcedDrop()
+    {
+        auto w = mainWindow();
+        QVERIFY(w);
+        const QString base = QStringLiteral("f") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        accountsets::create(*w->connection(), {base, QStringLiteral("强制") + base, QString()}, kvtest::TestServer::templateFile());
+        w->reload();
+        w->grid()->setCurrentRow(rowOf(w->grid(), base));
+        QVERIFY(!sql(QStringLiteral("ALTER ROLE postgres PASSWORD 'pw-postgres'")).isNull());
+        Database worker;
+        bool workerThere = false, plainDrop = false;
+        accountsets::testing::beforeDrop = [&](const QString &database, bool forced) {
+            if (database != base.toLower())
+                return;
+            if (forced) {
+                workerThere = worker.open(cluster().address(QStringLiteral("postgres"), QStringLiteral("pw-postgres")), base);
+            } else {
+                plainDrop = true;
+                worker.close();
+            }
+        };
+        struct Reset {
+            ~Reset() { accountsets::testing::beforeDrop = nullptr; }
+        } reset;
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        w->button(QStringLiteral("delete"))->click();
+        QVERIFY(workerThere);
+        QVERIFY2(plainDrop, "the server did not refuse the forced drop");
+        QCOMPARE(dialogs.texts(), QStringList{text::kDeleteQuestion});
+        QVERIFY(!databaseThere(base));
+        QCOMPARE(listed(base), QString());
+        QCOMPARE(rowOf(w->grid(), base), -1);
+    }
+
+    // The office's role as the README sets it up, in mendrel's window: 备份账套 works; 删除账套,
+    // 恢复账套 and 修改账套 say which right it lacks, end no session and change nothing; without the
+    // grant on the sequences 备份账套 says which before "备份账套失败!".
+    void officeRoleInTheWindow()
+    {
+        const QString base = QStringLiteral("o") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        {
+            auto w = mainWindow();
+            QVERIFY(w);
+            accountsets::create(*w->connection(), {base, QStringLiteral("办公") + base, QString()}, kvtest::TestServer::templateFile());
+        }
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE office LOGIN PASSWORD 'pw-office'")).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT ON sp_qrn_ztxxb TO office")).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO office"), base.toLower()).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO office"), base.toLower()).isNull());
+        QStringList messages;
+        auto master = login(QStringLiteral("office"), QStringLiteral("pw-office"), &messages);
+        QVERIFY(master);
+        QCOMPARE(messages, QStringList());
+        Tsp_servermain_frm w;
+        w.setTemplatePath(kvtest::TestServer::templateFile());
+        w.setConnection(std::move(master));
+        w.show();
+        w.grid()->setCurrentRow(rowOf(w.grid(), base));
+        QVERIFY(w.grid()->currentRow() >= 0);
+        Database other;  // another of the office's computers on the set
+        QVERIFY(other.open(cluster().address(QStringLiteral("office"), QStringLiteral("pw-office")), base));
+        const QString bak = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
+
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true};
+        dialogs.files = {bak};
+        w.button(QStringLiteral("backup"))->click();
+        QCOMPARE(dialogs.texts(), (QStringList{text::kBackupQuestion, text::kBackupDone}));
+        QVERIFY(archive::isArchive(bak));
+        dialogs.shown.clear();
+
+        const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
+        // The message said names the login and the right.
+        auto refusedNaming = [&](const QString &said, const QString &right) {
+            QVERIFY2(said.contains(QStringLiteral("登录名office")) && said.contains(right), qPrintable(dialogs.texts().join('\n')));
+            QVERIFY2(other.ping(), "the other session on the set was ended");
+            QVERIFY(databaseThere(base));
+            QCOMPARE(listed(base), QStringLiteral("办公") + base);
+            QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
+            QVERIFY(rowOf(w.grid(), base) >= 0);
+            dialogs.shown.clear();
+        };
+        dialogs.answers = {true};
+        w.button(QStringLiteral("delete"))->click();
+        QCOMPARE(dialogs.texts().size(), 2);
+        QCOMPARE(dialogs.texts().first(), text::kDeleteQuestion);
+        refusedNaming(dialogs.texts().value(1), QStringLiteral("不是数据库%1的所有者").arg(base.toLower()));
+
+        dialogs.answers = {true};
+        dialogs.files = {bak};
+        w.button(QStringLiteral("restore"))->click();
+        QCOMPARE(dialogs.texts().size(), 3);
+        QCOMPARE(dialogs.texts().first(), text::kRestoreQuestion);
+        QCOMPARE(dialogs.texts().last(), text::kRestoreFailed);
+        refusedNaming(dialogs.texts().value(1), QStringLiteral("的所有者,不能重建它"));
+
+        // Refused before the dialog opens: a dialog that opened would be closed unsaved.
+        bool dialogOpened = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogOpened = true;
+                d->reject();
+            }
+        });
+        w.button(QStringLiteral("modify"))->click();
+        QVERIFY(!dialogOpened);
+        QCOMPARE(dialogs.texts().size(), 1);
+        refusedNaming(dialogs.texts().value(0), QStringLiteral("sp_qrn_ztxxb的UPDATE权限"));
+
+        QVERIFY(!sql(QStringLiteral("REVOKE SELECT ON ALL SEQUENCES IN SCHEMA public FROM office"), base.toLower()).isNull());
+        const QString bak2 = m_home.path() + QLatin1Char('/') + base + QStringLiteral("b.BAK");
+        dialogs.answers = {true};
+        dialogs.files = {bak2};
+        w.button(QStringLiteral("backup"))->click();
+        QCOMPARE(dialogs.texts().size(), 3);
+        QCOMPARE(dialogs.texts().last(), text::kBackupFailed);
+        refusedNaming(dialogs.texts().value(1), QStringLiteral("_seq的SELECT权限"));
+        QVERIFY(!QFileInfo::exists(bak2));
     }
 };
 
