@@ -2,6 +2,7 @@
 
 #include "platform/focus.h"
 #include "shell/gridkit/gridkit.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
 
 #include <QTableView>
@@ -56,7 +57,9 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
     lay->setSpacing(2);
     m_bar = new QToolBar(this);
     addTo(m_bar);
-    lay->addWidget(m_bar);
+    overflowMenu(m_bar);
+    m_row = new ToolRow(m_bar, this);
+    lay->addWidget(m_row);
     pane->setParent(this);
     lay->addWidget(pane, 1);
 
@@ -89,6 +92,11 @@ MasterListForm::MasterListForm(MasterPane *pane, ListActions actions, QWidget *p
 }
 
 MasterListForm::~MasterListForm() = default;
+
+void MasterListForm::setSearchStrip(QWidget *strip)
+{
+    m_row->setSearch(strip);
+}
 
 void MasterListForm::showEvent(QShowEvent *e)
 {

@@ -17,6 +17,7 @@ class QToolButton;
 namespace kv {
 class ListKit;
 class RightsGating;
+class ToolRow;
 }
 
 namespace kv::masterlist {
@@ -54,6 +55,8 @@ protected:
     // The pane becomes the form's; its rows are opened at once.
     MasterListForm(MasterPane *pane, ListActions actions, QWidget *parent);
     QToolBar *toolBar() const { return m_bar; }
+    // The member's quick search, after the buttons (on a row of its own when the window is narrow).
+    void setSearchStrip(QWidget *strip);
     RightsGating &gating() { return *m_gating; }
     void showEvent(QShowEvent *e) override;
     // Runs once, at the first show (the gating is applied then).
@@ -63,6 +66,7 @@ private:
     MasterPane *m_pane;
     ListActions m_actions;
     QToolBar *m_bar;
+    ToolRow *m_row;
     std::unique_ptr<RightsGating> m_gating;
     bool m_shown = false;  // opened() runs at the first show only, never on a re-show
     ListKit *m_kit;

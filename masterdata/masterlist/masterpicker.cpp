@@ -1,6 +1,7 @@
 #include "masterdata/masterlist/masterpicker.h"
 
 #include "platform/dialogs.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
 
 #include <QHBoxLayout>
@@ -16,9 +17,11 @@ MasterPicker::MasterPicker(MasterPane *pane, ListActions actions, QWidget *paren
     setObjectName(spec.pickerObject);
     setWindowTitle(spec.caption);
     auto *lay = new QVBoxLayout(this);
-    m_bar = new QHBoxLayout;
+    auto *buttons = new QWidget(this);
+    m_bar = new QHBoxLayout(buttons);
+    m_bar->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const QString &text) {
-        auto *b = new QPushButton(text, this);
+        auto *b = new QPushButton(text, buttons);
         b->setAutoDefault(false);
         m_bar->addWidget(b);
         return b;
@@ -31,7 +34,8 @@ MasterPicker::MasterPicker(MasterPane *pane, ListActions actions, QWidget *paren
     queryButton = button(QStringLiteral("查询&F"));
     quitButton = button(QStringLiteral("退出&Q"));
     m_bar->addStretch(1);
-    lay->addLayout(m_bar);
+    m_row = new ToolRow(buttons, this);
+    lay->addWidget(m_row);
     pane->setParent(this);  // no layout file: the picker's columns stay as built
     lay->addWidget(pane, 1);
 
@@ -52,6 +56,11 @@ MasterPicker::MasterPicker(MasterPane *pane, ListActions actions, QWidget *paren
 }
 
 MasterPicker::~MasterPicker() = default;
+
+void MasterPicker::setSearchStrip(QWidget *strip)
+{
+    m_row->setSearch(strip);
+}
 
 void MasterPicker::showEvent(QShowEvent *e)
 {

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace kv {
 class RightsGating;
+class ToolRow;
 }
 
 namespace kv::masterlist {
@@ -44,6 +45,8 @@ protected:
     virtual int &pickStatus() = 0;
     virtual void take(const QVariantMap &row) = 0;
     QHBoxLayout *buttonBar() const { return m_bar; }
+    // The member's quick search, after the buttons (on a row of its own when the picker is narrow).
+    void setSearchStrip(QWidget *strip);
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
 
@@ -51,6 +54,7 @@ private:
     MasterPane *m_pane;
     ListActions m_actions;
     QHBoxLayout *m_bar;
+    ToolRow *m_row;
     std::unique_ptr<RightsGating> m_gating;
 };
 

@@ -107,6 +107,18 @@ int MasterTable::update(Database &db, const QVariantMap &row, const QVariantMap 
     return updateChanged(db, table, codeColumn, fields, before, row, key);
 }
 
+QVariantMap MasterTable::storedRow(Database &db, const QString &key) const
+{
+    QSqlQuery q = db.exec(QStringLiteral("select ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table
+                              + QStringLiteral(" where ") + db.dialect().ciEquals(codeColumn),
+                          {key});
+    QVariantMap row;
+    if (q.next())
+        for (int i = 0; i < fields.size(); ++i)
+            row.insert(fields.at(i), q.value(i));
+    return row;
+}
+
 QStringList changedColumns(const QStringList &fields, const QVariantMap &before, const QVariantMap &after)
 {
     QStringList out;

@@ -52,6 +52,9 @@ struct MasterTable {
     // stored row of `key`, so that another station's change to the others stays; the rows affected
     // (1, or 0 when another station deleted it meanwhile).
     int update(Database &db, const QVariantMap &row, const QVariantMap &before, const QString &key) const;
+    // The row of `key` as stored, every field (empty when there is none): what a list shows after
+    // a save, with what other stations wrote to the columns this save left alone. Throws DbError.
+    QVariantMap storedRow(Database &db, const QString &key) const;
 
     // The first text over its column, in the fields' order (columns absent from the row are not
     // checked): the message naming the field, and the column. Empty message: every text fits.

@@ -382,8 +382,11 @@ SaveResult PartnerRules::add(const PartnerEntry &entry, const QList<Contact> &co
             c.id = 0;
             insertContact(e.wldwbh, c);
         }
-        const QVariantMap row = rowOf(e);
-        partnerTable().insert(m_db, row);
+        partnerTable().insert(m_db, rowOf(e));
+        // The list shows the row as stored, read back in the save's transaction.
+        const QVariantMap row = partnerTable().storedRow(m_db, e.wldwbh);
+        if (row.isEmpty())
+            return refused(kSaveError);
         t.commit();
         SaveResult r;
         r.ok = true;
@@ -446,9 +449,13 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
         } catch (const DbError &) {
             return refused(kContactSaveError);
         }
-        const QVariantMap row = rowOf(e);
         // Decided by the stored row: a partner deleted elsewhere meanwhile is not written back.
-        if (partnerTable().update(m_db, row, current, e.wldwbh) != 1)
+        if (partnerTable().update(m_db, rowOf(e), current, e.wldwbh) != 1)
+            return refused(kSaveError);
+        // The columns this save left alone may hold another station's change: the list shows the
+        // row as stored, read back in the save's transaction.
+        const QVariantMap row = partnerTable().storedRow(m_db, e.wldwbh);
+        if (row.isEmpty())
             return refused(kSaveError);
         t.commit();
         SaveResult r;

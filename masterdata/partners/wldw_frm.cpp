@@ -93,7 +93,7 @@ report::Data partnerContactData(Database &db, const ListGrid &grid)
 Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent)
     : MasterListForm(new PartnerPane(db), partnerActions(), parent), pane(static_cast<PartnerPane *>(masterPane()))
 {
-    toolBar()->addWidget(pane->searchBar);
+    setSearchStrip(pane->searchBar);
     m_print = kit()->addPrint(nullptr, QStringLiteral("wldwxx"), QStringLiteral("往来单位"));
     m_contactPrint = kit()->addPrint(nullptr, QStringLiteral("wldwxx_lxr"), QStringLiteral("往来单位-联系人"));
     m_contactPrint->data = [this] { return partnerContactData(pane->db(), *pane->grid); };

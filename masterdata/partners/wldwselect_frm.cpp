@@ -5,8 +5,14 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace kv::partners {
+
+namespace {
+// The window manager's title bar and borders around the picker.
+const QSize kFrameAllowance(16, 48);
+} // namespace
 
 Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent)
     : MasterPicker(new PartnerPane(db), partnerActions(), parent), pane(static_cast<PartnerPane *>(masterPane()))
@@ -14,9 +20,13 @@ Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     for (QPushButton *b : {allButton, addButton, modifyButton, deleteButton, chooseButton, queryButton, quitButton})
         b->setFixedWidth(64);
-    buttonBar()->insertWidget(buttonBar()->count() - 1, pane->searchBar);  // before the closing stretch
-    // Wide enough for the buttons and the quick search side by side, so none of them overlap.
-    setFixedSize(qMax(980, minimumSizeHint().width()), 600);
+    setSearchStrip(pane->searchBar);
+    // Wide enough for the buttons and the quick search side by side where the screen has the room;
+    // on a smaller screen the picker fits it, the quick search on a row of its own.
+    QSize size(980, 600);
+    if (QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size() - kFrameAllowance);
+    setFixedSize(size.expandedTo(minimumSizeHint()));
 }
 
 int &Tsp_wldwselect_frm::pickStatus() { return PickedPartner.PickStatus; }

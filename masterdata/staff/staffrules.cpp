@@ -179,8 +179,11 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
         }
         if (IsAdministrator(e.rybh))
             return refused(kAdminNumberMessage);  // the transaction rolls back
-        const QVariantMap row = rowOf(e);
-        staffTable().insert(m_db, row);
+        staffTable().insert(m_db, rowOf(e));
+        // The list shows the row as stored, read back in the save's transaction.
+        const QVariantMap row = staffTable().storedRow(m_db, e.rybh);
+        if (row.isEmpty())
+            return refused(kStaffSaveError);
         t.commit();
         return stored(row);
     } catch (const DbError &) {
@@ -208,9 +211,13 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
         }
         if (IsAdministrator(e.rybh))
             return refused(kAdminNumberMessage);
-        const QVariantMap row = rowOf(e);
         // Decided by the stored row: a person another station deleted meanwhile is not written back.
-        if (staffTable().update(m_db, row, current, oldNumber) != 1)
+        if (staffTable().update(m_db, rowOf(e), current, oldNumber) != 1)
+            return refused(kStaffSaveError);
+        // The columns this save left alone may hold another station's change: the list shows the
+        // row as stored, read back in the save's transaction.
+        const QVariantMap row = staffTable().storedRow(m_db, e.rybh);
+        if (row.isEmpty())
             return refused(kStaffSaveError);
         t.commit();
         return stored(row);

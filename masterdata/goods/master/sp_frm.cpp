@@ -15,6 +15,7 @@
 #include "shell/gridkit/gridkit.h"
 #include "masterdata/goods/picker/goodslistwindow.h"
 #include "shell/gridkit/pickerwindow.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 
@@ -62,21 +63,33 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
 
     auto *bar = new QToolBar(this);
     addTo(bar);
-    auto *spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    overflowMenu(bar);
+    // The quick search at the bar's right end, or on a row of its own in a narrow window: never in
+    // the bar's overflow, since the list opens in 商品名称%.
+    auto *strip = new QWidget(this);
+    auto *sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
     auto searchBox = [&](const QString &caption) {
-        bar->addWidget(new QLabel(caption + QStringLiteral(" "), bar));
-        auto *e = new QLineEdit(bar);
+        sl->addWidget(new QLabel(caption + QStringLiteral(" "), strip));
+        auto *e = new QLineEdit(strip);
         e->setFixedWidth(100);
-        bar->addWidget(e);
+        sl->addWidget(e);
         return e;
     };
     codeSearch = searchBox(QStringLiteral("商品编号"));
     nameSearch = searchBox(QStringLiteral(" 商品名称%"));
     barcodeSearch = searchBox(QStringLiteral(" 条形码%"));
-    searchButton = masterlist::listBarButton(bar, QStringLiteral("查询&Y"));
-    lay->addWidget(bar);
+    searchButton = new QToolButton(strip);
+    searchButton->setText(QStringLiteral("查询&Y"));
+    searchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    searchButton->setAutoRaise(true);
+    noFocus({searchButton});  // Enter in the boxes searches; the focus stays there
+    sl->addWidget(searchButton);
+    strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *row = new ToolRow(bar, this);
+    row->setSearch(strip);
+    lay->addWidget(row);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     lay->addWidget(split, 1);

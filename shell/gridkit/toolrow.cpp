@@ -1,0 +1,187 @@
+#include "shell/gridkit/toolrow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace kv {
+
+namespace {
+
+// Two items, the buttons and the search strip: side by side (the strip at the right end) when the
+// width holds both at their preferred widths, else the strip under the buttons at the left.
+class ToolRowLayout : public QLayout {
+public:
+    explicit ToolRowLayout(QWidget *parent) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(2);
+    }
+    ~ToolRowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+    QLayoutItem *takeAt(int i) override { return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const QSize b = buttonsHint(), s = searchHint();
+        return oneRow(width) ? qMax(b.height(), s.height()) : b.height() + spacing() + s.height();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize b = buttonsHint(), s = searchHint();
+        if (s.isEmpty())
+            return b;
+        return {b.width() + spacing() + s.width(), qMax(b.height(), s.height())};
+    }
+
+    QSize minimumSize() const override
+    {
+        // The strip never shrinks (its boxes and captions keep their widths); the buttons may, into
+        // the bar's overflow.
+        const QLayoutItem *b = item(0);
+        const int buttons = b ? b->minimumSize().width() : 0;
+        return {qMax(buttons, searchHint().width()), heightForWidth(0)};
+    }
+
+    void setGeometry(const QRect &r) override
+    {
+        QLayout::setGeometry(r);
+        QLayoutItem *b = item(0), *s = item(1);
+        const QSize bh = buttonsHint(), sh = searchHint();
+        if (!s) {
+            if (b)
+                b->setGeometry(r);
+            return;
+        }
+        if (oneRow(r.width())) {
+            const int h = qMax(bh.height(), sh.height());
+            if (b)
+                b->setGeometry(QRect(r.x(), r.y(), r.width() - sh.width() - spacing(), h));
+            s->setGeometry(QRect(r.right() + 1 - sh.width(), r.y() + (h - sh.height()) / 2, sh.width(), sh.height()));
+        } else {
+            if (b)
+                b->setGeometry(QRect(r.x(), r.y(), r.width(), bh.height()));
+            // Never squeezed: in a window narrower than the strip its end is cut off, its boxes and
+            // captions never drawn over each other.
+            s->setGeometry(QRect(r.x(), r.y() + bh.height() + spacing(), sh.width(), sh.height()));
+        }
+    }
+
+    bool oneRow(int width) const
+    {
+        const QSize s = searchHint();
+        return s.isEmpty() || buttonsHint().width() + spacing() + s.width() <= width;
+    }
+
+private:
+    // Hidden items take no room.
+    QLayoutItem *item(int i) const
+    {
+        QLayoutItem *it = m_items.value(i);
+        return it && !it->isEmpty() ? it : nullptr;
+    }
+    QSize buttonsHint() const { return item(0) ? item(0)->sizeHint() : QSize(); }
+    QSize searchHint() const { return item(1) ? item(1)->sizeHint() : QSize(); }
+
+    QList<QLayoutItem *> m_items;
+};
+
+// Opens the menu of the hidden buttons in place of the tool bar's own expansion.
+class OverflowOpener : public QObject {
+public:
+    OverflowOpener(QToolBar *bar, QToolButton *extension) : QObject(extension), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            open(static_cast<QToolButton *>(o));
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void open(QToolButton *extension)
+    {
+        if (!m_bar)
+            return;
+        auto *menu = new QMenu(extension);
+        menu->setObjectName(QStringLiteral("kv_overflowMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (QAction *a : m_bar->actions()) {
+            auto *button = qobject_cast<QAbstractButton *>(m_bar->widgetForAction(a));
+            if (!a->isVisible() || !button || !button->isHidden())
+                continue;
+            QAction *item = menu->addAction(button->text());
+            item->setEnabled(button->isEnabled());
+            QPointer<QAbstractButton> target = button;
+            QObject::connect(item, &QAction::triggered, button, [target] {
+                if (target)
+                    target->click();
+            });
+        }
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(extension->mapToGlobal(QPoint(0, extension->height())));
+    }
+
+    QPointer<QToolBar> m_bar;
+};
+
+} // namespace
+
+ToolRow::ToolRow(QWidget *buttons, QWidget *parent) : QWidget(parent), m_buttons(buttons)
+{
+    setObjectName(QStringLiteral("kv_toolRow"));
+    auto *lay = new ToolRowLayout(this);
+    buttons->setParent(this);
+    lay->addWidget(buttons);
+    // Its height follows its width (one row or two): the grid under it takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ToolRow::setSearch(QWidget *search)
+{
+    if (m_search || !search)
+        return;
+    m_search = search;
+    search->setParent(this);
+    layout()->addWidget(search);
+    search->show();
+}
+
+bool ToolRow::searchOnOwnRow() const
+{
+    return m_search && !static_cast<const ToolRowLayout *>(layout())->oneRow(width());
+}
+
+void overflowMenu(QToolBar *bar)
+{
+    if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+        extension->installEventFilter(new OverflowOpener(bar, extension));
+}
+
+} // namespace kv

@@ -1,0 +1,34 @@
+#pragma once
+// The top row of a list or picker with a quick search: its buttons, and the search strip at their
+// right end while both fit in the window's width. A narrower window puts the strip on a row of its
+// own under the buttons, so that its boxes stay on the screen where the user types (a list that
+// opens in its name search has the focus there).
+
+#include <QWidget>
+
+class QToolBar;
+
+namespace kv {
+
+class ToolRow : public QWidget {
+    Q_OBJECT
+public:
+    // `buttons` (a tool bar or a row of buttons) becomes the row's.
+    explicit ToolRow(QWidget *buttons, QWidget *parent = nullptr);
+    // The search strip, placed after the buttons; it becomes the row's.
+    void setSearch(QWidget *search);
+    QWidget *search() const { return m_search; }
+    // True while the strip stands on a row of its own.
+    bool searchOnOwnRow() const;
+
+private:
+    QWidget *m_buttons;
+    QWidget *m_search = nullptr;
+};
+
+// Qt's tool bar opens its overflow (») only inside a main window's tool-bar area; a list's bar
+// lives in the list. Here the overflow pops a menu of the buttons that did not fit, each item doing
+// what its button does (enabled as the button is).
+void overflowMenu(QToolBar *bar);
+
+} // namespace kv

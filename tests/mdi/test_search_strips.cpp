@@ -1,0 +1,397 @@
+// The lists and pickers with a quick search, opened from the real main window at 800×600 (on a
+// screen of that size) and at 1024×768: every box of the strip is on the screen, neither in the tool
+// bar's overflow nor cut off; the lists and pickers whose Parts name a box open with the focus in it,
+// so a name typed at once, then Enter, as X sends the keys, finds its rows. The overflow that a
+// narrower list keeps opens its hidden buttons.
+#include "testdb.h"
+
+#include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/partners/wldw_frm.h"
+#include "masterdata/partners/wldwselect_frm.h"
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/formregistry.h"
+#include "shell/gridkit/toolrow.h"
+#include "shell/mainwin/main_frm.h"
+#include "shell/session.h"
+#include "stock/pickers/gys_spglselect_frm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+namespace kv {
+void registerAllForms();
+}
+
+using namespace kv;
+
+namespace {
+
+// The two screens of screens.json: a desktop and a small screen beside it.
+QScreen *screenOfSize(const QSize &size)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->geometry().size() == size)
+            return s;
+    return nullptr;
+}
+
+int menuNumber(const QString &className)
+{
+    for (const FormEntry &e : FormRegistry::instance().entries())
+        if (e.className == className)
+            return e.number;
+    return -1;
+}
+
+// 120 goods and partners in use, and the ones a typed name finds (a stopped one among them: the
+// quick search lists every row).
+void seed(Database &db)
+{
+    Transaction tx(db);
+    for (int i = 1; i <= 120; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')"),
+                {QStringLiteral("SP") + n, QStringLiteral("商品") + n});
+        db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values (?, ?, 'N')"),
+                {QStringLiteral("DW") + n, QStringLiteral("单位") + n});
+    }
+    db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values ('YL1', '橙汁饮料', '瓶', 'N'), "
+                           "('YL2', '运动饮料', '瓶', 'Y'), ('YL3', '饮料杯', '个', 'N')"));
+    db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('HD1', '华东贸易', 'N'), ('HD2', '华东贸易二部', 'Y'), "
+                           "('HD3', '华南贸易', 'N')"));
+    tx.commit();
+}
+
+// Chinese reaches the focus widget as an input method commits it under X.
+void typeChinese(const QString &text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+}
+
+QStringList keysOf(const ListGrid *grid, const QString &key)
+{
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->value(r, key).toString();
+    out.sort();
+    return out;
+}
+
+// A box the user sees whole: shown, inside its window and its screen, nothing of it clipped away.
+QString unseen(QLineEdit *box)
+{
+    if (!box->isVisible())
+        return QStringLiteral("hidden");
+    QWidget *window = box->window();
+    const QRect inWindow(box->mapTo(window, QPoint(0, 0)), box->size());
+    if (!window->rect().contains(inWindow))
+        return QStringLiteral("outside its window");
+    const QRect onScreen = inWindow.translated(window->geometry().topLeft());
+    if (!window->screen()->geometry().contains(onScreen))
+        return QStringLiteral("outside the screen %1,%2 %3x%4")
+            .arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height());
+    if (box->visibleRegion() != QRegion(box->rect()))
+        return QStringLiteral("partly covered or clipped");
+    return QString();
+}
+
+// What the user met in a list or picker just opened: the boxes not seen whole, where the focus was,
+// and what the typed name and Enter did.
+struct Seen {
+    QStringList unseen;
+    QString focus;
+    bool inName = false;
+    QString text;
+    QStringList keys;
+};
+
+Seen typeAtOpen(QWidget *shown, const QList<QLineEdit *> &boxes, QLineEdit *name, const ListGrid *grid, const QString &key,
+                const QString &typed, const QString &png)
+{
+    Seen s;
+    for (int i = 0; i < boxes.size(); ++i)
+        if (const QString why = unseen(boxes.at(i)); !why.isEmpty())
+            s.unseen << QStringLiteral("box %1: %2").arg(i + 1).arg(why);
+    shown->grab().save(png);
+    QWidget *focus = QApplication::focusWidget();
+    s.focus = focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName() : QStringLiteral("none");
+    s.inName = focus == name;
+    if (focus) {
+        typeChinese(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    s.text = name->text();
+    s.keys = keysOf(grid, key);
+    return s;
+}
+
+} // namespace
+
+class TestSearchStrips : public QObject {
+    Q_OBJECT
+    std::unique_ptr<kvtest::FreshAccountSet> m_set;
+    std::unique_ptr<Tsp_main_frm> m_main;
+
+    // The main window at the size, on the screen of that size if there is one (800×600), else on
+    // the desktop.
+    void placeMain(const QSize &size)
+    {
+        QScreen *screen = screenOfSize(size);
+        if (!screen)
+            screen = screenOfSize(QSize(1920, 1080));
+        QVERIFY(screen);
+        m_main->setGeometry(QRect(screen->geometry().topLeft(), size));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_main->screen(), screen);
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    }
+
+    QMdiSubWindow *openChild(const QString &className)
+    {
+        m_main->openMenuItem(menuNumber(className));
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = m_main->openChild(className);
+        if (sub) {
+            m_main->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_main.get()))
+                return nullptr;
+            QCoreApplication::processEvents();
+        }
+        return sub;
+    }
+
+    static void closeAll(QWidget *w)
+    {
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        QVERIFY2(screenOfSize(QSize(800, 600)) && screenOfSize(QSize(1920, 1080)), "run with the screens of screens.json");
+        m_set = std::make_unique<kvtest::FreshAccountSet>();
+        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
+        QString err;
+        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
+        seed(m_set->db());
+        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        registerAllForms();
+        m_main = std::make_unique<Tsp_main_frm>();
+        m_main->startSession();
+        m_main->keepAliveTimer().stop();
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+    }
+    // Whatever a failed case left open goes before the next.
+    void cleanup()
+    {
+        if (!m_main)
+            return;
+        m_main->mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        SessionDb().close();
+    }
+
+    // Each list or picker that opens in its name search: the focus is there at once, every box of
+    // the strip is seen whole, and the typed name with Enter lists the rows whose names hold it.
+    void typedNameAtOpenFindsItsRows_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        const QStringList drinks{QStringLiteral("YL1"), QStringLiteral("YL2"), QStringLiteral("YL3")};
+        const QStringList traders{QStringLiteral("HD1"), QStringLiteral("HD2")};
+        for (const QSize &size : {QSize(800, 600), QSize(1024, 768)}) {
+            const QString at = QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(QStringLiteral("goods list") + at)) << "Tsp_sp_frm" << size << "饮料" << drinks;
+            QTest::newRow(qPrintable(QStringLiteral("partner list") + at)) << "Tsp_wldw_frm" << size << "华东贸易" << traders;
+            QTest::newRow(qPrintable(QStringLiteral("goods picker") + at)) << "Tsp_spselect_frm" << size << "饮料" << drinks;
+            QTest::newRow(qPrintable(QStringLiteral("partner picker") + at)) << "Tsp_wldwselect_frm" << size << "华东贸易" << traders;
+        }
+    }
+    void typedNameAtOpenFindsItsRows()
+    {
+        QFETCH(QString, form);
+        QFETCH(QSize, size);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        ScriptedDialogs dialogs;
+        placeMain(size);
+
+        const QString png = QStringLiteral("search_strip_%1_%2x%3.png").arg(form).arg(size.width()).arg(size.height());
+        Seen seen;
+        if (form == QLatin1String("Tsp_sp_frm") || form == QLatin1String("Tsp_wldw_frm")) {
+            QMdiSubWindow *sub = openChild(form);
+            QVERIFY(sub);
+            QVERIFY(sub->isMaximized());
+            if (auto *g = qobject_cast<goods::Tsp_sp_frm *>(sub->widget()))
+                seen = typeAtOpen(m_main.get(), {g->codeSearch, g->nameSearch, g->barcodeSearch}, g->nameSearch, g->goodsGrid,
+                                  QStringLiteral("spbh"), typed, png);
+            else if (auto *p = qobject_cast<partners::Tsp_wldw_frm *>(sub->widget()))
+                seen = typeAtOpen(m_main.get(), {p->pane->codeSearch, p->pane->nameSearch}, p->pane->nameSearch, p->pane->grid,
+                                  QStringLiteral("wldwbh"), typed, png);
+            else
+                QFAIL("not a list with a quick search");
+            closeAll(sub);
+        } else {
+            // A picker opened by a form of the main window, shown modally as its callers show it.
+            std::unique_ptr<QDialog> picker;
+            std::function<Seen()> look;
+            if (form == QLatin1String("Tsp_spselect_frm")) {
+                CallerCode.CallerCode[0] = 0;
+                auto *g = new Tsp_spselect_frm(SessionDb(), m_main.get());
+                picker.reset(g);
+                look = [g, typed, png] {
+                    QList<QLineEdit *> boxes;
+                    for (const char *n : {"Edit1", "Edit2", "Edit3"})
+                        boxes << qobject_cast<QLineEdit *>(g->control(QString::fromLatin1(n)));
+                    return typeAtOpen(g, boxes, boxes.at(1), g->goodsGrid(), QStringLiteral("spbh"), typed, png);
+                };
+            } else {
+                auto *p = new partners::Tsp_wldwselect_frm(SessionDb(), m_main.get());
+                picker.reset(p);
+                look = [p, typed, png] {
+                    return typeAtOpen(p, {p->pane->codeSearch, p->pane->nameSearch}, p->pane->nameSearch, p->pane->grid,
+                                      QStringLiteral("wldwbh"), typed, png);
+                };
+            }
+            QDialog *d = picker.get();
+            bool looked = false;
+            QRect frame;
+            auto *poll = new QTimer(d);
+            connect(poll, &QTimer::timeout, d, [&] {
+                if (QApplication::activeModalWidget() != d || QApplication::activeWindow() != d)
+                    return;
+                poll->stop();
+                frame = d->frameGeometry();
+                seen = look();
+                looked = true;
+                d->reject();
+            });
+            poll->start(20);
+            QTimer::singleShot(20000, d, &QDialog::reject);
+            d->exec();
+            QVERIFY2(looked, "the picker never became the active window");
+            // It fits the screen of the window that opened it.
+            QVERIFY2(m_main->screen()->availableGeometry().contains(frame),
+                     qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
+        }
+        QVERIFY2(seen.unseen.isEmpty(), qPrintable(seen.unseen.join(QStringLiteral("; "))));
+        QVERIFY2(seen.inName, qPrintable(QStringLiteral("the focus at open: ") + seen.focus));
+        QCOMPARE(seen.text, typed);
+        QCOMPARE(seen.keys, found);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // The supplier- and customer-goods pickers name no box to open in; their four boxes are seen
+    // whole in their fixed size on the small screen too.
+    void lineGoodsPickersShowTheirBoxes_data()
+    {
+        QTest::addColumn<bool>("supplier");
+        QTest::newRow("supplier goods") << true;
+        QTest::newRow("customer goods") << false;
+    }
+    void lineGoodsPickersShowTheirBoxes()
+    {
+        QFETCH(bool, supplier);
+        placeMain(QSize(800, 600));
+        std::unique_ptr<PartnerGoodsPicker> picker;
+        if (supplier)
+            picker = std::make_unique<Tsp_gys_spglselect_frm>(SessionDb(), m_main.get());
+        else
+            picker = std::make_unique<Tsp_kh_spglselect_frm>(SessionDb(), m_main.get());
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+        QVERIFY(m_main->screen()->availableGeometry().contains(picker->frameGeometry()));
+        for (const char *n : {"Edit1", "Edit2", "Edit3", "Edit4"}) {
+            auto *box = qobject_cast<QLineEdit *>(picker->control(QString::fromLatin1(n)));
+            QVERIFY(box);
+            const QString why = unseen(box);
+            QVERIFY2(why.isEmpty(), qPrintable(QString::fromLatin1(n) + QLatin1Char(' ') + why));
+        }
+        picker->grab().save(QStringLiteral("search_strip_%1.png").arg(picker->objectName()));
+    }
+
+    // A list's window made narrower than its buttons (the user restored and shrank it): the search
+    // strip is on a row of its own, and the bar's overflow (») opens a menu of exactly the buttons
+    // that did not fit, whose item does what its button does (退出 closes the list).
+    void overflowOpensItsHiddenButtons_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("goods list") << "Tsp_sp_frm";
+        QTest::newRow("partner list") << "Tsp_wldw_frm";
+        QTest::newRow("staff list") << "Tsp_ry_frm";
+    }
+    void overflowOpensItsHiddenButtons()
+    {
+        QFETCH(QString, form);
+        ScriptedDialogs dialogs;
+        placeMain(QSize(800, 600));
+        QMdiSubWindow *sub = openChild(form);
+        QVERIFY(sub);
+        QPointer<QWidget> list = sub->widget();
+        sub->showNormal();
+        sub->setGeometry(0, 0, 360, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(sub->width(), 360);
+
+        auto *row = list->findChild<ToolRow *>();
+        QVERIFY(row);
+        if (row->search())
+            QVERIFY(row->searchOnOwnRow());
+        m_main->grab().save(QStringLiteral("search_strip_%1_narrow.png").arg(form));
+
+        auto *bar = row->findChild<QToolBar *>();
+        QVERIFY(bar);
+        QStringList hidden;
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); b && b->isHidden())
+                hidden << b->text();
+        QVERIFY(hidden.contains(QStringLiteral("退出&Q")));
+        auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(extension && extension->isVisible());
+        QTest::mouseClick(extension, Qt::LeftButton);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY2(menu, "the overflow opened nothing");
+        QStringList items;
+        for (QAction *a : menu->actions())
+            items << a->text();
+        QCOMPARE(items, hidden);
+        QAction *quit = menu->actions().at(hidden.indexOf(QStringLiteral("退出&Q")));
+        QVERIFY(quit->isEnabled());
+        quit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!list, 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestSearchStrips)
+#include "test_search_strips.moc"
