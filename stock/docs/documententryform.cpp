@@ -593,7 +593,9 @@ bool DocumentEntryForm::showStored(const QString &djbh)
 {
     QList<QVariantMap> stored;
     EntryParts::SavedDocument saved;
+    // Marking the lines stored moves the grid to their current line: done once the grid's place is kept.
     saved.lock = [this] {
+        m_lines->markStored();
         m_saved = true;
         setEditing(false);
     };
@@ -807,7 +809,6 @@ bool DocumentEntryForm::save()
         return false;
     }
     m_lines->setDocumentNumber(r.number);
-    m_lines->markStored();
     qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
     if (m_list)
         m_list->documentSaved(r.number, m_mode == Mode::Add);

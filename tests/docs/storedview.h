@@ -13,6 +13,7 @@
 #include "stock/family/documenttype.h"
 #include "stock/reports/documentprint.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QSqlRecord>
@@ -64,8 +65,14 @@ QStringList differences(kv::Database &db, const kv::DocumentType &t, const QStri
     const QList<QVariantMap> lines = docfx::storedLines(db, t.lineTable(), djbh);
     const QList<DocumentMemo> memos = DocumentMemoMaps::forType(t);
 
-    // The header boxes.
-    differ(QStringLiteral("Edit1"), form.boxText(QStringLiteral("Edit1")), h.value(QStringLiteral("jbrbh")).toString());
+    // The header boxes: the number, the handler, the warehouse and the type, and those the print reads.
+    QList<QPair<QString, QString>> boxes{{"Edit6", "djbh"}, {"Edit1", "jbrbh"}, {"Edit2", "jbrxm"}};
+    if (!t.warehouseLabel.isEmpty() && qobject_cast<QComboBox *>(form.control(QStringLiteral("ComboBox1"))))
+        boxes << qMakePair(QStringLiteral("ComboBox1"), QStringLiteral("ckmc"));
+    if (!t.typeColumn.isEmpty())
+        boxes << qMakePair(QStringLiteral("ComboBox2"), t.typeColumn);
+    for (const auto &[box, column] : boxes)
+        differ(box, form.boxText(box), h.value(column).toString());
     const auto *date = qobject_cast<QDateEdit *>(form.control(QStringLiteral("DateTimePicker1")));
     differ(QStringLiteral("DateTimePicker1"), date ? date->date().toString(QStringLiteral("yyyy-MM-dd")) : QString(), dayOf(h.value(QStringLiteral("kdrq"))));
     for (const DocumentMemo &m : memos) {

@@ -131,6 +131,8 @@ private slots:
     void addSaveShowsWhatItStored();
     void secondFormSavesOverTheFirst_data() { addTypes(); }
     void secondFormSavesOverTheFirst();
+    void currentLineFollowsItsLine_data();
+    void currentLineFollowsItsLine();
     void failedReloadSaysSo_data();
     void failedReloadSaysSo();
 };
@@ -149,6 +151,10 @@ void TestDocumentShowsStored::addSaveShowsWhatItStored()
     DocumentEntryForm form(t, DocumentEntryForm::Mode::Add, db, &list);
     form.show();
     fill(form);
+    // What the operator typed, as the form holds it until the save.
+    QCOMPARE(edit(form, "Edit1")->text(), QStringLiteral("ry01"));
+    if (!t.warehouseLabel.isEmpty())
+        QCOMPARE(combo(form, "ComboBox1")->currentText(), QStringLiteral("一号仓 "));
     form.lineView()->setCurrentIndex(form.lineModel()->index(1, form.lineModel()->columnOf("dj")));
     QVERIFY(form.save());
     QCOMPARE(dialogs.texts(), QStringList{kSaved});
@@ -239,6 +245,73 @@ void TestDocumentShowsStored::secondFormSavesOverTheFirst()
     QCOMPARE(preview.data.memos.value("Memo26"), QStringLiteral("甲的备注"));
     QCOMPARE(preview.data.sums.value("je"), QStringLiteral("4024.44"));
     shot(&formB, QStringLiteral("stored-modify-%1").arg(code));
+}
+
+void TestDocumentShowsStored::currentLineFollowsItsLine_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("销售出货") << "xsch";
+    QTest::newRow("商品盘点") << "sppd";
+}
+
+// A document of three lines, the middle one current on a modify form; another session deletes the
+// first line before the form saves its remark. After the save the form shows the two lines left
+// and the same line current, now the first, in the same column.
+void TestDocumentShowsStored::currentLineFollowsItsLine()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 1), ('SP02', 'CK01', 5, 0), ('BAD', 'CK01', 2, 0)");
+    const DocumentType &t = DocumentTypes::get(code);
+    ScriptedDialogs dialogs;
+    DocumentListForm list(t, db);
+    std::unique_ptr<QDialog> form;
+    QTableView *view = nullptr;
+    QString djbh;
+    if (t.lineLayout == LineLayout::StockTake) {
+        Tsp_sppdgladd_frm add(db, &list);
+        add.show();
+        QVERIFY(add.loadWarehouse(QStringLiteral("一号仓")));
+        QVERIFY(add.save());
+        auto f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
+        f->show();
+        edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
+        view = f->lineView();
+        form = std::move(f);
+    } else {
+        DocumentEntryForm add(t, DocumentEntryForm::Mode::Add, db, &list);
+        add.show();
+        fill(add);
+        edit(add, "Edit5")->setText(QStringLiteral("BAD"));
+        add.addLine();
+        QVERIFY(setCell(add, 2, "sl", "1"));
+        QVERIFY(add.save());
+        auto f = std::make_unique<DocumentEntryForm>(t, DocumentEntryForm::Mode::Modify, db, &list);
+        f->show();
+        edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
+        view = f->lineView();
+        form = std::move(f);
+    }
+    djbh = edit(*form, "Edit6")->text();
+    QAbstractItemModel *m = view->model();
+    QCOMPARE(m->rowCount(), 3);
+    const int column = 4;
+    view->setCurrentIndex(m->index(1, column));
+    const QString current = m->index(1, 0).data().toString();
+    auto other = a.openAnother();
+    other->exec(QStringLiteral("DELETE FROM %1 WHERE id = (SELECT min(id) FROM %1 WHERE djbh = ?)").arg(t.lineTable()), {djbh});
+    dialogs.shown.clear();
+    button(*form, "SpeedButton2")->click();
+    QCOMPARE(dialogs.texts(), QStringList{kSaved});
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(view->currentIndex(), m->index(0, column));
+    QCOMPARE(m->index(0, 0).data().toString(), current);
+    const QStringList differences = t.lineLayout == LineLayout::StockTake
+                                        ? storedview::differences(db, t, djbh, *static_cast<StockTakeEntryForm *>(form.get()))
+                                        : storedview::differences(db, t, djbh, *static_cast<DocumentEntryForm *>(form.get()));
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
 }
 
 void TestDocumentShowsStored::failedReloadSaysSo_data()
