@@ -6,6 +6,7 @@
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/docs/documenthooks.h"
+#include "stock/docs/documentlist.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/glsz_frm.h"
@@ -539,18 +540,31 @@ void DocumentEntryForm::newDocument()
 
 void DocumentEntryForm::loadDocument()
 {
-    const QVariantMap h = m_list ? m_list->currentHeader() : QVariantMap();
+    showHeader(m_list ? m_list->currentHeader() : QVariantMap());
+    m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
+    setEditing(true);
+    // The modify form can save from the start, also a document that holds no line.
+    control(QStringLiteral("SpeedButton2"))->setEnabled(true);
+    m_required.clear();
+    paintLabels();
+    CallerCode.PriceSource = m_type.defaultPriceSource;
+    readSettings(false);
+    // What the save compares the header with: it writes only what changed since.
+    m_opened = headerInput();
+    control(QStringLiteral("Edit5"))->setFocus();
+    updateFooter();
+}
+
+void DocumentEntryForm::showHeader(const QVariantMap &h)
+{
     auto setText = [this](const QString &name, const QVariant &v) {
         if (auto *e = qobject_cast<QLineEdit *>(control(name)))
             e->setText(v.toString());
         else if (auto *c = qobject_cast<QComboBox *>(control(name)))
             c->setCurrentText(v.toString());
     };
-    setText(QStringLiteral("Edit6"), h.value(QStringLiteral("djbh")));
+    m_parts.showHeader(h);
     m_lines->setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
-    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->setDate(dateTimeOf(h.value(QStringLiteral("kdrq"))).date());
-    setText(QStringLiteral("Edit1"), h.value(QStringLiteral("jbrbh")));
-    setText(QStringLiteral("Edit2"), h.value(QStringLiteral("jbrxm")));
     setText(QStringLiteral("ComboBox1"), h.value(QStringLiteral("ckmc")));
     if (!m_type.typeColumn.isEmpty())
         setText(QStringLiteral("ComboBox2"), h.value(m_type.typeColumn));
@@ -573,18 +587,29 @@ void DocumentEntryForm::loadDocument()
     setText(QStringLiteral("Edit10"), h.value(QStringLiteral("bz")));
     if (m_block)
         m_block->loadFields(h);
-    m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
-    setEditing(true);
-    // The modify form can save from the start, also a document that holds no line.
-    control(QStringLiteral("SpeedButton2"))->setEnabled(true);
-    m_required.clear();
-    paintLabels();
-    CallerCode.PriceSource = m_type.defaultPriceSource;
-    readSettings(false);
-    // What the save compares the header with: it writes only what changed since.
-    m_opened = headerInput();
-    control(QStringLiteral("Edit5"))->setFocus();
-    updateFooter();
+}
+
+bool DocumentEntryForm::showStored(const QString &djbh)
+{
+    QList<QVariantMap> stored;
+    EntryParts::SavedDocument saved;
+    // Marking the lines stored moves the grid to their current line: done once the grid's place is kept.
+    saved.lock = [this] {
+        m_lines->markStored();
+        m_saved = true;
+        setEditing(false);
+    };
+    // A line keeps its id across the reload; one added by this save is found again by its row.
+    saved.key = [this](int row) {
+        const qint64 id = m_lines->lineId(row);
+        return id ? QString::number(id) : QString();
+    };
+    saved.readLines = [this, &stored](const QString &number) { stored = rowMaps(DocumentListService(m_db, m_type).lines(number)); };
+    saved.show = [this, &stored](const QVariantMap &header) {
+        showHeader(header);
+        m_lines->load(stored);
+    };
+    return m_parts.showSaved(djbh, m_view, *m_lines, saved);
 }
 
 void DocumentEntryForm::handlerExit()
@@ -784,13 +809,10 @@ bool DocumentEntryForm::save()
         return false;
     }
     m_lines->setDocumentNumber(r.number);
-    m_lines->markStored();
     qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
-    m_saved = true;
     if (m_list)
         m_list->documentSaved(r.number, m_mode == Mode::Add);
-    showInfo(QStringLiteral("数据保存成功!"), this);
-    setEditing(false);
+    showStored(r.number);
     return true;
 }
 

@@ -105,6 +105,10 @@ private:
     void build();
     void loadLists();
     void loadDocument();
+    // A stored header in the boxes (columns in lower case).
+    void showHeader(const QVariantMap &header);
+    // After a save: the document as stored in place of what was typed; false when it could not be read.
+    bool showStored(const QString &djbh);
     void readSettings(bool applyDefaults);
     void paintLabels();
     void setEditing(bool editing);

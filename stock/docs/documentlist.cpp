@@ -4,6 +4,25 @@
 
 namespace kv {
 
+QVariantMap rowMap(const RowSet &rows, int row)
+{
+    QVariantMap m;
+    if (row < 0 || row >= rows.size())
+        return m;
+    for (int i = 0; i < rows.fields.size(); ++i)
+        m.insert(rows.fields.at(i).toLower(), rows.rows.at(row).value(i));
+    return m;
+}
+
+QList<QVariantMap> rowMaps(const RowSet &rows)
+{
+    QList<QVariantMap> out;
+    out.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        out << rowMap(rows, i);
+    return out;
+}
+
 RowSet DocumentListService::rows(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = m_db.exec(sql, params);

@@ -6,7 +6,9 @@
 #include "platform/grid/listgrid.h"
 #include "stock/family/documenttype.h"
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 namespace kv {
 
@@ -30,6 +32,10 @@ private:
     Database &m_db;
     const DocumentType &m_type;
 };
+
+// A row as column (lower case) -> value; empty when there is no such row.
+QVariantMap rowMap(const RowSet &rows, int row);
+QList<QVariantMap> rowMaps(const RowSet &rows);
 
 inline const QString kAuditedNoDelete = QStringLiteral("审核过的单据不能删除!");
 inline const QString kAuditedNoModify = QStringLiteral("审核过的单据不能修改!");

@@ -47,16 +47,6 @@ QHash<QString, DocumentFormFactories> &factories()
     return f;
 }
 
-QVariantMap rowMap(const RowSet &rows, int row)
-{
-    QVariantMap m;
-    if (row < 0 || row >= rows.size())
-        return m;
-    for (int i = 0; i < rows.fields.size(); ++i)
-        m.insert(rows.fields.at(i).toLower(), rows.rows.at(row).value(i));
-    return m;
-}
-
 } // namespace
 
 QList<GridColumn> documentHeaderColumns(const DocumentType &type)
@@ -311,13 +301,7 @@ bool DocumentListForm::eventFilter(QObject *watched, QEvent *event)
 
 QVariantMap DocumentListForm::currentHeader() const { return rowMap(m_headers->rows(), m_headers->currentRow()); }
 
-QList<QVariantMap> DocumentListForm::currentLines() const
-{
-    QList<QVariantMap> out;
-    for (int i = 0; i < m_lines->rows().size(); ++i)
-        out << rowMap(m_lines->rows(), i);
-    return out;
-}
+QList<QVariantMap> DocumentListForm::currentLines() const { return rowMaps(m_lines->rows()); }
 
 StatusRow DocumentListForm::currentStatusRow() const
 {

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/session.h"
+#include "stock/docs/documentlist.h"
 #include "stock/docs/entrygrid.h"
 #include "stock/family/glsz_frm.h"
 
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -332,6 +334,56 @@ bool EntryParts::mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &ins
         slot.free();
     }
     return true;
+}
+
+void EntryParts::showHeader(const QVariantMap &header)
+{
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(header.value(QStringLiteral("djbh")).toString());
+    qobject_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->setDate(dateTimeOf(header.value(QStringLiteral("kdrq"))).date());
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(header.value(QStringLiteral("jbrbh")).toString());
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(header.value(QStringLiteral("jbrxm")).toString());
+}
+
+bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines, const SavedDocument &saved)
+{
+    const QModelIndex current = grid->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int column = current.column();
+    const QString key = row >= 0 ? saved.key(row) : QString();
+    const int scrollX = grid->horizontalScrollBar()->value();
+    const int scrollY = grid->verticalScrollBar()->value();
+    saved.lock();
+    showInfo(QStringLiteral("数据保存成功!"), &m_form);
+    bool shown = false;
+    try {
+        const RowSet header = DocumentListService(m_db, m_type).header(djbh);
+        if (header.size() == 1) {
+            saved.readLines(djbh);
+            saved.show(rowMap(header, 0));
+            shown = true;
+        }
+    } catch (const DbError &) {
+    }
+    if (row >= 0) {
+        const QAbstractItemModel *model = grid->model();
+        const int rows = model->rowCount();
+        int at = -1;
+        for (int r = 0; !key.isEmpty() && r < rows && at < 0; ++r)
+            if (saved.key(r) == key)
+                at = r;
+        if (at < 0)
+            at = qMin(row, rows - 1);
+        if (at >= 0) {
+            lines.setCurrentLine(at);
+            grid->setCurrentIndex(model->index(at, column));
+        }
+    }
+    grid->horizontalScrollBar()->setValue(scrollX);
+    grid->verticalScrollBar()->setValue(scrollY);
+    control(QStringLiteral("SpeedButton3"))->setEnabled(shown);
+    if (!shown)
+        showInfo(m_type.loadError(), &m_form);
+    return shown;
 }
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 class QDateEdit;
@@ -106,6 +107,22 @@ public:
     // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
     // then the goods picker is let go.
     bool mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert);
+
+    // A stored header's number, date and handler in their boxes (columns in lower case).
+    void showHeader(const QVariantMap &header);
+    // After a committed save, add or modify, the form shows and prints the document as stored, not
+    // as typed: a modify save merges other operators' changes, names follow their master rows and
+    // figures their masks. `lock` puts the form in its saved state and "数据保存成功!" is said; then
+    // the stored header and lines are read (`readLines` throws DbError) and shown, the grid's current
+    // line (found again by `key`, else at its row), column and scroll kept. A document that cannot be
+    // read is said with the type's load message and leaves 打印 off. True when it was shown.
+    struct SavedDocument {
+        std::function<void()> lock;
+        std::function<QString(int row)> key;  // "" for a line found again by its row
+        std::function<void(const QString &djbh)> readLines;
+        std::function<void(const QVariantMap &header)> show;  // the stored header and the lines read
+    };
+    bool showSaved(const QString &djbh, QTableView *grid, LineSet &lines, const SavedDocument &saved);
 
 private:
     static int currentRow(QTableView *grid);

@@ -7,6 +7,7 @@
 #include "platform/db.h"
 #include "platform/report/report.h"
 #include "shell/session.h"
+#include "stock/family/documenttype.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -121,6 +122,11 @@ inline QList<QVariantMap> storedLines(kv::Database &db, const QString &lineTable
         out << m;
     }
     return out;
+}
+
+inline QList<QVariantMap> storedLines(kv::Database &db, const kv::DocumentType &t, const QString &djbh)
+{
+    return storedLines(db, t.lineTable(), djbh);
 }
 
 inline int count(kv::Database &db, const QString &sql, const QVariantList &params = {})

@@ -40,7 +40,7 @@ DocumentHeaderInput validHeader(const DocumentType &t)
     return in;
 }
 
-QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh) { return docfx::storedLines(db, t.lineTable(), djbh); }
+using docfx::storedLines;
 
 } // namespace
 

@@ -11,14 +11,11 @@
 // of hand-worked cases, then seeded rounds of random edits against the rule; KORVANE_TEST_SEED runs
 // another seed, and it is printed with every failure.
 #include "docfixture.h"
+#include "storedview.h"
 #include "stock/adjust/records/transferwarehouses.h"
 #include "platform/dialogs.h"
-#include "platform/grid/footerstrip.h"
-#include "platform/report/report.h"
-#include "shell/helpers.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 #include "stock/adjust/stocktake/stocktakeservice.h"
-#include "stock/reports/documentprint.h"
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentsave.h"
 #include "stock/posting/stockposting.h"
@@ -27,8 +24,6 @@
 #include "testdb.h"
 
 #include <QRandomGenerator>
-#include <QLabel>
-#include <QTableView>
 #include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
@@ -41,7 +36,7 @@ const QString kWarehouse = QStringLiteral("一号仓");
 const QStringList kGroup = {"spdwmc", "sl", "dj", "je", "kcsl"};
 const QChar kOpen(0x3010), kClose(0x3011);
 
-QList<QVariantMap> storedLines(Database &db, const DocumentType &t, const QString &djbh) { return docfx::storedLines(db, t.lineTable(), djbh); }
+using docfx::storedLines;
 
 const DocumentType &sppd() { return DocumentTypes::get(QStringLiteral("sppd")); }
 
@@ -1011,40 +1006,9 @@ void TestTwoOperatorsOneDocument::stockTakeStaleForm()
     agrees(QStringLiteral("after the stale form's save"));
     QCOMPARE(line("SP01"), sp01);
     if (onForm) {
-        // The form's grid and footer show the lines as stored, and 打印 prints them.
-        StockTakeModel *m = entry->lineModel();
-        const QList<QVariantMap> stored = storedLines(a.db(), sppd(), djbh);
-        QCOMPARE(m->rowCount(), stored.size());
-        const QList<StockTakeLines::Field> figures = {StockTakeLines::Qcsl, StockTakeLines::Kcsl, StockTakeLines::Pdsl,
-                                                      StockTakeLines::Sysl, StockTakeLines::Dj,   StockTakeLines::Qcje,
-                                                      StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje};
-        const int row = entry->lines().locateGoods("SP01");
-        QStringList shown;
-        for (StockTakeLines::Field f : figures)
-            shown << QString::number(QLocale::c().toDouble(m->index(row, m->columnOf(f)).data().toString()));
-        const QString bz = m->index(row, m->columnOf(StockTakeLines::Bz)).data().toString();
-        shown << (bz.isEmpty() ? QStringLiteral("-") : bz);
-        QCOMPARE(shown.join(QLatin1Char(' ')), sp01);
-        double sums[4] = {};
-        for (const QVariantMap &l : stored) {
-            int i = 0;
-            for (const char *f : {"qcje", "kcje", "pdje", "syje"})
-                sums[i++] += l.value(f).toDouble();
-        }
-        int i = 0;
-        for (StockTakeLines::Field f : {StockTakeLines::Qcje, StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje}) {
-            entry->lineView()->scrollTo(m->index(0, m->columnOf(f)));  // its footer cell in sight
-            QCoreApplication::processEvents();
-            const QString footer = entry->footer()->cellText(m->columnOf(f), 1);
-            QCOMPARE(footer, FormatWithMask(sums[i++], SystemSettings.ze));
-        }
-        report::Data printed;
-        report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &d) { printed = d; };
-        entry->printDocument();
-        report::ReportUi::instance().preview = nullptr;
-        const report::Data expected = documentLinesData(sppd(), stored);
-        QCOMPARE(printed.rows, expected.rows);
-        QCOMPARE(printed.sums, expected.sums);
+        // The form shows and prints the stock-take as stored.
+        const QStringList differences = storedview::differences(a.db(), sppd(), djbh, *entry);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
     }
 
     // A line whose figures disagree with its own count and book (as an older version stored them):

@@ -3,6 +3,7 @@
 #include "stocktakefixture.h"
 #include "testdb.h"
 #include "../gridkit/gridwhole.h"
+#include "docs/storedview.h"
 
 #include "platform/dialogs.h"
 #include "platform/grid/footerstrip.h"
@@ -72,20 +73,6 @@ void standardWarehouse(Database &db)
     setStock(db, "G2", "W1", 4, 0);
     setStock(db, "G1", "W1", 10, 1);
     setStock(db, "G3", "W1", 2, 0);
-}
-
-// A stock-take's stored lines in their order, each as column (lower case) -> value.
-QList<QVariantMap> storedLines(Database &db, const QString &djbh)
-{
-    QList<QVariantMap> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_sppdjlb WHERE djbh = ? ORDER BY id"), {djbh});
-    while (q.next()) {
-        QVariantMap m;
-        for (int i = 0; i < q.record().count(); ++i)
-            m.insert(q.record().fieldName(i).toLower(), q.value(i));
-        out << m;
-    }
-    return out;
 }
 
 QToolButton *button(QWidget *form, const char *name) { return form->findChild<QToolButton *>(QString::fromLatin1(name)); }
@@ -677,25 +664,32 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored_data()
     QTest::addColumn<bool>("modify");
     QTest::addColumn<QString>("g1");       // G1's grid row after the save: "qcsl kcsl pdsl sysl dj qcje kcje pdje syje"
     QTest::addColumn<QStringList>("sums");  // the footer's 期初金额, 库存金额, 盘点金额 and 损溢金额
+    QTest::addColumn<QStringList>("header");  // 经办人编号, 经办人姓名 and 备注 after the save
     // Added: G1's cost price 1.005 is stored through the price mask (1.01), and its amounts with it;
-    // the form loaded 1.005 and worked its amounts from that. G2 counted 5.
-    QTest::newRow("add, price finer than its mask") << false << "1 10 10 0 1.01 1.01 10.1 10.1 0" << QStringList{"1.01", "24.1", "26.1", "2"};
+    // the form loaded 1.005 and worked its amounts from that. G2 counted 5. The handler typed in
+    // lower case is stored as the staff row's own code.
+    QTest::newRow("add, price finer than its mask") << false << "1 10 10 0 1.01 1.01 10.1 10.1 0" << QStringList{"1.01", "24.1", "26.1", "2"}
+                                                    << QStringList{"RY01", "张三", ""};
     // Modified on a form opened before the count was audited (G1's book refreshed to 15, opening 2)
-    // and reversed: the form held book 10; G1 counted 12 at 2.
-    QTest::newRow("modify, book moved since the form opened") << true << "2 15 12 -3 2 4 30 24 -6" << QStringList{"4", "44", "38", "-6"};
+    // and reversed: the form held book 10; G1 counted 12 at 2. Meanwhile another operator stored a
+    // remark and the handler was renamed: the save keeps that remark and refreshes the name.
+    QTest::newRow("modify, book moved since the form opened") << true << "2 15 12 -3 2 4 30 24 -6" << QStringList{"4", "44", "38", "-6"}
+                                                              << QStringList{"RY01", "张三丰", "乙的备注"};
 }
 
-// After a save the grid, its footer and 打印 show the stock-take's lines as stored, not the figures
-// the form worked out before the save; the current line, the locked grid and the buttons stay as a
-// save leaves them.
+// After a save the header, the grid, its footer and 打印 show the stock-take as stored, not what the
+// form held before the save; the current line and the sideways scroll stay, the grid locked and the
+// buttons as a save leaves them.
 void TestStockTakeEntry::formShowsWhatItsSaveStored()
 {
     QFETCH(bool, modify);
     QFETCH(QString, g1);
     QFETCH(QStringList, sums);
+    QFETCH(QStringList, header);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     standardWarehouse(db);
+    db.exec("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '张三', 'N')");
     posting::setReplaceStrategy(std::make_shared<posting::StockTakeReplace>());
     ScriptedDialogs dialogs;
     std::unique_ptr<Tsp_sppdgl_frm> list;
@@ -704,9 +698,13 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored()
     if (modify) {
         djbh = saveCount(db, {});
         QVERIFY(!djbh.isEmpty());
+        db.exec("UPDATE sp_sppdb SET jbrbh = 'RY01', jbrxm = '张三' WHERE djbh = ?", {djbh});
         list = std::make_unique<Tsp_sppdgl_frm>(db);
         form = std::make_unique<Tsp_sppdglupdate_frm>(db, list.get());
         form->show();
+        auto other = a.openAnother();
+        other->exec("UPDATE sp_sppdb SET bz = '乙的备注' WHERE djbh = ?", {djbh});
+        other->exec("UPDATE sp_ryb SET ryxm = '张三丰' WHERE rybh = 'RY01'");
         db.exec("UPDATE sp_spkcb SET kcsl = 15, qcsl = 2 WHERE spbh = 'G1' AND ckbh = 'W1'");
         for (const posting::Op op : {posting::Op::Audit, posting::Op::ReverseAudit})
             QCOMPARE(posting::StatusOperations(db, DocumentTypes::get("sppd")).apply(op, djbh), QString());
@@ -715,7 +713,10 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored()
         form = std::make_unique<Tsp_sppdgladd_frm>(db, list.get());
         form->show();
         QVERIFY(form->loadWarehouse(QStringLiteral("仓库1")));
+        edit(form.get(), "Edit1")->setText("ry01");
     }
+    const QStringList opened{edit(form.get(), "Edit1")->text(), edit(form.get(), "Edit2")->text(), edit(form.get(), "Edit8")->text()};
+    QVERIFY(opened != header);  // the form held another header than the one stored
     StockTakeModel *m = form->lineModel();
     const int g1Row = form->lines().locateGoods("G1");
     const int g2Row = form->lines().locateGoods("G2");
@@ -732,37 +733,33 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored()
     sideways->setValue(sideways->maximum());
     const int scrolled = sideways->value();
     QVERIFY(form->save());
-    QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据保存成功!")});
     djbh = edit(form.get(), "Edit6")->text();
     QCoreApplication::processEvents();
+    // Saved: the same current line and scroll, the grid locked, 保存 off and 打印 on.
     QCOMPARE(sideways->value(), scrolled);
+    QCOMPARE(form->lineView()->currentIndex().row(), g2Row);
+    QCOMPARE(form->lineView()->currentIndex().column(), m->columnOf(StockTakeLines::Pdsl));
+    QVERIFY(m->readOnly());
+    QVERIFY(!button(form.get(), "SpeedButton2")->isEnabled());
+    QVERIFY(button(form.get(), "SpeedButton3")->isEnabled());
+    QVERIFY(form->isSaved());
 
-    // The stored lines, in the grid's order, and G1's among them.
-    const QList<QVariantMap> stored = storedLines(db, djbh);
+    // What the form shows and prints is the stored stock-take, and that is the hand-worked one.
+    report::Data printed;
+    const QStringList differences = storedview::differences(db, DocumentTypes::get("sppd"), djbh, *form, &printed);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
+    QCOMPARE((QStringList{edit(form.get(), "Edit1")->text(), edit(form.get(), "Edit2")->text(), edit(form.get(), "Edit8")->text()}), header);
     const QList<StockTakeLines::Field> figures = {StockTakeLines::Qcsl, StockTakeLines::Kcsl, StockTakeLines::Pdsl,
                                                   StockTakeLines::Sysl, StockTakeLines::Dj,   StockTakeLines::Qcje,
                                                   StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje};
-    QCOMPARE(m->rowCount(), stored.size());
-    for (int r = 0; r < stored.size(); ++r) {
-        QStringList grid, kept;
-        for (int f = 0; f < StockTakeLines::FieldCount; ++f) {
-            const auto field = StockTakeLines::Field(f);
-            const QString name = StockTakeLines::fieldName(field);
-            if (m->columnOf(field) < 0)
-                continue;
-            grid << m->index(r, m->columnOf(field)).data().toString();
-            const QVariant v = stored[r].value(name);
-            kept << (StockTakeLines::isNumber(field) ? FormatWithMask(v.toDouble(), field == StockTakeLines::Dj ? SystemSettings.dj
-                                                                                     : f >= StockTakeLines::Qcje ? SystemSettings.ze
-                                                                                                                  : SystemSettings.sn)
-                                                     : v.toString());
-        }
-        QCOMPARE(grid, kept);
-    }
-    QStringList row;
-    for (StockTakeLines::Field f : figures)
+    QStringList row, printedG1;
+    for (StockTakeLines::Field f : figures) {
         row << m->index(g1Row, m->columnOf(f)).data().toString();
+        printedG1 << printed.rows.value(g1Row).value(printed.fieldIndex(StockTakeLines::fieldName(f)));
+    }
     QCOMPARE(row.join(' '), g1);
+    QCOMPARE(printedG1.join(' '), g1);
     QStringList footer;
     for (StockTakeLines::Field f : {StockTakeLines::Qcje, StockTakeLines::Kcje, StockTakeLines::Pdje, StockTakeLines::Syje}) {
         form->lineView()->scrollTo(m->index(0, m->columnOf(f)));  // the footer cell shows under its column in sight
@@ -771,27 +768,6 @@ void TestStockTakeEntry::formShowsWhatItsSaveStored()
         footer << form->footer()->cellText(m->columnOf(f), 1);
     }
     QCOMPARE(footer, sums);
-    // Saved: the same current line, the grid locked, 保存 off and 打印 on.
-    QCOMPARE(form->lineView()->currentIndex().row(), g2Row);
-    QCOMPARE(form->lineView()->currentIndex().column(), m->columnOf(StockTakeLines::Pdsl));
-    QVERIFY(m->readOnly());
-    QVERIFY(!button(form.get(), "SpeedButton2")->isEnabled());
-    QVERIFY(button(form.get(), "SpeedButton3")->isEnabled());
-    QVERIFY(form->isSaved());
-
-    // 打印 prints the stored lines and the stored 盘点金额.
-    report::Data printed;
-    report::ReportUi::instance().preview = [&](const report::Template &, const report::Data &d) { printed = d; };
-    button(form.get(), "SpeedButton3")->click();
-    report::ReportUi::instance().preview = nullptr;
-    const report::Data expected = documentLinesData(DocumentTypes::get("sppd"), stored);
-    QCOMPARE(printed.fields, expected.fields);
-    QCOMPARE(printed.rows, expected.rows);
-    QCOMPARE(printed.sums, expected.sums);
-    QStringList printedG1;
-    for (StockTakeLines::Field f : figures)
-        printedG1 << printed.rows.value(g1Row).value(printed.fieldIndex(StockTakeLines::fieldName(f)));
-    QCOMPARE(printedG1.join(' '), g1);
     QCOMPARE(printed.memos.value("Memo88"), AmountInCapitals(sums.at(2).toDouble()));
     shot(form.get(), modify ? "stocktake-stored-modify" : "stocktake-stored-add");
 }

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
@@ -44,13 +43,7 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
         // The list's current header and its stored lines; the warehouse and number stay as they are.
         const QVariantMap h = m_list->currentHeader();
         const QString djbh = h.value(QStringLiteral("djbh")).toString();
-        static_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(djbh);
-        date->setDate(dateTimeOf(h.value(QStringLiteral("kdrq"))).date());
-        static_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(h.value(QStringLiteral("jbrbh")).toString());
-        static_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(h.value(QStringLiteral("jbrxm")).toString());
-        static_cast<QLineEdit *>(control(QStringLiteral("Edit3")))->setText(h.value(QStringLiteral("ckmc")).toString());
-        static_cast<QLineEdit *>(control(QStringLiteral("Edit8")))->setText(h.value(QStringLiteral("bz")).toString());
-        m_lines.setDocumentNumber(djbh);
+        showHeader(h);
         try {
             m_lines.reset(m_service.loadDocument(djbh));
         } catch (const DbError &) {
@@ -318,39 +311,36 @@ bool StockTakeEntryForm::save()
     }
     static_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
     m_lines.setDocumentNumber(r.number);
-    const bool shown = showStored(r.number);
-    setState(false, shown);
-    m_saved = true;
-    showInfo(QStringLiteral("数据保存成功!"), this);
-    if (!shown)
-        showInfo(sppd().loadError(), this);
     if (m_list)
         m_list->documentSaved(r.number, isNew);
+    showStored(r.number);
     return true;
+}
+
+void StockTakeEntryForm::showHeader(const QVariantMap &h)
+{
+    m_parts.showHeader(h);
+    static_cast<QLineEdit *>(control(QStringLiteral("Edit3")))->setText(h.value(QStringLiteral("ckmc")).toString());
+    static_cast<QLineEdit *>(control(QStringLiteral("Edit8")))->setText(h.value(QStringLiteral("bz")).toString());
+    m_lines.setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
 }
 
 bool StockTakeEntryForm::showStored(const QString &djbh)
 {
     // The save may have stored other figures than the form held (a book quantity refreshed by an
-    // audit since the form loaded it), so the grid, its footer and the print read the stored lines.
-    // The current line and the grid's scroll stay where they were.
-    const QModelIndex current = m_view->currentIndex();
-    const QString currentGoods = current.isValid() && current.row() < m_lines.size() ? m_lines.line(current.row()).spbh : QString();
-    const int scrollX = m_view->horizontalScrollBar()->value();
-    const int scrollY = m_view->verticalScrollBar()->value();
-    try {
-        m_lines.reset(m_service.loadDocument(djbh));
-    } catch (const DbError &) {
-        return false;
-    }
-    const int row = currentGoods.isEmpty() ? -1 : m_lines.locateGoods(currentGoods);
-    if (row >= 0) {
-        m_lines.setCurrentLine(row);
-        m_view->setCurrentIndex(m_model->index(row, current.column()));
-    }
-    m_view->horizontalScrollBar()->setValue(scrollX);
-    m_view->verticalScrollBar()->setValue(scrollY);
-    return true;
+    // audit since the form loaded it, a remark another operator saved), so the header, the grid,
+    // its footer and the print read the stored document. A goods is counted once: its code finds
+    // the current line again.
+    std::vector<StockTakeLine> stored;
+    EntryParts::SavedDocument saved;
+    saved.lock = [this] { setState(false, true); };
+    saved.key = [this](int row) { return m_lines.line(row).spbh; };
+    saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
+    saved.show = [this, &stored](const QVariantMap &header) {
+        showHeader(header);
+        m_lines.reset(std::move(stored));
+    };
+    return m_parts.showSaved(djbh, m_view, m_lines, saved);
 }
 
 void StockTakeEntryForm::printDocument()

@@ -72,7 +72,9 @@ private:
     bool appendGoods(const QSqlRecord &goods, QLineEdit *select);
     bool refuseDuplicate(const QString &spbh, QLineEdit *select);
     void focusField(const QString &field);
-    // The stored lines of the saved stock-take in place of the form's; false when they could not be read.
+    // A stored header in the boxes (columns in lower case).
+    void showHeader(const QVariantMap &header);
+    // After a save: the stock-take as stored in place of what the form held; false when it could not be read.
     bool showStored(const QString &djbh);
 
     Mode m_mode;
