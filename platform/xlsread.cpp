@@ -661,7 +661,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
                 recorded[u16(d)] = true;
             bool elapsed = false;
             Shown shown = formatCode(dateCodes(code, elapsed));
-            if (shown == Shown::Time && elapsed)
+            if (elapsed && (shown == Shown::Time || shown == Shown::Number))  // [h]"小时" too
                 shown = Shown::Elapsed;
             const Shown freexlShown = formatCode(code);
             if (shown != Shown::Number && dateFormats.size() < 2048)  // FreeXL keeps that many

@@ -2,7 +2,8 @@
 // writes it must give FreeXL's cells byte for byte; on damaged copies it must never read out of
 // bounds, and whatever it accepts must be what FreeXL reads (FreeXL runs in a child there, since a
 // damaged file may crash it). Numbers in date, time and percentage formats read as FreeXL reads
-// them, in both date systems.
+// them, in both date systems, but where their format shows them otherwise (a letter in quotes, an
+// elapsed time, a Chinese Excel's built-in date or time).
 #include "masterlist/formulabook.h"
 #include "package/export.h"
 #include "platform/xlsread.h"
@@ -405,6 +406,7 @@ void TestWorkbookReader::chineseBuiltInsAndElapsedTimes_data()
         {"46 [h]:mm:ss", 46, {}, 1.25, QStringLiteral("30:00:00")},
         {"[h]:mm", 164, QStringLiteral("[h]:mm"), 1.25, QStringLiteral("30:00:00")},
         {"[h]小时mm分", 164, QStringLiteral("[h]\"小时\"mm\"分\""), 1.25, QStringLiteral("30:00:00")},
+        {"[h]小时", 164, QStringLiteral("[h]\"小时\""), 1.25, QStringLiteral("30:00:00")},
         {"[mm]:ss", 164, QStringLiteral("[mm]:ss"), 1.25, QStringLiteral("30:00:00")},
         {"[h]:mm, a second rounded", 164, QStringLiteral("[h]:mm"), 100 + 1.0 / 86400 * 0.6, QStringLiteral("2400:00:01")},
         {"h:mm", 164, QStringLiteral("h:mm"), 1.25, time},
