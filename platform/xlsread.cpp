@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <freexl.h>
+#include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,19 +329,42 @@ private:
 };
 
 // How a number shows, by its cell format: FreeXL's reading, kept to the letter (its texts are what
-// the imports have always read), except that only letters that are date or time codes count. The
-// built-in date and time formats go by their index; any other format by the FORMAT record of its
-// index, whose letters y, m, d, h and s make it a date, a time or both; everything else
-// (percentages, currencies, fractions, numbers with a unit such as 0" items" ...) reads as the
-// plain number.
-enum class Shown : uint8_t { Number, Date, DateTime, Time };
+// the imports have always read), except that only letters that are date or time codes count, that
+// an elapsed time ([h]:mm) reads as its whole hours, and that the built-in dates and times of a
+// Chinese Excel read as such. The built-in date and time formats go by their index; any other
+// format by the FORMAT record of its index, whose letters y, m, d, h and s make it a date, a time
+// or both; everything else (percentages, currencies, fractions, numbers with a unit such as
+// 0" items" ...) reads as the plain number.
+enum class Shown : uint8_t { Number, Date, DateTime, Time, Elapsed };
 
-Shown builtInFormat(uint16_t format)
+// The built-in formats every Excel has, as FreeXL reads them.
+Shown freexlBuiltIn(uint16_t format)
 {
     switch (format) {
     case 14: case 15: case 16: case 17: return Shown::Date;
     case 18: case 19: case 20: case 21: case 45: case 46: case 47: return Shown::Time;
     case 22: return Shown::DateTime;
+    default: return Shown::Number;
+    }
+}
+
+// The same as the sheet shows them: [h]:mm:ss (46) counts its hours past a day.
+Shown builtInFormat(uint16_t format)
+{
+    return format == 46 ? Shown::Elapsed : freexlBuiltIn(format);
+}
+
+// The built-in formats of a Chinese Excel, which it writes without a FORMAT record; their index
+// means another form in other languages, so a FORMAT record of the index goes first.
+Shown chineseBuiltIn(uint16_t format)
+{
+    switch (format) {
+    case 27: case 36: case 50: case 52: case 57: return Shown::Date;  // yyyy"年"m"月"
+    case 28: case 29: case 51: case 53: case 54: case 58: return Shown::Date;  // m"月"d"日"
+    case 30: return Shown::Date;  // m-d-yy
+    case 31: return Shown::Date;  // yyyy"年"m"月"d"日"
+    case 32: case 33: return Shown::Time;  // h"时"mm"分", h"时"mm"分"ss"秒"
+    case 34: case 35: case 55: case 56: return Shown::Time;  // 上午/下午h"时"mm"分", 上午/下午h"时"mm"分"ss"秒"
     default: return Shown::Number;
     }
 }
@@ -372,9 +396,11 @@ Shown formatCode(const std::u16string &code)
 
 // The format code without what it shows as written: quoted texts, the character after \ (shown
 // itself), _ (a space as wide) or * (repeated to fill), and bracketed parts ([Red], [$-804],
-// [DBNum1], [<=100]) other than the elapsed times [h], [mm] and [ss], which are time codes.
-std::u16string dateCodes(const std::u16string &code)
+// [DBNum1], [<=100]) other than the elapsed times [h], [mm] and [ss], which are time codes
+// (`hasElapsed` tells whether there is one).
+std::u16string dateCodes(const std::u16string &code, bool &hasElapsed)
 {
+    hasElapsed = false;
     std::u16string out;
     const size_t n = std::min(code.size(), code.find(u'\0'));  // up to a NUL, as FreeXL reads it
     for (size_t i = 0; i < n; ++i) {
@@ -394,8 +420,10 @@ std::u16string dateCodes(const std::u16string &code)
             bool elapsed = first == u'h' || first == u'm' || first == u's';
             for (size_t k = i + 1; k < close && elapsed; ++k)
                 elapsed = lower(code[k]) == first;
-            if (elapsed)
+            if (elapsed) {
                 out.append(code, i + 1, close - i - 1);
+                hasElapsed = true;
+            }
             i = close;
         } else {
             out += c;
@@ -406,15 +434,23 @@ std::u16string dateCodes(const std::u16string &code)
 
 // A serial number as FreeXL writes a date ("2025-12-09"), a date and time ("2025-12-09 06:00:00")
 // or a time ("06:00:00"): the days counted on from 1900-01-01 (1904-01-02 in the 1904 date system)
-// in a calendar where every fourth year is a leap year, the time of day rounded to the second.
-// False for a number no day count fits.
+// in a calendar where every fourth year is a leap year, the time of day rounded to the second; an
+// elapsed time as its whole hours in the time's form ("30:00:00"). False for a number no day count
+// fits.
 bool dateText(double v, Shown shown, bool mode1904, std::string &text)
 {
     if (!(v >= -2147483648.0 && v < 2147483648.0))
         return false;
+    char buf[64];
+    if (shown == Shown::Elapsed) {
+        const long long seconds = std::llround(86400.0 * std::fabs(v));
+        std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld", v < 0 && seconds > 0 ? "-" : "", seconds / 3600, seconds % 3600 / 60,
+                      seconds % 60);
+        text = buf;
+        return true;
+    }
     const int count = int(std::floor(v));
     const double fraction = v - double(count);
-    char buf[64];
     int year = 0, month = 0, day = 0;
     if (shown != Shown::Time) {
         static const int before[2][13] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
@@ -509,8 +545,8 @@ Result formulaResult(const uint8_t *d, std::string &text)
 
 
 // The worksheet's cells, or (formulasOnly) only the results of its formulas and of its boolean and
-// error cells and the numbers FreeXL misreads as dates or times, for a sheet whose other cells
-// FreeXL reads. Cells of `formulas` are those.
+// error cells and the numbers FreeXL reads otherwise than their format shows them, for a sheet
+// whose other cells FreeXL reads. Cells of `formulas` are those.
 struct SheetCell {
     uint32_t row, column;
     uint32_t missing;  // 0, or kNoResult / kUncalculated: a formula without a value the sheet shows
@@ -580,6 +616,7 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
     // FORMAT records that show dates or times, and those FreeXL reads as such (it also counts the
     // letters of texts, as in 0" items"): a sheet it reads has its numbers put right.
     std::vector<std::pair<uint16_t, Shown>> dateFormats, freexlFormats;
+    bool recorded[59] = {};  // the built-in indexes a FORMAT record gives a code of their own
     bool mode1904 = false;
     SharedStrings sst;
     bool inSst = false, haveSheet = false;
@@ -620,7 +657,13 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
             std::u16string code;
             for (uint32_t k = 0; k < chars; ++k)
                 code += wide ? char16_t(u16(d + from + 2 * k)) : char16_t(d[from + k]);
-            const Shown shown = formatCode(dateCodes(code)), freexlShown = formatCode(code);
+            if (u16(d) < std::size(recorded))
+                recorded[u16(d)] = true;
+            bool elapsed = false;
+            Shown shown = formatCode(dateCodes(code, elapsed));
+            if (elapsed && (shown == Shown::Time || shown == Shown::Number))  // [h]"小时" too
+                shown = Shown::Elapsed;
+            const Shown freexlShown = formatCode(code);
             if (shown != Shown::Number && dateFormats.size() < 2048)  // FreeXL keeps that many
                 dateFormats.emplace_back(u16(d), shown);
             if (freexlShown != Shown::Number && freexlFormats.size() < 2048)
@@ -659,23 +702,27 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
         return false;
     const size_t strings = starts.size();
     // How each cell format shows a number: the built-in dates and times by index, then the first
-    // FORMAT record of the index that shows one.
-    auto byFormat = [&](const std::vector<std::pair<uint16_t, Shown>> &records) {
+    // FORMAT record of the index that shows one; for us, then a Chinese Excel's built-in dates and
+    // times that no FORMAT record names.
+    auto byFormat = [&](const std::vector<std::pair<uint16_t, Shown>> &records, bool ours) {
         std::vector<Shown> xfs(formats.size(), Shown::Number);
         for (size_t i = 0; i < formats.size(); ++i) {
-            xfs[i] = builtInFormat(formats[i]);
+            const uint16_t f = formats[i];
+            xfs[i] = ours ? builtInFormat(f) : freexlBuiltIn(f);
             if (xfs[i] == Shown::Number) {
-                for (const auto &f : records) {
-                    if (f.first == formats[i]) {
-                        xfs[i] = f.second;
+                for (const auto &r : records) {
+                    if (r.first == f) {
+                        xfs[i] = r.second;
                         break;
                     }
                 }
             }
+            if (ours && xfs[i] == Shown::Number && !(f < std::size(recorded) && recorded[f]))
+                xfs[i] = chineseBuiltIn(f);
         }
         return xfs;
     };
-    const std::vector<Shown> xfShown = byFormat(dateFormats), xfFreeXL = byFormat(freexlFormats);
+    const std::vector<Shown> xfShown = byFormat(dateFormats, true), xfFreeXL = byFormat(freexlFormats, false);
     // A number as the cell format `xf` shows it; false for a date no day count fits.
     auto numberShown = [&](uint16_t xf, double v, std::string &t) {
         const Shown how = xf < xfShown.size() ? xfShown[xf] : Shown::Number;
@@ -904,8 +951,8 @@ bool readSheet(const uint8_t *file, size_t size, bool formulasOnly, std::string 
             break;
         default:
             if (formulasOnly) {
-                // Every other cell is FreeXL's, but for numbers in a format whose texts FreeXL
-                // reads as date or time codes.
+                // Every other cell is FreeXL's, but for numbers in a format FreeXL reads
+                // otherwise (texts taken for date codes, elapsed hours, a Chinese built-in).
                 mendFreeXL(type, d, length);
                 break;
             }
@@ -1008,7 +1055,7 @@ bool readWorkbookCells(const char *path, std::string &out)
         out.clear();
         ok = readWorkbookCellsFreeXL(path, out);
         // FreeXL leaves formula cells empty: their stored results are read here, and so are the
-        // numbers it reads as dates or times for the letters of a text in their format.
+        // numbers it reads otherwise than their format shows them.
         std::vector<SheetCell> values;
         std::string unused;
         if (ok && file && readSheet(file, size, true, unused, &values) && !values.empty())

@@ -1,8 +1,8 @@
 // BENCH datefit-rows|datefit-load <engine> <ours-ms> <floor-ms> <ratio>: a list of 100,000 stock-in
 // headers (number, date, partner) whose dates are stored with their time, shown in the list grid
-// with its date column (sized to the widest date its form shows), against the very same grid and
-// rows with that column a plain text column declared at the width ours gives it: the list without
-// the date fit. datefit-rows sets rows already read; datefit-load runs the statement too. Both sides
+// with its date-time column (sized to the widest date its form shows), against the very same grid
+// and rows with that column a plain text column declared at the width ours gives it, which holds
+// the widest stored date already: the list without the date fit. datefit-rows sets rows already read; datefit-load runs the statement too. Both sides
 // must end with the same column widths. --small: 10,000 rows.
 //   korvane-bench-datefit [--small] [--engine sqlite|pg|all]
 #include "benchsupport.h"
@@ -83,10 +83,10 @@ bool run(const BenchOptions &options, const QString &engine, Database &db)
         std::printf("# datefit %s read %d rows of %d\n", qPrintable(engine), rows.size(), count);
         return false;
     }
-    // Ours: the date column as every list declares it, narrower than its dates.
+    // Ours: the date-time column as the lists declare one, narrower than its dates.
     ListGrid ours;
     ours.resize(800, 600);
-    ours.setColumns(columns(ColumnKind::Date, 20));
+    ours.setColumns(columns(ColumnKind::DateTime, 20));
     ours.setRows(rows);
     const int fitted = ours.view()->columnWidth(1);
     // The floor: the same list, its date column already as wide as ours made it, and no date fit.

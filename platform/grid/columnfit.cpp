@@ -136,6 +136,36 @@ int datesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field,
     return std::max(measure.widest(), anyDate ? measure.formBound(form) : 0);
 }
 
+int storedDatesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field)
+{
+    bool dates = false, days = false, times = false;
+    QString last;
+    for (const QVariantList &row : rows) {
+        if (field >= row.size())
+            continue;
+        const QVariant &v = row.at(field);
+        if (v.isNull())
+            continue;
+        const QString s = v.toString();
+        if (s.isEmpty() || (s.constData() == last.constData() && s.size() == last.size()))
+            continue;
+        last = s;
+        const bool date = v.typeId() == QMetaType::QString && isStoredDate(s);
+        if (!dates && !date)
+            return 0;
+        dates = true;
+        if (!date)
+            measure.add(s);
+        else if (s.size() == 10)
+            days = true;
+        else
+            times = true;
+    }
+    const int day = days ? measure.formBound(QStringLiteral("0000-00-00")) : 0;
+    const int time = times ? measure.formBound(QStringLiteral("0000-00-00 00:00:00")) : 0;
+    return std::max({measure.widest(), day, time});
+}
+
 int cellWidthFor(const QTableView *view, int textWidth)
 {
     if (textWidth <= 0)

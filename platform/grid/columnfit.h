@@ -55,6 +55,12 @@ bool isStoredDate(const QString &text);
 // cell shows) to be measured. 0 when the column holds nothing.
 int datesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field, const QString &form,
                const std::function<QString(const QVariant &)> &shown);
+// The widest text a text column of stored dates shows (a report's dates as it made them: the day,
+// or the day and its time): each stored date shows as it is, so the form of its length bounds it
+// and it is never measured; any other text of such a column is measured as it is. A column whose
+// first text is no stored date is no date column: 0, its texts keep the width it has. A run of
+// rows that share one text (a document's lines share its date) is looked at once.
+int storedDatesWidth(TextMeasure &measure, const QList<QVariantList> &rows, int field);
 // A model's horizontal header answers true for this role on a column of fixed-form texts (see
 // isFixedFormField), so that its cells are measured like the number cells.
 constexpr int FixedFormRole = Qt::UserRole + 0x4b46;

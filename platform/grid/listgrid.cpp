@@ -555,13 +555,19 @@ int ListGrid::fittedCellsWidth(int column) const
     const GridColumn &c = m_model->columns().at(column);
     const bool number = c.kind == ColumnKind::Integer || c.kind == ColumnKind::Quantity || c.kind == ColumnKind::Price || c.kind == ColumnKind::Amount;
     const bool dated = c.kind == ColumnKind::Date || c.kind == ColumnKind::DateTime;
-    if (!number && !dated && !isFixedFormField(c.field) && !isPhoneField(c.field))
-        return 0;
+    const bool text = !number && !dated && !isFixedFormField(c.field) && !isPhoneField(c.field);
     const RowSet &rows = m_model->rowSet();
     const int f = rows.fieldIndex(c.field);
     if (f < 0)
         return 0;
     TextMeasure measure(m_view->font());
+    if (text) {
+        // A plain text column only where it holds stored dates (a report's, shown as it made them),
+        // and not when it shows the widest of them already.
+        if (m_view->columnWidth(column) >= cellWidthFor(m_view, measure.formBound(QStringLiteral("0000-00-00 00:00:00"))))
+            return 0;
+        return cellWidthFor(m_view, storedDatesWidth(measure, rows.rows, f));
+    }
     if (dated) {
         // Every date shows in the column's one form: its widest digits size the column, and only a
         // value that is no date is formatted (it shows as it is stored).

@@ -1,7 +1,9 @@
 // Figures shown whole in the grids of real forms: the stock-in list with its line footer, a flat
 // list, and the year chart form's list with its row numbers, each loaded with 10000005 and
-// ±999999999.99; the entry form's line grid with the same. Pictures go to KORVANE_TEST_PICTURES.
+// ±999999999.99; the entry form's line grid with the same; the stock-take detail's date with its
+// time, on screen and in print. Pictures go to KORVANE_TEST_PICTURES.
 #include "../docs/docfixture.h"
+#include "../report/pagerecorder.h"
 #include "analysis/forms.h"
 #include "masterdata/lists/flatlist_frm.h"
 #include "platform/grid/footerstrip.h"
@@ -10,6 +12,9 @@
 #include "stock/docs/documentlistform.h"
 #include "stock/family/documenttype.h"
 #include "platform/dialogs.h"
+#include "platform/report/report.h"
+#include "shell/gridkit/gridprint.h"
+#include "stock/adjust/stocktake/stocktakeforms.h"
 #include "gridwhole.h"
 #include "testdb.h"
 
@@ -17,6 +22,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -214,6 +222,75 @@ private slots:
         // The whole list in sight: no sideways scroll.
         QCOMPARE(g->view()->horizontalScrollBar()->maximum(), 0);
         picture(&form, QStringLiteral("grid_fit_chart"));
+    }
+
+    // 商品盘点明细表: a count dated with its time, audited at another, shows both whole; the print
+    // of the shipped template draws the date and time whole inside its cell.
+    void stockTakeDetailDateWithTime()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        const QDateTime counted(QDate(2025, 12, 31), QTime(10, 20, 30)), audited(QDate(2026, 1, 2), QTime(8, 9, 10));
+        db.exec(QStringLiteral("INSERT INTO sp_sppdb (djbh, kdrq, czrq, jbrxm, sfsh, shrq, sfzf, ckbh, ckmc, ze) "
+                               "VALUES ('PD2512310001', ?, ?, '张三', 'Y', ?, 'N', 'W1', '仓库1', 12)"),
+                {counted, counted, audited});
+        db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, spmc, sptxm, spgg, spdwmc, spflmc, qcsl, kcsl, pdsl, sysl, dj, "
+                               "qcje, kcje, pdje, syje) VALUES ('PD2512310001', 'G1', '螺丝', '6901', '', '个', '五金', 10, 10, 12, 2, 1, "
+                               "10, 10, 12, 2)"));
+        ScriptedDialogs dialogs;
+        Tsp_sppdmx_frm report(db);
+        report.resize(1000, 500);
+        report.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&report));
+        std::unique_ptr<QDialog> dialog(report.createFindForm());
+        auto *find = qobject_cast<StockTakeFindForm *>(dialog.get());
+        QVERIFY(find);
+        find->show();
+        find->fromDate->setDate(QDate(2025, 12, 1));
+        find->toDate->setDate(QDate(2025, 12, 31));
+        QVERIFY(find->confirm());
+        ListGrid *g = report.grid;
+        QCOMPARE(g->rowCount(), 1);
+        const QString date = QStringLiteral("2025-12-31 10:20:30");
+        QCOMPARE(g->displayText(0, QStringLiteral("kdrq")), date);
+        QCOMPARE(g->displayText(0, QStringLiteral("shrq")), QStringLiteral("2026-01-02 08:09:10"));
+        for (const QString &f : {QStringLiteral("kdrq"), QStringLiteral("shrq")}) {
+            const int c = g->columnIndex(f);
+            QVERIFY2(cellShowsWhole(g->view(), c, g->displayText(0, f)),
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(f).arg(g->view()->columnWidth(c))));
+        }
+        picture(&report, QStringLiteral("grid_fit_stocktake_detail"));
+
+        report::Template printed;
+        report::Data data;
+        report::ReportUi::instance().preview = [&](const report::Template &t, const report::Data &d) {
+            printed = t;
+            data = d;
+        };
+        const auto restore = qScopeGuard([] { report::ReportUi::instance().preview = nullptr; });
+        report.print->printAction()->trigger();
+        QCOMPARE(dialogs.shown.size(), 0);
+        int at = -1;
+        for (int i = 0; i < printed.columns.size(); ++i)
+            if (printed.columns[i].field == QLatin1String("kdrq"))
+                at = i;
+        QVERIFY(at >= 0);
+        QSizeF paper = report::pageSizeOf(printed.pageSize).size(QPageSize::Millimeter);
+        if (printed.landscape)
+            paper.transpose();
+        kvtest::PageRecorder rec(paper, 300);
+        {
+            QPainter p(&rec);
+            report::Renderer(printed, data).render(p, rec.pxPerMm(), [&rec] { rec.nextPage(); });
+        }
+        QList<double> widths;
+        for (const report::Column &c : printed.columns)
+            widths << c.width * rec.pxPerMm();
+        const auto rows = rec.rows(widths);  // the titles, then the count's row
+        QVERIFY(rows.size() >= 2);
+        const auto cell = rec.shown(rows[1].page, rows[1].cells[at]);
+        QCOMPARE(cell.lines.join(QLatin1Char(' ')), date);
+        QVERIFY(cell.inside);
     }
 };
 

@@ -434,12 +434,6 @@ private slots:
         QList<QVariantList> rows;
         for (const QVariant &v : values)
             rows << QVariantList{QStringLiteral("x"), v};
-        auto expectedFor = [&](const QFont &font) {
-            TextMeasure m(font);
-            for (const QString &t : asStored)
-                m.add(t);
-            return std::max(anyDate ? m.formBound(form) : 0, m.widest());
-        };
         QFont font;
         TextMeasure measure(font);
         QStringList formatted;
@@ -448,20 +442,64 @@ private slots:
             return v.toString();
         });
         QCOMPARE(formatted, asStored);
-        QCOMPARE(width, expectedFor(font));
+        QCOMPARE(width == 0, !anyDate && asStored.isEmpty());
 
-        // The list grid sizes its date column so, however narrow the form declared it.
-        const QList<GridColumn> cols{column(QStringLiteral("spbh"), 60),
-                                     column(QStringLiteral("kdrq"), 20, form.size() > 10 ? ColumnKind::DateTime : ColumnKind::Date)};
-        RowSet rs;
-        rs.fields = QStringList{QStringLiteral("spbh"), QStringLiteral("kdrq")};
-        ListGrid empty, g;
-        empty.setColumns(cols);
-        empty.setRows(rs);
+        // The list grid sizes its date column so, however narrow the form declared it: it holds
+        // its widest date (the form with any one digit in every place) and every text it shows, and
+        // is no wider than a column of codes (each measured as it is) holding those texts.
+        const ColumnKind kind = form.size() > 10 ? ColumnKind::DateTime : ColumnKind::Date;
+        QStringList widest;
+        for (char d = '0'; anyDate && d <= '9'; ++d)
+            widest << QString(form).replace(QLatin1Char('0'), QLatin1Char(d));
+        RowSet rs, measured;
+        rs.fields = measured.fields = QStringList{QStringLiteral("spbh"), QStringLiteral("kdrq")};
         rs.rows = rows;
-        g.setColumns(cols);
+        for (const QString &t : widest + asStored)
+            measured.rows << QVariantList{t, QVariant()};
+        ListGrid g, byText;
+        g.setColumns({column(QStringLiteral("spbh"), 60), column(QStringLiteral("kdrq"), 20, kind)});
         g.setRows(rs);
-        QCOMPARE(g.view()->columnWidth(1), std::max(empty.view()->columnWidth(1), cellWidthFor(g.view(), expectedFor(g.view()->font()))));
+        byText.setColumns({column(QStringLiteral("spbh"), 20), column(QStringLiteral("kdrq"), 20, kind)});
+        byText.setRows(measured);
+        for (const QString &t : widest)
+            QVERIFY2(cellShowsWhole(g.view(), 1, t), qPrintable(t + QStringLiteral(" in %1 pixels").arg(g.view()->columnWidth(1))));
+        const QString fault = gridFault(&g, {QStringLiteral("kdrq")});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(g.view()->columnWidth(1) <= byText.view()->columnWidth(0),
+                 qPrintable(QStringLiteral("%1 pixels, %2 by its texts").arg(g.view()->columnWidth(1)).arg(byText.view()->columnWidth(0))));
+    }
+
+    // A text column of stored dates (a report's dates, the day or the day and its time, shown as
+    // it made them) shows them whole, however narrow the form declared it; a column of other texts
+    // keeps its width.
+    void textDatesShowWhole_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("dates");  // a date column: its texts whole; else its declared width
+        const QString day = QStringLiteral("2025-12-30"), time = QStringLiteral("2025-12-31 10:20:30");
+        QTest::newRow("days and a day with its time") << QVariantList{day, day, time, QVariant(), QString()} << true;
+        QTest::newRow("days") << QVariantList{day, QStringLiteral("2024-02-29")} << true;
+        QTest::newRow("a document's lines share its date") << QVariantList{time, time, time, day} << true;
+        QTest::newRow("a word among the dates") << QVariantList{time, QStringLiteral("盘点日期待定，以仓库通知为准")} << true;
+        QTest::newRow("names") << QVariantList{QStringLiteral("螺丝"), time, QStringLiteral("2025-02-30 08:00:00")} << false;
+    }
+
+    void textDatesShowWhole()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(bool, dates);
+        RowSet rs;
+        rs.fields = QStringList{QStringLiteral("djbh"), QStringLiteral("kdrq")};
+        for (const QVariant &v : values)
+            rs.rows << QVariantList{QStringLiteral("PD1"), v};
+        ListGrid g, empty;
+        for (ListGrid *grid : {&g, &empty})
+            grid->setColumns({column(QStringLiteral("djbh"), 60), column(QStringLiteral("kdrq"), 20)});
+        g.setRows(rs);
+        if (!dates) {
+            QCOMPARE(g.view()->columnWidth(1), empty.view()->columnWidth(1));
+            return;
+        }
         const QString fault = gridFault(&g, {QStringLiteral("kdrq")});
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }

@@ -2,7 +2,8 @@
 // writes it must give FreeXL's cells byte for byte; on damaged copies it must never read out of
 // bounds, and whatever it accepts must be what FreeXL reads (FreeXL runs in a child there, since a
 // damaged file may crash it). Numbers in date, time and percentage formats read as FreeXL reads
-// them, in both date systems.
+// them, in both date systems, but where their format shows them otherwise (a letter in quotes, an
+// elapsed time, a Chinese Excel's built-in date or time).
 #include "masterlist/formulabook.h"
 #include "package/export.h"
 #include "platform/xlsread.h"
@@ -111,6 +112,8 @@ private slots:
     void datesAsFreeXLReadsThem();
     void numbersShowAsTheirFormat_data();
     void numbersShowAsTheirFormat();
+    void chineseBuiltInsAndElapsedTimes_data();
+    void chineseBuiltInsAndElapsedTimes();
 };
 
 void TestWorkbookReader::sameCellsAsFreeXL_data()
@@ -211,9 +214,11 @@ void TestWorkbookReader::datesAsFreeXLReadsThem_data()
 }
 
 // Every number format against every kind of value: the built-in formats (dates 14-17, times
-// 18-21 and 45-47, date and time 22, percentages 9 and 10, currencies, fractions ...) and FORMAT
-// records whose letters make dates, times or neither. The plain reader gives FreeXL's cells byte
-// for byte, and the known dates and times are as the imports have always read them.
+// 18-21 and 45-47, date and time 22, percentages 9 and 10, currencies, fractions, a Chinese
+// Excel's dates and times 27-36 and 50-58 ...) and FORMAT records whose letters make dates, times
+// or neither. The plain reader gives FreeXL's cells byte for byte but where FreeXL reads a number
+// otherwise than its format shows it, and the known dates and times are as the imports have always
+// read them.
 void TestWorkbookReader::datesAsFreeXLReadsThem()
 {
     QFETCH(bool, date1904);
@@ -226,7 +231,7 @@ void TestWorkbookReader::datesAsFreeXLReadsThem()
                     {168, QStringLiteral("mm:ss.0")}, {169, QStringLiteral("#,##0.00 \"DM\"")}, {170, QStringLiteral("[$-F800]dddd, mmmm dd, yyyy")},
                     {171, QStringLiteral("@")}, {172, QStringLiteral("m月")}};
     QList<int> formats;
-    for (int f = 0; f <= 50; ++f)
+    for (int f = 0; f <= 58; ++f)
         formats << f;
     for (int f = 164; f <= 173; ++f)  // 173 has no FORMAT record
         formats << f;
@@ -248,14 +253,22 @@ void TestWorkbookReader::datesAsFreeXLReadsThem()
     const QList<QStringList> read = decoded(plain);
     auto shown = [&](int format, double value) { return read[formats.indexOf(format) + 1][values.indexOf(value) + 1]; };
     // FreeXL's reading, but for 169, whose letters D and M stand in quotes: it shows the number,
-    // as General (format 0) does, where FreeXL reads a date.
+    // as General (format 0) does, where FreeXL reads a date; for a Chinese Excel's built-in dates
+    // and times, which read as 14 and 20 do where FreeXL reads the number; and for the elapsed
+    // [h]:mm:ss (46).
+    const QList<int> chineseDates{27, 28, 29, 30, 31, 36, 50, 51, 52, 53, 54, 57, 58}, chineseTimes{32, 33, 34, 35, 55, 56};
     const QList<QStringList> freexlRead = decoded(freexl);
     QCOMPARE(read.size(), freexlRead.size());
-    for (int r = 0; r < read.size(); ++r) {
-        if (r != formats.indexOf(169) + 1)
+    for (int r = 1; r < read.size(); ++r) {
+        const int f = formats[r - 1];
+        if (f != 169 && f != 46 && !chineseDates.contains(f) && !chineseTimes.contains(f))
             QCOMPARE(read[r], freexlRead[r]);
     }
     QCOMPARE(read[formats.indexOf(169) + 1].mid(1), read[formats.indexOf(0) + 1].mid(1));
+    for (int f : chineseDates)
+        QCOMPARE(read[formats.indexOf(f) + 1].mid(1), read[formats.indexOf(14) + 1].mid(1));
+    for (int f : chineseTimes)
+        QCOMPARE(read[formats.indexOf(f) + 1].mid(1), read[formats.indexOf(20) + 1].mid(1));
     QCOMPARE(shown(169, 46000), QStringLiteral("46000"));
     const QString first = date1904 ? QStringLiteral("1904-01-02") : QStringLiteral("1900-01-01");
     QCOMPARE(shown(14, 1), first);
@@ -275,7 +288,9 @@ void TestWorkbookReader::datesAsFreeXLReadsThem()
     }
     QCOMPARE(shown(20, 0.5), QStringLiteral("12:00:00"));
     QCOMPARE(shown(21, 0.7500057), QStringLiteral("18:00:00"));
-    QCOMPARE(shown(46, 1.5), QStringLiteral("12:00:00"));
+    QCOMPARE(shown(46, 1.5), QStringLiteral("36:00:00"));  // elapsed: its whole hours
+    QCOMPARE(shown(46, -0.25), QStringLiteral("-06:00:00"));
+    QCOMPARE(shown(46, 0.999999), QStringLiteral("24:00:00"));
     QCOMPARE(shown(166, 46000.75), QStringLiteral("18:00:00"));
     QCOMPARE(shown(168, -0.25), QStringLiteral("18:00:00"));
     QCOMPARE(shown(21, 0.999999), QStringLiteral("24:00:00"));  // rounded to the second as FreeXL does
@@ -353,6 +368,82 @@ void TestWorkbookReader::numbersShowAsTheirFormat()
         QVERIFY2(read[i + 1].value(1) == c.shown, qPrintable(tag + QStringLiteral(" typed: ") + read[i + 1].value(1)));
         QVERIFY2(read[i + 1].value(2) == c.shown, qPrintable(tag + QStringLiteral(" formula: ") + read[i + 1].value(2)));
     }
+}
+
+void TestWorkbookReader::chineseBuiltInsAndElapsedTimes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("code");  // a FORMAT record of the index, or none
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("viaFreeXL");
+    const QString date = QStringLiteral("2025-01-21"), time = QStringLiteral("06:00:00");
+    struct Case { const char *name; int format; QString code; double value; QString shown; };
+    const QList<Case> cases{
+        {"27 yyyy年m月", 27, {}, 45678.25, date},
+        {"28 m月d日", 28, {}, 45678.25, date},
+        {"29 m月d日", 29, {}, 45678.25, date},
+        {"30 m-d-yy", 30, {}, 45678.25, date},
+        {"31 yyyy年m月d日", 31, {}, 45678.25, date},
+        {"32 h时mm分", 32, {}, 45678.25, time},
+        {"33 h时mm分ss秒", 33, {}, 45678.25, time},
+        {"34 上午/下午h时mm分", 34, {}, 45678.25, time},
+        {"35 上午/下午h时mm分ss秒", 35, {}, 45678.25, time},
+        {"36 yyyy年m月", 36, {}, 45678.25, date},
+        {"50 yyyy年m月", 50, {}, 45678.25, date},
+        {"51 m月d日", 51, {}, 45678.25, date},
+        {"52 yyyy年m月", 52, {}, 45678.25, date},
+        {"53 m月d日", 53, {}, 45678.25, date},
+        {"54 m月d日", 54, {}, 45678.25, date},
+        {"55 上午/下午h时mm分", 55, {}, 45678.25, time},
+        {"56 上午/下午h时mm分ss秒", 56, {}, 45678.25, time},
+        {"57 yyyy年m月", 57, {}, 45678.25, date},
+        {"58 m月d日", 58, {}, 45678.25, date},
+        // Another program's code for the index goes first.
+        {"31 with a FORMAT record of its own", 31, QStringLiteral("0.00"), 45678.25, QStringLiteral("45678.25")},
+        {"37, no date", 37, {}, 45678.25, QStringLiteral("45678.25")},
+        // Elapsed times count their hours past a day; a time of day does not.
+        {"46 [h]:mm:ss", 46, {}, 1.25, QStringLiteral("30:00:00")},
+        {"[h]:mm", 164, QStringLiteral("[h]:mm"), 1.25, QStringLiteral("30:00:00")},
+        {"[h]小时mm分", 164, QStringLiteral("[h]\"小时\"mm\"分\""), 1.25, QStringLiteral("30:00:00")},
+        {"[h]小时", 164, QStringLiteral("[h]\"小时\""), 1.25, QStringLiteral("30:00:00")},
+        {"[mm]:ss", 164, QStringLiteral("[mm]:ss"), 1.25, QStringLiteral("30:00:00")},
+        {"[h]:mm, a second rounded", 164, QStringLiteral("[h]:mm"), 100 + 1.0 / 86400 * 0.6, QStringLiteral("2400:00:01")},
+        {"h:mm", 164, QStringLiteral("h:mm"), 1.25, time},
+        {"20 h:mm", 20, {}, 1.25, time},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("%s", c.name) << c.format << c.code << c.value << c.shown << false;
+        QTest::addRow("%s, via FreeXL", c.name) << c.format << c.code << c.value << c.shown << true;
+    }
+}
+
+// A Chinese Excel writes its built-in dates and times (yyyy"年"m"月"d"日", h"时"mm"分" ...) without
+// a FORMAT record: they read as the dates and times of a custom format do. An elapsed time reads
+// as its whole hours. The number typed and a formula's result alike, read plainly or over FreeXL.
+void TestWorkbookReader::chineseBuiltInsAndElapsedTimes()
+{
+    QFETCH(int, format);
+    QFETCH(QString, code);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(bool, viaFreeXL);
+    using namespace formulabook;
+    Book book;
+    if (!code.isEmpty())
+        book.formats << qMakePair(format, code);
+    QList<Cell> row{formatted(value, format), formula(value, format)};
+    if (viaFreeXL)
+        row << label(QStringLiteral("旧式文字"));
+    QTemporaryDir dir;
+    const QString path = write(dir.filePath(QStringLiteral("builtin.xls")), {texts({QStringLiteral("输入")}), row}, true, book);
+    std::string plain, whole;
+    QCOMPARE(readPlain(fileBytes(path), plain), !viaFreeXL);
+    QVERIFY(readWorkbookCells(QFile::encodeName(path).constData(), whole));
+    const QList<QStringList> read = decoded(whole);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[1].value(0), shown);
+    QCOMPARE(read[1].value(1), shown);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookReader)
