@@ -204,6 +204,15 @@ qsizetype textLength(const QString &text)
     return n;
 }
 
+QString textLeft(const QString &text, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i < text.size() && n > 0; ++i, --n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return text.left(i);
+}
+
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
     const Table *t = table(tableName);

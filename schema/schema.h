@@ -66,6 +66,8 @@ public:
 // A text's length as its column counts it: in characters (a character beyond the BMP, such as an
 // emoji, is one, not the two UTF-16 units QString::size() counts).
 qsizetype textLength(const QString &text);
+// The first n characters of a text, counted as textLength counts them: never half of a character.
+QString textLeft(const QString &text, qsizetype n);
 // Throws TextTooLong for the first value (in the given order) that exceeds its column.
 void checkTextLengths(const QString &table, const QList<QPair<QString, QVariant>> &values);
 // The message for a text that is too long, naming the field.

@@ -190,6 +190,9 @@ private slots:
                 QCOMPARE(r.stored, text);  // whole, on either engine
         } else {
             QVERIFY2(r.refusal.contains(schema::tooLongMessage(caption, limit)), qPrintable(r.refusal));
+            // An import names the row by the start of its name: whole characters, never half of one.
+            if (check.endsWith(QLatin1String("import name")))
+                QVERIFY2(r.refusal.contains(character.repeated(20) + QStringLiteral("的")), qPrintable(r.refusal));
             if (r.storing)
                 QCOMPARE(r.stored, QString());  // nothing written
         }

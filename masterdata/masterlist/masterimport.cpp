@@ -176,7 +176,7 @@ QList<MasterImporter::Pending> MasterImporter::checkSheet(const WorkbookSheet &s
         Pending p;
         p.row = m_spec.build(context, cells, code, name);
         if (const auto tooLong = t.tooLong(p.row); !tooLong.first.isEmpty())
-            throw ImportRefused{byName + name.left(20) + QStringLiteral("的") + tooLong.first};
+            throw ImportRefused{byName + kv::schema::textLeft(name, 20) + QStringLiteral("的") + tooLong.first};
         if (m_spec.extra)
             p.extra = m_spec.extra(cells, code, name);
         pending << p;

@@ -1,5 +1,6 @@
 #include "partnerimport.h"
 #include "partnerrules.h"
+#include "schema/schema.h"
 
 namespace kv::partners {
 
@@ -80,7 +81,7 @@ const masterlist::ImportSpec &partnerImport()
             if (!c.xb.isEmpty() && !sexes().contains(c.xb))
                 throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + name + QStringLiteral("的联系人性别不正确!")};
             if (const ContactCheck k = checkContact(c); !k.ok())
-                throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + name.left(20) + QStringLiteral("的联系人") + k.message};
+                throw masterlist::ImportRefused{QStringLiteral("往来单位名称为:") + kv::schema::textLeft(name, 20) + QStringLiteral("的联系人") + k.message};
             return rowOf(c, code);
         };
         return s;
