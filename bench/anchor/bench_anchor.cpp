@@ -412,6 +412,8 @@ bool stockScenario(const QString &engine, Database &db)
     const Medians ms = inTurn("anchor-stock-5000", engine, 7, [&] { form.showAllWhole(); }, [&] { handRows = keepAll(db, hand); },
                               [&] { keepAll(db, product.sql, product.params); });
     report("anchor-stock-5000", engine, ms.ours, ms.floor);
+    std::printf("# anchor-stock-5000 %s: hand-written %.2f ms, the form's own statement by hand %.2f ms\n", qPrintable(engine), ms.hand,
+                ms.productByHand);
     const RowSet &shown = form.whole->grid->rows();
     QList<QVariantList> grid;
     for (const QVariantList &r : shown.rows) {

@@ -328,7 +328,7 @@ Medians inTurn(const char *scenario, const QString &engine, int rounds, const st
         p << timed(1, productByHand);
         o << timed(1, ours);
     }
-    return {median(o), floorOf(scenario, engine, median(h), median(p))};
+    return {median(o), floorOf(scenario, engine, median(h), median(p)), median(h), median(p)};
 }
 
 void handStockTakeAudit(kv::Database &db, const QString &djbh, const QString &ckbh)

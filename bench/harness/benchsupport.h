@@ -133,6 +133,7 @@ bool measureForm(kv::Database &db, const char *scenario, const QString &engine, 
 // fastest candidate's median (floorOf).
 struct Medians {
     double ours = 0, floor = 0;
+    double hand = 0, productByHand = 0;  // each floor candidate's median
 };
 Medians inTurn(const char *scenario, const QString &engine, int rounds, const std::function<void()> &ours, const std::function<void()> &hand,
                const std::function<void()> &productByHand);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,9 +51,15 @@ FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *
 
 int FooterStrip::footerWidth(int column) const
 {
-    TextMeasure measure(font());
+    QStringList texts;
     for (int r = 0; r < m_rows; ++r)
-        measure.add(m_text(column, r));
+        if (QString t = m_text(column, r); !t.isEmpty())
+            texts << t;
+    if (texts.isEmpty())
+        return 0;  // most columns have no footer: no font tables made for them
+    TextMeasure measure(font());
+    for (const QString &t : texts)
+        measure.add(t);
     const int w = measure.widest();
     return w > 0 ? w + kChrome : 0;
 }

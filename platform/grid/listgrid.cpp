@@ -270,7 +270,8 @@ double GridModel::columnSum(const QString &field) const
     double sum = 0;
     if (c < 0) return sum;
     for (const QVariantList &row : m_rows.rows)
-        sum += row.value(c).toDouble();
+        if (c < row.size())
+            sum += row.at(c).toDouble();
     return sum;
 }
 
@@ -574,11 +575,18 @@ int ListGrid::fittedCellsWidth(int column) const
         const QString form = c.kind == ColumnKind::Date ? QStringLiteral("0000-00-00") : QStringLiteral("0000-00-00 00:00:00");
         return cellWidthFor(m_view, datesWidth(measure, rows.rows, f, form, [&](const QVariant &v) { return m_model->formatValue(v, c); }));
     }
+    // The values are read in place: a copy of each would cost as much as measuring it.
+    static const QVariant none;
+    auto at = [f](const QVariantList &row) -> const QVariant & { return f < row.size() ? row.at(f) : none; };
     if (!number) {
         // Codes and telephone numbers as they are.
         for (const QVariantList &row : rows.rows) {
-            const QVariant v = row.value(f);
-            if (!v.isNull())
+            const QVariant &v = at(row);
+            if (v.isNull())
+                continue;
+            if (v.metaType().id() == QMetaType::QString)
+                measure.add(*static_cast<const QString *>(v.constData()));
+            else
                 measure.add(v.toString());
         }
         return cellWidthFor(m_view, measure.widest());
@@ -592,7 +600,7 @@ int ListGrid::fittedCellsWidth(int column) const
     const int decimals = dot < 0 ? 0 : static_cast<int>(mask.size() - dot - 1);
     std::unordered_set<quint64> measured;  // by bits: -0 is not 0
     for (const QVariantList &row : rows.rows) {
-        const QVariant v = row.value(f);
+        const QVariant &v = at(row);
         if (!mask.isEmpty() && !v.isNull()) {
             bool ok = false;
             const double d = v.toDouble(&ok);

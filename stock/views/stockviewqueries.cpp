@@ -115,10 +115,14 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
         // the sums of one goods' codes in other letter cases added up under the fold, then joined to
         // the goods. The fold runs once per code, not once per stock row: on PostgreSQL
         // it is a long SQL expression per call (SQLite's is the program's own function, cheap).
+        // The server cannot estimate how many folded codes the second grouping leaves (it assumes
+        // 200), so with more goods on file it looks each goods up through the code's index, one probe
+        // per goods: slower than hashing the goods once. The join compares under "C" (the same
+        // equality, byte for byte, as the database's deterministic default) so that no index serves it.
         t.sql = QStringLiteral("SELECT coalesce(b.spbh, a.spbh) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
                                "%2 AS spkcsx, b.spbz, a.sumkcsl FROM (SELECT x.k, min(x.spbh) AS spbh, %3 AS sumkcsl FROM "
                                "(SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb GROUP BY spbh) x GROUP BY x.k) a "
-                               "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k%4 ORDER BY %5")
+                               "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k COLLATE \"C\"%4 ORDER BY %5")
                     .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(x.kcsl)")), w.where(),
                          SqlDialect::ciOrder(QStringLiteral("a.k")));
         t.params = r.params + w.params;

@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -113,6 +115,14 @@ bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
         const QSignalBlocker block(quantityFilter);
         quantityFilter->setCurrentIndex(0);
     }
+    // The rows shown before are released on another thread once the new ones are in: thousands
+    // of values read long ago (out of the processor's caches), which nobody waits for.
+    RowSet previous = std::move(m_fetched);
+    m_fetched = RowSet();
+    auto release = qScopeGuard([&previous] {
+        if (!previous.rows.isEmpty())
+            QThreadPool::globalInstance()->start([rows = std::move(previous)]() mutable { rows = RowSet(); });
+    });
     try {
         grid->load(db, q.sql, q.params);
         m_fetched = grid->rows();

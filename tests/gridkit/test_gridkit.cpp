@@ -379,7 +379,10 @@ private slots:
         rs.rows << QVariantList{QStringLiteral("SP000001"), QStringLiteral("KR2512310001"), QStringLiteral("6901000000012"),
                                 QStringLiteral("2025-12-31 00:00:00"), QStringLiteral("2025-12-31 23:59:58"), QStringLiteral("日用品商品50000")}
                 << QVariantList{QStringLiteral("SP050000"), QVariant(), QStringLiteral("6901000050000"), QDateTime(QDate(2024, 8, 28), QTime()),
-                                QDateTime(QDate(2024, 8, 28), QTime(18, 28, 8)), QStringLiteral("螺丝")};
+                                QDateTime(QDate(2024, 8, 28), QTime(18, 28, 8)), QStringLiteral("螺丝")}
+                // A barcode the engine returned as a number, the longest of the column.
+                << QVariantList{QStringLiteral("SP050001"), QStringLiteral("KR2512310002"), qlonglong(69010000500001234), QVariant(),
+                                QVariant(), QStringLiteral("垫圈")};
         QWidget form;
         form.resize(900, 300);
         auto *g = new ListGrid(&form);

@@ -170,6 +170,14 @@ void TestStockViews::equalQuantitiesCompareEqual()
     QCOMPARE(gridColumn(g, "spbh"), QStringList{"C"});
     form.whole->quantityFilter->setCurrentText(">0");
     QCOMPARE(gridColumn(g, "spbh"), (QStringList{"A", "B", "D"}));
+    // 全部 again after C was stocked: the filter works on the rows fetched last, not on the earlier ones.
+    db.exec("UPDATE sp_spkcb SET kcsl = ? WHERE spbh = ? AND ckbh = ?", {0.6, QStringLiteral("C"), QStringLiteral("W1")});
+    form.showAllWhole();
+    QCOMPARE(form.whole->quantityFilter->currentIndex(), 0);
+    form.whole->quantityFilter->setCurrentText("=0");
+    QCOMPARE(gridColumn(g, "spbh"), QStringList());
+    form.whole->quantityFilter->setCurrentText(">0");
+    QCOMPARE(gridColumn(g, "spbh"), (QStringList{"A", "B", "C", "D"}));
     Tsp_kcbj_frm alarms(db);
     alarms.show();
     alarms.showAllLow();
