@@ -561,14 +561,21 @@ int ListGrid::fittedCellsWidth(int column) const
     const int f = rows.fieldIndex(c.field);
     if (f < 0)
         return 0;
-    TextMeasure measure(m_view->font());
     if (text) {
         // A plain text column only where it holds stored dates (a report's, shown as it made them),
-        // and not when it shows the widest of them already.
+        // and not when it shows the widest of them already. Its first text tells: most text
+        // columns are names, and they are left without building a measure.
+        const auto first = std::find_if(rows.rows.cbegin(), rows.rows.cend(), [f](const QVariantList &row) {
+            return f < row.size() && !row.at(f).isNull() && !row.at(f).toString().isEmpty();
+        });
+        if (first == rows.rows.cend() || first->at(f).typeId() != QMetaType::QString || !isStoredDate(first->at(f).toString()))
+            return 0;
+        TextMeasure measure(m_view->font());
         if (m_view->columnWidth(column) >= cellWidthFor(m_view, measure.formBound(QStringLiteral("0000-00-00 00:00:00"))))
             return 0;
         return cellWidthFor(m_view, storedDatesWidth(measure, rows.rows, f));
     }
+    TextMeasure measure(m_view->font());
     if (dated) {
         // Every date shows in the column's one form: its widest digits size the column, and only a
         // value that is no date is formatted (it shows as it is stored).
