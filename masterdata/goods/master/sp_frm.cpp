@@ -68,7 +68,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     // the bar's overflow, since the list opens in 商品名称%.
     auto *strip = new QWidget(this);
     auto *sl = new QHBoxLayout(strip);
-    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setContentsMargins(8, 0, 0, 0);  // off the window's edge when it stands on its own row
     sl->setSpacing(0);
     auto searchBox = [&](const QString &caption) {
         sl->addWidget(new QLabel(caption + QStringLiteral(" "), strip));
