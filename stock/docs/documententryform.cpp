@@ -16,7 +16,6 @@
 #include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
