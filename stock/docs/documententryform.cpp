@@ -8,6 +8,7 @@
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlist.h"
 #include "stock/docs/documentlistform.h"
+#include "stock/docs/headergrid.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/glsz_frm.h"
 
@@ -15,8 +16,6 @@
 #include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -133,30 +132,24 @@ void DocumentEntryForm::build()
     connect(bar.quit, &QToolButton::clicked, this, &QWidget::close);
     lay->addWidget(bar.bar);
 
-    // Header block.
-    m_header = new QWidget(this);
-    auto *g = new QGridLayout(m_header);
-    g->setContentsMargins(4, 4, 4, 4);
-    g->setHorizontalSpacing(6);
-    int row = 0, col = 0;
-    // The header's boxes in the order they are placed: the order Tab follows.
-    QList<QWidget *> tabOrder;
-    // A member's own fields widen the first row by their pairs of columns.
+    // Header block: the boxes hold what they typically show, and a narrow form puts fewer of them
+    // on a row.
+    auto *header = new HeaderGrid(this);
+    m_header = header;
     if (m_block)
         m_blockFields = m_block->createFields(m_header);
-    const int rowWidth = 8 + 2 * static_cast<int>(m_blockFields.size());
-    auto place = [&](const QString &labelName, const QString &caption, QWidget *w, int span = 1) {
+    // The header's boxes in the order they are placed: the order Tab follows.
+    QList<QWidget *> tabOrder;
+    bool newRow = false;
+    // `sample`: what the box (or `fit` in it) must show whole.
+    auto place = [&](const QString &labelName, const QString &caption, QWidget *w, const QString &sample, int pairs = 1, QWidget *fit = nullptr) {
         auto *l = new QLabel(caption, m_header);
         l->setObjectName(labelName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_parts.remember(labelName, l);
-        if (col + 1 + span > rowWidth) {
-            ++row;
-            col = 0;
-        }
-        g->addWidget(l, row, col);
-        g->addWidget(w, row, col + 1, 1, span);
-        col += 1 + span;
+        HeaderGrid::fitText(fit ? fit : w, sample);
+        header->add(l, w, pairs, newRow);
+        newRow = false;
         tabOrder << w;
     };
     auto edit = [&](const QString &name, bool readOnly) { return m_parts.lineEdit(m_header, name, readOnly); };
@@ -175,9 +168,10 @@ void DocumentEntryForm::build()
     };
     auto withButton = [&](QLineEdit *e, const QString &buttonName) { return m_parts.pickBox(m_header, e, buttonName); };
 
-    place(QStringLiteral("Label4"), m_type.dateLabel, m_parts.dateBox(m_header));
-    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")));
-    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true));
+    const QString code = HeaderGrid::code(), name = HeaderGrid::ideographs(4), phone = QStringLiteral("0000-00000000");
+    place(QStringLiteral("Label4"), m_type.dateLabel, m_parts.dateBox(m_header), HeaderGrid::date());
+    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")), code);
+    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true), name);
     for (const HeaderField &f : m_blockFields) {
         QList<QWidget *> named{f.widget};
         named << f.widget->findChildren<QWidget *>();
@@ -187,42 +181,38 @@ void DocumentEntryForm::build()
             m_parts.remember(w);
             w->installEventFilter(this);
         }
-        place(f.labelName, f.caption, f.widget);
+        QWidget *fit = f.focus ? f.focus : f.widget;
+        place(f.labelName, f.caption, f.widget, qobject_cast<QDateEdit *>(fit) ? HeaderGrid::date() : f.sample, 1, fit);
     }
     QLineEdit *number = m_parts.numberBox(m_header);
-    // Room for a whole number (prefix, yymmdd and four digits) in bold, however narrow the window.
-    QFont bold = number->font();
-    bold.setBold(true);
-    number->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("KB2503100001")) + 16);
-    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number);
+    // A whole number: prefix, yymmdd and four digits, in bold.
+    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number, QStringLiteral("KB2503100001"));
     label(QStringLiteral("Label5"))->setStyleSheet(QStringLiteral("font-weight: bold;"));
     if (!m_type.warehouseLabel.isEmpty())
-        place(QStringLiteral("Label11"), m_type.warehouseLabel, combo(QStringLiteral("ComboBox1")));
+        place(QStringLiteral("Label11"), m_type.warehouseLabel, combo(QStringLiteral("ComboBox1")), HeaderGrid::ideographs(6));
     if (!m_type.typeColumn.isEmpty())
-        place(QStringLiteral("Label13"), m_type.typeLabel, combo(QStringLiteral("ComboBox2")));
+        place(QStringLiteral("Label13"), m_type.typeLabel, combo(QStringLiteral("ComboBox2")), HeaderGrid::ideographs(4));
     if (!m_type.partnerNoun.isEmpty()) {
         const QString noun = m_type.partnerNoun;
-        row += 1;
-        col = 0;
-        place(QStringLiteral("Label2"), noun + QStringLiteral("编号"), withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")));
-        place(QStringLiteral("Label3"), noun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), 3);
-        place(QStringLiteral("Label8"), QStringLiteral("地址"), edit(QStringLiteral("Edit50"), true));
-        place(QStringLiteral("Label9"), QStringLiteral("电话"), edit(QStringLiteral("Edit51"), true));
-        place(QStringLiteral("Label10"), QStringLiteral("传真"), edit(QStringLiteral("Edit52"), true));
-        place(QStringLiteral("Label16"), QStringLiteral("联系人"), combo(QStringLiteral("ComboBox51")));
-        place(QStringLiteral("Label17"), QStringLiteral("部门"), edit(QStringLiteral("Edit56"), true));
-        place(QStringLiteral("Label19"), QStringLiteral("联系电话"), edit(QStringLiteral("Edit58"), true));
+        newRow = true;
+        place(QStringLiteral("Label2"), noun + QStringLiteral("编号"), withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")), code);
+        place(QStringLiteral("Label3"), noun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), HeaderGrid::ideographs(12), 2);
+        place(QStringLiteral("Label8"), QStringLiteral("地址"), edit(QStringLiteral("Edit50"), true), HeaderGrid::ideographs(12));
+        place(QStringLiteral("Label9"), QStringLiteral("电话"), edit(QStringLiteral("Edit51"), true), phone);
+        place(QStringLiteral("Label10"), QStringLiteral("传真"), edit(QStringLiteral("Edit52"), true), phone);
+        // A contact shows as name【number】.
+        place(QStringLiteral("Label16"), QStringLiteral("联系人"), combo(QStringLiteral("ComboBox51")),
+              HeaderGrid::ideographs(3) + QStringLiteral("【") + code + QStringLiteral("】"));
+        place(QStringLiteral("Label17"), QStringLiteral("部门"), edit(QStringLiteral("Edit56"), true), HeaderGrid::ideographs(5));
+        place(QStringLiteral("Label19"), QStringLiteral("联系电话"), edit(QStringLiteral("Edit58"), true), phone);
         connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), &QLineEdit::editingFinished, this,
                 [this] { try { partnerCodeExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
         connect(qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))), &QComboBox::currentTextChanged, this,
                 [this] { contactChanged(); });
         connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPartner);
     }
-    row += 1;
-    col = 0;
-    place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), 7);
-    for (int c = 1; c < rowWidth; c += 2)
-        g->setColumnStretch(c, 1);
+    newRow = true;
+    place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), HeaderGrid::ideographs(20), 4);
     // Required labels are red; the warehouse always is.
     for (const QString &n : {QStringLiteral("Label4"), QStringLiteral("Label6"), QStringLiteral("Label1"), QStringLiteral("Label11"),
                              QStringLiteral("Label13"), QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label8"),
@@ -238,6 +228,8 @@ void DocumentEntryForm::build()
     connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1"))), &QLineEdit::editingFinished, this,
             [this] { try { handlerExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
     connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPerson);
+    // A member's own fields widen the first row by their pairs.
+    header->settle(4 + static_cast<int>(m_blockFields.size()));
     lay->addWidget(m_header);
 
     // Goods bar with the opener buttons.

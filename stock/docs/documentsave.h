@@ -65,6 +65,7 @@ struct HeaderField {
     QString word;
     QWidget *focus = nullptr;  // the box that takes the focus (the widget when empty)
     bool alwaysRequired = false;  // its label is red whatever the settings say (the transfer's warehouses)
+    QString sample;  // what the box typically holds, shown whole (a date box needs none)
 };
 
 // A member's extra header block (department, second warehouse, payment term...): its own checks and

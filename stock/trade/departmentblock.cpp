@@ -59,7 +59,9 @@ void DepartmentBlock::columns(const DocumentType &, const DocumentHeaderInput &i
 QList<HeaderField> DepartmentBlock::createFields(QWidget *parent)
 {
     QWidget *box = departmentBox(parent, QStringLiteral("SpeedButton11"), &m_choice);
-    return {HeaderField{QStringLiteral("Label13"), m_type.departmentLabel, box, kWord, box->findChild<QLineEdit *>()}};
+    // A department's name of five ideographs.
+    return {HeaderField{QStringLiteral("Label13"), m_type.departmentLabel, box, kWord, box->findChild<QLineEdit *>(), false,
+                        QString(5, QChar(0x6C49))}};
 }
 
 void DepartmentBlock::clearFields()

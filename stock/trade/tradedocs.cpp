@@ -114,7 +114,7 @@ QList<HeaderField> TermBlock::createFields(QWidget *parent)
     m_date = dateBox(QStringLiteral("DateTimePicker3"));
     QObject::connect(m_tick, &QCheckBox::toggled, m_date, [this](bool on) { m_date->setEnabled(on); });
     QWidget *box = row(parent, {m_tick, m_date});
-    return {HeaderField{QStringLiteral("Label22"), m_type.termLabel, box, QString(), m_date}};
+    return {HeaderField{QStringLiteral("Label22"), m_type.termLabel, box, QString(), m_date, false, QString()}};
 }
 
 void TermBlock::clearFields()

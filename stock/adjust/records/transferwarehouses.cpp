@@ -96,8 +96,10 @@ QList<HeaderField> TransferWarehouseBlock::createFields(QWidget *parent)
 {
     m_out = warehouseBox(parent, QStringLiteral("ComboBox1"));
     m_in = warehouseBox(parent, QStringLiteral("ComboBox2"));
-    HeaderField out{QStringLiteral("Label11"), QStringLiteral("出库仓库"), m_out, kOutWord, m_out, true};
-    HeaderField in{QStringLiteral("Label12"), QStringLiteral("入库仓库"), m_in, kInWord, m_in, true};
+    // A warehouse's name of six ideographs.
+    const QString name(6, QChar(0x6C49));
+    HeaderField out{QStringLiteral("Label11"), QStringLiteral("出库仓库"), m_out, kOutWord, m_out, true, name};
+    HeaderField in{QStringLiteral("Label12"), QStringLiteral("入库仓库"), m_in, kInWord, m_in, true, name};
     return {out, in};
 }
 

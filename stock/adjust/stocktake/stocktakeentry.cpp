@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
 #include "stock/docs/documentlistform.h"
+#include "stock/docs/headergrid.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/glsz_frm.h"
 #include "stock/family/goodslineinsert.h"
@@ -13,7 +14,6 @@
 
 #include <QDateEdit>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,31 +85,25 @@ void StockTakeEntryForm::build()
     connect(bar.quit, &QToolButton::clicked, this, &QDialog::reject);
     lay->addWidget(bar.bar);
 
-    auto *header = new QWidget(this);
-    auto *g = new QGridLayout(header);
-    g->setContentsMargins(4, 4, 4, 4);
-    int col = 0, row = 0;
-    auto place = [&](const QString &labelName, const QString &caption, QWidget *w) {
+    // The header: each box holds what it typically shows, three pairs to a row where they fit.
+    auto *header = new HeaderGrid(this);
+    auto place = [&](const QString &labelName, const QString &caption, QWidget *w, const QString &sample) {
         auto *l = new QLabel(caption, header);
         l->setObjectName(labelName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_parts.remember(l);
-        if (col >= 6) {
-            col = 0;
-            ++row;
-        }
-        g->addWidget(l, row, col);
-        g->addWidget(w, row, col + 1);
-        col += 2;
+        HeaderGrid::fitText(w, sample);
+        header->add(l, w);
     };
-    place(QStringLiteral("Label4"), sppd().dateLabel, m_parts.dateBox(header));
+    place(QStringLiteral("Label4"), sppd().dateLabel, m_parts.dateBox(header), HeaderGrid::date());
     QWidget *handler = m_parts.pickBox(header, m_parts.lineEdit(header, QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5"));
     connect(static_cast<QToolButton *>(control(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &StockTakeEntryForm::pickPerson);
-    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), handler);
-    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), m_parts.lineEdit(header, QStringLiteral("Edit2"), true));
-    place(QStringLiteral("Label3"), sppd().warehouseLabel, m_parts.lineEdit(header, QStringLiteral("Edit3"), true));
-    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), m_parts.numberBox(header));
-    place(QStringLiteral("Label8"), QStringLiteral("备注"), m_parts.lineEdit(header, QStringLiteral("Edit8"), false));
+    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), handler, HeaderGrid::code());
+    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), m_parts.lineEdit(header, QStringLiteral("Edit2"), true), HeaderGrid::ideographs(4));
+    place(QStringLiteral("Label3"), sppd().warehouseLabel, m_parts.lineEdit(header, QStringLiteral("Edit3"), true), HeaderGrid::ideographs(6));
+    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), m_parts.numberBox(header), QStringLiteral("KB2503100001"));
+    place(QStringLiteral("Label8"), QStringLiteral("备注"), m_parts.lineEdit(header, QStringLiteral("Edit8"), false), HeaderGrid::ideographs(20));
+    header->settle(3);
     lay->addWidget(header);
 
     const EntryParts::GoodsBar goods = m_parts.goodsBar({{QStringLiteral("增行&Y"), QStringLiteral("SpeedButton7")},
