@@ -53,6 +53,22 @@ class TestSuggestionKeys : public QObject {
 
     Database &db() { return m_set->db(); }
 
+    // Every name the dialogs may write, in a fixed order: equal before and after means nothing stored.
+    QStringList storedNames()
+    {
+        QStringList names;
+        const char *const reads[] = {"select jsmc from sp_jsqxb order by jsmc", "select gsmc from sp_gsxxb order by gsmc",
+                                     "select rybh || ryxm from sp_ryb order by rybh", "select wldwbh || wldwmc from sp_wldwb order by wldwbh",
+                                     "select spbh || spmc || sptxm from sp_spb order by spbh", "select dwmc from sp_dwb order by dwmc",
+                                     "select flbh || flmc from sp_flb order by flbh"};
+        for (const char *sql : reads) {
+            for (const QVariantList &row : db().rows(QString::fromLatin1(sql), {}))
+                names << row.value(0).toString();
+            names << QStringLiteral("|");
+        }
+        return names;
+    }
+
     Opened open(const QString &which)
     {
         Opened o;
@@ -312,6 +328,7 @@ private slots:
         QFETCH(QString, which);
         QFETCH(QString, confirmation);
         ScriptedDialogs dialogs;
+        const QStringList before = storedNames();
         Opened o;
         NameSuggester *keys = nullptr;
         suggestIn(which, QStringLiteral("甲"), o, keys);
@@ -334,11 +351,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(o.box));
         QVERIFY(o.dialog->isVisible());
         QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(storedNames(), before);
         // The next Enter is the dialog's: it confirms the name, which is taken or lacks its code,
         // so the dialog says so and stays; where Enter does not confirm, nothing happens.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(dialogs.texts(), confirmation.isEmpty() ? QStringList() : QStringList{confirmation});
         QVERIFY(o.dialog->isVisible());
+        QCOMPARE(storedNames(), before);  // refused: the name is taken or lacks its code
     }
 };
 
