@@ -2,7 +2,7 @@
 // 1024×768, each on a screen of that size (the forms are maximised on it), every box holding what it typically holds (a partner name of
 // twelve ideographs, a four-ideograph handler, ten-character codes, a remark of twenty): each box
 // shows its text whole and is on the screen, or reached by scrolling the header to it.
-#include "testdb.h"
+#include "mainonscreens.h"
 
 #include "platform/dialogs.h"
 #include "shell/formregistry.h"
@@ -27,29 +27,11 @@
 
 #include <memory>
 
-namespace kv {
-void registerAllForms();
-}
-
 using namespace kv;
+using kvtest::menuNumber;
+using kvtest::screenOfSize;
 
 namespace {
-
-QScreen *screenOfSize(const QSize &size)
-{
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->geometry().size() == size)
-            return s;
-    return nullptr;
-}
-
-int menuNumber(const QString &className)
-{
-    for (const FormEntry &e : FormRegistry::instance().entries())
-        if (e.className == className)
-            return e.number;
-    return -1;
-}
 
 // What each header box typically holds, by its name; the stock-take's Edit3 is its warehouse and
 // its Edit8 its remark.
@@ -107,14 +89,8 @@ QString notWhole(QWidget *box, QLineEdit *text)
             QCoreApplication::processEvents();
             break;
         }
-    QWidget *window = box->window();
-    const QRect inWindow(box->mapTo(window, QPoint(0, 0)), box->size());
-    if (!window->rect().contains(inWindow))
-        return QStringLiteral("outside its window");
-    if (!window->screen()->geometry().contains(inWindow.translated(window->geometry().topLeft())))
-        return QStringLiteral("outside the screen");
-    if (box->visibleRegion() != QRegion(box->rect()))
-        return QStringLiteral("clipped");
+    if (const QString why = kvtest::unseen(box); !why.isEmpty())
+        return why;
     const int need = text->fontMetrics().horizontalAdvance(text->displayText());
     const int room = textRoom(text);
     if (need > room)
@@ -126,18 +102,11 @@ QString notWhole(QWidget *box, QLineEdit *text)
 
 class TestEntryHeaders : public QObject {
     Q_OBJECT
-    std::unique_ptr<kvtest::FreshAccountSet> m_set;
-    std::unique_ptr<Tsp_main_frm> m_main;
+    kvtest::MainOnScreens m_on;
 
     void placeMain(const QSize &size)
     {
-        QScreen *screen = screenOfSize(size);
-        QVERIFY(screen);
-        m_main->setGeometry(QRect(screen->geometry().topLeft(), size));
-        QCoreApplication::processEvents();
-        QCOMPARE(m_main->screen(), screen);
-        m_main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        m_on.place(size);
     }
 
 private slots:
@@ -146,31 +115,10 @@ private slots:
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
         QVERIFY2(screenOfSize(QSize(800, 600)) && screenOfSize(QSize(1024, 768)), "run with the screens of screens3.json");
-        m_set = std::make_unique<kvtest::FreshAccountSet>();
-        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
-        QString err;
-        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
-        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-        registerAllForms();
-        m_main = std::make_unique<Tsp_main_frm>();
-        m_main->startSession();
-        m_main->keepAliveTimer().stop();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_on.start();
     }
-    void cleanup()
-    {
-        if (!m_main)
-            return;
-        m_main->mdiArea()->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    void cleanupTestCase()
-    {
-        m_main.reset();
-        SessionDb().close();
-    }
+    void cleanup() { m_on.closeChildren(); }
+    void cleanupTestCase() { m_on.finish(); }
 
     // Every document type's add form, the stock-take's among them, over its list at each size.
     void headerBoxesShowTheirText_data()
@@ -189,9 +137,9 @@ private slots:
         placeMain(size);
         const DocumentType &type = DocumentTypes::get(code);
         const QString listClass = type.formClass(QStringLiteral("gl"));
-        m_main->openMenuItem(menuNumber(listClass));
+        m_on.main->openMenuItem(menuNumber(listClass));
         QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_main->openChild(listClass);
+        QMdiSubWindow *sub = m_on.main->openChild(listClass);
         QVERIFY(sub);
         auto *list = qobject_cast<DocumentListForm *>(sub->widget());
         QVERIFY(list);
@@ -201,7 +149,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(form->isMaximized());
-        QCOMPARE(form->screen(), m_main->screen());
+        QCOMPARE(form->screen(), m_on.main->screen());
         QVERIFY2(form->screen()->geometry().contains(form->frameGeometry()),
                  qPrintable(QStringLiteral("the form's frame is %1x%2").arg(form->frameGeometry().width()).arg(form->frameGeometry().height())));
 

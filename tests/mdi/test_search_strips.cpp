@@ -3,7 +3,7 @@
 // bar's overflow nor cut off; the lists and pickers whose Parts name a box open with the focus in it,
 // so a name typed at once, then Enter, as X sends the keys, finds its rows. The overflow that a
 // narrower list keeps opens its hidden buttons.
-#include "testdb.h"
+#include "mainonscreens.h"
 
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/goods/picker/spselect_frm.h"
@@ -33,30 +33,11 @@
 
 #include <functional>
 
-namespace kv {
-void registerAllForms();
-}
-
 using namespace kv;
+using kvtest::menuNumber;
+using kvtest::screenOfSize;
 
 namespace {
-
-// The two screens of screens.json: a desktop and a small screen beside it.
-QScreen *screenOfSize(const QSize &size)
-{
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->geometry().size() == size)
-            return s;
-    return nullptr;
-}
-
-int menuNumber(const QString &className)
-{
-    for (const FormEntry &e : FormRegistry::instance().entries())
-        if (e.className == className)
-            return e.number;
-    return -1;
-}
 
 // 120 goods and partners in use, and the ones a typed name finds (a stopped one among them: the
 // quick search lists every row).
@@ -94,23 +75,7 @@ QStringList keysOf(const ListGrid *grid, const QString &key)
     return out;
 }
 
-// A box the user sees whole: shown, inside its window and its screen, nothing of it clipped away.
-QString unseen(QLineEdit *box)
-{
-    if (!box->isVisible())
-        return QStringLiteral("hidden");
-    QWidget *window = box->window();
-    const QRect inWindow(box->mapTo(window, QPoint(0, 0)), box->size());
-    if (!window->rect().contains(inWindow))
-        return QStringLiteral("outside its window");
-    const QRect onScreen = inWindow.translated(window->geometry().topLeft());
-    if (!window->screen()->geometry().contains(onScreen))
-        return QStringLiteral("outside the screen %1,%2 %3x%4")
-            .arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height());
-    if (box->visibleRegion() != QRegion(box->rect()))
-        return QStringLiteral("partly covered or clipped");
-    return QString();
-}
+using kvtest::unseen;
 
 // What the user met in a list or picker just opened: the boxes not seen whole, where the focus was,
 // and what the typed name and Enter did.
@@ -146,32 +111,23 @@ Seen typeAtOpen(QWidget *shown, const QList<QLineEdit *> &boxes, QLineEdit *name
 
 class TestSearchStrips : public QObject {
     Q_OBJECT
-    std::unique_ptr<kvtest::FreshAccountSet> m_set;
-    std::unique_ptr<Tsp_main_frm> m_main;
+    kvtest::MainOnScreens m_on;
 
     // The main window at the size, on the screen of that size if there is one (800×600), else on
     // the desktop.
     void placeMain(const QSize &size)
     {
-        QScreen *screen = screenOfSize(size);
-        if (!screen)
-            screen = screenOfSize(QSize(1920, 1080));
-        QVERIFY(screen);
-        m_main->setGeometry(QRect(screen->geometry().topLeft(), size));
-        QCoreApplication::processEvents();
-        QCOMPARE(m_main->screen(), screen);
-        m_main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        m_on.place(size, QSize(1920, 1080));
     }
 
     QMdiSubWindow *openChild(const QString &className)
     {
-        m_main->openMenuItem(menuNumber(className));
+        m_on.main->openMenuItem(menuNumber(className));
         QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_main->openChild(className);
+        QMdiSubWindow *sub = m_on.main->openChild(className);
         if (sub) {
-            m_main->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_main.get()))
+            m_on.main->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_on.main.get()))
                 return nullptr;
             QCoreApplication::processEvents();
         }
@@ -191,33 +147,11 @@ private slots:
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
         QVERIFY2(screenOfSize(QSize(800, 600)) && screenOfSize(QSize(1920, 1080)), "run with the screens of screens.json");
-        m_set = std::make_unique<kvtest::FreshAccountSet>();
-        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
-        QString err;
-        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
-        seed(m_set->db());
-        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-        registerAllForms();
-        m_main = std::make_unique<Tsp_main_frm>();
-        m_main->startSession();
-        m_main->keepAliveTimer().stop();
-        m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_on.start(seed);
     }
     // Whatever a failed case left open goes before the next.
-    void cleanup()
-    {
-        if (!m_main)
-            return;
-        m_main->mdiArea()->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    void cleanupTestCase()
-    {
-        m_main.reset();
-        SessionDb().close();
-    }
+    void cleanup() { m_on.closeChildren(); }
+    void cleanupTestCase() { m_on.finish(); }
 
     // Each list or picker that opens in its name search: the focus is there at once, every box of
     // the strip is seen whole, and the typed name with Enter lists the rows whose names hold it.
@@ -253,10 +187,10 @@ private slots:
             QVERIFY(sub);
             QVERIFY(sub->isMaximized());
             if (auto *g = qobject_cast<goods::Tsp_sp_frm *>(sub->widget()))
-                seen = typeAtOpen(m_main.get(), {g->codeSearch, g->nameSearch, g->barcodeSearch}, g->nameSearch, g->goodsGrid,
+                seen = typeAtOpen(m_on.main.get(), {g->codeSearch, g->nameSearch, g->barcodeSearch}, g->nameSearch, g->goodsGrid,
                                   QStringLiteral("spbh"), typed, png);
             else if (auto *p = qobject_cast<partners::Tsp_wldw_frm *>(sub->widget()))
-                seen = typeAtOpen(m_main.get(), {p->pane->codeSearch, p->pane->nameSearch}, p->pane->nameSearch, p->pane->grid,
+                seen = typeAtOpen(m_on.main.get(), {p->pane->codeSearch, p->pane->nameSearch}, p->pane->nameSearch, p->pane->grid,
                                   QStringLiteral("wldwbh"), typed, png);
             else
                 QFAIL("not a list with a quick search");
@@ -267,7 +201,7 @@ private slots:
             std::function<Seen()> look;
             if (form == QLatin1String("Tsp_spselect_frm")) {
                 CallerCode.CallerCode[0] = 0;
-                auto *g = new Tsp_spselect_frm(SessionDb(), m_main.get());
+                auto *g = new Tsp_spselect_frm(SessionDb(), m_on.main.get());
                 picker.reset(g);
                 look = [g, typed, png] {
                     QList<QLineEdit *> boxes;
@@ -276,7 +210,7 @@ private slots:
                     return typeAtOpen(g, boxes, boxes.at(1), g->goodsGrid(), QStringLiteral("spbh"), typed, png);
                 };
             } else {
-                auto *p = new partners::Tsp_wldwselect_frm(SessionDb(), m_main.get());
+                auto *p = new partners::Tsp_wldwselect_frm(SessionDb(), m_on.main.get());
                 picker.reset(p);
                 look = [p, typed, png] {
                     return typeAtOpen(p, {p->pane->codeSearch, p->pane->nameSearch}, p->pane->nameSearch, p->pane->grid,
@@ -301,7 +235,7 @@ private slots:
             d->exec();
             QVERIFY2(looked, "the picker never became the active window");
             // It fits the screen of the window that opened it.
-            QVERIFY2(m_main->screen()->availableGeometry().contains(frame),
+            QVERIFY2(m_on.main->screen()->availableGeometry().contains(frame),
                      qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
         }
         QVERIFY2(seen.unseen.isEmpty(), qPrintable(seen.unseen.join(QStringLiteral("; "))));
@@ -325,12 +259,12 @@ private slots:
         placeMain(QSize(800, 600));
         std::unique_ptr<PartnerGoodsPicker> picker;
         if (supplier)
-            picker = std::make_unique<Tsp_gys_spglselect_frm>(SessionDb(), m_main.get());
+            picker = std::make_unique<Tsp_gys_spglselect_frm>(SessionDb(), m_on.main.get());
         else
-            picker = std::make_unique<Tsp_kh_spglselect_frm>(SessionDb(), m_main.get());
+            picker = std::make_unique<Tsp_kh_spglselect_frm>(SessionDb(), m_on.main.get());
         picker->show();
         QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
-        QVERIFY(m_main->screen()->availableGeometry().contains(picker->frameGeometry()));
+        QVERIFY(m_on.main->screen()->availableGeometry().contains(picker->frameGeometry()));
         for (const char *n : {"Edit1", "Edit2", "Edit3", "Edit4"}) {
             auto *box = qobject_cast<QLineEdit *>(picker->control(QString::fromLatin1(n)));
             QVERIFY(box);
@@ -367,7 +301,7 @@ private slots:
         QVERIFY(row);
         if (row->search())
             QVERIFY(row->searchOnOwnRow());
-        m_main->grab().save(QStringLiteral("search_strip_%1_narrow.png").arg(form));
+        m_on.main->grab().save(QStringLiteral("search_strip_%1_narrow.png").arg(form));
 
         auto *bar = row->findChild<QToolBar *>();
         QVERIFY(bar);

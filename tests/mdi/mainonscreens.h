@@ -1,0 +1,111 @@
+#pragma once
+// The real main window on an offscreen screen of a given size (the tests' screens*.json give a
+// desktop and small screens beside it): where a user at that screen would meet a form, and whether
+// a box of it is seen whole there.
+#include "testdb.h"
+
+#include "shell/formregistry.h"
+#include "shell/mainwin/main_frm.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QRegion>
+#include <QScreen>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+void registerAllForms();
+}
+
+namespace kvtest {
+
+inline QScreen *screenOfSize(const QSize &size)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->geometry().size() == size)
+            return s;
+    return nullptr;
+}
+
+inline int menuNumber(const QString &className)
+{
+    for (const kv::FormEntry &e : kv::FormRegistry::instance().entries())
+        if (e.className == className)
+            return e.number;
+    return -1;
+}
+
+// Why the user does not see the box whole: hidden, outside its window or its screen, partly
+// covered or clipped; empty when it is seen whole.
+inline QString unseen(QWidget *box)
+{
+    if (!box->isVisible())
+        return QStringLiteral("hidden");
+    QWidget *window = box->window();
+    const QRect inWindow(box->mapTo(window, QPoint(0, 0)), box->size());
+    if (!window->rect().contains(inWindow))
+        return QStringLiteral("outside its window");
+    const QRect onScreen = inWindow.translated(window->geometry().topLeft());
+    if (!window->screen()->geometry().contains(onScreen))
+        return QStringLiteral("outside the screen %1,%2 %3x%4").arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height());
+    if (box->visibleRegion() != QRegion(box->rect()))
+        return QStringLiteral("partly covered or clipped");
+    return QString();
+}
+
+// A fresh account set, the session on it as the administrator, and the main window shown.
+struct MainOnScreens {
+    std::unique_ptr<FreshAccountSet> set;
+    std::unique_ptr<kv::Tsp_main_frm> main;
+
+    // `seed` fills the set before the main window opens on it.
+    void start(const std::function<void(kv::Database &)> &seed = {})
+    {
+        set = std::make_unique<FreshAccountSet>();
+        QVERIFY2(set->ok(), qPrintable(set->error()));
+        QString err;
+        QVERIFY2(kv::SessionDb().open(set->server(), set->name(), &err), qPrintable(err));
+        if (seed)
+            seed(set->db());
+        kv::CurrentUser = kv::Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        kv::registerAllForms();
+        main = std::make_unique<kv::Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+    // The main window at the size, on the screen of that size, else on `fallback`'s.
+    void place(const QSize &size, const QSize &fallback = QSize())
+    {
+        QScreen *screen = screenOfSize(size);
+        if (!screen && fallback.isValid())
+            screen = screenOfSize(fallback);
+        QVERIFY(screen);
+        main->setGeometry(QRect(screen->geometry().topLeft(), size));
+        QCoreApplication::processEvents();
+        QCOMPARE(main->screen(), screen);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    }
+    // Whatever a failed case left open goes before the next.
+    void closeChildren()
+    {
+        if (!main)
+            return;
+        main->mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    void finish()
+    {
+        main.reset();
+        kv::SessionDb().close();
+    }
+};
+
+} // namespace kvtest
