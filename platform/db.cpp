@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,7 +15,10 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <sqlite3.h>
+#include <thread>
 
 namespace kv {
 
@@ -143,12 +147,32 @@ void maskRoundSql(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_double(context, roundWithMask(sqlite3_value_double(argv[0]), masks.at(decimals)));
 }
 
-// The program's own SQL functions on an SQLite connection.
-bool registerSqliteFunctions(const QSqlDatabase &db, QString *error)
+// How long a connection waits at least for another program's write lock before its statement fails
+// (a longer lock timeout in the settings extends it).
+constexpr int kSqliteBusyMs = 10000;
+
+// SQLite's own busy wait backs off to 100 ms naps, so a program that has waited long keeps losing
+// the lock to ones that have just started waiting, and several programs saving at once can starve
+// one of them past its limit. Short naps with a little jitter give each waiter a fair chance.
+int fairBusyWait(void *limitMs, int attempt)
+{
+    thread_local std::chrono::steady_clock::time_point start;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        start = now;
+    if (now - start >= std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(limitMs)))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + QRandomGenerator::global()->bounded(1500)));
+    return 1;
+}
+
+// The program's own SQL functions on an SQLite connection, and its busy wait.
+bool registerSqliteFunctions(const QSqlDatabase &db, QString *error, int busyMs = kSqliteBusyMs)
 {
     const QVariant h = db.driver()->handle();
     sqlite3 *handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
-    if (handle && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
+    if (handle && sqlite3_busy_handler(handle, fairBusyWait, reinterpret_cast<void *>(std::intptr_t(std::max(busyMs, kSqliteBusyMs)))) == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
                                              nullptr, nullptr) == SQLITE_OK
         && registerSqliteFolds(handle))
         return true;
@@ -300,7 +324,6 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         if (server.engine == Engine::Sqlite) {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
             db.setDatabaseName(server.dataDir + QLatin1Char('/') + database + QStringLiteral(".db"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
             db.setHostName(server.host);
@@ -318,7 +341,7 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
             return false;
         }
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error)) {
+        if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error, server.lockTimeoutMs)) {
             db = QSqlDatabase();
             close();
             return false;
@@ -390,8 +413,8 @@ bool Database::openFile(const QString &path, bool readOnly, QString *error)
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000")
-                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (readOnly)
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!db.open()) {
         if (error) *error = db.lastError().text();
         db = QSqlDatabase();

@@ -35,8 +35,8 @@ struct ServerAddress {
     QString login;         // PostgreSQL role
     QString password;      // plain text; never stored
     QString dataDir;       // embedded server: folder of master.db and the account-set files
-    // PostgreSQL: a statement waiting this long for another session's lock fails instead of
-    // hanging (the embedded server's busy timeout plays that part there).
+    // A statement waiting this long for another session's lock fails instead of hanging (the
+    // embedded server waits at least its own ten seconds).
     int lockTimeoutMs = 5000;
 
     // The embedded server's folder: KORVANE_DB_DIR, else "server" below the data home.

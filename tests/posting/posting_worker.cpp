@@ -20,6 +20,9 @@ int main(int argc, char **argv)
     ServerAddress server = kvtest::testServer();
     if (server.engine == Engine::Sqlite)
         server.dataDir = QString::fromLocal8Bit(argv[1]);
+    // The test is of what the programs leave behind, not of how long a save waits: on a busy machine
+    // a disk flush can hold the write lock for seconds, so no lock wait may fail an operation here.
+    server.lockTimeoutMs = 600000;
     Database db;
     QString error;
     if (!db.open(server, QString::fromLocal8Bit(argv[2]), &error)) {
