@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -26,6 +27,54 @@ QList<GridColumn> goodsGridColumns(int nameWidth, int numberWidth)
             column("spsj", "售价", n, ColumnKind::Price),      column("spkcxx", "库存下限", n, ColumnKind::Quantity),
             column("spkcsx", "库存上限", n, ColumnKind::Quantity), column("sptxm", "条形码", 100),
             column("spbz", "备注", 120),      column("spty", "停用", 40)};
+}
+
+namespace {
+
+class StockFit : public QObject {
+public:
+    explicit StockFit(ListGrid *grid) : QObject(grid), m_grid(grid)
+    {
+        QTableView *view = grid->view();
+        view->viewport()->installEventFilter(this);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
+            if (logical == kQuantity)
+                fit();
+        });
+        connect(grid, &ListGrid::widened, this, &StockFit::fit);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    static constexpr int kName = 0, kQuantity = 1;
+    void fit()
+    {
+        QTableView *view = m_grid->view();
+        QHeaderView *titles = view->horizontalHeader();
+        if (titles->count() <= kQuantity)
+            return;
+        if (view->columnWidth(kQuantity) < titles->sectionSizeHint(kQuantity))
+            view->setColumnWidth(kQuantity, titles->sectionSizeHint(kQuantity));
+        const int name = std::max(titles->minimumSectionSize(), view->viewport()->width() - view->columnWidth(kQuantity));
+        if (view->columnWidth(kName) != name)
+            view->setColumnWidth(kName, name);
+    }
+    ListGrid *m_grid;
+};
+
+} // namespace
+
+void fitStockColumns(ListGrid *stock)
+{
+    new StockFit(stock);
 }
 
 GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
@@ -82,6 +131,7 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     m_stock = new ListGrid(pages);
     m_stock->setObjectName(QStringLiteral("DBGridEh4"));
     m_stock->setColumns(stockColumns(layout.stockNameWidth, layout.stockQuantityWidth));
+    fitStockColumns(m_stock);
     pages->addTab(m_stock, QStringLiteral("库存信息"));
     leftLayout->addWidget(pages, layout.stockStretch);
     body->addWidget(left);
