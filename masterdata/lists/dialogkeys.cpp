@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -63,6 +64,11 @@ void readWidget(QWidget *w, QList<QWidget *> &out)
         out << tabs->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             readWidget(tabs->widget(i), out);
+        return;
+    }
+    if (auto *split = qobject_cast<QSplitter *>(w)) {
+        for (int i = 0; i < split->count(); ++i)
+            readWidget(split->widget(i), out);
         return;
     }
     // A box, a button or a grid: its own parts (a combo box's edit, a view's viewport) follow it.

@@ -9,8 +9,9 @@ namespace kv {
 
 // Tab and Shift+Tab go through the dialog's boxes, buttons and grids row by row, left to right, as
 // its layouts place them (a grid layout by its rows and columns, a box layout in its direction, a
-// tab widget's bar before its pages), whatever order they were made in. The chain is set again at
-// each show, so boxes a member adds after the base's fields fall into their places.
+// tab widget's bar before its pages, a splitter's panes in their order), whatever order they were
+// made in. The chain is set again at each show, so boxes a member adds after the base's fields
+// fall into their places.
 void tabInReadingOrder(QWidget *dialog);
 
 // A memo of a dialog: Tab leaves it (it never holds a tab character), and its frame takes the

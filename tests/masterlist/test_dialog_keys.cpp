@@ -11,7 +11,9 @@
 #include "masterdata/lists/multipick.h"
 #include "masterdata/partners/wldw_frm.h"
 #include "masterdata/partners/wldwedit_frm.h"
+#include "masterdata/partners/wldwselect_frm.h"
 #include "masterdata/staff/ry_frm.h"
+#include "masterdata/staff/ryselect_frm.h"
 #include "masterdata/staff/staffedit_frm.h"
 #include "masterlist/tabwalk.h"
 #include "platform/dialogs.h"
@@ -86,7 +88,8 @@ private slots:
         QTest::addColumn<QString>("dialog");
         for (const char *d : {"staff add", "staff modify", "staff query", "partner add", "partner modify", "partner query", "goods add",
                               "goods modify", "goods query", "goods picker query", "unit add", "unit modify", "unit query",
-                              "warehouse add", "warehouse modify", "category editor", "region picker", "warehouse filter"})
+                              "warehouse add", "warehouse modify", "category editor", "region picker", "warehouse filter",
+                              "staff picker", "partner picker", "goods picker"})
             QTest::newRow(d) << QString::fromLatin1(d);
     }
     void tabReadsTheScreen()
@@ -97,7 +100,13 @@ private slots:
         std::unique_ptr<QWidget> owner;
         std::unique_ptr<QDialog> dlg;
         const auto is = [&](const char *d) { return dialog == QLatin1String(d); };
-        if (dialog.startsWith(QLatin1String("staff"))) {
+        if (is("staff picker")) {
+            dlg = std::make_unique<staff::Tsp_ryselect_frm>(db);
+        } else if (is("partner picker")) {
+            dlg = std::make_unique<partners::Tsp_wldwselect_frm>(db);
+        } else if (is("goods picker")) {
+            dlg = std::make_unique<Tsp_spselect_frm>(db);
+        } else if (dialog.startsWith(QLatin1String("staff"))) {
             auto *list = new staff::Tsp_ry_frm(db);
             owner.reset(list);
             if (is("staff add"))

@@ -1,4 +1,5 @@
 #include "masterdata/goods/picker/goodslistwindow.h"
+#include "masterdata/lists/dialogkeys.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,6 +81,7 @@ void fitStockColumns(ListGrid *stock)
 GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
     : PickerWindow(objectName, title, parent), m_db(db)
 {
+    tabInReadingOrder(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
