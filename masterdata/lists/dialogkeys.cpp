@@ -123,19 +123,14 @@ void tabInReadingOrder(QWidget *dialog)
     new ReadingOrder(dialog);
 }
 
-void showMemoFocus(QPlainTextEdit *memo)
-{
-    memo->setTabChangesFocus(true);
-    // The frame a focused line edit has; the memo's own frame otherwise.
-    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #a0a0a0; padding: 1px; background: palette(base); }"
-                                       "QPlainTextEdit:focus { border: 2px solid palette(highlight); padding: 0px; }"));
-}
-
 QPlainTextEdit *dialogMemo(QWidget *parent, int height)
 {
     auto *memo = new QPlainTextEdit(parent);
     memo->setFixedHeight(height);
-    showMemoFocus(memo);
+    memo->setTabChangesFocus(true);
+    // The frame a focused line edit has; the memo's own frame otherwise.
+    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #a0a0a0; padding: 1px; background: palette(base); }"
+                                       "QPlainTextEdit:focus { border: 2px solid palette(highlight); padding: 0px; }"));
     return memo;
 }
 

@@ -17,6 +17,5 @@ void tabInReadingOrder(QWidget *dialog);
 // A memo of a dialog: Tab leaves it (it never holds a tab character), and its frame takes the
 // highlight while it has the focus, so that the user sees where the next key goes.
 QPlainTextEdit *dialogMemo(QWidget *parent, int height);
-void showMemoFocus(QPlainTextEdit *memo);
 
 } // namespace kv
