@@ -160,9 +160,14 @@ private slots:
         int i = 0;
         for (const Check &c : checks) {
             const QString ch = characters[i++ % 2];
-            for (const bool accepted : {true, false})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3").arg(QLatin1String(c.check)).arg(c.limit + (accepted ? 0 : 1)).arg(ch)))
-                    << QString::fromLatin1(c.check) << QString::fromUtf8(c.caption) << c.limit << ch << accepted;
+            // An import names a refused row by the start of its name: cut in either kind of character.
+            QStringList chars{ch};
+            if (QByteArray(c.check).endsWith("import name"))
+                chars << characters[i % 2];
+            for (const QString &x : chars)
+                for (const bool accepted : {true, false})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3").arg(QLatin1String(c.check)).arg(c.limit + (accepted ? 0 : 1)).arg(x)))
+                        << QString::fromLatin1(c.check) << QString::fromUtf8(c.caption) << c.limit << x << accepted;
         }
     }
     void limitInCharacters()

@@ -282,14 +282,22 @@ void CodeTreeEditor::removeSubtree(const QString &code)
 QStringList CodeTreeEditor::suggestions(const QString &text)
 {
     QStringList out;
+    for (const QStringList &row : suggestionRows(text))
+        out << row.value(0);
+    return out;
+}
+
+QList<QStringList> CodeTreeEditor::suggestionRows(const QString &text)
+{
+    QList<QStringList> out;
     if (text.isEmpty())
         return out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 order by %4, %5 limit 5")
-                                .arg(m_spec.nameColumn, m_spec.table, m_db.dialect().ciLike(m_spec.nameColumn),
+    QSqlQuery q = m_db.exec(QStringLiteral("select %1, %2 from %3 where %4 order by %5, %6 limit 5")
+                                .arg(m_spec.nameColumn, m_spec.codeColumn, m_spec.table, m_db.dialect().ciLike(m_spec.nameColumn),
                                      SqlDialect::ciOrder(m_spec.nameColumn), SqlDialect::ciOrder(m_spec.codeColumn)),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
     while (q.next())
-        out << q.value(0).toString();
+        out << QStringList{q.value(0).toString(), q.value(1).toString()};
     return out;
 }
 

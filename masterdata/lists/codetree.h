@@ -86,6 +86,8 @@ public:
 
     // Up to five names containing the text (the user's % and _ stay wildcards).
     QStringList suggestions(const QString &text);
+    // The same suggestions with the code of each (name, code): equal names come in their codes' order.
+    QList<QStringList> suggestionRows(const QString &text);
 
     int rowCount();
 

@@ -1,4 +1,5 @@
 #include "codetree_frm.h"
+#include "dialogkeys.h"
 #include "suggest.h"
 
 #include "platform/dialogs.h"
@@ -95,7 +96,7 @@ CodeTreeDialog::CodeTreeDialog(CodeTree tree, bool picker, QWidget *parent, Data
     main->addWidget(m_tree, 1);
     main->addLayout(right);
     setFixedSize(520, 420);
-    setTabOrder(m_name, m_tree);
+    tabInReadingOrder(this);
 
     m_suggester = new NameSuggester(m_name, m_suggestList, [this](const QString &text) {
         return CodeTreeEditor(this->db(), m_spec).suggestions(text);

@@ -4,6 +4,7 @@
 #include "schema/schema.h"
 
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <array>
 
 namespace kv {
@@ -197,30 +198,47 @@ FlatListService::Result FlatListService::modify(const QString &oldName, const QS
     r.message = checkName(newName);
     if (!r.message.isEmpty())
         return r;
-    if (newName == oldName) {
-        r.ok = true;  // nothing to write
-        return r;
-    }
     try {
         Transaction t(m_db);
-        if (nameExists(newName)) {
-            r.message = m_spec.existsMessage;
-            return r;
+        if (newName != oldName) {
+            if (nameExists(newName)) {
+                r.message = m_spec.existsMessage;
+                return r;
+            }
+            const int n = m_spec.hasCode()
+                ? m_db.execAffected(QStringLiteral("update sp_ckb set ckmc = ? where ckbh = ?"), {newName, code})
+                : m_db.execAffected(QStringLiteral("update %1 set %2 = ? where %2 = ?").arg(m_spec.table, m_spec.column),
+                                    {newName, oldName});
+            if (n != 1) {
+                r.message = kSaveErrorMessage;  // the row went meanwhile
+                return r;
+            }
+            r.written = true;
         }
-        const int n = m_spec.hasCode()
-            ? m_db.execAffected(QStringLiteral("update sp_ckb set ckmc = ? where ckbh = ?"), {newName, code})
-            : m_db.execAffected(QStringLiteral("update %1 set %2 = ? where %2 = ?").arg(m_spec.table, m_spec.column),
-                                {newName, oldName});
-        if (n != 1) {
-            r.message = kSaveErrorMessage;  // the row went meanwhile
-            return r;
-        }
+        // An unchanged name writes nothing, but the list's copy may be older than another
+        // station's rename: the row shows as stored (none: another station deleted it).
+        r.row = storedRow(newName, code);
         t.commit();
-        r.ok = r.written = true;
+        r.ok = true;
     } catch (const DbError &) {
+        r.written = false;
         r.message = kSaveErrorMessage;
     }
     return r;
+}
+
+QVariantMap FlatListService::storedRow(const QString &name, const QString &code)
+{
+    const QString key = m_spec.hasCode() ? m_spec.codeColumn : m_spec.column;
+    QSqlQuery q = m_db.exec(QStringLiteral("select * from %1 where %2").arg(m_spec.table, m_db.dialect().ciEquals(key)),
+                            {m_spec.hasCode() ? code : name});
+    QVariantMap row;
+    if (q.next()) {
+        const QSqlRecord fields = q.record();
+        for (int i = 0; i < fields.count(); ++i)
+            row.insert(fields.fieldName(i), q.value(i));
+    }
+    return row;
 }
 
 FlatListService::Result FlatListService::remove(const QString &name, const QString &code)
@@ -248,16 +266,30 @@ FlatListService::Result FlatListService::remove(const QString &name, const QStri
 QStringList FlatListService::suggestions(const QString &text)
 {
     QStringList out;
+    for (const QStringList &row : suggestionRows(text))
+        out << row.value(0);
+    return out;
+}
+
+QList<QStringList> FlatListService::suggestionRows(const QString &text)
+{
+    QList<QStringList> out;
     if (text.isEmpty())
         return out;
-    QString order = SqlDialect::ciOrder(m_spec.column);
-    if (m_spec.hasCode())
+    QString columns = m_spec.column, order = SqlDialect::ciOrder(m_spec.column);
+    if (m_spec.hasCode()) {
+        columns += QStringLiteral(", ") + m_spec.codeColumn;
         order += QStringLiteral(", ") + SqlDialect::ciOrder(m_spec.codeColumn);
+    }
     QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 order by %4 limit 5")
-                                .arg(m_spec.column, m_spec.table, m_db.dialect().ciLike(m_spec.column), order),
+                                .arg(columns, m_spec.table, m_db.dialect().ciLike(m_spec.column), order),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
-    while (q.next())
-        out << q.value(0).toString();
+    while (q.next()) {
+        QStringList row{q.value(0).toString()};
+        if (m_spec.hasCode())
+            row << q.value(1).toString();
+        out << row;
+    }
     return out;
 }
 

@@ -46,6 +46,7 @@ public:
         bool written = false;
         QString message;   // for the operator when not ok
         QString code;      // warehouses: the code of an added row
+        QVariantMap row;   // modify: the row as stored after the save, read back in its transaction; empty: gone
     };
 
     // The list on opening (first 100 by name), everything, or the rows named exactly (an empty
@@ -60,7 +61,9 @@ public:
     bool nameExists(const QString &name);
 
     Result add(const QString &name);
-    // oldName identifies the row (warehouses: code); an unchanged name writes nothing.
+    // oldName identifies the row (warehouses: code); an unchanged name writes nothing. Either way the
+    // result holds the row as stored, with what another station wrote to it (none when an unchanged
+    // row was deleted meanwhile; a rename of a deleted row is refused).
     Result modify(const QString &oldName, const QString &newName, const QString &code = QString());
     // Warehouses are refused while any stock row names them.
     Result remove(const QString &name, const QString &code = QString());
@@ -70,8 +73,12 @@ public:
     bool warehouseHasStock(const QString &code);
 
     QStringList suggestions(const QString &text);
+    // The same with the code of each (warehouses: name, code; the other lists: the name alone).
+    QList<QStringList> suggestionRows(const QString &text);
 
 private:
+    // The row of the name (warehouses: of the code), every column; empty when there is none.
+    QVariantMap storedRow(const QString &name, const QString &code);
     RowSet rows(const QString &sql, const QVariantList &params = {});
     Database &m_db;
     const FlatListSpec &m_spec;

@@ -1,4 +1,5 @@
 #include "flatlist_frm.h"
+#include "dialogkeys.h"
 #include "suggest.h"
 
 #include "platform/dialogs.h"
@@ -203,6 +204,7 @@ FlatListEditDialog::FlatListEditDialog(FlatListForm *list, bool modifying, QWidg
     setObjectName(modifying ? s.modifyClass : s.addClass);
     setWindowTitle(modifying ? s.modifyCaption : s.addCaption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    tabInReadingOrder(this);
 
     m_label = new QLabel(s.label, this);
     m_label->setStyleSheet(QStringLiteral("color: red;"));  // a required field
@@ -282,8 +284,13 @@ void FlatListEditDialog::confirm()
         m_name->setFocus();
         return;
     }
-    if (r.written) {
-        grid->rowsRef().setValue(row, s.column, name);
+    // The row as stored, written or not (another station may have renamed or deleted it).
+    if (r.row.isEmpty()) {
+        grid->rowsRef().remove(row);
+        grid->refreshRows();
+    } else {
+        for (auto it = r.row.cbegin(); it != r.row.cend(); ++it)
+            grid->rowsRef().setValue(row, it.key(), it.value());
         grid->refreshRows();
         grid->setCurrentRow(row);
     }
@@ -298,6 +305,7 @@ FlatListQueryDialog::FlatListQueryDialog(FlatListForm *list, QWidget *parent) : 
     setObjectName(s.queryClass);
     setWindowTitle(s.queryCaption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    tabInReadingOrder(this);
     auto *label = new QLabel(s.label, this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("Edit1"));

@@ -1,4 +1,5 @@
 #include "multipick.h"
+#include "dialogkeys.h"
 
 #include "platform/grid/listgrid.h"
 
@@ -121,6 +122,7 @@ MultiValuePicker::MultiValuePicker(MultiPick kind, QWidget *parent, Database *db
     setObjectName(m_spec.className);
     setWindowTitle(m_spec.caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    tabInReadingOrder(this);
 
     const QList<GridColumn> cols = {GridColumn{m_spec.column, m_spec.title, 200}};
     m_left = new ListGrid(this);

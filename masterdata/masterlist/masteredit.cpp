@@ -1,6 +1,7 @@
 #include "masterdata/masterlist/masteredit.h"
 
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
@@ -181,6 +182,7 @@ MasterEditDialog::MasterEditDialog(Mode mode, GridDataset &target, const Names &
     suggestionList->horizontalHeader()->setStretchLastSection(true);
     suggestionList->setSelectionMode(QAbstractItemView::SingleSelection);
     suggestionList->hide();
+    tabInReadingOrder(this);
     connect(okButton, &QPushButton::clicked, this, [this] { save(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -399,6 +401,7 @@ MasterFindDialog::MasterFindDialog(GridDataset &target, const QString &objectNam
     setWindowTitle(title);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     m_buttons = okQuitRow(this, &okButton, &quitButton);
+    tabInReadingOrder(this);
     connect(okButton, &QPushButton::clicked, this, [this] { runQuery(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,6 @@
 #include "masterdata/masterlist/masterpicker.h"
 
+#include "masterdata/lists/dialogkeys.h"
 #include "platform/dialogs.h"
 #include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
@@ -16,6 +17,7 @@ MasterPicker::MasterPicker(MasterPane *pane, ListActions actions, QWidget *paren
     const MasterListSpec &spec = pane->spec();
     setObjectName(spec.pickerObject);
     setWindowTitle(spec.caption);
+    tabInReadingOrder(this);
     auto *lay = new QVBoxLayout(this);
     auto *buttons = new QWidget(this);
     m_bar = new QHBoxLayout(buttons);

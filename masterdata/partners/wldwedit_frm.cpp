@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
@@ -40,7 +41,7 @@ QStringList settlementItems(Database &db)
     }
 }
 
-// The fields the add/modify and the query dialogs both have, created in the same order (the tab order).
+// The fields the add/modify and the query dialogs both have.
 template <class Dialog>
 void addPartnerFields(Dialog *d, Database &db, masterlist::TreeField *&category, masterlist::TreeField *&region,
                       masterlist::TreeField *&industry)
@@ -75,9 +76,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
     departmentEdit = new QLineEdit(this);
     postEdit = new QLineEdit(this);
     sexCombo = combo(sexes(), this);
-    remarkEdit = new QPlainTextEdit(this);
-    remarkEdit->setTabChangesFocus(true);
-    remarkEdit->setFixedHeight(46);
+    remarkEdit = dialogMemo(this, 46);
     int row = 0;
     form->addWidget(nameLabel, row, 0);
     form->addWidget(nameEdit, row++, 1);
@@ -308,12 +307,8 @@ PartnerEditDialog::PartnerEditDialog(Mode mode, PartnerDataset &target, QWidget 
     codeLabel = caption(QStringLiteral("往来单位编号"), QStringLiteral("red"), this);
     nameLabel = caption(QStringLiteral("往来单位名称"), QStringLiteral("red"), this);
     addPartnerFields(this, target.db(), m_category, m_region, m_industry);
-    productsEdit = new QPlainTextEdit(this);
-    remarkEdit = new QPlainTextEdit(this);
-    for (QPlainTextEdit *m : {productsEdit, remarkEdit}) {
-        m->setTabChangesFocus(true);
-        m->setFixedHeight(52);
-    }
+    productsEdit = dialogMemo(this, 52);
+    remarkEdit = dialogMemo(this, 52);
     // Three caption-and-field pairs per row, in the table's order.
     masterlist::FieldGrid fields(form, 3);
     fields.add(codeLabel, codeEdit);

@@ -1,5 +1,7 @@
 #include "staffedit_frm.h"
 
+#include "masterdata/lists/dialogkeys.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,10 +37,8 @@ StaffEditDialog::StaffEditDialog(Mode mode, GridDataset &target, QWidget *parent
     nameEdit = new QLineEdit(this);
     m_department = new masterlist::TreeField(CodeTree::Department, this, departmentEdit, departmentButton);
     postEdit = new QLineEdit(this);
-    remarkEdit = new QPlainTextEdit(this);
+    remarkEdit = dialogMemo(this, 70);
     remarkEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    remarkEdit->setTabChangesFocus(true);
-    remarkEdit->setFixedHeight(70);
     masterlist::FieldGrid fields(form, 1);
     fields.add(numberLabel, numberEdit);
     fields.add(nameLabel, nameEdit);
@@ -53,13 +53,6 @@ StaffEditDialog::StaffEditDialog(Mode mode, GridDataset &target, QWidget *parent
     lay->addLayout(form);
     lay->addLayout(buttonRow());
     setFixedSize(340, mode == Mode::Add ? 250 : 275);
-
-    setTabOrder(numberEdit, nameEdit);
-    setTabOrder(nameEdit, departmentEdit);
-    setTabOrder(departmentEdit, postEdit);
-    setTabOrder(postEdit, stoppedCheck ? static_cast<QWidget *>(stoppedCheck) : remarkEdit);
-    if (stoppedCheck)
-        setTabOrder(stoppedCheck, remarkEdit);
 
     addField(int(Field::Number), QStringLiteral("rybh"), numberEdit);
     addField(int(Field::Name), QStringLiteral("ryxm"), nameEdit);

@@ -397,6 +397,30 @@ private slots:
         QVERIFY(d.findCode(QStringLiteral("000000010001")));
     }
 
+    // The suggestions of every tree: equal names in their codes' order, on both engines, though
+    // the rows were made out of that order and one was written again since.
+    void suggestionTiesByCode_data()
+    {
+        QTest::addColumn<CodeTree>("tree");
+        for (CodeTree t : {CodeTree::Category, CodeTree::Region, CodeTree::Industry, CodeTree::Department, CodeTree::PartnerCategory})
+            QTest::newRow(qPrintable(codeTreeSpec(t).table)) << t;
+    }
+    void suggestionTiesByCode()
+    {
+        QFETCH(CodeTree, tree);
+        const CodeTreeSpec &s = codeTreeSpec(tree);
+        const QString same = QStringLiteral("华东");
+        insert(s, QStringLiteral("00000003"), same);
+        insert(s, QStringLiteral("00000001"), same);
+        insert(s, QStringLiteral("00000002"), QStringLiteral("华东区"));
+        insert(s, QStringLiteral("000000030001"), same);
+        insert(s, QStringLiteral("00000004"), same);
+        db().exec(QStringLiteral("update %1 set %2 = ? where %3 = '00000001'").arg(s.table, s.nameColumn, s.codeColumn), {same});
+        const QList<QStringList> expected{{same, "00000001"}, {same, "00000003"}, {same, "000000030001"}, {same, "00000004"},
+                                          {QStringLiteral("华东区"), "00000002"}};
+        QCOMPARE(CodeTreeEditor(db(), s).suggestionRows(QStringLiteral("华东")), expected);
+    }
+
     void deleteRootEmptiesTableKeepsRoot()
     {
         const CodeTreeSpec &s = codeTreeSpec(CodeTree::Category);

@@ -205,6 +205,23 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select max(ckbh) from sp_ckb")).toString(), QStringLiteral("CK0020"));
     }
 
+    // Warehouse names are unique, so the code never meets a tie: names the order finds equal but
+    // for a variant form of a character (a circled digit, a kana of the other script) come in their
+    // characters' order, whatever their codes, Chinese by pinyin, the first five on both engines.
+    void warehouseSuggestionTies()
+    {
+        const FlatListSpec &s = flatListSpec(FlatList::Warehouses);
+        addRow(s, QStringLiteral("乙库①"), QStringLiteral("CK0001"));
+        addRow(s, QStringLiteral("乙库1"), QStringLiteral("CK0002"));
+        addRow(s, QStringLiteral("乙库ア"), QStringLiteral("CK0003"));
+        addRow(s, QStringLiteral("乙库あ"), QStringLiteral("CK0004"));
+        addRow(s, QStringLiteral("乙库北"), QStringLiteral("CK0005"));
+        addRow(s, QStringLiteral("乙库安"), QStringLiteral("CK0006"));
+        const QList<QStringList> expected{{"乙库1", "CK0002"}, {"乙库①", "CK0001"}, {"乙库あ", "CK0004"}, {"乙库ア", "CK0003"},
+                                          {"乙库安", "CK0006"}};
+        QCOMPARE(FlatListService(db(), s).suggestionRows(QStringLiteral("乙库")), expected);
+    }
+
     void warehouseDeleteRefusedWithStock()
     {
         const FlatListSpec &s = flatListSpec(FlatList::Warehouses);

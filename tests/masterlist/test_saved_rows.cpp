@@ -4,6 +4,7 @@
 #include "masterdata/goods/master/goodsedit_frm.h"
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/lists/flatlist_frm.h"
 #include "masterdata/partners/wldw_frm.h"
 #include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/partners/wldwselect_frm.h"
@@ -17,6 +18,7 @@
 #include "testdb.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <functional>
@@ -165,6 +167,73 @@ private slots:
         QCOMPARE(grid->currentValue(theirs).toString(), theirsValue);
         const QStringList diff = differences(db, grid, table, key, code);
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QStringLiteral("; "))));
+    }
+
+    // A warehouse's or a flat list's modify, the name changed or not, shows the row as stored: the
+    // other login's rename of the warehouse appears, a row it deleted leaves the list when the name
+    // was left as it was; renaming a deleted row is refused with the save's message, the dialog
+    // open and the list's row as it was.
+    void flatModifyShowsTheStoredRow_data()
+    {
+        QTest::addColumn<bool>("warehouse");
+        QTest::addColumn<QString>("theirs");   // what the other login does first
+        QTest::addColumn<QString>("typed");    // the name confirmed here
+        QTest::addColumn<QString>("shown");    // the name the list's row shows after; "-": gone; empty: refused
+        QTest::newRow("warehouse unchanged, renamed elsewhere") << true << "rename" << "一号库" << "总库";
+        QTest::newRow("warehouse renamed here") << true << "rename" << "东库" << "东库";
+        QTest::newRow("warehouse unchanged, nothing elsewhere") << true << "" << "一号库" << "一号库";
+        QTest::newRow("warehouse unchanged, deleted elsewhere") << true << "delete" << "一号库" << "-";
+        QTest::newRow("warehouse renamed here, deleted elsewhere") << true << "delete" << "东库" << "";
+        QTest::newRow("unit unchanged") << false << "" << "箱" << "箱";
+        QTest::newRow("unit unchanged, deleted elsewhere") << false << "delete" << "箱" << "-";
+        QTest::newRow("unit renamed here, deleted elsewhere") << false << "delete" << "盒" << "";
+    }
+    void flatModifyShowsTheStoredRow()
+    {
+        QFETCH(bool, warehouse);
+        QFETCH(QString, theirs);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &db = a.db();
+        db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('CK0001', '一号库'), ('CK0002', '二号库')"));
+        db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('箱'), ('个')"));
+        auto second = a.openAnother();
+        ScriptedDialogs dialogs;
+        FlatListForm list(warehouse ? FlatList::Warehouses : FlatList::Units, nullptr, &db);
+        list.loadFirst();
+        const QString column = warehouse ? QStringLiteral("ckmc") : QStringLiteral("dwmc");
+        const QString before = warehouse ? QStringLiteral("一号库") : QStringLiteral("箱");
+        QVERIFY(listtest::selectRow(list.grid(), column, before));
+        const int row = list.grid()->currentRow();
+        FlatListEditDialog dlg(&list, true, &list);
+        dlg.show();
+        QCOMPARE(dlg.nameEdit()->text(), before);
+        const QString table = warehouse ? QStringLiteral("sp_ckb") : QStringLiteral("sp_dwb");
+        if (theirs == QLatin1String("rename"))
+            second->exec(QStringLiteral("update sp_ckb set ckmc = '总库' where ckbh = 'CK0001'"));
+        else if (theirs == QLatin1String("delete"))
+            second->exec(QStringLiteral("delete from %1 where %2 = ?").arg(table, column), {before});
+        dlg.nameEdit()->setText(typed);
+        dlg.okButton()->click();
+        if (shown.isEmpty()) {
+            QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("保存数据时出现错误!")});
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(list.grid()->value(row, column).toString(), before);
+            return;
+        }
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        if (shown == QLatin1String("-")) {
+            QCOMPARE(list.grid()->rowCount(), 1);
+            QVERIFY(list.grid()->value(0, column).toString() != before);
+            return;
+        }
+        QCOMPARE(list.grid()->currentRow(), row);
+        QCOMPARE(list.grid()->value(row, column).toString(), shown);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {shown}).toInt(), 1);
+        if (warehouse)
+            QCOMPARE(list.grid()->value(row, QStringLiteral("ckbh")).toString(), QStringLiteral("CK0001"));
     }
 };
 

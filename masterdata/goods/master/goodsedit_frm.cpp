@@ -4,6 +4,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
@@ -114,6 +115,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
 {
     setWindowTitle(mode == Add ? QStringLiteral("添加商品信息") : QStringLiteral("修改商品信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    tabInReadingOrder(this);
     auto *lay = new QVBoxLayout(this);
     auto *top = new QGridLayout;
     lay->addLayout(top);
@@ -134,8 +136,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     costEdit = new QLineEdit(this);
     purchaseEdit = new QLineEdit(this);
     saleEdit = new QLineEdit(this);
-    remarkEdit = new QPlainTextEdit(this);
-    remarkEdit->setFixedHeight(40);
+    remarkEdit = dialogMemo(this, 40);
 
     codeLabel = caption(QStringLiteral("商品编号"), true, this);
     auto *categoryBox = new QHBoxLayout;

@@ -3,6 +3,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "masterdata/lists/dialogkeys.h"
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
@@ -23,6 +24,7 @@ namespace kv::goods {
 Tsp_spfind_frm::Tsp_spfind_frm(GoodsListTarget &target, QWidget *parent) : QDialog(parent), m_target(target)
 {
     openAtFirstBox(this);
+    tabInReadingOrder(this);
     setObjectName(QStringLiteral("sp_spfind_frm"));
     setWindowTitle(QStringLiteral("查询商品信息"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);

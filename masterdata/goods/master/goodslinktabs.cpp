@@ -2,6 +2,7 @@
 #include "goodslinktabs.h"
 #include "goodstarget.h"
 
+#include "masterdata/lists/dialogkeys.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/pickerwindow.h"
@@ -93,8 +94,7 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
         partnerNameEdit->setStyleSheet(QStringLiteral("background: aqua;"));
         priceEdit = new QLineEdit(this);
         partNoEdit = new QLineEdit(this);
-        remarkEdit = new QPlainTextEdit(this);
-        remarkEdit->setFixedHeight(44);
+        remarkEdit = dialogMemo(this, 44);
         auto *codeBox = new QHBoxLayout;
         codeBox->setSpacing(0);
         codeBox->addWidget(partnerEdit);

@@ -108,6 +108,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     stockTabs = new QTabWidget(leftSplit);
     stockGrid = new ListGrid(stockTabs);
     stockGrid->setColumns(stockColumns(100, 80));
+    fitStockColumns(stockGrid);
     stockTabs->addTab(stockGrid, QStringLiteral("库存信息"));
     leftSplit->setStretchFactor(0, 3);
     leftSplit->setStretchFactor(1, 2);

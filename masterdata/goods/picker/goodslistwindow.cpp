@@ -1,9 +1,11 @@
 #include "masterdata/goods/picker/goodslistwindow.h"
+#include "masterdata/lists/dialogkeys.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -28,9 +30,58 @@ QList<GridColumn> goodsGridColumns(int nameWidth, int numberWidth)
             column("spbz", "备注", 120),      column("spty", "停用", 40)};
 }
 
+namespace {
+
+class StockFit : public QObject {
+public:
+    explicit StockFit(ListGrid *grid) : QObject(grid), m_grid(grid)
+    {
+        QTableView *view = grid->view();
+        view->viewport()->installEventFilter(this);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
+            if (logical == kQuantity)
+                fit();
+        });
+        connect(grid, &ListGrid::widened, this, &StockFit::fit);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+private:
+    static constexpr int kName = 0, kQuantity = 1;
+    void fit()
+    {
+        QTableView *view = m_grid->view();
+        QHeaderView *titles = view->horizontalHeader();
+        if (titles->count() <= kQuantity)
+            return;
+        if (view->columnWidth(kQuantity) < titles->sectionSizeHint(kQuantity))
+            view->setColumnWidth(kQuantity, titles->sectionSizeHint(kQuantity));
+        const int name = std::max(titles->minimumSectionSize(), view->viewport()->width() - view->columnWidth(kQuantity));
+        if (view->columnWidth(kName) != name)
+            view->setColumnWidth(kName, name);
+    }
+    ListGrid *m_grid;
+};
+
+} // namespace
+
+void fitStockColumns(ListGrid *stock)
+{
+    new StockFit(stock);
+}
+
 GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
     : PickerWindow(objectName, title, parent), m_db(db)
 {
+    tabInReadingOrder(this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -82,6 +133,7 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     m_stock = new ListGrid(pages);
     m_stock->setObjectName(QStringLiteral("DBGridEh4"));
     m_stock->setColumns(stockColumns(layout.stockNameWidth, layout.stockQuantityWidth));
+    fitStockColumns(m_stock);
     pages->addTab(m_stock, QStringLiteral("库存信息"));
     leftLayout->addWidget(pages, layout.stockStretch);
     body->addWidget(left);

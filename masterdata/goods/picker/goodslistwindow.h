@@ -22,6 +22,11 @@ namespace kv {
 // they differ in the widths of the name and of the prices and limits.
 QList<GridColumn> goodsGridColumns(int nameWidth, int numberWidth);
 
+// The stock per warehouse in a narrow panel: 库存数量 keeps the width its title and figures need
+// and the warehouse's name takes what is left beside it, the row numbers and the scroll bar, so
+// the quantities stand whole without scrolling sideways; a long name gives way.
+void fitStockColumns(ListGrid *stock);
+
 class GoodsListWindow : public PickerWindow {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "masterdata/goods/picker/spselectfind_frm.h"
 
 #include "masterdata/goods/master/goodsrules.h"
+#include "masterdata/lists/dialogkeys.h"
 
 #include "platform/dialogs.h"
 #include "shell/session.h"
@@ -52,6 +53,7 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
     setObjectName(QStringLiteral("Tsp_spselectfind_frm"));
     setWindowTitle(QStringLiteral("查询商品信息"));
     setWindowFlags(kFixedDialogFlags);
+    tabInReadingOrder(this);
 
     auto *root = new QVBoxLayout(this);
     auto *grid = new QGridLayout;

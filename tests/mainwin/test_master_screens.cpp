@@ -1,0 +1,219 @@
+// The goods list's and the goods picker's stock tab, and the partner dialogs' keys, met through the
+// real main window at 800×600 (on a screen of that size) and at 1024×768, as a user meets them:
+// with a firm's twenty warehouses (a vertical scroll bar) and a long warehouse name, 库存数量 stands
+// whole in the tab without scrolling sideways; Tab and Shift+Tab walk 添加/修改往来单位信息 and the
+// picker's copies row by row, left to right, and the memos show the focus.
+#include "mdi/mainonscreens.h"
+#include "masterlist/tabwalk.h"
+
+#include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/partners/wldw_frm.h"
+#include "masterdata/partners/wldwselect_frm.h"
+#include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace kv;
+using kvtest::menuNumber;
+
+namespace {
+
+const QString kLongName = QStringLiteral("华东地区第一中心配送仓库（上海浦东新区）");
+
+// Twenty warehouses, the first with a long name; goods G1 with large quantities in most of them.
+void seed(Database &db)
+{
+    Transaction tx(db);
+    for (int i = 1; i <= 20; ++i) {
+        const QString code = QStringLiteral("CK%1").arg(i, 4, 10, QLatin1Char('0'));
+        db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"), {code, i == 1 ? kLongName : QStringLiteral("%1号库").arg(i)});
+        if (i <= 15)
+            db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('G1', ?, ?, 0)"), {code, 98765.43 + i});
+    }
+    db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values ('G1', '螺丝', '个', 'N')"));
+    db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('KH1', '上海电子', 'N')"));
+    tx.commit();
+}
+
+// Why the stock grid does not show its quantities whole: empty when it does.
+QString quantitiesUnseen(ListGrid *stock)
+{
+    QTableView *view = stock->view();
+    QStringList why;
+    if (const QString u = kvtest::unseen(view->viewport()); !u.isEmpty())
+        why << QStringLiteral("the rows: ") + u;
+    if (const QString u = kvtest::unseen(view->horizontalHeader()->viewport()); !u.isEmpty())
+        why << QStringLiteral("the titles: ") + u;
+    if (stock->rowCount() != 20)
+        why << QStringLiteral("%1 warehouses").arg(stock->rowCount());
+    if (!view->verticalScrollBar()->isVisible())
+        why << QStringLiteral("no vertical scroll bar");
+    if (view->horizontalScrollBar()->maximum() > 0)
+        why << QStringLiteral("scrolls sideways by %1").arg(view->horizontalScrollBar()->maximum());
+    const int column = stock->columnIndex(QStringLiteral("kcsl"));
+    QHeaderView *titles = view->horizontalHeader();
+    const int left = titles->sectionViewportPosition(column), width = titles->sectionSize(column);
+    if (left < 0 || left + width > view->viewport()->width())
+        why << QStringLiteral("库存数量 at %1..%2 in a viewport of %3").arg(left).arg(left + width).arg(view->viewport()->width());
+    if (width < titles->sectionSizeHint(column))
+        why << QStringLiteral("库存数量's title cut: %1 < %2").arg(width).arg(titles->sectionSizeHint(column));
+    const QFontMetrics fm(view->font());
+    for (int r = 0; r < stock->rowCount(); ++r) {
+        const QString figure = stock->displayText(r, QStringLiteral("kcsl"));
+        if (fm.horizontalAdvance(figure) + 4 > width)
+            why << QStringLiteral("%1 cut in %2 pixels").arg(figure).arg(width);
+    }
+    return why.join(QStringLiteral("; "));
+}
+
+// Runs `act` on the next modal dialog once it is the active window, then closes it; `open` starts
+// it (and returns when it closes).
+bool duringModal(const std::function<void()> &open, const std::function<void(QDialog *)> &act)
+{
+    QWidget *before = QApplication::activeModalWidget();
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d == before || QApplication::activeWindow() != d)
+            return;
+        poll.stop();
+        act(d);
+        acted = true;
+        d->reject();
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, &poll, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != before)
+            d->reject();
+    });
+    open();
+    return acted;
+}
+
+} // namespace
+
+class TestMasterScreens : public QObject {
+    Q_OBJECT
+    kvtest::MainOnScreens m_on;
+
+    QMdiSubWindow *openChild(const QString &className)
+    {
+        m_on.main->openMenuItem(menuNumber(className));
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = m_on.main->openChild(className);
+        if (sub) {
+            m_on.main->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_on.main.get()))
+                return nullptr;
+            QCoreApplication::processEvents();
+        }
+        return sub;
+    }
+
+    static void sizes()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("picker");
+        for (const QSize &size : {QSize(800, 600), QSize(1024, 768)})
+            for (const bool picker : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(picker ? QStringLiteral("picker") : QStringLiteral("list"))
+                                             .arg(size.width()).arg(size.height())))
+                    << size << picker;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        QVERIFY2(kvtest::screenOfSize(QSize(800, 600)) && kvtest::screenOfSize(QSize(1920, 1080)), "run with the screens of screens.json");
+        m_on.start(seed);
+    }
+    void cleanup() { m_on.closeChildren(); }
+    void cleanupTestCase() { m_on.finish(); }
+
+    void stockQuantitiesStandWhole_data() { sizes(); }
+    void stockQuantitiesStandWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, picker);
+        ScriptedDialogs dialogs;
+        m_on.place(size, QSize(1920, 1080));
+        const QString png = QStringLiteral("stock_tab_%1_%2x%3.png").arg(picker ? QStringLiteral("picker") : QStringLiteral("list"))
+                                .arg(size.width()).arg(size.height());
+        QString why;
+        if (!picker) {
+            QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_sp_frm"));
+            QVERIFY(sub);
+            auto *list = qobject_cast<goods::Tsp_sp_frm *>(sub->widget());
+            QVERIFY(list);
+            QCOMPARE(list->goodsGrid->currentValue(QStringLiteral("spbh")).toString(), QStringLiteral("G1"));
+            QCoreApplication::processEvents();
+            m_on.main->grab().save(png);
+            why = quantitiesUnseen(list->stockGrid);
+        } else {
+            CallerCode.CallerCode[0] = 0;
+            Tsp_spselect_frm dlg(SessionDb(), m_on.main.get());
+            QVERIFY(duringModal([&] { dlg.exec(); }, [&](QDialog *) {
+                QCoreApplication::processEvents();
+                dlg.grab().save(png);
+                why = quantitiesUnseen(dlg.stockGrid());
+            }));
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // 添加往来单位信息 and 修改往来单位信息 of the list and of the picker, opened by their buttons.
+    void partnerDialogTabsAsRead_data() { sizes(); }
+    void partnerDialogTabsAsRead()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, picker);
+        ScriptedDialogs dialogs;
+        m_on.place(size, QSize(1920, 1080));
+        QStringList faults;
+        int walked = 0;
+        const auto walkDialog = [&](QDialog *d) {
+            d->grab().save(QStringLiteral("partner_keys_%1_%2x%3.png").arg(d->objectName()).arg(size.width()).arg(size.height()));
+            const QStringList f = tabwalk::check(d);
+            for (const QString &s : f)
+                faults << d->windowTitle() + QStringLiteral(": ") + s;
+            ++walked;
+        };
+        if (!picker) {
+            QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_wldw_frm"));
+            QVERIFY(sub);
+            auto *list = qobject_cast<partners::Tsp_wldw_frm *>(sub->widget());
+            QVERIFY(list);
+            for (QToolButton *b : {list->addButton, list->modifyButton})
+                QVERIFY(duringModal([b] { b->click(); }, walkDialog));
+        } else {
+            partners::Tsp_wldwselect_frm dlg(SessionDb(), m_on.main.get());
+            QVERIFY(duringModal([&] { dlg.exec(); }, [&](QDialog *) {
+                for (QPushButton *b : {dlg.addButton, dlg.modifyButton})
+                    duringModal([b] { b->click(); }, walkDialog);
+            }));
+        }
+        QCOMPARE(walked, 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestMasterScreens)
+#include "test_master_screens.moc"
