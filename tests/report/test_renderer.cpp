@@ -84,10 +84,12 @@ private slots:
     {
         QFETCH(QString, figure);
         QFETCH(double, width);
+        // The amount column of a table: a number column by its field's type.
         Template t = twoColumns(7, width);
-        t.columns[0].align = Align::Right;
+        t.columns[0] = Column{QStringLiteral("je"), QStringLiteral("金额"), width, Align::Right, true};
         Data d;
-        d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+        d.fields = {QStringLiteral("je"), QStringLiteral("sl")};
+        d.numberFields = d.fields;
         d.rows = {{figure, QStringLiteral("1")}};
         const auto rec = recordPrint(t, d);
         const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
@@ -102,21 +104,24 @@ private slots:
                  qPrintable(QStringLiteral("%1 pt where %2 pt fits").arg(cell.pointSize).arg(needed)));
     }
 
-    // A code or a spec without break points breaks between its characters as Chinese text does:
-    // on two lines at the cell's own size where the row holds two, smaller where it holds one (and
-    // no smaller than that needs), and only a text that does not fit at the smallest size ends in
-    // "…", its lines the text's start.
+    // A code or a spec without break points prints on one line at its cell's size where it fits,
+    // else on one smaller line down to 6 pt; only where that does not fit does it break between its
+    // characters: on two lines at the cell's own size where the row holds two, smaller where it
+    // holds one (and no smaller than that needs); only a text that does not fit at the smallest size
+    // ends in "…", its lines the text's start.
     void codesBreakBetweenCharacters_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("rowHeight");
-        QTest::addColumn<QString>("expect");  // own size, smaller, cut
+        QTest::addColumn<QString>("expect");  // own size, one line, smaller, cut
         const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
                                    QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
         for (const QString &c : codes) {
-            // The model's "-" and "/" are break points: it breaks there, smaller if it must.
-            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller") : QStringLiteral("own size");
+            // The model's "/" is a break point: it breaks there, smaller if it must. The short code
+            // fits one line of 6 pt or more and is not broken.
+            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller")
+                                : c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line") : QStringLiteral("own size");
             QTest::newRow(qPrintable(c + QStringLiteral(", row of two lines"))) << c << 24.0 << 12.0 << two;
             QTest::newRow(qPrintable(c + QStringLiteral(", row of one line"))) << c << 16.0 << 7.0 << QStringLiteral("smaller");
         }
@@ -144,6 +149,10 @@ private slots:
         if (expect == QLatin1String("cut")) {
             QVERIFY2(cell.lines.size() == 2 && cell.lines.last().endsWith(QChar(0x2026)), qPrintable(seen));
             QVERIFY2(code.startsWith(cell.joined().chopped(1)), qPrintable(seen));
+            return;
+        }
+        if (expect == QLatin1String("one line")) {
+            QVERIFY2(cell.lines == QStringList{code} && cell.pointSize >= 6 && cell.pointSize < 9, qPrintable(seen));
             return;
         }
         QVERIFY2(cell.joined() == code && cell.lines.size() == 2, qPrintable(seen));
