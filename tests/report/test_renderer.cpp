@@ -162,6 +162,55 @@ private slots:
             QVERIFY2(cell.shrunkNoFurtherThanNeeded(cellTextRect(frame, rec->pxPerMm()), 9.0), qPrintable(seen));
     }
 
+    // Where lines end when a text has more than one way to break: at the best places the box can
+    // afford, in a data-band cell and in a header memo alike (a memo's box as drawn, framed).
+    void linesEndAtTheBestPlaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QStringList>("lines");
+        // Three lines of a code: between letters and digits, not inside the number.
+        QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
+                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")};
+        // A memo two lines high: the phone number whole after the address, not a figure; the
+        // model's variant after its slash; the time under the date.
+        QTest::newRow("memo: address and phone") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢 13800138000") << true << 42.0 << 8.0
+                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三路科技园"), QStringLiteral("7幢 13800138000")};
+        QTest::newRow("memo: model after Chinese") << QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能") << true << 30.0 << 8.0
+                                                   << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")};
+        QTest::newRow("memo: date with time") << QStringLiteral("2025-12-31 10:20:30") << true << 16.0 << 8.0
+                                              << QStringList{QStringLiteral("2025-12-31"), QStringLiteral("10:20:30")};
+    }
+    void linesEndAtTheBestPlaces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, memo);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QStringList, lines);
+        Template t = twoColumns(height, width);
+        Data d;
+        if (memo) {
+            t.columns.clear();
+            t.memos = {Memo{QStringLiteral("Memo47"), Band::Title, QString(), 18, 2, width, height, 9, false, Align::Left, true}};
+            d.memos.insert(QStringLiteral("Memo47"), text);
+        } else {
+            d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+            d.numberFields = {QStringLiteral("sl")};
+            d.rows = {{text, QStringLiteral("1")}};
+        }
+        const auto rec = recordPrint(t, d);
+        const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+        const QRectF box = memo ? rec->rects.first().rect : rows.value(1).cells.value(0);
+        const auto shown = rec->shown(0, box);
+        const QString seen = shown.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(shown.pointSize);
+        QVERIFY2(shown.inside, qPrintable(seen));
+        QVERIFY2(shown.lines == lines, qPrintable(seen));
+        QVERIFY2(shown.pointSize >= 6, qPrintable(seen));
+    }
+
     // A header memo one line high fits what it receives as a cell does, in the print and on the
     // designer's page: whole lines inside its box, smaller where needed and no smaller; a text that
     // cannot fit even so ends in "…" on the lines it keeps.

@@ -14,7 +14,8 @@
 //   in every code, barcode and spec column, broken between their characters.
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
-//   printed; each column of the template must be among the printed fields with a value, each memo
+//   printed; each column of the template must be among the printed fields with a value (a number
+//   column's as a figure, every other one's as text), each memo
 //   the template leaves empty must receive a text, and each [name] of a memo must resolve.
 #include "testdb.h"
 #include "pagerecorder.h"
@@ -297,6 +298,10 @@ QStringList unfilled(const Template &t, const Printed &p)
             any = any || !row.value(i).trimmed().isEmpty();
         if (!any)
             out << who + QStringLiteral("column %1 (%2) is empty on every row").arg(c.field, c.title);
+        // The form says which of its fields are numbers: their values print as figures, on one
+        // line; a code, a barcode or a name prints as text, whatever characters it holds.
+        if (p.data.isNumberField(c.field) != isNumberColumn(c))
+            out << who + QStringLiteral("column %1 (%2) prints as %3").arg(c.field, c.title, isNumberColumn(c) ? QStringLiteral("text") : QStringLiteral("a figure"));
     }
     static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]]+)\\]"));
     auto known = [&p](const QString &key) {
