@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <cmath>
+#include <limits>
 
 namespace kv::report {
 
@@ -488,23 +489,43 @@ public:
         }
         return starts;
     }
-    // The same number of lines, each ending at the best place it can without pushing the rest past
-    // the lines left: before a word that does not fit rather than inside it, beside a symbol or
-    // between a letter and a digit rather than inside a number.
+    // Lines, no more than the box holds, that end at the best places: each line's end costs the
+    // more the worse its place, so the text breaks where it reads best and no more often than it
+    // must ("DN50-PN16-304" over "不锈钢", not "DN50-PN16-304不锈" over "钢"). Equal costs keep the
+    // earlier lines full. Empty when the text does not fit.
     QList<int> placed(int worst) const
     {
-        QList<int> starts;
+        static constexpr int kCost[] = {1, 2, 4, 16, 64};  // by Rank
         const int n = int(m_text.size());
-        for (int i = 0; i < n;) {
-            starts << i;
-            const int last = farthest(i, worst);
-            if (last == n || last <= i) break;
-            int best = last;
-            for (int k = last - 1; k > i; --k)
-                if (m_rank[k] < m_rank[best] && !fill(k, worst, m_capacity - int(starts.size())).isEmpty())
-                    best = k;
-            i = best;
+        constexpr qint64 none = std::numeric_limits<qint64>::max();
+        QList<int> far(n, -2);  // -2: not measured yet
+        auto farOf = [&](int i) { return far[i] == -2 ? (far[i] = farthest(i, worst)) : far[i]; };
+        // cost[l][i]: the least cost of setting the text from i on at most l lines; next: where
+        // the line starting at i then ends.
+        QList<QList<qint64>> cost(m_capacity + 1, QList<qint64>(n + 1, none));
+        QList<QList<int>> next(m_capacity + 1, QList<int>(n + 1, n));
+        for (int l = 1; l <= m_capacity; ++l) {
+            for (int i = n - 1; i >= 0; --i) {
+                if (i > 0 && m_rank[i] > worst) continue;
+                const int f = farOf(i);
+                if (f == n) {
+                    cost[l][i] = 0;
+                    continue;
+                }
+                for (int j = f; j > i; --j) {
+                    if (m_rank[j] > worst || cost[l - 1][j] == none) continue;
+                    const qint64 c = kCost[m_rank[j]] + cost[l - 1][j];
+                    if (c < cost[l][i]) {
+                        cost[l][i] = c;
+                        next[l][i] = j;
+                    }
+                }
+            }
         }
+        QList<int> starts;
+        if (cost[m_capacity][0] == none) return starts;
+        for (int i = 0, l = m_capacity; i < n; i = next[l--][i])
+            starts << i;
         return starts;
     }
     QStringList lines(const QList<int> &starts) const

@@ -1,7 +1,9 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
 // print and on the designer's page: every line a cell's fit returns is drawn, a code without break
-// points breaks between its characters, a figure goes only as small as its cell needs, memos fit
-// their box as cells do, and a 合计 row that goes to a page of its own is headed by the column titles.
+// points prints on one smaller line down to 6 pt and only then breaks between its characters, lines
+// end at the best places the box affords, a figure of a number column goes only as small as its
+// cell needs, memos fit their box as cells do, and a 合计 row that goes to a page of its own is
+// headed by the column titles.
 #include "pagerecorder.h"
 #include "platform/report/pagecanvas.h"
 #include "platform/report/report.h"
@@ -174,6 +176,10 @@ private slots:
         // Three lines of a code: between letters and digits, not inside the number.
         QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
                                              << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")};
+        // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
+        // whose first ends early at a better place.
+        QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0
+                                       << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")};
         // A memo two lines high: the phone number whole after the address, not a figure; the
         // model's variant after its slash; the time under the date.
         QTest::newRow("memo: address and phone") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢 13800138000") << true << 42.0 << 8.0
