@@ -18,6 +18,8 @@ Data dataFromGrid(const ListGrid &grid)
     for (int i = 0; i < cols.size(); ++i) {
         d.fields << cols[i].field;
         d.titles.insert(cols[i].field, cols[i].title);
+        if (isNumberKind(cols[i].kind))
+            d.numberFields << cols[i].field;
         colOf << i;
     }
     for (const QString &f : rs.fields) {

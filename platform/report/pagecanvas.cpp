@@ -584,9 +584,12 @@ void PageCanvas::paintEvent(QPaintEvent *)
     // Data band: titles, one row of the caller's data (or the field names), sums.
     if (!m_t.columns.isEmpty()) {
         QStringList sample;
+        QList<bool> figures;  // as the print takes them: values of number columns, and sums
         for (const Column &c : m_t.columns) {
             const int idx = m_data.fieldIndex(c.field);
-            sample << (idx >= 0 && !m_data.rows.isEmpty() ? m_data.rows.first().value(idx) : QStringLiteral("[") + c.field + QStringLiteral("]"));
+            const bool value = idx >= 0 && !m_data.rows.isEmpty();
+            sample << (value ? m_data.rows.first().value(idx) : QStringLiteral("[") + c.field + QStringLiteral("]"));
+            figures << (value && m_data.isNumberField(c.field));
         }
         const int rows = 2 + (hasSums(m_t) ? 1 : 0);
         for (int i = 0; i < m_t.columns.size(); ++i) {
@@ -600,7 +603,9 @@ void PageCanvas::paintEvent(QPaintEvent *)
                 p.setFont(fontOf(m_t.fontSize, r != 1));
                 QString text = r == 0 ? c.title : r == 1 ? sample[i] : (c.sum ? QStringLiteral("[SUM:") + c.field + QStringLiteral("]")
                                                                         : (i == 0 ? m_t.sumCaption : QString()));
-                drawCell(p, cellTextRect(cell, k), r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text);
+                const bool figure = r == 1 ? figures[i] : r == 2 && c.sum;
+                drawCell(p, cellTextRect(cell, k), r == 0 ? int(Qt::AlignCenter) : alignFlags(c.align), text,
+                         figure ? CellKind::Figure : CellKind::Text, m_zoom);
             }
         }
     }
@@ -613,7 +618,7 @@ void PageCanvas::paintEvent(QPaintEvent *)
         else { p.setPen(QPen(QColor(190, 190, 190), 0, Qt::DotLine)); p.drawRect(r); }
         p.setPen(Qt::black);
         p.setFont(fontOf(m.fontSize, m.bold));
-        drawCell(p, memoTextRect(r, k), alignFlags(m.align), m.text.isEmpty() ? m.name : m.text);
+        drawCell(p, memoTextRect(r, k), alignFlags(m.align), m.text.isEmpty() ? m.name : m.text, CellKind::Text, m_zoom);
     }
     for (int i = 0; i < m_t.lines.size(); ++i) {
         const Line &l = m_t.lines[i];

@@ -15,8 +15,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextLayout>
+#include <QTextBoundaryFinder>
 #include <cmath>
+#include <limits>
 
 namespace kv::report {
 
@@ -236,6 +237,12 @@ int Data::fieldIndex(const QString &field) const
     return -1;
 }
 
+bool Data::isNumberField(const QString &field) const
+{
+    return std::any_of(numberFields.begin(), numberFields.end(),
+                       [&field](const QString &f) { return f.compare(field, Qt::CaseInsensitive) == 0; });
+}
+
 // ---- Renderer ----
 
 Renderer::Renderer(const Template &t, const Data &d) : m_t(t), m_d(d) {}
@@ -371,13 +378,59 @@ static QFont printFont(double pt, bool bold, QPaintDevice *device)
 
 namespace {
 
-// Below this a text is cut rather than shrunk further; figures are never cut.
-constexpr double kFloorPt = 5.5;
+// Sizes a text goes down to: breaking where lines may end, then between any characters; below the
+// second it is cut. Figures are never cut.
+constexpr double kWordFloorPt = 6.0;
+constexpr double kCharFloorPt = 5.5;
 
-bool isFigure(const QString &text)
+// How good a place is to end a line before a character, best first: where the text itself lets a
+// line end, after a blank or between wide (Chinese) and other script first, else between ideographs
+// or after a dash or slash before a letter; beside a symbol or between a letter and a digit; inside
+// a word; inside a number (read as another number).
+enum Rank { Blank, Opportunity, BesideSymbol, InsideWord, InsideNumber, Never };
+
+bool partOfNumber(const QString &t, int i)
 {
-    static const QRegularExpression figure(QStringLiteral("^[-+]?\\d[\\d,]*(\\.\\d+)?%?$"));
-    return figure.match(text).hasMatch();
+    if (i < 0 || i >= t.size()) return false;
+    if (t[i].isDigit()) return true;
+    // A decimal point or a thousands comma between digits.
+    return (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && i + 1 < t.size() && t[i - 1].isDigit() && t[i + 1].isDigit();
+}
+
+// Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
+bool isWide(QChar c)
+{
+    const QChar::Script s = c.script();
+    const ushort u = c.unicode();
+    return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana || (u >= 0x3000 && u <= 0x303f)
+           || (u >= 0xff00 && u <= 0xffef);
+}
+
+// The rank of ending a line before each position of the text (0 and the end: Never).
+QList<int> breakRanks(const QString &text)
+{
+    const int n = int(text.size());
+    QList<int> rank(n + 1, Never);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    for (int k = 1; k < n; ++k) {
+        graphemes.setPosition(k);
+        if (!graphemes.isAtBoundary() || text[k].isSpace() || text[k].isLowSurrogate())
+            continue;  // a blank ends the line before it only after its run
+        lines.setPosition(k);
+        const QChar a = text[k - 1], b = text[k];
+        if (a.isSpace() || (lines.isAtBoundary() && isWide(a) != isWide(b)))
+            rank[k] = Blank;
+        else if (lines.isAtBoundary())
+            rank[k] = Opportunity;
+        else if (partOfNumber(text, k - 1) && partOfNumber(text, k))
+            rank[k] = InsideNumber;
+        else if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
+            rank[k] = BesideSymbol;
+        else
+            rank[k] = InsideWord;
+    }
+    return rank;
 }
 
 QFont sized(const QFont &font, double pt)
@@ -387,94 +440,186 @@ QFont sized(const QFont &font, double pt)
     return f;
 }
 
-struct Wrapped {
-    QStringList lines;
-    QList<int> starts;  // where each line begins in the text
-    bool fits = true;   // no line wider than the room
+// A text measured at one size in a box: how wide a stretch of it prints, and how it fills lines.
+class Filler {
+public:
+    Filler(const QString &text, const QList<int> &rank, const QFont &font, double pt, QPaintDevice *device, double width, double height)
+        : m_text(text), m_rank(rank), m_fm(sized(font, pt), device), m_width(width)
+    {
+        m_capacity = std::max(1, int(std::floor(height / m_fm.height() + 1e-9)));
+    }
+    int capacity() const { return m_capacity; }
+    const QFontMetricsF &metrics() const { return m_fm; }
+    QString line(int from, int to) const
+    {
+        QString s = m_text.mid(from, to - from);
+        while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
+        return s;
+    }
+    bool fits(int from, int to) const { return m_fm.horizontalAdvance(line(from, to)) <= m_width; }
+    // The farthest place after `from` where a line starting there may end, at a place of rank
+    // `worst` or better (or the text's end); -1 when the first such piece is wider than the line.
+    int farthest(int from, int worst) const
+    {
+        QList<int> ends;
+        for (int k = from + 1; k < m_rank.size(); ++k)
+            if (k == m_text.size() || m_rank[k] <= worst) ends << k;
+        int lo = 0, hi = int(ends.size()) - 1, best = -1;
+        while (lo <= hi) {  // a longer stretch is never narrower
+            const int mid = (lo + hi) / 2;
+            if (fits(from, ends[mid])) {
+                best = ends[mid];
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return best;
+    }
+    // Where each line starts when every line takes as much as it can: the fewest lines there are.
+    // Empty when a piece does not fit a line or more than `room` lines are needed.
+    QList<int> fill(int from, int worst, int room) const
+    {
+        QList<int> starts;
+        for (int i = from; i < m_text.size();) {
+            if (int(starts.size()) == room) return {};
+            starts << i;
+            i = farthest(i, worst);
+            if (i < 0) return {};
+        }
+        return starts;
+    }
+    // Lines, no more than the box holds, that end at the best places: each line's end costs the
+    // more the worse its place, so the text breaks where it reads best and no more often than it
+    // must ("DN50-PN16-304" over "不锈钢", not "DN50-PN16-304不锈" over "钢"). Equal costs keep the
+    // earlier lines full. Empty when the text does not fit.
+    QList<int> placed(int worst) const
+    {
+        static constexpr int kCost[] = {1, 2, 4, 16, 64};  // by Rank
+        const int n = int(m_text.size());
+        constexpr qint64 none = std::numeric_limits<qint64>::max();
+        QList<int> far(n, -2);  // -2: not measured yet
+        auto farOf = [&](int i) { return far[i] == -2 ? (far[i] = farthest(i, worst)) : far[i]; };
+        // cost[l][i]: the least cost of setting the text from i on at most l lines; next: where
+        // the line starting at i then ends.
+        QList<QList<qint64>> cost(m_capacity + 1, QList<qint64>(n + 1, none));
+        QList<QList<int>> next(m_capacity + 1, QList<int>(n + 1, n));
+        for (int l = 1; l <= m_capacity; ++l) {
+            for (int i = n - 1; i >= 0; --i) {
+                if (i > 0 && m_rank[i] > worst) continue;
+                const int f = farOf(i);
+                if (f == n) {
+                    cost[l][i] = 0;
+                    continue;
+                }
+                for (int j = f; j > i; --j) {
+                    if (m_rank[j] > worst || cost[l - 1][j] == none) continue;
+                    const qint64 c = kCost[m_rank[j]] + cost[l - 1][j];
+                    if (c < cost[l][i]) {
+                        cost[l][i] = c;
+                        next[l][i] = j;
+                    }
+                }
+            }
+        }
+        QList<int> starts;
+        if (cost[m_capacity][0] == none) return starts;
+        for (int i = 0, l = m_capacity; i < n; i = next[l--][i])
+            starts << i;
+        return starts;
+    }
+    QStringList lines(const QList<int> &starts) const
+    {
+        QStringList out;
+        for (int i = 0; i < starts.size(); ++i)
+            out << line(starts[i], i + 1 < starts.size() ? starts[i + 1] : int(m_text.size()));
+        return out;
+    }
+
+private:
+    const QString &m_text;
+    const QList<int> &m_rank;
+    QFontMetricsF m_fm;
+    double m_width;
+    int m_capacity = 1;
 };
 
-// Breaks between words where it can; a word wider than the line (a code, a spec, a model) breaks
-// between its characters, as ideographs do, so that it keeps every character in order.
-Wrapped wrap(const QString &text, const QFont &font, QPaintDevice *device, double width)
+// The largest size in [lo, hi] at which the text fills no more lines than the box holds, ending
+// lines at places of rank `worst` or better; 0 when none does, even at lo. To a twentieth of a point.
+double largestFitting(const QString &text, const QList<int> &rank, const QFont &font, QPaintDevice *device,
+                      double width, double height, double lo, double hi, int worst)
 {
-    Wrapped w;
-    QTextLayout layout(text, font, device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        w.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        w.starts << line.textStart();
-        w.fits = w.fits && line.naturalTextWidth() <= width;
+    auto fitsAt = [&](double s) {
+        const Filler f(text, rank, font, s, device, width, height);
+        return !f.fill(0, worst, f.capacity()).isEmpty();
+    };
+    if (fitsAt(hi)) return hi;
+    if (!fitsAt(lo)) return 0;
+    while (hi - lo > 0.05) {
+        const double mid = (lo + hi) / 2;
+        (fitsAt(mid) ? lo : hi) = mid;
     }
-    layout.endLayout();
-    return w;
+    return lo;
 }
 
 } // namespace
 
-CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, double width, double height)
+CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, double width, double height, CellKind kind, double zoom)
 {
     const QString text = raw.trimmed();
     const double pt = font.pointSizeF();
     const QFontMetricsF fm(font, device);
     if (fm.horizontalAdvance(text) <= width)
         return {{text}, pt, false};
-    if (isFigure(text)) {
+    if (kind == CellKind::Figure) {
         // A figure read as another number is worse than a small one: it shrinks until it fits.
         double s = pt * width / fm.horizontalAdvance(text);
         while (s > 0.5 && QFontMetricsF(sized(font, s), device).horizontalAdvance(text) > width)
             s *= 0.98;
         return {{text}, s, false};
     }
-    auto capacity = [&](double s) {
-        return std::max(1, int(std::floor(height / QFontMetricsF(sized(font, s), device).height() + 1e-9)));
-    };
-    auto fitsAt = [&](double s, Wrapped *w) {
-        *w = wrap(text, sized(font, s), device, width);
-        return w->fits && w->lines.size() <= capacity(s);
-    };
-    Wrapped w;
-    if (fitsAt(pt, &w))
-        return {w.lines, pt, false};
-    const double floorPt = std::min(pt, kFloorPt);
-    if (fitsAt(floorPt, &w)) {
-        // The largest size that still fits, to a twentieth of a point.
-        double lo = floorPt, hi = pt;
-        Wrapped best = w;
-        while (hi - lo > 0.05) {
-            const double mid = (lo + hi) / 2;
-            if (fitsAt(mid, &w)) {
-                lo = mid;
-                best = w;
-            } else {
-                hi = mid;
+    const QList<int> rank = breakRanks(text);
+    // Where the text itself lets lines end, at the best of those places the lines can afford.
+    if (const double s = largestFitting(text, rank, font, device, width, height, std::min(pt, kWordFloorPt * zoom), pt, Opportunity)) {
+        const Filler f(text, rank, font, s, device, width, height);
+        return {f.lines(f.placed(Opportunity)), s, false};
+    }
+    // Else between characters too, at the largest size that fits. Not down to 6 pt does it break
+    // inside a word or a number where beside a symbol or between a letter and a digit fits, nor
+    // inside a number where inside a word fits: "2.5m" over "m" reads as 2.5 metres.
+    const double floorPt = std::min(pt, kCharFloorPt * zoom);
+    if (const double any = largestFitting(text, rank, font, device, width, height, floorPt, pt, InsideNumber)) {
+        const double lo = std::min(any, kWordFloorPt * zoom);
+        for (const int worst : {int(BesideSymbol), int(InsideWord), int(InsideNumber)}) {
+            const double s = worst == InsideNumber ? any : largestFitting(text, rank, font, device, width, height, lo, any, worst);
+            if (s > 0) {
+                const Filler f(text, rank, font, s, device, width, height);
+                return {f.lines(f.placed(worst)), s, false};
             }
         }
-        return {best.lines, lo, false};
     }
     // Too long even so: the lines the box holds at the floor, in the largest font that keeps that
     // many, the last one ending in "…".
-    const int n = capacity(floorPt);
+    const int n = Filler(text, rank, font, floorPt, device, width, height).capacity();
     double s = n == 1 ? pt : std::min(pt, height / (n * fm.height() / pt));
-    while (s > floorPt && capacity(s) < n)
+    while (s > floorPt && Filler(text, rank, font, s, device, width, height).capacity() < n)
         s *= 0.99;
     s = std::max(s, floorPt);
-    w = wrap(text, sized(font, s), device, width);
-    const QFontMetricsF sm(sized(font, s), device);
-    QStringList lines;
-    for (int i = 0; i < std::min<int>(n, w.lines.size()); ++i) {
-        const QString rest = i == n - 1 ? text.mid(w.starts[i]).trimmed() : w.lines[i];
-        lines << (i == n - 1 || sm.horizontalAdvance(rest) > width ? sm.elidedText(rest, Qt::ElideRight, width) : rest);
+    const Filler f(text, rank, font, s, device, width, height);
+    QList<int> starts{0};
+    for (int i = 0; int(starts.size()) < n;) {
+        i = f.farthest(i, InsideNumber);
+        if (i <= 0 || i >= text.size()) break;
+        starts << i;
     }
+    QStringList lines = f.lines(starts);
+    lines.last() = f.metrics().elidedText(f.line(starts.last(), int(text.size())), Qt::ElideRight, width);
     return {lines, s, true};
 }
 
-void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text)
+void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text, CellKind kind, double zoom)
 {
-    const CellFit fit = fitCell(text, p.font(), p.device(), inner.width(), inner.height());
+    const CellFit fit = fitCell(text, p.font(), p.device(), inner.width(), inner.height(), kind, zoom);
     const QFont font = p.font();
     p.setFont(sized(font, fit.pointSize));
     // The lines as one block, each at its own height, placed as the box aligns it.
@@ -544,14 +689,18 @@ void Renderer::render(QPainter &p, double dpmm, const std::function<void()> &nex
         }
         p.setPen(pen);
     };
-    auto drawRow = [&](double top, const QStringList &cells, bool bold, bool titles) {
-        p.setFont(fontOf(m_t.fontSize, bold));
+    enum class RowKind { Titles, Data, Sums };
+    auto drawRow = [&](double top, const QStringList &cells, RowKind row) {
+        p.setFont(fontOf(m_t.fontSize, row != RowKind::Data));
         double x = 0;
         for (int i = 0; i < m_t.columns.size(); ++i) {
             const Column &c = m_t.columns[i];
             const QRectF r(mm(x), mm(top), mm(c.width), mm(m_t.rowHeight));
             p.drawRect(r);
-            drawCell(p, cellTextRect(r, dpmm), titles ? int(Qt::AlignCenter) : alignFlags(c.align), oneLine(cells.value(i)));
+            // Figures are the values of number columns and their sums, whatever other cells hold.
+            const bool figure = row == RowKind::Data ? m_d.isNumberField(c.field) : row == RowKind::Sums && c.sum;
+            drawCell(p, cellTextRect(r, dpmm), row == RowKind::Titles ? int(Qt::AlignCenter) : alignFlags(c.align), oneLine(cells.value(i)),
+                     figure ? CellKind::Figure : CellKind::Text);
             x += c.width;
         }
     };
@@ -574,7 +723,7 @@ void Renderer::render(QPainter &p, double dpmm, const std::function<void()> &nex
         const bool last = page == total - 1;
         // Headings over every page's figures: its rows, or the sums that went to a page of their own.
         if (!m_t.columns.isEmpty() && (!pages[page].isEmpty() || page == 0 || (last && sumRow))) {
-            drawRow(y, titles, true, true);
+            drawRow(y, titles, RowKind::Titles);
             y += m_t.rowHeight;
         }
         if (!m_t.columns.isEmpty()) {
@@ -585,7 +734,7 @@ void Renderer::render(QPainter &p, double dpmm, const std::function<void()> &nex
                     const int idx = m_d.fieldIndex(c.field);
                     cells << (idx >= 0 ? row.value(idx) : QString());
                 }
-                drawRow(y, cells, false, false);
+                drawRow(y, cells, RowKind::Data);
                 y += m_t.rowHeight;
             }
         }
@@ -595,7 +744,7 @@ void Renderer::render(QPainter &p, double dpmm, const std::function<void()> &nex
                 for (int i = 0; i < m_t.columns.size(); ++i)
                     sums << (m_t.columns[i].sum ? sumText(m_t.columns[i].field) : QString());
                 if (!m_t.columns[0].sum) sums[0] = m_t.sumCaption;
-                drawRow(y, sums, true, false);
+                drawRow(y, sums, RowKind::Sums);
                 y += m_t.rowHeight;
             }
             drawMemos(Band::Summary, y, page);

@@ -86,23 +86,33 @@ struct Data {
     QList<QStringList> rows;        // the band's rows, display texts, in print order
     QMap<QString, QString> sums;    // field -> sum as shown; missing ones are summed here
     QMap<QString, QString> titles;  // field -> caption, offered by the designer for new columns
+    // Fields of number columns (quantities, prices, amounts, counts: their type and mask say so).
+    // Their values print as figures; every other field's, a code of digits too, prints as text.
+    QStringList numberFields;
     int fieldIndex(const QString &field) const;
+    bool isNumberField(const QString &field) const;
 };
 
-// How a text prints in a box of so many device pixels (a data-band cell or a memo): on one line in
-// the box's font when it fits. A figure that does not fit goes smaller on one line, never cut. Any
-// other text takes the largest font (never larger than the box's, never below a legible floor)
-// at which it breaks, between words or ideographs (a word wider than a line, as a code or a spec,
-// between its characters), into no more whole lines than the box holds; failing that, it fills the
-// lines the box holds at that floor and ends in "…".
+// How a text prints in a box of so many device pixels (a data-band cell or a memo), as a person
+// would write it by hand there: on one line in the box's font when it fits. A figure (the value of
+// a number column) that does not fit goes smaller on one line, never cut nor broken. Any other text
+// takes the largest size down to 6 pt at which it breaks only where a line may end (blanks, between
+// ideographs, after a slash or a dash before a letter: the Unicode line-breaking rules) into no more
+// lines than the box holds, a smaller single line being such a layout too; only where none fits
+// does a word break between its characters where it does not fit the rest of its line, at the
+// largest size down to 5.5 pt, beside a symbol or between a letter and a digit rather than inside
+// a number; failing that, it fills the lines the box holds at 5.5 pt and ends in "…". `zoom` scales
+// those floors for a page drawn at another scale (the designer's).
+enum class CellKind { Text, Figure };
 struct CellFit {
     QStringList lines;
     double pointSize = 0;
     bool cut = false;
 };
-CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height);
+CellFit fitCell(const QString &text, const QFont &font, QPaintDevice *device, double width, double height,
+                CellKind kind = CellKind::Text, double zoom = 1);
 // Draws every line of the text as fitCell fits it in `inner`, in the painter's font and device.
-void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text);
+void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text, CellKind kind = CellKind::Text, double zoom = 1);
 // Where a text stands inside its frame: a data-band cell's and a memo's, in device pixels of so
 // many per mm. The print, the designer's page and whoever measures them use these.
 QRectF cellTextRect(const QRectF &frame, double pxPerMm);

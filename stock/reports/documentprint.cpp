@@ -183,6 +183,8 @@ report::Data documentLinesData(const DocumentType &type, const QList<QVariantMap
             continue;
         d.fields << field;
         d.titles.insert(field, QString::fromUtf8(f.title));
+        if (f.kind != ColumnKind::Text)
+            d.numberFields << field;
         kinds << f.kind;
     }
     QList<double> sums(d.fields.size(), 0.0);

@@ -1,7 +1,9 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
 // print and on the designer's page: every line a cell's fit returns is drawn, a code without break
-// points breaks between its characters, a figure goes only as small as its cell needs, memos fit
-// their box as cells do, and a 合计 row that goes to a page of its own is headed by the column titles.
+// points prints on one smaller line down to 6 pt and only then breaks between its characters, lines
+// end at the best places the box affords, a figure of a number column goes only as small as its
+// cell needs, memos fit their box as cells do, and a 合计 row that goes to a page of its own is
+// headed by the column titles.
 #include "pagerecorder.h"
 #include "platform/report/pagecanvas.h"
 #include "platform/report/report.h"
@@ -84,10 +86,12 @@ private slots:
     {
         QFETCH(QString, figure);
         QFETCH(double, width);
+        // The amount column of a table: a number column by its field's type.
         Template t = twoColumns(7, width);
-        t.columns[0].align = Align::Right;
+        t.columns[0] = Column{QStringLiteral("je"), QStringLiteral("金额"), width, Align::Right, true};
         Data d;
-        d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+        d.fields = {QStringLiteral("je"), QStringLiteral("sl")};
+        d.numberFields = d.fields;
         d.rows = {{figure, QStringLiteral("1")}};
         const auto rec = recordPrint(t, d);
         const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
@@ -102,21 +106,24 @@ private slots:
                  qPrintable(QStringLiteral("%1 pt where %2 pt fits").arg(cell.pointSize).arg(needed)));
     }
 
-    // A code or a spec without break points breaks between its characters as Chinese text does:
-    // on two lines at the cell's own size where the row holds two, smaller where it holds one (and
-    // no smaller than that needs), and only a text that does not fit at the smallest size ends in
-    // "…", its lines the text's start.
+    // A code or a spec without break points prints on one line at its cell's size where it fits,
+    // else on one smaller line down to 6 pt; only where that does not fit does it break between its
+    // characters: on two lines at the cell's own size where the row holds two, smaller where it
+    // holds one (and no smaller than that needs); only a text that does not fit at the smallest size
+    // ends in "…", its lines the text's start.
     void codesBreakBetweenCharacters_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("rowHeight");
-        QTest::addColumn<QString>("expect");  // own size, smaller, cut
+        QTest::addColumn<QString>("expect");  // own size, one line, smaller, cut
         const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
                                    QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
         for (const QString &c : codes) {
-            // The model's "-" and "/" are break points: it breaks there, smaller if it must.
-            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller") : QStringLiteral("own size");
+            // The model's "/" is a break point: it breaks there, smaller if it must. The short code
+            // fits one line of 6 pt or more and is not broken.
+            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller")
+                                : c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line") : QStringLiteral("own size");
             QTest::newRow(qPrintable(c + QStringLiteral(", row of two lines"))) << c << 24.0 << 12.0 << two;
             QTest::newRow(qPrintable(c + QStringLiteral(", row of one line"))) << c << 16.0 << 7.0 << QStringLiteral("smaller");
         }
@@ -146,11 +153,68 @@ private slots:
             QVERIFY2(code.startsWith(cell.joined().chopped(1)), qPrintable(seen));
             return;
         }
+        if (expect == QLatin1String("one line")) {
+            QVERIFY2(cell.lines == QStringList{code} && cell.pointSize >= 6 && cell.pointSize < 9, qPrintable(seen));
+            return;
+        }
         QVERIFY2(cell.joined() == code && cell.lines.size() == 2, qPrintable(seen));
         if (expect == QLatin1String("own size"))
             QVERIFY2(cell.pointSize == 9.0, qPrintable(seen));
         else
             QVERIFY2(cell.shrunkNoFurtherThanNeeded(cellTextRect(frame, rec->pxPerMm()), 9.0), qPrintable(seen));
+    }
+
+    // Where lines end when a text has more than one way to break: at the best places the box can
+    // afford, in a data-band cell and in a header memo alike (a memo's box as drawn, framed).
+    void linesEndAtTheBestPlaces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QStringList>("lines");
+        // Three lines of a code: between letters and digits, not inside the number.
+        QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
+                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")};
+        // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
+        // whose first ends early at a better place.
+        QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0
+                                       << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")};
+        // A memo two lines high: the phone number whole after the address, not a figure; the
+        // model's variant after its slash; the time under the date.
+        QTest::newRow("memo: address and phone") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢 13800138000") << true << 42.0 << 8.0
+                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三路科技园"), QStringLiteral("7幢 13800138000")};
+        QTest::newRow("memo: model after Chinese") << QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能") << true << 30.0 << 8.0
+                                                   << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")};
+        QTest::newRow("memo: date with time") << QStringLiteral("2025-12-31 10:20:30") << true << 16.0 << 8.0
+                                              << QStringList{QStringLiteral("2025-12-31"), QStringLiteral("10:20:30")};
+    }
+    void linesEndAtTheBestPlaces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, memo);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(QStringList, lines);
+        Template t = twoColumns(height, width);
+        Data d;
+        if (memo) {
+            t.columns.clear();
+            t.memos = {Memo{QStringLiteral("Memo47"), Band::Title, QString(), 18, 2, width, height, 9, false, Align::Left, true}};
+            d.memos.insert(QStringLiteral("Memo47"), text);
+        } else {
+            d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+            d.numberFields = {QStringLiteral("sl")};
+            d.rows = {{text, QStringLiteral("1")}};
+        }
+        const auto rec = recordPrint(t, d);
+        const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+        const QRectF box = memo ? rec->rects.first().rect : rows.value(1).cells.value(0);
+        const auto shown = rec->shown(0, box);
+        const QString seen = shown.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(shown.pointSize);
+        QVERIFY2(shown.inside, qPrintable(seen));
+        QVERIFY2(shown.lines == lines, qPrintable(seen));
+        QVERIFY2(shown.pointSize >= 6, qPrintable(seen));
     }
 
     // A header memo one line high fits what it receives as a cell does, in the print and on the

@@ -14,7 +14,8 @@
 //   in every code, barcode and spec column, broken between their characters.
 // - every field it prints is filled by every form that prints with it: the real forms are opened
 //   over a fixture whose documents, goods, partners and staff have every column set, queried, and
-//   printed; each column of the template must be among the printed fields with a value, each memo
+//   printed; each column of the template must be among the printed fields with a value (a number
+//   column's as a figure, every other one's as text), each memo
 //   the template leaves empty must receive a text, and each [name] of a memo must resolve.
 #include "testdb.h"
 #include "pagerecorder.h"
@@ -297,6 +298,10 @@ QStringList unfilled(const Template &t, const Printed &p)
             any = any || !row.value(i).trimmed().isEmpty();
         if (!any)
             out << who + QStringLiteral("column %1 (%2) is empty on every row").arg(c.field, c.title);
+        // The form says which of its fields are numbers: their values print as figures, on one
+        // line; a code, a barcode or a name prints as text, whatever characters it holds.
+        if (p.data.isNumberField(c.field) != isNumberColumn(c))
+            out << who + QStringLiteral("column %1 (%2) prints as %3").arg(c.field, c.title, isNumberColumn(c) ? QStringLiteral("text") : QStringLiteral("a figure"));
     }
     static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]]+)\\]"));
     auto known = [&p](const QString &key) {
@@ -350,6 +355,8 @@ private slots:
     void goodsNamesAreWhole();
     void typedCodesAndSpecsAreWhole_data();
     void typedCodesAndSpecsAreWhole();
+    void textsAsTyped_data();
+    void textsAsTyped();
     void everyFieldIsFilled();
 
 private:
@@ -379,6 +386,8 @@ void TestTemplates::figuresAreWhole()
     QMap<QString, int> expected;  // figure text -> occurrences on the page
     for (const Column &c : t.columns) {
         d.fields << c.field;
+        if (isNumberColumn(c))
+            d.numberFields << c.field;
         if (isNumberColumn(c) && c.sum) {
             const QString v = kWidest;
             d.sums[c.field] = negativeSums ? QStringLiteral("-") + v : v;
@@ -474,6 +483,8 @@ void TestTemplates::codesAndNamesAreWhole()
         int rows = 1;
         for (const Column &c : t.columns) {
             d.fields << c.field;
+            if (isNumberColumn(c))
+                d.numberFields << c.field;
             bool code = false;
             texts << generatedTexts(c.field, &code);
             isCode << code;
@@ -554,6 +565,8 @@ void TestTemplates::goodsNamesAreWhole()
     }
     for (const Column &c : t.columns) {
         d.fields << c.field;
+        if (isNumberColumn(c))
+            d.numberFields << c.field;
         if (c.sum) d.sums[c.field] = QStringLiteral("-") + kWidest;
     }
     QVERIFY(d.fieldIndex(QStringLiteral("spmc")) >= 0);
@@ -629,8 +642,11 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
     const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
                                QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
     Data d;
-    for (const Column &c : t.columns)
+    for (const Column &c : t.columns) {
         d.fields << c.field;
+        if (isNumberColumn(c))
+            d.numberFields << c.field;
+    }
     for (const QString &code : codes) {
         QStringList row;
         for (const Column &c : t.columns)
@@ -657,6 +673,92 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+// What goods look like as users type them, in the columns of the templates where they were seen
+// misprinted (商品盘点单 sppdgl, 商品入库单 sprkgl, their detail and summary reports): each text
+// prints as it would be written by hand in its box, on the lines given, at the size given or larger
+// and never above the template's. Codes of digits alone are text, not figures: they keep 6 pt and
+// more, broken where they must be. A code after Chinese starts its own line; a spec led by a number
+// breaks before its Chinese, never inside the number. The same digits in a number column are a
+// figure: one line, smaller.
+void TestTemplates::textsAsTyped_data()
+{
+    QTest::addColumn<QString>("tmpl");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("minPt");
+    struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt; };
+    auto s = [](const char *t) { return QString::fromUtf8(t); };
+    const QList<Case> cases = {
+        {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
+        {"EAN-13 code, stock-in", "sprkgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
+        {"EAN-13 in a 14 mm spec", "sppdhz", "spgg", "6901234567892", {s("690123456"), s("7892")}, 6.5},
+        {"20-digit barcode", "sppdgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
+        {"20-digit barcode, stock-in", "sprkgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
+        {"20-digit barcode, count detail", "sppdmx", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
+        {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("690123456789012"), s("34567")}, 6.5},
+        {"11-digit code", "sppdgl", "spbh", "13800138000", {s("13800138000")}, 6},
+        {"model after Chinese", "sppdgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6.5},
+        {"model after Chinese, stock-in", "sprkgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6},
+        {"model after Chinese, count summary", "sppdhz", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
+        {"model after Chinese, stock-in detail", "sprkmx", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
+        {"spec after Chinese", "sppdgl", "spmc", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×2.5mm×6000mm")}, 6},
+        {"spec before Chinese", "sprkgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6.5},
+        {"model between Chinese", "sprkgl", "spmc", "飞利浦HX6730/02电动牙刷", {s("飞利浦HX6730/02"), s("电动牙刷")}, 6.5},
+        {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
+        {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
+        {"flange led by a code", "sprkgl", "spgg", "DN100PN16法兰", {s("DN100PN16"), s("法兰")}, 6.5},
+        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6},
+        {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
+        {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
+        {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC123456"), s("789XYZ")}, 6.5},
+        {"Latin name with blanks", "sppdgl", "spmc", "Apple iPhone 15 Pro Max 256GB", {s("Apple iPhone 15 Pro"), s("Max 256GB")}, 6.5},
+        {"date with time", "sppdmx", "kdrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
+        {"date with time, checked", "sppdmx", "shrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
+        {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
+        {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
+    };
+    for (const Case &c : cases)
+        QTest::newRow(c.name) << s(c.tmpl) << s(c.field) << s(c.text) << c.lines << c.minPt;
+}
+
+void TestTemplates::textsAsTyped()
+{
+    QFETCH(QString, tmpl);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(double, minPt);
+    Template t;
+    QVERIFY(t.load(QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
+    // The text in its column, figures in the number columns, the rest short.
+    Data d;
+    QStringList row;
+    int at = -1;
+    for (int i = 0; i < t.columns.size(); ++i) {
+        const Column &c = t.columns[i];
+        d.fields << c.field;
+        if (isNumberColumn(c))
+            d.numberFields << c.field;
+        if (c.field == field)
+            at = i;
+        row << (c.field == field ? text : isNumberColumn(c) ? QStringLiteral("-") + kWidest : QStringLiteral("甲"));
+    }
+    QVERIFY2(at >= 0, qPrintable(field));
+    d.rows << row;
+    const auto rec = kvtest::recordPrint(t, d);
+    const auto rows = bodyRows(*rec, t);
+    QVERIFY(!rows.isEmpty());
+    const auto cell = rec->shown(rows[0].page, rows[0].cells[at]);
+    const QString seen = cell.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(cell.pointSize);
+    QVERIFY2(cell.inside, qPrintable(seen));
+    QVERIFY2(cell.lines == lines, qPrintable(seen));
+    QVERIFY2(cell.pointSize >= minPt && cell.pointSize <= t.fontSize, qPrintable(seen));
+    if (minPt == 0)  // a figure: as large as its room allows
+        QVERIFY2(std::abs(cell.pointSize - cell.neededPointSize(cellTextRect(rows[0].cells[at], rec->pxPerMm()), t.fontSize)) <= 1.5 * cell.step,
+                 qPrintable(seen));
 }
 
 void TestTemplates::everyFieldIsFilled()
