@@ -25,8 +25,9 @@ public:
     InUse() : DbError(kInUseText) {}
 };
 
-// The login lacks a right the action needs (PostgreSQL); the message names it. Thrown before any
-// other session is ended or anything is changed.
+// The login lacks a right the action needs (PostgreSQL), or another session on the set is one it
+// may not end; the message names it. Thrown before any other session is ended or anything is
+// changed.
 class MissingRight : public DbError {
 public:
     explicit MissingRight(const QString &message) : DbError(message) {}
@@ -34,8 +35,10 @@ public:
 
 // The first right the login lacks for an action, in the user's words; empty when it has them all
 // (always on the embedded server, which has no logins). Backing up reads every table and the
-// numbering of each (its sequence); restoring makes the tables anew, which their owner alone may;
-// deleting drops the database (its owner) and its row of the list; modifying updates that row.
+// numbering of each (its sequence). Restoring makes the tables anew as the database's owner, so
+// that the set stays its owner's whoever restores it: the login must be that owner or a member of
+// its role, and the owner must own the tables and may create in the schema. Deleting drops the
+// database (its owner) and its row of the list; modifying updates that row.
 QString missingRightToBackup(Database &set);
 QString missingRightToRestore(Database &set);
 QString missingRightToRemove(Database &master, const QString &sjkmc);
@@ -82,9 +85,12 @@ inline std::function<void(const QString &database, bool forced)> beforeDrop;
 bool databaseExists(Database &master, const QString &sjkmc);
 // Embedded server: another program holds the database file open.
 bool embeddedInUse(const ServerAddress &server, const QString &sjkmc);
-// PostgreSQL: ends every other session on the database; embedded: throws InUse when another
-// program holds it open.
-void endSessions(Database &master, const QString &sjkmc);
+// The job that ends the other sessions on a set, for its messages.
+enum class Job { Restore, Remove };
+// PostgreSQL: ends every other session on the database, whatever its role; one that the login may
+// not end (a superuser's, or any other role's without pg_signal_backend) is named by MissingRight
+// before any is ended. Embedded: throws InUse when another program holds it open.
+void endSessions(Database &db, const QString &sjkmc, Job job);
 // The shipped template beside the program.
 QString templatePath();
 
