@@ -50,7 +50,12 @@ QString storedRows(const ServerAddress &server, const QString &sjkmc)
     QString out;
     for (const schema::Table &t : schema::accountSetTables()) {
         QStringList rows;
-        QSqlQuery q = db.exec(QStringLiteral("select * from %1").arg(t.name));
+        QSqlQuery q;
+        try {
+            q = db.exec(QStringLiteral("select * from %1").arg(t.name));
+        } catch (const DbError &e) {
+            return QStringLiteral("unreadable: ") + e.message();
+        }
         while (q.next()) {
             QStringList values;
             for (int i = 0; i < q.record().count(); ++i)
@@ -408,7 +413,11 @@ private slots:
             QCOMPARE(accountsets::missingRightToRemove(s.master, set), QString());
             // The owner opens the set, reads every table and backs it up.
             for (const schema::Table &t : schema::accountSetTables())
-                ownerSet.exec(QStringLiteral("select * from %1").arg(t.name));
+                try {
+                    ownerSet.exec(QStringLiteral("select * from %1").arg(t.name));
+                } catch (const DbError &e) {
+                    QFAIL(qPrintable(QStringLiteral("the owner cannot read %1: %2").arg(t.name, e.message())));
+                }
             const Outcome backedUp = runBackup(s.server, set, s.tempPath(QStringLiteral("owner.BAK")));
             QVERIFY2(backedUp.ok, qPrintable(backedUp.reason));
         }
