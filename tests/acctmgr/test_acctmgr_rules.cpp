@@ -5,6 +5,7 @@
 #include "holder.h"
 #include "rules.h"
 #include "secondlogin.h"
+#include "shell/admin/clearing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -331,6 +332,77 @@ private slots:
         QVERIFY2(!idle.ping(), "the idle session of the other role was left");
         QVERIFY2(!busy.ping(), "the session inside a transaction was left");
         QCOMPARE(fingerprint(s.server, a), saved);
+    }
+
+    // 数据清空设置 as the README says of the office's role and of a member of the owner's role:
+    // the first clears the items without numbering of their own and is refused the others before
+    // anything is cleared; the second clears everything, as the owner does.
+    void clearingAsTheReadmesRoles()
+    {
+        KV_TEST_SERVER(s);
+        if (s.server.engine != Engine::Postgres)
+            QSKIP("the embedded server has no logins");
+        const QStringList officeClears{QStringLiteral("部门信息"), QStringLiteral("人员信息"), QStringLiteral("仓库信息"),
+                                       QStringLiteral("入库类别"), QStringLiteral("出库类别"), QStringLiteral("结帐方式"),
+                                       QStringLiteral("地区信息"), QStringLiteral("行业信息"), QStringLiteral("往来单位分类"),
+                                       QStringLiteral("商品分类信息"), QStringLiteral("商品单位信息"), QStringLiteral("商品库存信息"),
+                                       QStringLiteral("公司信息设置"), QStringLiteral("权限设置")};
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("清空") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        kvtest::SecondLogin office(s.master), member(s.master);
+        QVERIFY2(office.made(), qPrintable(office.error()));
+        QVERIFY2(member.made(), qPrintable(member.error()));
+        {
+            Database owner;
+            QVERIFY(owner.open(s.server, a));
+            QVERIFY2(office.grantRows(owner), qPrintable(office.error()));
+        }
+        s.master.exec(QStringLiteral("grant %1 to %2").arg(quoteIdentifier(s.server.login), quoteIdentifier(member.name())));
+        // The set goes before its roles: the office's grants are in it.
+        struct DropFirst {
+            kvtest::TestServer &s;
+            QString sjkmc;
+            ~DropFirst() { try { accountsets::dropDatabase(s.master, sjkmc); } catch (const DbError &) {} }
+        } dropFirst{s, a};
+        Database asOffice, asMember;
+        QVERIFY(asOffice.open(office.server(), a));
+        QVERIFY(asMember.open(member.server(), a));
+        admin::DataClearing byOffice(asOffice), byMember(asMember);
+        admin::CheckTreeModel tree;
+        tree.build(byOffice.catalogue());
+        QStringList cleared, refused;
+        for (int i = 0; i < tree.size(); ++i) {
+            if (tree.node(i).key.isEmpty() && tree.node(i).text != admin::kRightsItem)
+                continue;  // a group without tables of its own
+            tree.setAll(admin::Off);
+            tree.setState(i, admin::On);
+            const admin::DataClearing::Plan plan = byOffice.plan(tree);
+            QVERIFY(plan.valid);
+            (byOffice.checkRights(plan).isEmpty() ? cleared : refused) << tree.node(i).text;
+            QCOMPARE(byMember.checkRights(plan), QString());
+        }
+        QCOMPARE(cleared, officeClears);
+        QVERIFY(refused.contains(QStringLiteral("往来单位信息")) && refused.contains(QStringLiteral("商品信息"))
+                && refused.contains(QStringLiteral("采购申请")) && refused.contains(QStringLiteral("操作日志")));
+        // What the office may clear it clears; the member clears everything.
+        tree.setAll(admin::Off);
+        for (int i = 0; i < tree.size(); ++i)
+            if (officeClears.contains(tree.node(i).text))
+                tree.setState(i, admin::On);
+        byOffice.run(byOffice.plan(tree));
+        QCOMPARE(asOffice.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), 0);
+        addUnit(s.server, a, QStringLiteral("桶"));
+        tree.setAll(admin::On);
+        const admin::DataClearing::Plan everything = byMember.plan(tree);
+        QCOMPARE(byMember.checkRights(everything), QString());
+        byMember.run(everything);
+        QCOMPARE(asMember.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), 0);
+        // The owner keeps every right on its set.
+        Database owner;
+        QVERIFY(owner.open(s.server, a));
+        QCOMPARE(accountsets::missingRightToBackup(owner), QString());
+        QCOMPARE(accountsets::missingRightToRestore(owner), QString());
     }
 
     void backupNames()
