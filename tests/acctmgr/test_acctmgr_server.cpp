@@ -375,9 +375,9 @@ private slots:
         QCOMPARE(rowOf(w->grid(), base), -1);
     }
 
-    // A superuser's session on the set, which the owner may not end (pg_signal_backend ends any other
-    // role's): the restore and the delete name it and change nothing, not even the other sessions;
-    // once it has gone both work.
+    // A session on the set that the owner may not end: another role's without pg_signal_backend, a
+    // superuser's with it. The restore and the delete name it and change nothing, not even the other
+    // sessions; once it has gone both work.
     void superuserSessionOnTheSet()
     {
         auto w = mainWindow();
@@ -393,12 +393,28 @@ private slots:
         QVERIFY(!sql(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO desk"), base.toLower()).isNull());
         Database desk, admin;
         QVERIFY(desk.open(cluster().address(QStringLiteral("desk"), QStringLiteral("pw-desk")), base));
-        QVERIFY(admin.open(cluster().address(QStringLiteral("postgres"), QStringLiteral("pw-postgres")), base));
-        const QString pid = admin.scalar(QStringLiteral("select pg_backend_pid()")).toString();
         desk.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("箱")});
         const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
-
         ScriptedDialogs dialogs;
+
+        // Without pg_signal_backend the owner may not end another role's session either.
+        QVERIFY(!sql(QStringLiteral("REVOKE pg_signal_backend FROM sa")).isNull());
+        dialogs.answers = {true};
+        dialogs.files = {bak};
+        w->button(QStringLiteral("restore"))->click();
+        QVERIFY(!sql(QStringLiteral("GRANT pg_signal_backend TO sa")).isNull());
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
+                              QStringLiteral("数据库%1上有登录名desk的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
+                                             "请数据库管理员授予sa pg_signal_backend权限!")
+                                  .arg(base.toLower(), desk.scalar(QStringLiteral("select pg_backend_pid()")).toString()),
+                              QStringLiteral("恢复账套失败!")}));
+        QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
+        dialogs.shown.clear();
+
+        QVERIFY(admin.open(cluster().address(QStringLiteral("postgres"), QStringLiteral("pw-postgres")), base));
+        const QString pid = admin.scalar(QStringLiteral("select pg_backend_pid()")).toString();
+
         dialogs.answers = {true};
         dialogs.files = {bak};
         w->button(QStringLiteral("restore"))->click();
