@@ -199,13 +199,13 @@ private slots:
         // A database that has a role of the run in its grants or as an owner goes before the role.
         struct DropFirst {
             kvtest::TestServer &s;
-            QString sjkmc;
+            QStringList sets;
             ~DropFirst()
             {
-                if (!sjkmc.isEmpty())
+                for (const QString &sjkmc : sets)
                     try { accountsets::dropDatabase(s.master, sjkmc); } catch (const DbError &) {}
             }
-        } dropFirst{s, pg ? a : QString()};
+        } dropFirst{s, pg ? QStringList{a} : QStringList()};
         if (login == QLatin1String("office")) {
             Database setOwner;
             QVERIFY(setOwner.open(s.server, a));
@@ -256,6 +256,8 @@ private slots:
 
         ScriptedDialogs dialogs;
         const QString made = s.newName(QStringLiteral("new"));
+        if (pg)
+            dropFirst.sets << made;
         bool dialogOpened = false;
         // A dialog refused before it opens leaves its filler waiting: it does nothing after this row.
         auto armed = std::make_shared<bool>(true);
@@ -385,7 +387,6 @@ private slots:
             QVERIFY(!accountsets::databaseExists(s.master, a));
             QCOMPARE(listedName(s.master, a), QString());
             QCOMPARE(rowOf(w.grid(), a), -1);
-            dropFirst.sjkmc.clear();
         } else if (action == QLatin1String("create")) {
             QVERIFY(accountsets::databaseExists(s.master, made));
             QCOMPARE(listedName(s.master, made), QStringLiteral("新的") + made);
