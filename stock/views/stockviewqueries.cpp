@@ -39,6 +39,16 @@ void goodsConditions(const SqlDialect &d, const GoodsCriteria &c, const QString 
 
 QString limitText(int limit) { return limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString(); }
 
+// The code shown for a goods whose stock rows or lines spell it in several letter cases and whose
+// master row is gone: the first spelling in byte order, as the embedded engine's min() takes it,
+// whatever the PostgreSQL database's default collation would order first.
+QString firstSpelling(const SqlDialect &d, const QString &column)
+{
+    if (d.engine() == Engine::Postgres)
+        return QStringLiteral("(min(%1 COLLATE \"C\") COLLATE \"default\")").arg(column);
+    return QStringLiteral("min(%1)").arg(column);
+}
+
 // The quantities a view compares or filters on (stock and limits) come as the quantity mask shows
 // them, so that equal values compare equal. Each call rounds one expression and keeps the value of
 // its mark (the same for all), to be bound where the expression stands in the statement.
@@ -58,8 +68,8 @@ struct Rounded {
 // `firstRows` (ORDER BY and LIMIT) stops the sums at the first goods.
 QString summedStock(Rounded &r, const QString &firstRows = QString())
 {
-    return QStringLiteral("(SELECT kv_fold(spbh) AS k, min(spbh) AS spbh, %1 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)%2) a "
-                          "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k").arg(r(QStringLiteral("sum(kcsl)")), firstRows);
+    return QStringLiteral("(SELECT kv_fold(spbh) AS k, %3 AS spbh, %1 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)%2) a "
+                          "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k").arg(r(QStringLiteral("sum(kcsl)")), firstRows, firstSpelling(r.d, QStringLiteral("spbh")));
 }
 
 // The goods' code as its master data writes it, or the stock's for a goods deleted since.
@@ -120,11 +130,11 @@ SqlText wholeStockQuery(const SqlDialect &d, int limit, const GoodsCriteria &c)
         // per goods: slower than hashing the goods once. The join compares under "C" (the same
         // equality, byte for byte, as the database's deterministic default) so that no index serves it.
         t.sql = QStringLiteral("SELECT coalesce(b.spbh, a.spbh) AS spbh, b.spmc, b.spgg, b.spdwmc, b.sptxm, b.spflmc, %1 AS spkcxx, "
-                               "%2 AS spkcsx, b.spbz, a.sumkcsl FROM (SELECT x.k, min(x.spbh) AS spbh, %3 AS sumkcsl FROM "
+                               "%2 AS spkcsx, b.spbz, a.sumkcsl FROM (SELECT x.k, %6 AS spbh, %3 AS sumkcsl FROM "
                                "(SELECT spbh, kv_fold(spbh) AS k, sum(kcsl) AS kcsl FROM sp_spkcb GROUP BY spbh) x GROUP BY x.k) a "
                                "LEFT JOIN sp_spb b ON kv_fold(b.spbh) = a.k COLLATE \"C\"%4 ORDER BY %5")
                     .arg(r(QStringLiteral("b.spkcxx")), r(QStringLiteral("b.spkcsx")), r(QStringLiteral("sum(x.kcsl)")), w.where(),
-                         SqlDialect::ciOrder(QStringLiteral("a.k")));
+                         SqlDialect::ciOrder(QStringLiteral("a.k")), firstSpelling(d, QStringLiteral("x.spbh")));
         t.params = r.params + w.params;
         return t;
     }
@@ -212,7 +222,7 @@ struct BalanceParts {
     bool warehouseName = false; // a condition on the stock rows' warehouse name b.ckmc
 };
 
-SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, const Conditions &outPeriod, bool empty)
+SqlText balanceStatement(const SqlDialect &d, const BalanceParts &parts, const Conditions &inPeriod, const Conditions &outPeriod, bool empty)
 {
     auto where = [&](const Conditions &c) { return empty ? QStringLiteral(" WHERE 1 = 2") : c.where(); };
     const QString goodsJoin = QStringLiteral(" LEFT JOIN sp_spb c ON kv_fold(c.spbh) = kv_fold(%1.spbh)");
@@ -234,14 +244,15 @@ SqlText balanceStatement(const BalanceParts &parts, const Conditions &inPeriod, 
                 "COALESCE(c.sumrksl, 0) AS sumrksl, COALESCE(c.sumrkje, 0) AS sumrkje, COALESCE(d.sumcksl, 0) AS sumcksl, "
                 "COALESCE(d.sumckje, 0) AS sumckje, COALESCE(b.sumkcsl, 0) AS sumkcsl, COALESCE(b.sumkcje, 0) AS sumkcje, "
                 "e.spmc, e.sptxm, e.spgg, e.spdwmc, e.spflmc, e.spbz FROM ("
-                "SELECT kv_fold(u.spbh) AS k, min(u.spbh) AS spbh FROM (SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) u "
+                "SELECT kv_fold(u.spbh) AS k, %6 AS spbh FROM (SELECT a.spbh%1 UNION SELECT b.spbh%2 UNION SELECT b.spbh%3) u "
                 "GROUP BY kv_fold(u.spbh)) a "
                 "LEFT JOIN (SELECT kv_fold(a.spbh) AS k, sum(a.qcsl) AS sumqcsl, sum(a.qcsl * c.spcbj) AS sumqcje, sum(a.kcsl) AS sumkcsl, "
                 "sum(a.kcsl * c.spcbj) AS sumkcje%4 GROUP BY kv_fold(a.spbh)) b ON b.k = a.k "
                 "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumrkje, sum(b.kcsl) AS sumrksl%2 GROUP BY kv_fold(b.spbh)) c ON c.k = a.k "
                 "LEFT JOIN (SELECT kv_fold(b.spbh) AS k, sum(b.je) AS sumckje, sum(b.kcsl) AS sumcksl%3 GROUP BY kv_fold(b.spbh)) d ON d.k = a.k "
                 "LEFT JOIN sp_spb e ON kv_fold(e.spbh) = a.k ORDER BY %5")
-                .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock), SqlDialect::ciOrder(QStringLiteral("a.k")));
+                .arg(stockKeysFrom + where(parts.stock), inFrom, outFrom, stockSumsFrom + where(parts.stock), SqlDialect::ciOrder(QStringLiteral("a.k")),
+                     firstSpelling(d, QStringLiteral("u.spbh")));
     // Values in the order of their places: goods codes (stock, in, out), then the sums (stock, in, out).
     if (!empty)
         t.params = parts.stock.params + inPeriod.params + outPeriod.params + parts.stock.params + inPeriod.params + outPeriod.params;
@@ -292,12 +303,12 @@ SqlText balanceQuery(const SqlDialect &d, const BalanceCriteria &c)
         in.add(QStringLiteral("a.kdrq < ?"), {to});
         out.add(QStringLiteral("a.kdrq < ?"), {to});
     }
-    return balanceStatement(parts, in, out, false);
+    return balanceStatement(d, parts, in, out, false);
 }
 
-SqlText balanceEmptyQuery(const SqlDialect &)
+SqlText balanceEmptyQuery(const SqlDialect &d)
 {
-    return balanceStatement({}, {}, {}, true);
+    return balanceStatement(d, {}, {}, {}, true);
 }
 
 } // namespace kv::stockviews

@@ -5,6 +5,7 @@
 #include "holder.h"
 #include "rules.h"
 #include "secondlogin.h"
+#include "shell/admin/clearing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -292,86 +293,116 @@ private slots:
         }
     }
 
-    // The office's role under exactly the README's grants: its backup works, and what stays with
-    // the owner (delete, restore, modify) is refused naming the right, with no session ended and
-    // nothing changed. Without the grant on the numbering, its backup says which right it lacks.
-    void secondLoginUnderTheReadmesGrants()
+    // The owner's restore ends every other session on the set, whatever its role: the office's
+    // role (README's grants) with one idle session and one inside a transaction, which holds a lock
+    // the restore needs. Both are ended and the restore is done; it does not wait out its lock wait.
+    void ownersRestoreEndsEveryRolesSessions()
+    {
+        KV_TEST_SERVER(s);
+        if (s.server.engine != Engine::Postgres)
+            QSKIP("the embedded server's sets are one program's at a time; databaseInUse tests its refusal");
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("会话") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        const QString bak = s.tempPath(QStringLiteral("sessions.BAK"));
+        QVERIFY(runBackup(s.server, a, bak).ok);
+        const QStringList saved = fingerprint(s.server, a);
+        addUnit(s.server, a, QStringLiteral("桶"));
+        kvtest::SecondLogin clerk(s.master);
+        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
+        {
+            Database owner;
+            QVERIFY(owner.open(s.server, a));
+            QVERIFY2(clerk.grantRows(owner), qPrintable(clerk.error()));
+        }
+        Database idle, busy;
+        QVERIFY(idle.open(clerk.server(), a));
+        QVERIFY(busy.open(clerk.server(), a));
+        // An open document form's transaction: it has read the units and holds their table.
+        busy.exec(QStringLiteral("begin"));
+        QCOMPARE(busy.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), 2);
+        auto sessions = [&] {
+            return s.master.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = ? and usename = ?"),
+                                   {a.toLower(), clerk.name()}).toInt();
+        };
+        QCOMPARE(sessions(), 2);
+        const Outcome o = runRestore(s.server, a, bak);
+        QVERIFY2(o.ok, qPrintable(o.reason + QLatin1Char(' ') + o.message));
+        QCOMPARE(o.message, QStringLiteral("恢复账套成功!"));
+        QVERIFY2(!idle.ping(), "the idle session of the other role was left");
+        QVERIFY2(!busy.ping(), "the session inside a transaction was left");
+        QCOMPARE(fingerprint(s.server, a), saved);
+    }
+
+    // 数据清空设置 as the README says of the office's role and of a member of the owner's role:
+    // the first clears the items without numbering of their own and is refused the others before
+    // anything is cleared; the second clears everything, as the owner does.
+    void clearingAsTheReadmesRoles()
     {
         KV_TEST_SERVER(s);
         if (s.server.engine != Engine::Postgres)
             QSKIP("the embedded server has no logins");
+        const QStringList officeClears{QStringLiteral("部门信息"), QStringLiteral("人员信息"), QStringLiteral("仓库信息"),
+                                       QStringLiteral("入库类别"), QStringLiteral("出库类别"), QStringLiteral("结帐方式"),
+                                       QStringLiteral("地区信息"), QStringLiteral("行业信息"), QStringLiteral("往来单位分类"),
+                                       QStringLiteral("商品分类信息"), QStringLiteral("商品单位信息"), QStringLiteral("商品库存信息"),
+                                       QStringLiteral("公司信息设置"), QStringLiteral("权限设置")};
         const QString a = s.newName();
-        const QString ztmc = QStringLiteral("职员") + a;
-        s.create(a, ztmc, QStringLiteral("备注"));
+        s.create(a, QStringLiteral("清空") + a);
         addUnit(s.server, a, QStringLiteral("箱"));
-        kvtest::SecondLogin clerk(s.master);
-        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
+        kvtest::SecondLogin office(s.master), member(s.master);
+        QVERIFY2(office.made(), qPrintable(office.error()));
+        QVERIFY2(member.made(), qPrintable(member.error()));
+        {
+            Database owner;
+            QVERIFY(owner.open(s.server, a));
+            QVERIFY2(office.grantRows(owner), qPrintable(office.error()));
+        }
+        s.master.exec(QStringLiteral("grant %1 to %2").arg(quoteIdentifier(s.server.login), quoteIdentifier(member.name())));
+        // The set goes before its roles: the office's grants are in it.
+        struct DropFirst {
+            kvtest::TestServer &s;
+            QString sjkmc;
+            ~DropFirst() { try { accountsets::dropDatabase(s.master, sjkmc); } catch (const DbError &) {} }
+        } dropFirst{s, a};
+        Database asOffice, asMember;
+        QVERIFY(asOffice.open(office.server(), a));
+        QVERIFY(asMember.open(member.server(), a));
+        admin::DataClearing byOffice(asOffice), byMember(asMember);
+        admin::CheckTreeModel tree;
+        tree.build(byOffice.catalogue());
+        QStringList cleared, refused;
+        for (int i = 0; i < tree.size(); ++i) {
+            if (tree.node(i).key.isEmpty() && tree.node(i).text != admin::kRightsItem)
+                continue;  // a group without tables of its own
+            tree.setAll(admin::Off);
+            tree.setState(i, admin::On);
+            const admin::DataClearing::Plan plan = byOffice.plan(tree);
+            QVERIFY(plan.valid);
+            (byOffice.checkRights(plan).isEmpty() ? cleared : refused) << tree.node(i).text;
+            QCOMPARE(byMember.checkRights(plan), QString());
+        }
+        QCOMPARE(cleared, officeClears);
+        QVERIFY(refused.contains(QStringLiteral("往来单位信息")) && refused.contains(QStringLiteral("商品信息"))
+                && refused.contains(QStringLiteral("采购申请")) && refused.contains(QStringLiteral("操作日志")));
+        // What the office may clear it clears; the member clears everything.
+        tree.setAll(admin::Off);
+        for (int i = 0; i < tree.size(); ++i)
+            if (officeClears.contains(tree.node(i).text))
+                tree.setState(i, admin::On);
+        byOffice.run(byOffice.plan(tree));
+        QCOMPARE(asOffice.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), 0);
+        addUnit(s.server, a, QStringLiteral("桶"));
+        tree.setAll(admin::On);
+        const admin::DataClearing::Plan everything = byMember.plan(tree);
+        QCOMPARE(byMember.checkRights(everything), QString());
+        byMember.run(everything);
+        QCOMPARE(asMember.scalar(QStringLiteral("select count(*) from sp_dwb")).toInt(), 0);
+        // The owner keeps every right on its set.
         Database owner;
         QVERIFY(owner.open(s.server, a));
-        QVERIFY2(clerk.grantList(s.master), qPrintable(clerk.error()));
-        QVERIFY2(clerk.grantRows(owner), qPrintable(clerk.error()));
-        const ServerAddress office = clerk.server();
-
-        const QString bak = s.tempPath(QStringLiteral("clerk.BAK"));
-        const Outcome backedUp = runBackup(office, a, bak);
-        QVERIFY2(backedUp.ok, qPrintable(backedUp.reason));
-        QCOMPARE(backedUp.message, text::kBackupDone);
-        QVERIFY(archive::isArchive(bak));
-
-        // Another of the office's computers works on the set meanwhile (a session its own role may end).
-        Database other;
-        QVERIFY(other.open(office, a));
-        Database clerkMaster;
-        QVERIFY(clerkMaster.open(office, Database::masterName()));
-        const QByteArray stored = storedState(s.server, a);
-        auto unchanged = [&] {
-            QVERIFY2(other.ping(), "the other session on the set was ended");
-            QVERIFY(accountsets::databaseExists(s.master, a));
-            QVERIFY(listed(s.master, a, ztmc));
-            QVERIFY(storedState(s.server, a) == stored);
-        };
-        auto names = [&](const QString &message, const QStringList &parts) {
-            QVERIFY2(message.contains(clerk.name()), qPrintable(message));
-            for (const QString &p : parts)
-                QVERIFY2(message.contains(p), qPrintable(message));
-        };
-
-        try {
-            accountsets::remove(clerkMaster, a);
-            QFAIL("the second login's delete was not refused");
-        } catch (const accountsets::MissingRight &e) {
-            names(e.message(), {QStringLiteral("不是数据库%1的所有者").arg(a.toLower()), QStringLiteral("没有删除任何数据")});
-        }
-        unchanged();
-
-        const Outcome restored = runRestore(office, a, bak);
-        QVERIFY(!restored.ok);
-        QCOMPARE(restored.message, text::kRestoreFailed);
-        names(restored.reason, {QStringLiteral("不是数据表sp_"), QStringLiteral("的所有者,不能重建它,所以没有恢复任何数据")});
-        unchanged();
-
-        try {
-            accountsets::modify(clerkMaster, {a, QStringLiteral("改名") + a, QString()});
-            QFAIL("the second login's modify was not refused");
-        } catch (const accountsets::MissingRight &e) {
-            names(e.message(), {QStringLiteral("sp_qrn_ztxxb的UPDATE权限"), QStringLiteral("没有修改任何数据")});
-        }
-        unchanged();
-
-        // The owner is refused none of it.
-        QCOMPARE(accountsets::missingRightToModify(s.master), QString());
-        QCOMPARE(accountsets::missingRightToRemove(s.master, a), QString());
-        QCOMPARE(accountsets::missingRightToRestore(owner), QString());
         QCOMPARE(accountsets::missingRightToBackup(owner), QString());
-
-        // Without the README's grant on the numbering a backup fails naming the sequence and the right.
-        owner.exec(QStringLiteral("revoke select on all sequences in schema public from %1").arg(quoteIdentifier(clerk.name())));
-        const QString bak2 = s.tempPath(QStringLiteral("clerk2.BAK"));
-        const Outcome refused = runBackup(office, a, bak2);
-        QVERIFY(!refused.ok);
-        QCOMPARE(refused.message, text::kBackupFailed);
-        names(refused.reason, {QStringLiteral("没有序列"), QStringLiteral("_seq的SELECT权限")});
-        QVERIFY(!QFileInfo::exists(bak2));
+        QCOMPARE(accountsets::missingRightToRestore(owner), QString());
     }
 
     void backupNames()

@@ -1,7 +1,7 @@
 // mendrel on a PostgreSQL cluster of the test's own, as an office administrator meets it: the server
 // restarted (or the session ended by the server) between two actions, the server stopped, a login
-// role without rights on the account-set list, one without the right to create databases, the
-// office's role under the README's grants, and a forced drop the server refuses. No
+// role without rights on the account-set list, one without the right to create databases, a
+// superuser's session on a set, and a forced drop the server refuses. No
 // text of the database driver reaches the user; every failure is told in the system's own words and
 // changes nothing.
 #include "cluster.h"
@@ -136,6 +136,7 @@ private slots:
         // The role as the README makes it: no superuser.
         QVERIFY(!sql(QStringLiteral("CREATE ROLE sa LOGIN CREATEDB PASSWORD '%1'").arg(kSaPassword)).isNull());
         QVERIFY(!sql(QStringLiteral("GRANT CREATE ON SCHEMA public TO sa")).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT pg_signal_backend TO sa")).isNull());
     }
 
     // An action, the server restarted or the session ended by the server, the next action: it works
@@ -374,90 +375,79 @@ private slots:
         QCOMPARE(rowOf(w->grid(), base), -1);
     }
 
-    // The office's role as the README sets it up, in mendrel's window: 备份账套 works; 删除账套,
-    // 恢复账套 and 修改账套 say which right it lacks, end no session and change nothing; without the
-    // grant on the sequences 备份账套 says which before "备份账套失败!".
-    void officeRoleInTheWindow()
+    // A session on the set that the owner may not end: another role's without pg_signal_backend, a
+    // superuser's with it. The restore and the delete name it and change nothing, not even the other
+    // sessions; once it has gone both work.
+    void superuserSessionOnTheSet()
     {
-        const QString base = QStringLiteral("o") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-        {
-            auto w = mainWindow();
-            QVERIFY(w);
-            accountsets::create(*w->connection(), {base, QStringLiteral("办公") + base, QString()}, kvtest::TestServer::templateFile());
-        }
-        QVERIFY(!sql(QStringLiteral("CREATE ROLE office LOGIN PASSWORD 'pw-office'")).isNull());
-        QVERIFY(!sql(QStringLiteral("GRANT SELECT ON sp_qrn_ztxxb TO office")).isNull());
-        QVERIFY(!sql(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO office"), base.toLower()).isNull());
-        QVERIFY(!sql(QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO office"), base.toLower()).isNull());
-        QStringList messages;
-        auto master = login(QStringLiteral("office"), QStringLiteral("pw-office"), &messages);
-        QVERIFY(master);
-        QCOMPARE(messages, QStringList());
-        Tsp_servermain_frm w;
-        w.setTemplatePath(kvtest::TestServer::templateFile());
-        w.setConnection(std::move(master));
-        w.show();
-        w.grid()->setCurrentRow(rowOf(w.grid(), base));
-        QVERIFY(w.grid()->currentRow() >= 0);
-        Database other;  // another of the office's computers on the set
-        QVERIFY(other.open(cluster().address(QStringLiteral("office"), QStringLiteral("pw-office")), base));
+        auto w = mainWindow();
+        QVERIFY(w);
+        const QString base = QStringLiteral("u") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        accountsets::create(*w->connection(), {base, QStringLiteral("超级") + base, QString()}, kvtest::TestServer::templateFile());
+        w->reload();
+        w->grid()->setCurrentRow(rowOf(w->grid(), base));
         const QString bak = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
-
+        QCOMPARE(runBackup(cluster().address(QStringLiteral("sa"), kSaPassword), base, bak).message, QStringLiteral("备份账套成功!"));
+        QVERIFY(!sql(QStringLiteral("ALTER ROLE postgres PASSWORD 'pw-postgres'")).isNull());
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE desk LOGIN PASSWORD 'pw-desk'")).isNull());
+        QVERIFY(!sql(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON ALL TABLES IN SCHEMA public TO desk"), base.toLower()).isNull());
+        Database desk, admin;
+        QVERIFY(desk.open(cluster().address(QStringLiteral("desk"), QStringLiteral("pw-desk")), base));
+        desk.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {QStringLiteral("箱")});
+        const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
         ScriptedDialogs dialogs;
+
+        // Without pg_signal_backend the owner may not end another role's session either.
+        QVERIFY(!sql(QStringLiteral("REVOKE pg_signal_backend FROM sa")).isNull());
         dialogs.answers = {true};
         dialogs.files = {bak};
-        w.button(QStringLiteral("backup"))->click();
-        QCOMPARE(dialogs.texts(), (QStringList{text::kBackupQuestion, text::kBackupDone}));
-        QVERIFY(archive::isArchive(bak));
+        w->button(QStringLiteral("restore"))->click();
+        QVERIFY(!sql(QStringLiteral("GRANT pg_signal_backend TO sa")).isNull());
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
+                              QStringLiteral("数据库%1上有登录名desk的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
+                                             "请数据库管理员授予sa pg_signal_backend权限!")
+                                  .arg(base.toLower(), desk.scalar(QStringLiteral("select pg_backend_pid()")).toString()),
+                              QStringLiteral("恢复账套失败!")}));
+        QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
         dialogs.shown.clear();
 
-        const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
-        // The message said names the login and the right.
-        auto refusedNaming = [&](const QString &said, const QString &right) {
-            QVERIFY2(said.contains(QStringLiteral("登录名office")) && said.contains(right), qPrintable(dialogs.texts().join('\n')));
-            QVERIFY2(other.ping(), "the other session on the set was ended");
-            QVERIFY(databaseThere(base));
-            QCOMPARE(listed(base), QStringLiteral("办公") + base);
-            QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
-            QVERIFY(rowOf(w.grid(), base) >= 0);
-            dialogs.shown.clear();
-        };
-        dialogs.answers = {true};
-        w.button(QStringLiteral("delete"))->click();
-        QCOMPARE(dialogs.texts().size(), 2);
-        QCOMPARE(dialogs.texts().first(), text::kDeleteQuestion);
-        refusedNaming(dialogs.texts().value(1), QStringLiteral("不是数据库%1的所有者").arg(base.toLower()));
+        QVERIFY(admin.open(cluster().address(QStringLiteral("postgres"), QStringLiteral("pw-postgres")), base));
+        const QString pid = admin.scalar(QStringLiteral("select pg_backend_pid()")).toString();
 
         dialogs.answers = {true};
         dialogs.files = {bak};
-        w.button(QStringLiteral("restore"))->click();
-        QCOMPARE(dialogs.texts().size(), 3);
-        QCOMPARE(dialogs.texts().first(), text::kRestoreQuestion);
-        QCOMPARE(dialogs.texts().last(), text::kRestoreFailed);
-        refusedNaming(dialogs.texts().value(1), QStringLiteral("的所有者,不能重建它"));
-
-        // Refused before the dialog opens: a dialog that opened would be closed unsaved.
-        bool dialogOpened = false;
-        QTimer::singleShot(0, [&] {
-            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                dialogOpened = true;
-                d->reject();
-            }
-        });
-        w.button(QStringLiteral("modify"))->click();
-        QVERIFY(!dialogOpened);
-        QCOMPARE(dialogs.texts().size(), 1);
-        refusedNaming(dialogs.texts().value(0), QStringLiteral("sp_qrn_ztxxb的UPDATE权限"));
-
-        QVERIFY(!sql(QStringLiteral("REVOKE SELECT ON ALL SEQUENCES IN SCHEMA public FROM office"), base.toLower()).isNull());
-        const QString bak2 = m_home.path() + QLatin1Char('/') + base + QStringLiteral("b.BAK");
+        w->button(QStringLiteral("restore"))->click();
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
+                              QStringLiteral("数据库%1上有超级用户postgres的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
+                                             "请先让这个会话退出后再恢复!").arg(base.toLower(), pid),
+                              QStringLiteral("恢复账套失败!")}));
+        dialogs.shown.clear();
         dialogs.answers = {true};
-        dialogs.files = {bak2};
-        w.button(QStringLiteral("backup"))->click();
-        QCOMPARE(dialogs.texts().size(), 3);
-        QCOMPARE(dialogs.texts().last(), text::kBackupFailed);
-        refusedNaming(dialogs.texts().value(1), QStringLiteral("_seq的SELECT权限"));
-        QVERIFY(!QFileInfo::exists(bak2));
+        w->button(QStringLiteral("delete"))->click();
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?"),
+                              QStringLiteral("数据库%1上有超级用户postgres的会话(进程号%2),登录名sa不能结束它,所以没有删除任何数据,"
+                                             "请先让这个会话退出后再删除!").arg(base.toLower(), pid)}));
+        QVERIFY2(desk.ping(), "a refused job ended another session");
+        QVERIFY(admin.ping());
+        QVERIFY(databaseThere(base));
+        QCOMPARE(listed(base), QStringLiteral("超级") + base);
+        QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
+
+        admin.close();
+        QTRY_COMPARE_WITH_TIMEOUT(sql(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)), QStringLiteral("0"), 60000);
+        dialogs.shown.clear();
+        dialogs.answers = {true};
+        dialogs.files = {bak};
+        w->button(QStringLiteral("restore"))->click();
+        QCOMPARE(dialogs.texts().last(), QStringLiteral("恢复账套成功!"));
+        QVERIFY2(!desk.ping(), "the restore left another role's session");
+        QCOMPARE(sql(QStringLiteral("select count(*) from sp_dwb"), base.toLower()), QStringLiteral("0"));
+        desk.close();
+        accountsets::remove(*w->connection(), base);
+        QVERIFY(!databaseThere(base));
     }
 };
 

@@ -8,6 +8,8 @@
 #include "shell/gridkit/gridprint.h"
 #include "stock/pickers/linepickerqueries.h"
 #include "stock/views/stockviews.h"
+#include "schema/archive.h"
+#include "schema/schema.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -106,6 +108,7 @@ private slots:
     void findFormGoodsCode();
     void equalQuantitiesCompareEqual();
     void oneGoodsWhateverTheCase();
+    void deletedGoodsCodeWhateverTheCollation();
 };
 
 namespace {
@@ -213,6 +216,48 @@ void TestStockViews::oneGoodsWhateverTheCase()
     c.from = QDate(2025, 3, 1);
     c.to = QDate(2025, 3, 31);
     QCOMPARE(rowsOf(db, balanceQuery(db.dialect(), c), {"spbh", "sumqcsl", "sumrksl", "sumkcsl", "spmc"}), QStringList{"SP01 2 3 3 螺丝"});
+}
+
+// Stock left by a deleted goods under two letter cases shows one code, the first in byte order, on
+// both engines and whatever the PostgreSQL database's default collation (an ICU zh-CN one orders
+// "del1" before "DEL1").
+void TestStockViews::deletedGoodsCodeWhateverTheCollation()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    auto check = [](Database &db) {
+        warehouse(db, "W1", "一号库");
+        warehouse(db, "W2", "二号库");
+        stock(db, "del1", "W1", 2);
+        stock(db, "DEL1", "W2", 1);
+        document(db, "sprk", "RK1", QDate(2025, 3, 5), "一号库", "del1", 2, 8);
+        document(db, "sprk", "RK2", QDate(2025, 3, 6), "二号库", "DEL1", 1, 4);
+        QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0), {"spbh", "sumkcsl"}), QStringList{"DEL1 3"});
+        QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 100), {"spbh", "sumkcsl"}), QStringList{"DEL1 3"});
+        GoodsCriteria code;
+        code.spbh = "Del1";
+        QCOMPARE(rowsOf(db, wholeStockQuery(db.dialect(), 0, code), {"spbh", "sumkcsl"}), QStringList{"DEL1 3"});
+        BalanceCriteria c;
+        c.from = QDate(2025, 3, 1);
+        c.to = QDate(2025, 3, 31);
+        QCOMPARE(rowsOf(db, balanceQuery(db.dialect(), c), {"spbh", "sumrksl", "sumkcsl"}), QStringList{"DEL1 3 3"});
+    };
+    check(a.db());
+    if (QTest::currentTestFailed() || a.server().engine != Engine::Postgres)
+        return;
+    Database master;
+    QVERIFY(master.open(a.server(), Database::masterName()));
+    const QString name = a.name() + QStringLiteral("icu");
+    master.exec(QStringLiteral("CREATE DATABASE %1 LOCALE_PROVIDER icu ICU_LOCALE 'zh-CN' LOCALE 'C.UTF-8' TEMPLATE template0").arg(name));
+    struct Drop {
+        Database &master;
+        QString name;
+        ~Drop() { try { accountsets::dropDatabase(master, name); } catch (const DbError &) {} }
+    } drop{master, name};
+    Database icu;
+    QVERIFY(icu.open(a.server(), name));
+    QCOMPARE(icu.scalar(QStringLiteral("select min(x) from (values ('DEL1'), ('del1')) v(x)")).toString(), QStringLiteral("del1"));
+    schema::createAccountSet(icu);
+    check(icu);
 }
 
 void TestStockViews::stockOnHand()

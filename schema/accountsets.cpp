@@ -1,0 +1,485 @@
+#include "accountsets.h"
+#include "archive.h"
+#include "schema.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace kv::accountsets {
+
+namespace {
+
+const QStringList &reservedNames()
+{
+    static const QStringList names{QStringLiteral("master"), QStringLiteral("model"), QStringLiteral("msdb"),
+                                   QStringLiteral("tempdb"), QStringLiteral("postgres"), QStringLiteral("template0"),
+                                   QStringLiteral("template1")};
+    return names;
+}
+
+void requireName(const QString &sjkmc)
+{
+    if (!isValidDatabaseName(sjkmc))
+        throw DbError(QStringLiteral("数据库名称只能是英文开头,英文或数字的组合!"));
+}
+
+QString embeddedFile(const ServerAddress &server, const QString &sjkmc)
+{
+    return server.dataDir + QLatin1Char('/') + sjkmc + QStringLiteral(".db");
+}
+
+// The file of an embedded database as it is spelled on disk (names compare without case).
+QString embeddedFileOnDisk(const ServerAddress &server, const QString &sjkmc)
+{
+    const QString exact = embeddedFile(server, sjkmc);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList files = QDir(server.dataDir).entryList({QStringLiteral("*.db")}, QDir::Files);
+    for (const QString &f : files)
+        if (f.compare(sjkmc + QStringLiteral(".db"), Qt::CaseInsensitive) == 0)
+            return server.dataDir + QLatin1Char('/') + f;
+    return {};
+}
+
+// Holds an embedded database for this program alone: every other connection keeps a lock on it while
+// it is open (its WAL index), so an exclusive lock is granted only when nobody else has it open.
+class ExclusiveProbe {
+public:
+    explicit ExclusiveProbe(const QString &file)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(m_h, 0);
+        if (sqlite3_exec(m_h, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
+            m_held = true;
+    }
+    ~ExclusiveProbe()
+    {
+        if (m_held)
+            sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_h)
+            sqlite3_close_v2(m_h);
+    }
+    bool held() const { return m_held; }
+
+private:
+    sqlite3 *m_h = nullptr;
+    bool m_held = false;
+};
+
+} // namespace
+
+QString templatePath()
+{
+    return programDir() + QStringLiteral("/data/Korvane.sys");
+}
+
+bool isValidDatabaseName(const QString &sjkmc)
+{
+    if (sjkmc.isEmpty() || sjkmc.size() > 50)
+        return false;
+    for (int i = 0; i < sjkmc.size(); ++i) {
+        const QChar c = sjkmc[i];
+        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!(letter || (i > 0 && digit)))
+            return false;
+    }
+    return true;
+}
+
+bool isReservedDatabaseName(const QString &sjkmc)
+{
+    for (const QString &n : reservedNames())
+        if (n.compare(sjkmc, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QList<AccountSet> list(Database &master)
+{
+    QList<AccountSet> out;
+    schema::ensureMasterTable(master);
+    QSqlQuery q = master.exec(QStringLiteral("select sjkmc, ztmc, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
+                                             "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
+                              {schema::kApplicationId, schema::kApplicationVersion});
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    return out;
+}
+
+bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc)
+{
+    // Compared here, not by the server: the master database has none of the account sets' functions.
+    const QList<QVariantList> rows = master.rows(QStringLiteral("select ztmc, sjkmc from sp_qrn_ztxxb where yycx = ? and bbh = ?"),
+                                                 {schema::kApplicationId, schema::kApplicationVersion});
+    for (const QVariantList &r : rows)
+        if (sameText(r.value(0).toString(), ztmc) && (exceptSjkmc.isNull() || !sameText(r.value(1).toString(), exceptSjkmc)))
+            return true;
+    return false;
+}
+
+bool databaseExists(Database &master, const QString &sjkmc)
+{
+    if (isReservedDatabaseName(sjkmc))
+        return true;
+    if (master.engine() == Engine::Sqlite)
+        return !embeddedFileOnDisk(master.server(), sjkmc).isEmpty();
+    return master.scalar(QStringLiteral("select 1 from pg_database where lower(datname) = lower(?)"), {sjkmc}).isValid();
+}
+
+bool embeddedInUse(const ServerAddress &server, const QString &sjkmc)
+{
+    const QString file = embeddedFileOnDisk(server, sjkmc);
+    if (file.isEmpty())
+        return false;
+    ExclusiveProbe probe(file);
+    return !probe.held();
+}
+
+namespace {
+
+// The role the user logged in as, also while a job acts as the set's owner.
+QString loginOf(Database &db)
+{
+    return db.scalar(QStringLiteral("select session_user")).toString();
+}
+
+// Runs the rest of a job on a connection as another role (SET ROLE), where the login is a member
+// of it; the connection is the login again afterwards.
+class ActingAs {
+public:
+    ActingAs(Database &db, const QString &role) : m_db(db)
+    {
+        if (db.engine() != Engine::Postgres || role.isEmpty() || role == loginOf(db))
+            return;
+        db.exec(QStringLiteral("SET ROLE %1").arg(quoteIdentifier(role)));
+        m_acting = true;
+    }
+    ~ActingAs()
+    {
+        if (m_acting)
+            try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
+    }
+    ActingAs(const ActingAs &) = delete;
+    ActingAs &operator=(const ActingAs &) = delete;
+
+private:
+    Database &m_db;
+    bool m_acting = false;
+};
+
+// The owner of the set's database (on its own connection), and whether the login may act as it.
+struct SetOwner {
+    QString name;
+    bool loginMay = false;
+};
+
+SetOwner ownerOf(Database &set)
+{
+    const QVariantList row = set.firstRow(QStringLiteral("select pg_get_userbyid(datdba), pg_has_role(session_user, datdba, 'MEMBER') "
+                                                         "from pg_catalog.pg_database where datname = current_database()"),
+                                          {});
+    return {row.value(0).toString(), row.value(1).toBool()};
+}
+
+// The role that new account sets are made as: the owner of the account-set list where the login is
+// a member of it, so that a set belongs to the list's owner whichever member of its role made it.
+QString creatorOf(Database &master)
+{
+    return master.scalar(QStringLiteral("select pg_get_userbyid(relowner) from pg_catalog.pg_class where oid = to_regclass(?) "
+                                        "and pg_has_role(session_user, relowner, 'MEMBER')"),
+                         {schema::kMasterTable})
+        .toString();
+}
+
+// Every table of an account set is made anew as the owner of its database.
+void restoreAsOwner(Database &set, archive::VerifiedArchive &archive)
+{
+    QString owner;
+    if (set.engine() == Engine::Postgres) {
+        owner = ownerOf(set).name;
+        // The name collation that this connection made on opening a set without it is the login's;
+        // the owner takes it over too, as a member of its role may hand it.
+        const QVariant made = set.scalar(QStringLiteral(
+            "select c.oid::regcollation::text from pg_catalog.pg_collation c where c.collnamespace = current_schema()::regnamespace "
+            "and pg_get_userbyid(c.collowner) = session_user and session_user <> ?"), {owner});
+        if (made.isValid())
+            set.exec(QStringLiteral("ALTER COLLATION %1 OWNER TO %2").arg(made.toString(), quoteIdentifier(owner)));
+    }
+    ActingAs acting(set, owner);
+    archive.restoreInto(set);
+}
+
+} // namespace
+
+void endSessions(Database &db, const QString &sjkmc, Job job)
+{
+    requireName(sjkmc);
+    if (db.engine() == Engine::Sqlite) {
+        if (embeddedInUse(db.server(), sjkmc))
+            throw InUse();
+        return;
+    }
+    // Sessions of every role: pg_stat_activity names the role of each to anyone. The server's own
+    // workers (autovacuum) have none, and give way to the drop or the restore by themselves.
+    const QString others = QStringLiteral(
+        "from pg_catalog.pg_stat_activity s join pg_catalog.pg_roles r on r.oid = s.usesysid "
+        "where s.datname = ? and s.pid <> pg_backend_pid()");
+    const QString superuser = QStringLiteral("(select rolsuper from pg_catalog.pg_roles where rolname = current_user)");
+    // A superuser's session may be ended by a superuser alone; another role's by a member of that
+    // role or of pg_signal_backend. Such a session is named before any is ended.
+    const QVariantList refused = db.firstRow(
+        QStringLiteral("select s.pid, s.usename, r.rolsuper, current_user, s.datname ") + others
+            + QStringLiteral(" and ((r.rolsuper and not %1) or not (pg_has_role(s.usesysid, 'USAGE') "
+                             "or pg_has_role('pg_signal_backend', 'USAGE'))) order by s.pid").arg(superuser),
+        {sjkmc.toLower()});
+    if (!refused.isEmpty()) {
+        const QString what = job == Job::Restore ? QStringLiteral("恢复") : QStringLiteral("删除");
+        const QString pid = refused[0].toString(), role = refused[1].toString(), database = refused[4].toString();
+        if (refused[2].toBool())
+            throw MissingRight(QStringLiteral("数据库%1上有超级用户%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
+                                              "请先让这个会话退出后再%5!")
+                                   .arg(database, role, pid, loginOf(db), what));
+        throw MissingRight(QStringLiteral("数据库%1上有登录名%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
+                                          "请数据库管理员授予%6 pg_signal_backend权限!")
+                               .arg(database, role, pid, loginOf(db), what, refused[3].toString()));
+    }
+    db.exec(QStringLiteral("select pg_terminate_backend(s.pid) ") + others
+                + QStringLiteral(" and (not r.rolsuper or %1)").arg(superuser),
+            {sjkmc.toLower()});
+}
+
+void createDatabase(Database &master, const QString &sjkmc)
+{
+    requireName(sjkmc);
+    if (databaseExists(master, sjkmc))
+        throw DbError(QStringLiteral("已经存在这个数据库名称,请输入另外一个!"));
+    if (master.engine() == Engine::Postgres)
+        master.exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sjkmc.toLower())));
+}
+
+void dropDatabase(Database &master, const QString &sjkmc)
+{
+    requireName(sjkmc);
+    if (isReservedDatabaseName(sjkmc))
+        throw DbError(QStringLiteral("数据库 %1 不能删除!").arg(sjkmc));
+    if (master.engine() == Engine::Sqlite) {
+        const QString base = embeddedFileOnDisk(master.server(), sjkmc);
+        if (base.isEmpty())
+            return;
+        {
+            ExclusiveProbe probe(base);
+            if (!probe.held() && QFileInfo::exists(base))
+                throw InUse();
+        }
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"), QString()})
+            QFile::remove(base + suffix);
+        if (QFileInfo::exists(base))
+            throw DbError(QStringLiteral("无法删除数据库 %1").arg(sjkmc));
+        return;
+    }
+    const QString name = quoteIdentifier(sjkmc.toLower());
+    try {
+        if (testing::beforeDrop)
+            testing::beforeDrop(sjkmc.toLower(), true);
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    } catch (const DbError &) {
+        // FORCE refuses a login without superuser while an autovacuum worker is on the database; a
+        // plain drop makes the worker stop, and still fails while another session is there.
+        if (testing::beforeDrop)
+            testing::beforeDrop(sjkmc.toLower(), false);
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    }
+}
+
+QString missingRightToBackup(Database &set)
+{
+    if (set.engine() != Engine::Postgres)
+        return {};
+    const QString table = QStringLiteral("select has_table_privilege(to_regclass(?), 'SELECT')");
+    // pg_sequence_last_value reads the next number of each table; SELECT or USAGE allow it.
+    const QString sequence = QStringLiteral("select s, has_sequence_privilege(s, 'SELECT, USAGE') from (select pg_get_serial_sequence(?, ?) as s) x");
+    for (const schema::Table &t : schema::accountSetTables()) {
+        const QVariant may = set.scalar(table, {quoteIdentifier(t.name)});
+        if (may.isNull())
+            continue;  // a missing table fails the backup itself
+        if (!may.toBool())
+            return QStringLiteral("登录名%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(loginOf(set), t.name);
+        for (const schema::Column &c : t.columns) {
+            if (c.type != QLatin1String("identity"))
+                continue;
+            const QVariantList row = set.firstRow(sequence, {t.name, c.name});
+            if (row.size() == 2 && !row[0].isNull() && !row[1].toBool())
+                return QStringLiteral("登录名%1没有序列%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")
+                    .arg(loginOf(set), row[0].toString());
+        }
+    }
+    return {};
+}
+
+QString missingRightToRestore(Database &set)
+{
+    if (set.engine() != Engine::Postgres)
+        return {};
+    const QString login = loginOf(set);
+    const SetOwner owner = ownerOf(set);
+    if (!owner.loginMay)
+        return QStringLiteral("登录名%1不是数据库%2的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")
+            .arg(login, set.scalar(QStringLiteral("select current_database()")).toString());
+    // The restore runs as the owner (a member of its role acts as it): the rights below are its.
+    const QString who = owner.name == login ? QStringLiteral("登录名") + login : QStringLiteral("账套的所有者") + owner.name;
+    const QString handOver = QStringLiteral("%1属于%2,%3不能重建它,所以没有恢复任何数据,请数据库管理员把它的所有者改为%4!");
+    // The restore drops every table and makes it anew, with the program's functions.
+    for (const schema::Table &t : schema::accountSetTables()) {
+        const QVariantList row = set.firstRow(QStringLiteral("select pg_has_role(?, relowner, 'USAGE'), pg_get_userbyid(relowner) "
+                                                             "from pg_catalog.pg_class where oid = to_regclass(?)"),
+                                              {owner.name, quoteIdentifier(t.name)});
+        if (!row.isEmpty() && !row[0].toBool())
+            return handOver.arg(QStringLiteral("数据表") + t.name, row[1].toString(), who, owner.name);
+    }
+    const QVariantList function = set.firstRow(QStringLiteral(
+        "select p.proname, pg_get_userbyid(p.proowner) from pg_catalog.pg_proc p where p.pronamespace = current_schema()::regnamespace"
+        " and p.proname like 'kv\\_%' and not pg_has_role(?, p.proowner, 'USAGE') order by p.proname"), {owner.name});
+    if (!function.isEmpty())
+        return handOver.arg(QStringLiteral("函数") + function[0].toString(), function[1].toString(), who, owner.name);
+    // The schema's owner grants CREATE in it; pg_database_owner stands for the database's owner.
+    const QVariantList schemaRow = set.firstRow(QStringLiteral(
+        "select has_schema_privilege(?, n.oid, 'CREATE'), n.nspname, case when pg_get_userbyid(n.nspowner) = 'pg_database_owner' "
+        "then pg_get_userbyid(d.datdba) else pg_get_userbyid(n.nspowner) end from pg_catalog.pg_namespace n, pg_catalog.pg_database d "
+        "where n.oid = current_schema()::regnamespace and d.datname = current_database()"), {owner.name});
+    if (!schemaRow.isEmpty() && !schemaRow[0].toBool())
+        return QStringLiteral("%1没有模式%2的CREATE权限,所以没有恢复任何数据,请模式%2的所有者%3授予%4这个权限!")
+            .arg(who, schemaRow[1].toString(), schemaRow[2].toString(), owner.name);
+    return {};
+}
+
+QString missingRightToRemove(Database &master, const QString &sjkmc)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    const QString byOwner = QStringLiteral("请用账套的所有者登录后再删除!");
+    const QVariant owns = master.scalar(QStringLiteral("select pg_has_role(datdba, 'USAGE') from pg_catalog.pg_database where lower(datname) = lower(?)"),
+                                        {sjkmc});
+    if (!owns.isNull() && !owns.toBool())
+        return QStringLiteral("登录名%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(loginOf(master), sjkmc.toLower()) + byOwner;
+    const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"), {schema::kMasterTable});
+    if (!may.isNull() && !may.toBool())
+        return QStringLiteral("登录名%1没有数据表%2的DELETE权限,所以没有删除任何数据,").arg(loginOf(master), schema::kMasterTable) + byOwner;
+    return {};
+}
+
+QString missingRightToModify(Database &master)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'UPDATE')"), {schema::kMasterTable});
+    if (!may.isNull() && !may.toBool())
+        return QStringLiteral("登录名%1没有数据表%2的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")
+            .arg(loginOf(master), schema::kMasterTable);
+    return {};
+}
+
+static void checkLengths(const AccountSet &set)
+{
+    // The master table keeps 50 characters for the names and 250 for the remark.
+    if (schema::textLength(set.ztmc) > 50)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("ztmc"), QStringLiteral("账套名称"), 50);
+    if (set.sjkmc.size() > 50)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("sjkmc"), QStringLiteral("数据库名称"), 50);
+    if (schema::textLength(set.bz) > 250)
+        throw schema::TextTooLong(schema::kMasterTable, QStringLiteral("bz"), QStringLiteral("备注"), 250);
+}
+
+void addToList(Database &master, const AccountSet &set)
+{
+    schema::ensureMasterTable(master);
+    checkLengths(set);
+    master.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc, yycx, bbh, bz) values (?, ?, ?, ?, ?)"),
+                {set.sjkmc, set.ztmc, schema::kApplicationId, schema::kApplicationVersion, set.bz});
+}
+
+void create(Database &master, const AccountSet &set, const QString &templateFile)
+{
+    schema::ensureMasterTable(master);
+    checkLengths(set);
+    requireName(set.sjkmc);
+    ActingAs creator(master, master.engine() == Engine::Postgres ? creatorOf(master) : QString());
+    createDatabase(master, set.sjkmc);
+    try {
+        {
+            archive::VerifiedArchive verified(templateFile);
+            Database db;
+            QString error;
+            if (!db.open(master.server(), set.sjkmc, &error, true))
+                throw DbError(error);
+            restoreAsOwner(db, verified);
+        }
+        addToList(master, set);
+    } catch (...) {
+        // Nothing stays behind: no database without its row.
+        try { dropDatabase(master, set.sjkmc); } catch (...) {}
+        throw;
+    }
+}
+
+void modify(Database &master, const AccountSet &set)
+{
+    checkLengths(set);
+    if (const QString missing = missingRightToModify(master); !missing.isEmpty())
+        throw MissingRight(missing);
+    const int n = master.execAffected(QStringLiteral("update sp_qrn_ztxxb set ztmc = ?, bz = ?, yycx = ?, bbh = ? where sjkmc = ?"),
+                                      {set.ztmc, set.bz, schema::kApplicationId, schema::kApplicationVersion, set.sjkmc});
+    if (n != 1)
+        throw DbError(QStringLiteral("账套 %1 不存在!").arg(set.sjkmc));
+}
+
+void remove(Database &master, const QString &sjkmc)
+{
+    requireName(sjkmc);
+    if (const QString missing = missingRightToRemove(master, sjkmc); !missing.isEmpty())
+        throw MissingRight(missing);
+    endSessions(master, sjkmc, Job::Remove);
+    if (databaseExists(master, sjkmc) && !isReservedDatabaseName(sjkmc))
+        dropDatabase(master, sjkmc);
+    master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {sjkmc});
+}
+
+void backup(const ServerAddress &server, const QString &sjkmc, const QString &path)
+{
+    requireName(sjkmc);
+    Database db;
+    QString error;
+    if (!db.open(server, sjkmc, &error))
+        throw DbError(error);
+    if (const QString missing = missingRightToBackup(db); !missing.isEmpty())
+        throw MissingRight(missing);
+    archive::backup(db, path);
+}
+
+void restore(const ServerAddress &server, const QString &sjkmc, const QString &path)
+{
+    requireName(sjkmc);
+    // The file is verified whole before anyone's session is ended or anything is changed.
+    archive::VerifiedArchive verified(path);
+    if (server.engine == Engine::Sqlite && embeddedInUse(server, sjkmc))
+        throw InUse();
+    // The sessions ended below may take a moment to let go of their locks.
+    ServerAddress own = server;
+    own.lockTimeoutMs = qMax(server.lockTimeoutMs, 60000);
+    Database db;
+    QString error;
+    if (!db.open(own, sjkmc, &error))
+        throw DbError(error);
+    if (const QString missing = missingRightToRestore(db); !missing.isEmpty())
+        throw MissingRight(missing);
+    if (server.engine == Engine::Postgres)
+        endSessions(db, sjkmc, Job::Restore);
+    restoreAsOwner(db, verified);
+}
+
+} // namespace kv::accountsets
