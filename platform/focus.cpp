@@ -82,7 +82,7 @@ void refocus(QLineEdit *box)
 
 namespace {
 
-// What Tab does from a box that does not step through sections of its own.
+// QWidget's own Tab move, which QDateTimeEdit overrides to step through its sections first.
 struct TabMove : QWidget {
     using QWidget::focusNextPrevChild;
 };
@@ -94,7 +94,6 @@ struct TabMove : QWidget {
 class DateBoxKeys : public QObject {
 public:
     using QObject::QObject;
-    static QString name() { return QStringLiteral("kv_dateBoxKeys"); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -133,11 +132,7 @@ private:
 void installDateBoxKeys()
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && !app->findChild<DateBoxKeys *>(DateBoxKeys::name(), Qt::FindDirectChildrenOnly)) {
-        auto *keys = new DateBoxKeys(app);
-        keys->setObjectName(DateBoxKeys::name());
-        app->installEventFilter(keys);
-    }
+    app->installEventFilter(new DateBoxKeys(app));
 }
 
 } // namespace

@@ -21,9 +21,6 @@ void openWithFocus(QWidget *widget);
 void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
 // Gives the box the focus with its whole text selected, so that the next entry overwrites it.
 void refocus(QLineEdit *box);
-// Every date box of the program (the application's first act installs it): one Tab or Shift+Tab
-// leaves it, the arrow keys move between its sections and typed digits fill them.
-
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
 // After a run from a filter form: the year of its focused date box is selected, so digits typed next
