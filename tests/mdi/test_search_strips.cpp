@@ -353,6 +353,43 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
+    // 打印 in the overflow: its item pops the print menu under the overflow, where the user is,
+    // not where the hidden button last stood.
+    void hiddenPrintPopsUnderTheOverflow_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm";
+        QTest::newRow("staff list") << "Tsp_ry_frm";
+    }
+    void hiddenPrintPopsUnderTheOverflow()
+    {
+        QFETCH(QString, form);
+        ScriptedDialogs dialogs;
+        placeMain(QSize(800, 600));
+        QMdiSubWindow *sub = openChild(form);
+        QVERIFY(sub);
+        narrow(sub);
+        auto *bar = sub->widget()->findChild<QToolBar *>();
+        QVERIFY(bar);
+        QStringList hidden;
+        for (QAbstractButton *b : hiddenButtons(bar))
+            hidden << b->text();
+        const int print = hidden.indexOf(QStringLiteral("打印&P"));
+        QVERIFY2(print >= 0, qPrintable(hidden.join(QLatin1Char(' '))));
+        QMenu *overflow = openOverflow(bar);
+        QVERIFY(overflow);
+        auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        overflow->actions().at(print)->trigger();
+        QTRY_VERIFY(QApplication::activePopupWidget() && QApplication::activePopupWidget() != overflow);
+        auto *printMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(printMenu);
+        QCOMPARE(printMenu->pos(), extension->mapToGlobal(QPoint(0, extension->height())));
+        printMenu->close();
+        overflow->close();
+        closeAll(sub);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
     // A narrow list of an operator without the list's rights, so that some of its hidden buttons
     // are disabled: each item of the overflow menu is enabled exactly as its button is, and
     // follows the button while the menu shows; the Alt key of a disabled hidden button does
