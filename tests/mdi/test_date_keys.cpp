@@ -2,14 +2,12 @@
 // the focus widget): one Tab or one Shift+Tab leaves a box from any of its sections and comes back
 // to it with its first section selected, so a whole date typed then replaces the date; the arrow
 // keys still move between its sections.
-#include "testdb.h"
+#include "menusession.h"
 
 #include "analysis/analysisform.h"
 #include "analysis/members.h"
 #include "platform/dialogs.h"
 #include "shell/admin/czrz_frm.h"
-#include "shell/formregistry.h"
-#include "shell/session.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/documenttype.h"
 #include "stock/reports/reportforms.h"
@@ -22,24 +20,9 @@
 #include <QtTest>
 #include <memory>
 
-namespace kv {
-void registerAllForms();
-}
-
 using namespace kv;
 
 namespace {
-
-QWidget *openForm(const QString &className)
-{
-    for (const FormEntry &e : FormRegistry::instance().entries())
-        if (e.className == className) {
-            QWidget *w = e.factory(nullptr);
-            w->setAttribute(Qt::WA_DeleteOnClose, false);
-            return w;
-        }
-    return nullptr;
-}
 
 // The dialog with the date boxes, made by the form that opens it; the form owns it.
 QDialog *dialogOf(QWidget *form, const QString &which)
@@ -75,21 +58,16 @@ void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 
 class TestDateKeys : public QObject {
     Q_OBJECT
-    std::unique_ptr<kvtest::FreshAccountSet> m_set;
+    kvtest::MenuSession m_session;
 
 private slots:
     void initTestCase()
     {
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
-        m_set = std::make_unique<kvtest::FreshAccountSet>();
-        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
-        QString err;
-        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
-        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-        registerAllForms();
+        m_session.start();
     }
-    void cleanupTestCase() { SessionDb().close(); }
+    void cleanupTestCase() { m_session.finish(); }
 
     void oneTabLeavesEachDateBox_data()
     {
@@ -113,7 +91,7 @@ private slots:
         QFETCH(QString, form);
         QFETCH(QString, dialog);
         ScriptedDialogs dialogs;
-        std::unique_ptr<QWidget> owner(openForm(form));
+        std::unique_ptr<QWidget> owner(kvtest::menuForm(form));
         QVERIFY2(owner, "not on the menu");
         QDialog *d = dialogOf(owner.get(), dialog);
         QVERIFY2(d, "opens no dialog with date boxes");

@@ -2,7 +2,8 @@
 // screen of that size) and at 1024×768: every box of the strip is on the screen, neither in the tool
 // bar's overflow nor cut off; the lists and pickers whose Parts name a box open with the focus in it,
 // so a name typed at once, then Enter, as X sends the keys, finds its rows. The overflow that a
-// narrower list keeps opens its hidden buttons.
+// narrower list keeps (the document lists' too) opens its hidden buttons, each item enabled as its
+// button is; every list button's Alt key works, shown or hidden.
 #include "mainonscreens.h"
 
 #include "masterdata/goods/master/sp_frm.h"
