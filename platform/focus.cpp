@@ -1,7 +1,10 @@
 #include "platform/focus.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -76,6 +79,65 @@ void refocus(QLineEdit *box)
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
 }
+
+namespace {
+
+// QWidget's own Tab move, which QDateTimeEdit overrides to step through its sections first.
+struct TabMove : QWidget {
+    using QWidget::focusNextPrevChild;
+};
+
+// Tab and Shift+Tab leave a date box at once (Qt's first step through its sections, so the next
+// box took three Tabs); the arrow keys still move between its sections and typed digits fill them.
+// A box entered by Shift+Tab selects its first section, as one entered by Tab does, so a whole
+// date typed at once replaces the date whichever way the user came.
+class DateBoxKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            return tab(watched, static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason)
+            if (auto *date = qobject_cast<QDateTimeEdit *>(watched)) {
+                QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(date, &in);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    static bool tab(QObject *watched, QKeyEvent *k)
+    {
+        // As QWidget takes them: Ctrl and Alt make other keys of Tab.
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        auto *date = qobject_cast<QDateTimeEdit *>(watched);
+        QWidget *parent = date ? date->parentWidget() : nullptr;
+        // A cell editor's Tab is its view's (the delegate's filter takes it).
+        if (!parent || date->isWindow() || qobject_cast<QAbstractItemView *>(parent->parentWidget()))
+            return false;
+        const bool next = k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier);
+        bool (QWidget::*move)(bool) = &TabMove::focusNextPrevChild;
+        (parent->*move)(next);
+        return true;
+    }
+};
+
+// Once per application, before any window opens: every program that has date boxes and its tests
+// get the same keys.
+void installDateBoxKeys()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new DateBoxKeys(app));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDateBoxKeys)
 
 void commitTypedDate(QWidget *form)
 {

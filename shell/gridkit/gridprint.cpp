@@ -4,6 +4,7 @@
 #include "platform/grid/listgrid.h"
 #include "platform/report/designer.h"
 #include "platform/report/gridreport.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/session.h"
 
 #include <QAbstractButton>
@@ -26,9 +27,7 @@ GridPrint::GridPrint(const QString &templateName, const QString &noun, ListGrid 
 
 void GridPrint::attach(QAbstractButton *printButton)
 {
-    connect(printButton, &QAbstractButton::clicked, this, [this, printButton] {
-        m_menu->popup(printButton->mapToGlobal(QPoint(0, printButton->height())));
-    });
+    connect(printButton, &QAbstractButton::clicked, this, [this, printButton] { popUnder(m_menu, printButton); });
 }
 
 report::Data GridPrint::printData() const

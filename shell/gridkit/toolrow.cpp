@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -101,6 +102,68 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
+// A button the bar has put into its overflow (hidden there, its action still shown).
+bool inOverflow(const QAction *action, const QWidget *button)
+{
+    return action->isVisible() && button->isHidden();
+}
+
+// Keeps a menu item enabled exactly as its button is, for as long as the item lives.
+class EnabledAsButton : public QObject {
+public:
+    EnabledAsButton(QAction *item, QAbstractButton *button) : QObject(item), m_item(item)
+    {
+        item->setEnabled(button->isEnabled());
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::EnabledChange)
+            m_item->setEnabled(static_cast<QWidget *>(o)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction *m_item;
+};
+
+// A button's Alt key while the button is in the overflow: Qt matches no key of a hidden widget.
+// Off while the button shows (its own key serves then, and the two never clash) or is disabled.
+class OverflowKey : public QShortcut {
+public:
+    OverflowKey(QToolBar *bar, QAction *action, QAbstractButton *button)
+        : QShortcut(QKeySequence::mnemonic(button->text()), bar), m_action(action), m_button(button)
+    {
+        button->installEventFilter(this);
+        connect(action, &QAction::changed, this, &OverflowKey::update);
+        connect(this, &QShortcut::activated, button, &QAbstractButton::click);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::EnabledChange:
+            update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void update() { setEnabled(m_action && m_button && inOverflow(m_action, m_button) && m_button->isEnabled()); }
+
+    QPointer<QAction> m_action;
+    QPointer<QAbstractButton> m_button;
+};
+
 // Opens the menu of the hidden buttons in place of the tool bar's own expansion.
 class OverflowOpener : public QObject {
 public:
@@ -131,10 +194,10 @@ private:
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (QAction *a : m_bar->actions()) {
             auto *button = qobject_cast<QAbstractButton *>(m_bar->widgetForAction(a));
-            if (!a->isVisible() || !button || !button->isHidden())
+            if (!button || !inOverflow(a, button))
                 continue;
             QAction *item = menu->addAction(button->text());
-            item->setEnabled(button->isEnabled());
+            new EnabledAsButton(item, button);
             QPointer<QAbstractButton> target = button;
             QObject::connect(item, &QAction::triggered, button, [target] {
                 if (target)
@@ -182,6 +245,18 @@ void overflowMenu(QToolBar *bar)
 {
     if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
         extension->installEventFilter(new OverflowOpener(bar, extension));
+    for (QAction *a : bar->actions())
+        if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); button && !QKeySequence::mnemonic(button->text()).isEmpty())
+            new OverflowKey(bar, a, button);
+}
+
+void popUnder(QMenu *menu, QWidget *button)
+{
+    QWidget *under = button;
+    if (auto *bar = qobject_cast<QToolBar *>(button->parentWidget()); bar && button->isHidden())
+        under = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+    if (under)
+        menu->popup(under->mapToGlobal(QPoint(0, under->height())));
 }
 
 } // namespace kv

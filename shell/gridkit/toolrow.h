@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QMenu;
 class QToolBar;
 
 namespace kv {
@@ -28,7 +29,10 @@ private:
 
 // Qt's tool bar opens its overflow (») only inside a main window's tool-bar area; a list's bar
 // lives in the list. Here the overflow pops a menu of the buttons that did not fit, each item doing
-// what its button does (enabled as the button is).
+// what its button does and enabled exactly as its button is while the menu shows; and the Alt key
+// of a button in the overflow still works. Called once the bar holds its buttons.
 void overflowMenu(QToolBar *bar);
+// Pops `menu` under the button, or under the bar's overflow while the button is in it.
+void popUnder(QMenu *menu, QWidget *button);
 
 } // namespace kv

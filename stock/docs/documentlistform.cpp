@@ -5,6 +5,7 @@
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/gridkit/pickerwindow.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
@@ -169,6 +170,8 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         bar->addWidget(b);
         m_buttons.insert(i + 1, b);
     }
+    // A window narrower than the thirteen buttons keeps the rest in the overflow (»).
+    overflowMenu(bar);
     lay->addWidget(bar);
 
     m_printMenu = new QMenu(this);
@@ -205,8 +208,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
     connect(m_buttons[6], &QToolButton::clicked, this, &DocumentListForm::audit);
     connect(m_buttons[7], &QToolButton::clicked, this, &DocumentListForm::reverseAudit);
     connect(m_buttons[8], &QToolButton::clicked, this, &DocumentListForm::voidDocument);
-    connect(m_buttons[9], &QToolButton::clicked, this,
-            [this] { m_printMenu->popup(m_buttons[9]->mapToGlobal(QPoint(0, m_buttons[9]->height()))); });
+    connect(m_buttons[9], &QToolButton::clicked, this, [this] { popUnder(m_printMenu, m_buttons[9]); });
     connect(m_buttons[10], &QToolButton::clicked, this, &DocumentListForm::exportList);
     connect(m_buttons[11], &QToolButton::clicked, this, &DocumentListForm::chooseColumns);
     connect(m_buttons[12], &QToolButton::clicked, this, &DocumentListForm::openSettings);

@@ -2,11 +2,9 @@
 // The real main window on an offscreen screen of a given size (the tests' screens*.json give a
 // desktop and small screens beside it): where a user at that screen would meet a form, and whether
 // a box of it is seen whole there.
-#include "testdb.h"
+#include "menusession.h"
 
-#include "shell/formregistry.h"
 #include "shell/mainwin/main_frm.h"
-#include "shell/session.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -16,10 +14,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace kv {
-void registerAllForms();
-}
 
 namespace kvtest {
 
@@ -59,20 +53,15 @@ inline QString unseen(QWidget *box)
 
 // A fresh account set, the session on it as the administrator, and the main window shown.
 struct MainOnScreens {
-    std::unique_ptr<FreshAccountSet> set;
+    MenuSession session;
     std::unique_ptr<kv::Tsp_main_frm> main;
 
     // `seed` fills the set before the main window opens on it.
     void start(const std::function<void(kv::Database &)> &seed = {})
     {
-        set = std::make_unique<FreshAccountSet>();
-        QVERIFY2(set->ok(), qPrintable(set->error()));
-        QString err;
-        QVERIFY2(kv::SessionDb().open(set->server(), set->name(), &err), qPrintable(err));
-        if (seed)
-            seed(set->db());
-        kv::CurrentUser = kv::Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-        kv::registerAllForms();
+        session.start(seed);
+        if (QTest::currentTestFailed())
+            return;
         main = std::make_unique<kv::Tsp_main_frm>();
         main->startSession();
         main->keepAliveTimer().stop();
@@ -104,7 +93,7 @@ struct MainOnScreens {
     void finish()
     {
         main.reset();
-        kv::SessionDb().close();
+        session.finish();
     }
 };
 

@@ -2,7 +2,8 @@
 // screen of that size) and at 1024×768: every box of the strip is on the screen, neither in the tool
 // bar's overflow nor cut off; the lists and pickers whose Parts name a box open with the focus in it,
 // so a name typed at once, then Enter, as X sends the keys, finds its rows. The overflow that a
-// narrower list keeps opens its hidden buttons.
+// narrower list keeps (the document lists' too) opens its hidden buttons, each item enabled as its
+// button is; every list button's Alt key works, shown or hidden.
 #include "mainonscreens.h"
 
 #include "masterdata/goods/master/sp_frm.h"
@@ -25,7 +26,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -132,6 +135,32 @@ class TestSearchStrips : public QObject {
             QCoreApplication::processEvents();
         }
         return sub;
+    }
+
+    // The list's window made narrower than its buttons (the user restored and shrank it).
+    static void narrow(QMdiSubWindow *sub)
+    {
+        sub->showNormal();
+        sub->setGeometry(0, 0, 360, 400);
+        QCoreApplication::processEvents();
+    }
+
+    static QMenu *openOverflow(QToolBar *bar)
+    {
+        auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (!extension || !extension->isVisible())
+            return nullptr;
+        QTest::mouseClick(extension, Qt::LeftButton);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    }
+
+    static QList<QAbstractButton *> hiddenButtons(QToolBar *bar)
+    {
+        QList<QAbstractButton *> hidden;
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); b && a->isVisible() && b->isHidden())
+                hidden << b;
+        return hidden;
     }
 
     static void closeAll(QWidget *w)
@@ -280,41 +309,40 @@ private slots:
     void overflowOpensItsHiddenButtons_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::newRow("goods list") << "Tsp_sp_frm";
-        QTest::newRow("partner list") << "Tsp_wldw_frm";
-        QTest::newRow("staff list") << "Tsp_ry_frm";
+        QTest::addColumn<bool>("toolRow");  // its bar in a row with the search strip
+        QTest::newRow("goods list") << "Tsp_sp_frm" << true;
+        QTest::newRow("partner list") << "Tsp_wldw_frm" << true;
+        QTest::newRow("staff list") << "Tsp_ry_frm" << true;
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm" << false;
     }
     void overflowOpensItsHiddenButtons()
     {
         QFETCH(QString, form);
+        QFETCH(bool, toolRow);
         ScriptedDialogs dialogs;
         placeMain(QSize(800, 600));
         QMdiSubWindow *sub = openChild(form);
         QVERIFY(sub);
         QPointer<QWidget> list = sub->widget();
-        sub->showNormal();
-        sub->setGeometry(0, 0, 360, 400);
-        QCoreApplication::processEvents();
+        narrow(sub);
         QCOMPARE(sub->width(), 360);
 
         auto *row = list->findChild<ToolRow *>();
-        QVERIFY(row);
-        if (row->search())
+        QCOMPARE(bool(row), toolRow);
+        if (row && row->search())
             QVERIFY(row->searchOnOwnRow());
         m_on.main->grab().save(QStringLiteral("search_strip_%1_narrow.png").arg(form));
 
-        auto *bar = row->findChild<QToolBar *>();
+        auto *bar = list->findChild<QToolBar *>();
         QVERIFY(bar);
         QStringList hidden;
         for (QAction *a : bar->actions())
             if (auto *b = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); b && b->isHidden())
                 hidden << b->text();
         QVERIFY(hidden.contains(QStringLiteral("退出&Q")));
-        auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
-        QVERIFY(extension && extension->isVisible());
-        QTest::mouseClick(extension, Qt::LeftButton);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QMenu *menu = openOverflow(bar);
         QVERIFY2(menu, "the overflow opened nothing");
+        menu->grab().save(QStringLiteral("search_strip_%1_overflow.png").arg(form));
         QStringList items;
         for (QAction *a : menu->actions())
             items << a->text();
@@ -323,6 +351,162 @@ private slots:
         QVERIFY(quit->isEnabled());
         quit->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!list, 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // 打印 in the overflow: its item pops the print menu under the overflow, where the user is,
+    // not where the hidden button last stood.
+    void hiddenPrintPopsUnderTheOverflow_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm";
+        QTest::newRow("staff list") << "Tsp_ry_frm";
+    }
+    void hiddenPrintPopsUnderTheOverflow()
+    {
+        QFETCH(QString, form);
+        ScriptedDialogs dialogs;
+        placeMain(QSize(800, 600));
+        QMdiSubWindow *sub = openChild(form);
+        QVERIFY(sub);
+        narrow(sub);
+        auto *bar = sub->widget()->findChild<QToolBar *>();
+        QVERIFY(bar);
+        QStringList hidden;
+        for (QAbstractButton *b : hiddenButtons(bar))
+            hidden << b->text();
+        const int print = hidden.indexOf(QStringLiteral("打印&P"));
+        QVERIFY2(print >= 0, qPrintable(hidden.join(QLatin1Char(' '))));
+        QMenu *overflow = openOverflow(bar);
+        QVERIFY(overflow);
+        auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        overflow->actions().at(print)->trigger();
+        QTRY_VERIFY(QApplication::activePopupWidget() && QApplication::activePopupWidget() != overflow);
+        auto *printMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(printMenu);
+        QCOMPARE(printMenu->pos(), extension->mapToGlobal(QPoint(0, extension->height())));
+        printMenu->close();
+        overflow->close();
+        closeAll(sub);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A narrow list of an operator without the list's rights, so that some of its hidden buttons
+    // are disabled: each item of the overflow menu is enabled exactly as its button is, and
+    // follows the button while the menu shows; the Alt key of a disabled hidden button does
+    // nothing, that of an enabled one acts (Alt+Q closes the list).
+    void overflowFollowsItsButtons_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("stock-in list") << "Tsp_sprkgl_frm";
+        QTest::newRow("lending list") << "Tsp_jcdgl_frm";
+        QTest::newRow("staff list") << "Tsp_ry_frm";
+        QTest::newRow("partner list") << "Tsp_wldw_frm";
+        QTest::newRow("goods list") << "Tsp_sp_frm";
+    }
+    void overflowFollowsItsButtons()
+    {
+        QFETCH(QString, form);
+        ScriptedDialogs dialogs;
+        placeMain(QSize(800, 600));
+        const Tsp_user admin = CurrentUser;
+        CurrentUser = Tsp_user{QStringLiteral("00001"), QStringLiteral("王五"), QString()};
+        const auto restore = qScopeGuard([admin] { CurrentUser = admin; });
+        QMdiSubWindow *sub = openChild(form);
+        QVERIFY(sub);
+        QPointer<QWidget> list = sub->widget();
+        narrow(sub);
+        auto *bar = list->findChild<QToolBar *>();
+        QVERIFY(bar);
+        const QList<QAbstractButton *> hidden = hiddenButtons(bar);
+        QAbstractButton *off = nullptr, *on = nullptr;
+        for (QAbstractButton *b : hidden)
+            (b->isEnabled() ? on : off) = b;
+        QVERIFY2(off && on, "no disabled and enabled button both in the overflow");
+
+        QMenu *menu = openOverflow(bar);
+        QVERIFY2(menu, "the overflow opened nothing");
+        QCOMPARE(menu->actions().size(), hidden.size());
+        for (int i = 0; i < hidden.size(); ++i) {
+            QAction *item = menu->actions().at(i);
+            QCOMPARE(item->text(), hidden.at(i)->text());
+            QVERIFY2(item->isEnabled() == hidden.at(i)->isEnabled(), qPrintable(item->text()));
+        }
+        QAction *offItem = menu->actions().at(hidden.indexOf(off));
+        QAction *onItem = menu->actions().at(hidden.indexOf(on));
+        off->setEnabled(true);
+        on->setEnabled(false);
+        QVERIFY2(offItem->isEnabled() && !onItem->isEnabled(), "the items kept their buttons' former states");
+        on->setEnabled(true);
+        off->setEnabled(false);
+        QVERIFY(!offItem->isEnabled() && onItem->isEnabled());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && list->isAncestorOf(focus), "the focus is not in the list");
+        QSignalSpy offPressed(off, &QAbstractButton::pressed);
+        QTest::keySequence(focus, QKeySequence::mnemonic(off->text()));
+        QCOMPARE(offPressed.count(), 0);
+        QAbstractButton *quit = nullptr;
+        for (QAbstractButton *b : hidden)
+            if (b->text() == QStringLiteral("退出&Q"))
+                quit = b;
+        QVERIFY2(quit && quit->isEnabled(), "退出 is not in the overflow");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::AltModifier);
+        QTRY_VERIFY2(!list, "Alt+Q left the list open");
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // Every list of the menu in a narrow window: each of its buttons' Alt key reaches the button,
+    // shown or in the bar's overflow, once (never two buttons on one key), unless it is disabled.
+    void everyListButtonKeyWhenNarrow()
+    {
+        ScriptedDialogs dialogs;
+        placeMain(QSize(800, 600));
+        QStringList faults;
+        int lists = 0, inOverflow = 0;
+        for (const FormEntry &e : FormRegistry::instance().entries()) {
+            if (e.kind != OpenKind::MdiChild)
+                continue;
+            QMdiSubWindow *sub = openChild(e.className);
+            if (!sub)
+                continue;
+            QPointer<QWidget> form = sub->widget();
+            narrow(sub);
+            QList<QAbstractButton *> buttons;
+            QHash<QKeySequence, int> onKey;
+            for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+                if (!QKeySequence::mnemonic(b->text()).isEmpty() && (b->isVisibleTo(form) || b->parentWidget()->inherits("QToolBar"))) {
+                    buttons << b;
+                    ++onKey[QKeySequence::mnemonic(b->text())];
+                }
+            // A key that two captions of one page share (the rights editor's 全选&T and 修改密码&T)
+            // is left out: the pair is the form's own.
+            buttons.removeIf([&onKey](QAbstractButton *b) { return onKey.value(QKeySequence::mnemonic(b->text())) > 1; });
+            if (!buttons.isEmpty())
+                ++lists;
+            // Only the key is looked at here: what each button does is its list's own test.
+            for (QAbstractButton *b : buttons)
+                QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            for (QAbstractButton *b : buttons) {
+                if (b->isHidden())
+                    ++inOverflow;
+                // A shown button's key presses it at once and clicks it a moment later.
+                QSignalSpy pressed(b, &QAbstractButton::pressed);
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus || !form->isAncestorOf(focus)) {
+                    faults << e.className + QStringLiteral(": the focus is not in the list");
+                    break;
+                }
+                QTest::keySequence(focus, QKeySequence::mnemonic(b->text()));
+                if (pressed.count() != (b->isEnabled() ? 1 : 0))
+                    faults << QStringLiteral("%1 %2%3: pressed %4 times").arg(e.className, b->text(), b->isHidden() ? QStringLiteral(" (in the overflow)") : QString()).arg(pressed.count());
+            }
+            closeAll(sub);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(lists > 30 && inOverflow > 0);
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

@@ -2,14 +2,12 @@
 // opened as the main menu opens it, keys sent where X sends them: in each of its date boxes a year
 // typed over the date's first section and Enter run; right after the run the year is selected
 // again, so another year typed and Enter run once more with it.
-#include "testdb.h"
+#include "menusession.h"
 
 #include "analysis/analysisform.h"
 #include "analysis/members.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
-#include "shell/formregistry.h"
-#include "shell/session.h"
 #include "stock/family/documenttype.h"
 #include "stock/reports/reportforms.h"
 #include "stock/reports/reportqueries.h"
@@ -21,21 +19,9 @@
 #include <QtTest>
 #include <memory>
 
-namespace kv {
-void registerAllForms();
-}
-
 using namespace kv;
 
 namespace {
-
-const FormEntry *entryOf(const QString &className)
-{
-    for (const FormEntry &e : FormRegistry::instance().entries())
-        if (e.className == className)
-            return &e;
-    return nullptr;
-}
 
 // A form with its filter form and the grid the filter runs into.
 struct Filtered {
@@ -47,11 +33,9 @@ struct Filtered {
 Filtered open(const QString &className)
 {
     Filtered f;
-    const FormEntry *e = entryOf(className);
-    if (!e)
+    f.form.reset(kvtest::menuForm(className));
+    if (!f.form)
         return f;
-    f.form.reset(e->factory(nullptr));
-    f.form->setAttribute(Qt::WA_DeleteOnClose, false);
     if (auto *a = qobject_cast<analysis::AnalysisForm *>(f.form.get())) {
         f.find.reset(a->createFindForm());
         f.grid = a->grid;
@@ -69,22 +53,17 @@ Filtered open(const QString &className)
 
 class TestTypedDates : public QObject {
     Q_OBJECT
-    std::unique_ptr<kvtest::FreshAccountSet> m_set;
+    kvtest::MenuSession m_session;
 
 private slots:
     void initTestCase()
     {
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
-        m_set = std::make_unique<kvtest::FreshAccountSet>();
-        QVERIFY2(m_set->ok(), qPrintable(m_set->error()));
         // The menu's forms work on the session connection.
-        QString err;
-        QVERIFY2(SessionDb().open(m_set->server(), m_set->name(), &err), qPrintable(err));
-        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
-        registerAllForms();
+        m_session.start();
     }
-    void cleanupTestCase() { SessionDb().close(); }
+    void cleanupTestCase() { m_session.finish(); }
 
     void yearTypedAfterARunRunsAgain_data()
     {

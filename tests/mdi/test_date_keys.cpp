@@ -1,0 +1,172 @@
+// The date boxes of the forms, opened as the main menu opens them, keys sent where X sends them (to
+// the focus widget): one Tab or one Shift+Tab leaves a box from any of its sections and comes back
+// to it with its first section selected, so a whole date typed then replaces the date; the arrow
+// keys still move between its sections.
+#include "menusession.h"
+
+#include "analysis/analysisform.h"
+#include "analysis/members.h"
+#include "platform/dialogs.h"
+#include "shell/admin/czrz_frm.h"
+#include "stock/docs/documentlistform.h"
+#include "stock/family/documenttype.h"
+#include "stock/reports/reportforms.h"
+#include "stock/reports/reportqueries.h"
+#include "stock/views/stockviews.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QRegularExpression>
+#include <QtTest>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+// The dialog with the date boxes, made by the form that opens it; the form owns it.
+QDialog *dialogOf(QWidget *form, const QString &which)
+{
+    if (auto *list = qobject_cast<DocumentListForm *>(form)) {
+        const DocumentFormFactories f = DocumentFormFactories::forType(list->type());
+        return which == QLatin1String("entry") ? f.add(*list) : f.query(*list);
+    }
+    if (auto *a = qobject_cast<analysis::AnalysisForm *>(form))
+        return a->createFindForm();
+    if (auto *r = qobject_cast<DocumentReportForm *>(form))
+        return r->createFindForm();
+    if (auto *s = qobject_cast<stockviews::Tsp_kcjcd_frm *>(form))
+        return new stockviews::Tsp_kcjcdfind_frm(s, s);
+    if (auto *log = qobject_cast<admin::Tsp_czrz_frm *>(form))
+        return new admin::Tsp_czrzfind_frm(log, log);
+    return nullptr;
+}
+
+QString name(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("none");
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+}
+
+void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+}
+
+} // namespace
+
+class TestDateKeys : public QObject {
+    Q_OBJECT
+    kvtest::MenuSession m_session;
+
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        m_session.start();
+    }
+    void cleanupTestCase() { m_session.finish(); }
+
+    void oneTabLeavesEachDateBox_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("stock-in entry header") << "Tsp_sprkgl_frm" << "entry";
+        QTest::newRow("sales shipment entry header") << "Tsp_xschgl_frm" << "entry";
+        QTest::newRow("stock-in query form") << "Tsp_sprkgl_frm" << "query";
+        QTest::newRow("lending query form") << "Tsp_jcdgl_frm" << "query";
+        QTest::newRow("stock-take query form") << "Tsp_sppdgl_frm" << "query";
+        const DocumentType &in = DocumentTypes::get(QStringLiteral("sprk"));
+        QTest::newRow("stock-in detail report filter") << reportSpec(in, ReportKind::Detail).formClass << "find";
+        QTest::newRow("stock-in daily report filter") << reportSpec(in, ReportKind::Daily).formClass << "find";
+        QTest::newRow("stock-in monthly report filter (year and month)") << reportSpec(in, ReportKind::Monthly).formClass << "find";
+        QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
+        QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
+        QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
+    }
+    void oneTabLeavesEachDateBox()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, dialog);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner(kvtest::menuForm(form));
+        QVERIFY2(owner, "not on the menu");
+        QDialog *d = dialogOf(owner.get(), dialog);
+        QVERIFY2(d, "opens no dialog with date boxes");
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QList<QDateTimeEdit *> dates;
+        for (QDateTimeEdit *date : d->findChildren<QDateTimeEdit *>())
+            if (date->isVisible() && date->isEnabled())
+                dates << date;
+        QVERIFY(!dates.isEmpty());
+
+        for (QDateTimeEdit *date : dates) {
+            const QString box = name(date);
+            const QString format = date->displayFormat();
+            QVERIFY2(date->sectionCount() >= 2, qPrintable(box));
+            const QDateTimeEdit::Section first = date->sectionAt(0), second = date->sectionAt(1);
+            auto at = [&](const char *step) { return QStringLiteral("%1 (%2): %3, the focus on %4").arg(box, format, QLatin1String(step), name(QApplication::focusWidget())); };
+            auto inBox = [&] { return QApplication::focusWidget() == date; };
+
+            date->setDate(QDate(2026, 3, 15));
+            date->setFocus(Qt::TabFocusReason);
+            QVERIFY2(inBox() && date->currentSection() == first, qPrintable(at("focused by Tab")));
+
+            // Tab from the first section: the next box at once; Shift+Tab back, into the first section.
+            key(Qt::Key_Tab);
+            QWidget *next = QApplication::focusWidget();
+            QVERIFY2(next && next != date && !date->isAncestorOf(next), qPrintable(at("one Tab")));
+            key(Qt::Key_Backtab);
+            QVERIFY2(inBox() && date->currentSection() == first, qPrintable(at("Shift+Tab back")));
+
+            // A whole date typed over it, then Tab: taken, and the focus on the next box.
+            const QDate typed(2025, 12, 31);
+            QString digits = typed.toString(format);
+            digits.remove(QRegularExpression(QStringLiteral("\\D")));
+            QTest::keyClicks(QApplication::focusWidget(), digits);
+            key(Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == next, qPrintable(at("Tab after typing")));
+            QVERIFY2(date->text() == typed.toString(format), qPrintable(at("typed ") + digits + QStringLiteral(" shows ") + date->text()));
+
+            // Shift+Tab from the first section: the control before it (an entry header's first box
+            // goes round to the line grid, whose Tab moves between its cells).
+            key(Qt::Key_Backtab);
+            QVERIFY2(inBox(), qPrintable(at("Shift+Tab into it")));
+            key(Qt::Key_Backtab);
+            QWidget *before = QApplication::focusWidget();
+            QVERIFY2(before && before != date && !date->isAncestorOf(before), qPrintable(at("one Shift+Tab")));
+            date->setFocus(Qt::TabFocusReason);
+
+            // The arrows: Right reaches the second section, whose value Down changes; Left comes back.
+            const QString text = date->text();
+            for (int i = 0; i <= text.size() && date->currentSection() == first; ++i)
+                key(Qt::Key_Right);
+            QVERIFY2(inBox() && date->currentSection() == second, qPrintable(at("Right arrows")));
+            key(Qt::Key_Down);
+            QVERIFY2(date->text() != text && date->date().year() == typed.year(), qPrintable(at("Down in the second section")));
+            for (int i = 0; i <= text.size() && date->currentSection() != first; ++i)
+                key(Qt::Key_Left);
+            QVERIFY2(inBox() && date->currentSection() == first, qPrintable(at("Left arrows")));
+
+            // From a middle section both keys leave at once too.
+            for (int i = 0; i <= text.size() && date->currentSection() == first; ++i)
+                key(Qt::Key_Right);
+            QVERIFY2(date->currentSection() == second, qPrintable(at("Right arrows again")));
+            key(Qt::Key_Tab);
+            QVERIFY2(QApplication::focusWidget() == next, qPrintable(at("Tab from the second section")));
+            key(Qt::Key_Backtab);
+            for (int i = 0; i <= text.size() && date->currentSection() == first; ++i)
+                key(Qt::Key_Right);
+            key(Qt::Key_Backtab);
+            QVERIFY2(QApplication::focusWidget() == before, qPrintable(at("Shift+Tab from the second section")));
+        }
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestDateKeys)
+#include "test_date_keys.moc"
