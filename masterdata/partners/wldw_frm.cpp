@@ -6,6 +6,7 @@
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/gridkit.h"
+#include "shell/gridkit/toolrow.h"
 #include "shell/rights.h"
 
 #include <QAction>
@@ -107,9 +108,7 @@ Tsp_wldw_frm::Tsp_wldw_frm(Database &db, QWidget *parent)
     printMenu->addSeparator();
     printMenu->addAction(designAction);
     printMenu->addAction(contactDesignAction);
-    connect(printButton, &QToolButton::clicked, this, [this] {
-        printMenu->popup(printButton->mapToGlobal(QPoint(0, printButton->height())));
-    });
+    connect(printButton, &QToolButton::clicked, this, [this] { popUnder(printMenu, printButton); });
     gating().add(partnerList().right(5), {printAction, contactPrintAction}).add(partnerList().right(6), {designAction, contactDesignAction});
     // The list opens in the name search, whenever its sub-window is activated.
     openWithFocus(pane->nameSearch);

@@ -361,6 +361,7 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::newRow("stock-in list") << "Tsp_sprkgl_frm";
         QTest::newRow("staff list") << "Tsp_ry_frm";
+        QTest::newRow("partner list") << "Tsp_wldw_frm";
     }
     void hiddenPrintPopsUnderTheOverflow()
     {

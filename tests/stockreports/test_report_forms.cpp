@@ -409,7 +409,7 @@ void TestReportForms::criteriaFindFormTabsInItsOrder()
             name = QStringLiteral("tick");
         if (i > 0 && name == order.first())
             break;
-        // A date box's Tab first steps through its year, month and day.
+        // Each box once, however many keys it keeps the focus (the date boxes' keys have a test of their own).
         if (order.isEmpty() || order.last() != name)
             order << name;
         QTest::keyClick(f, Qt::Key_Tab);

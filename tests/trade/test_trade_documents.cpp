@@ -361,7 +361,7 @@ private slots:
             QWidget *f = QApplication::focusWidget();
             QVERIFY(f);
             const QString name = form.lineView()->isAncestorOf(f) || f == form.lineView() ? QStringLiteral("DBGridEh1") : f->objectName();
-            // A date box's Tab first steps through its year, month and day.
+            // Each box once, however many keys it keeps the focus (the line grid takes several).
             if (seen.isEmpty() || seen.last() != name)
                 seen << name;
             QTest::keyClick(f, Qt::Key_Tab);
