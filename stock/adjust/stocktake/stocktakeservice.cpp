@@ -130,12 +130,8 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
 
 std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 {
-    std::vector<qint64> ids;
-    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id"), {djbh});
-    ids.reserve(rows.size());
-    for (const QVariantList &r : rows)
-        ids.push_back(r.first().toLongLong());
-    return ids;
+    const QList<qint64> ids = storedLineIds(m_db, sppd(), djbh);
+    return std::vector<qint64>(ids.cbegin(), ids.cend());
 }
 
 QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
@@ -188,9 +184,9 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
     written << lines.addedRows();
     for (int row : written) {
         if (RoundWithMask(lines.line(row).pdsl, SystemSettings.sn) < 0)
-            return {false, QStringLiteral("商品编号") + lines.line(row).spbh + QStringLiteral("的盘点数量不能小于0!"), {}};
+            return {false, QStringLiteral("商品编号") + lines.line(row).spbh + QStringLiteral("的盘点数量不能小于0!"), {}, {}};
         if (!lines.line(row).priced)
-            return {false, sppd().applyError(), {}};
+            return {false, sppd().applyError(), {}, {}};
     }
     const Result r = m_family.saveModify(djbh, opened, in, checked, lines);
     if (r.ok)
