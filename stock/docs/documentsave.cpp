@@ -123,12 +123,12 @@ DocumentSaveService::Result runSave(Database &db, const std::function<QString(QS
         const QString number = write(failure);
         if (!number.isEmpty()) {
             tx.commit();
-            return {true, QString(), number, {}};
+            return {true, QString(), number};
         }
     } catch (const DbError &) {
         failure = kSaveFailed;
     }
-    return {false, failure, QString(), {}};
+    return {false, failure, QString()};
 }
 
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)

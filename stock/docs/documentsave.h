@@ -116,7 +116,7 @@ public:
         bool ok = false;
         QString message;  // the failure shown to the operator
         QString number;   // djbh of the saved document
-        QList<qint64> addedIds;  // the ids of the lines this save added, in the order of their rows
+        QList<qint64> addedIds = {};  // the ids of the lines this save added, in the order of their rows
     };
     // DocumentSave: number, header and lines in one transaction. The lines are not touched.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines);

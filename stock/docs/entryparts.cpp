@@ -42,7 +42,7 @@ void EntryParts::fitToScreen(const QSize &wanted)
     const QRect room = screen->availableGeometry();
     const QSize size = wanted.boundedTo(room.size() - frame);
     m_form.resize(size);
-    m_form.move(room.center() - QPoint((size.width() + frame.width()) / 2, (size.height() + frame.height()) / 2));
+    m_form.move(room.x() + (room.width() - size.width() - frame.width()) / 2, room.y() + (room.height() - size.height() - frame.height()) / 2);
 }
 
 QWidget *EntryParts::remember(QWidget *w)

@@ -184,9 +184,9 @@ StockTakeService::Result StockTakeService::saveModify(const QString &djbh, const
     written << lines.addedRows();
     for (int row : written) {
         if (RoundWithMask(lines.line(row).pdsl, SystemSettings.sn) < 0)
-            return {false, QStringLiteral("商品编号") + lines.line(row).spbh + QStringLiteral("的盘点数量不能小于0!"), {}, {}};
+            return {false, QStringLiteral("商品编号") + lines.line(row).spbh + QStringLiteral("的盘点数量不能小于0!"), {}};
         if (!lines.line(row).priced)
-            return {false, sppd().applyError(), {}, {}};
+            return {false, sppd().applyError(), {}};
     }
     const Result r = m_family.saveModify(djbh, opened, in, checked, lines);
     if (r.ok)
