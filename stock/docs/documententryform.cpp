@@ -169,50 +169,77 @@ void DocumentEntryForm::build()
     auto withButton = [&](QLineEdit *e, const QString &buttonName) { return m_parts.pickBox(m_header, e, buttonName); };
 
     const QString code = HeaderGrid::code(), name = HeaderGrid::ideographs(4), phone = QStringLiteral("0000-00000000");
-    place(QStringLiteral("Label4"), m_type.dateLabel, m_parts.dateBox(m_header), HeaderGrid::date());
-    place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")), code);
-    place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true), name);
-    for (const HeaderField &f : m_blockFields) {
-        QList<QWidget *> named{f.widget};
-        named << f.widget->findChildren<QWidget *>();
-        for (QWidget *w : named) {
-            if (w->objectName().isEmpty())
-                continue;
-            m_parts.remember(w);
-            w->installEventFilter(this);
+    // The boxes in the type's order: the partner starts a row of its own after the number, the
+    // remark always does.
+    HeaderSlot previous = HeaderSlot::Date;
+    for (const HeaderSlot slot : m_type.headerOrder) {
+        switch (slot) {
+        case HeaderSlot::Date:
+            place(QStringLiteral("Label4"), m_type.dateLabel, m_parts.dateBox(m_header), HeaderGrid::date());
+            break;
+        case HeaderSlot::Handler:
+            place(QStringLiteral("Label6"), QStringLiteral("经办人编号"), withButton(edit(QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5")), code);
+            place(QStringLiteral("Label1"), QStringLiteral("经办人姓名"), edit(QStringLiteral("Edit2"), true), name);
+            break;
+        case HeaderSlot::Block:
+            for (const HeaderField &f : m_blockFields) {
+                QList<QWidget *> named{f.widget};
+                named << f.widget->findChildren<QWidget *>();
+                for (QWidget *w : named) {
+                    if (w->objectName().isEmpty())
+                        continue;
+                    m_parts.remember(w);
+                    w->installEventFilter(this);
+                }
+                QWidget *fit = f.focus ? f.focus : f.widget;
+                place(f.labelName, f.caption, f.widget, qobject_cast<QDateEdit *>(fit) ? HeaderGrid::date() : f.sample, 1, fit);
+            }
+            break;
+        case HeaderSlot::Warehouse:
+            if (!m_type.warehouseLabel.isEmpty())
+                place(QStringLiteral("Label11"), m_type.warehouseLabel, combo(QStringLiteral("ComboBox1")), HeaderGrid::ideographs(6));
+            break;
+        case HeaderSlot::Type:
+            if (!m_type.typeColumn.isEmpty())
+                place(QStringLiteral("Label13"), m_type.typeLabel, combo(QStringLiteral("ComboBox2")), HeaderGrid::ideographs(4));
+            break;
+        case HeaderSlot::Number:
+            // A whole number: prefix, yymmdd and four digits, in bold.
+            place(QStringLiteral("Label5"), QStringLiteral("单据编号"), m_parts.numberBox(m_header), QStringLiteral("KB2503100001"));
+            label(QStringLiteral("Label5"))->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            break;
+        case HeaderSlot::Partner:
+            if (m_type.partnerNoun.isEmpty())
+                break;
+            newRow = previous == HeaderSlot::Number;
+            place(QStringLiteral("Label2"), m_type.partnerNoun + QStringLiteral("编号"),
+                  withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")), code);
+            place(QStringLiteral("Label3"), m_type.partnerNoun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), HeaderGrid::ideographs(12), 2);
+            connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), &QLineEdit::editingFinished, this,
+                    [this] { try { partnerCodeExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
+            connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPartner);
+            break;
+        case HeaderSlot::PartnerDetails:
+            if (m_type.partnerNoun.isEmpty())
+                break;
+            place(QStringLiteral("Label8"), QStringLiteral("地址"), edit(QStringLiteral("Edit50"), true), HeaderGrid::ideographs(12));
+            place(QStringLiteral("Label9"), QStringLiteral("电话"), edit(QStringLiteral("Edit51"), true), phone);
+            place(QStringLiteral("Label10"), QStringLiteral("传真"), edit(QStringLiteral("Edit52"), true), phone);
+            // A contact shows as name【number】.
+            place(QStringLiteral("Label16"), QStringLiteral("联系人"), combo(QStringLiteral("ComboBox51")),
+                  HeaderGrid::ideographs(3) + QStringLiteral("【") + code + QStringLiteral("】"));
+            place(QStringLiteral("Label17"), QStringLiteral("部门"), edit(QStringLiteral("Edit56"), true), HeaderGrid::ideographs(5));
+            place(QStringLiteral("Label19"), QStringLiteral("联系电话"), edit(QStringLiteral("Edit58"), true), phone);
+            connect(qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))), &QComboBox::currentTextChanged, this,
+                    [this] { contactChanged(); });
+            break;
+        case HeaderSlot::Remark:
+            newRow = true;
+            place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), HeaderGrid::ideographs(20), 4);
+            break;
         }
-        QWidget *fit = f.focus ? f.focus : f.widget;
-        place(f.labelName, f.caption, f.widget, qobject_cast<QDateEdit *>(fit) ? HeaderGrid::date() : f.sample, 1, fit);
+        previous = slot;
     }
-    QLineEdit *number = m_parts.numberBox(m_header);
-    // A whole number: prefix, yymmdd and four digits, in bold.
-    place(QStringLiteral("Label5"), QStringLiteral("单据编号"), number, QStringLiteral("KB2503100001"));
-    label(QStringLiteral("Label5"))->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    if (!m_type.warehouseLabel.isEmpty())
-        place(QStringLiteral("Label11"), m_type.warehouseLabel, combo(QStringLiteral("ComboBox1")), HeaderGrid::ideographs(6));
-    if (!m_type.typeColumn.isEmpty())
-        place(QStringLiteral("Label13"), m_type.typeLabel, combo(QStringLiteral("ComboBox2")), HeaderGrid::ideographs(4));
-    if (!m_type.partnerNoun.isEmpty()) {
-        const QString noun = m_type.partnerNoun;
-        newRow = true;
-        place(QStringLiteral("Label2"), noun + QStringLiteral("编号"), withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")), code);
-        place(QStringLiteral("Label3"), noun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), HeaderGrid::ideographs(12), 2);
-        place(QStringLiteral("Label8"), QStringLiteral("地址"), edit(QStringLiteral("Edit50"), true), HeaderGrid::ideographs(12));
-        place(QStringLiteral("Label9"), QStringLiteral("电话"), edit(QStringLiteral("Edit51"), true), phone);
-        place(QStringLiteral("Label10"), QStringLiteral("传真"), edit(QStringLiteral("Edit52"), true), phone);
-        // A contact shows as name【number】.
-        place(QStringLiteral("Label16"), QStringLiteral("联系人"), combo(QStringLiteral("ComboBox51")),
-              HeaderGrid::ideographs(3) + QStringLiteral("【") + code + QStringLiteral("】"));
-        place(QStringLiteral("Label17"), QStringLiteral("部门"), edit(QStringLiteral("Edit56"), true), HeaderGrid::ideographs(5));
-        place(QStringLiteral("Label19"), QStringLiteral("联系电话"), edit(QStringLiteral("Edit58"), true), phone);
-        connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), &QLineEdit::editingFinished, this,
-                [this] { try { partnerCodeExit(); } catch (const DbError &e) { showInfo(e.message(), this); } });
-        connect(qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox51"))), &QComboBox::currentTextChanged, this,
-                [this] { contactChanged(); });
-        connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPartner);
-    }
-    newRow = true;
-    place(QStringLiteral("Label23"), QStringLiteral("备注"), edit(QStringLiteral("Edit10"), false), HeaderGrid::ideographs(20), 4);
     // Required labels are red; the warehouse always is.
     for (const QString &n : {QStringLiteral("Label4"), QStringLiteral("Label6"), QStringLiteral("Label1"), QStringLiteral("Label11"),
                              QStringLiteral("Label13"), QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label8"),
@@ -370,6 +397,8 @@ void DocumentEntryForm::loadLists()
 
 void DocumentEntryForm::showEvent(QShowEvent *e)
 {
+    if (!m_shown)
+        m_parts.fitToScreen(size());
     QDialog::showEvent(e);
     if (m_shown)
         return;
@@ -581,21 +610,24 @@ void DocumentEntryForm::showHeader(const QVariantMap &h)
         m_block->loadFields(h);
 }
 
-bool DocumentEntryForm::showStored(const QString &djbh)
+bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &addedIds)
 {
     QList<QVariantMap> stored;
     EntryParts::SavedDocument saved;
     // Marking the lines stored moves the grid to their current line: done once the grid's place is kept.
-    saved.lock = [this] {
-        m_lines->markStored();
+    saved.lock = [this, addedIds] {
+        m_lines->markStored(addedIds);
         m_saved = true;
         setEditing(false);
     };
-    // A line keeps its id across the reload; one added by this save is found again by its row.
-    saved.key = [this](int row) {
-        const qint64 id = m_lines->lineId(row);
+    // A line keeps its id across the reload, one this save added by the id the save gave it: the
+    // lines other operators saved meanwhile do not take its place.
+    saved.key = [this, added = m_lines->addedRows(), addedIds](int row) {
+        const int k = added.indexOf(row);
+        const qint64 id = m_lines->lineId(row) ? m_lines->lineId(row) : k >= 0 && k < addedIds.size() ? addedIds.at(k) : 0;
         return id ? QString::number(id) : QString();
     };
+    saved.gone = [this] { m_lines->setDocumentNumber(QString()); };
     saved.readLines = [this, &stored](const QString &number) { stored = rowMaps(DocumentListService(m_db, m_type).lines(number)); };
     saved.show = [this, &stored](const QVariantMap &header) {
         showHeader(header);
@@ -804,7 +836,7 @@ bool DocumentEntryForm::save()
     qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->setText(r.number);
     if (m_list)
         m_list->documentSaved(r.number, m_mode == Mode::Add);
-    showStored(r.number);
+    showStored(r.number, r.addedIds);
     return true;
 }
 

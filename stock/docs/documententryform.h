@@ -108,7 +108,8 @@ private:
     // A stored header in the boxes (columns in lower case).
     void showHeader(const QVariantMap &header);
     // After a save: the document as stored in place of what was typed; false when it could not be read.
-    bool showStored(const QString &djbh);
+    // `addedIds`: the ids the save gave the lines it added, in their order.
+    bool showStored(const QString &djbh, const QList<qint64> &addedIds);
     void readSettings(bool applyDefaults);
     void paintLabels();
     void setEditing(bool editing);

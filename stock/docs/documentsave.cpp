@@ -95,6 +95,15 @@ void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &col
 
 } // namespace
 
+QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh)
+{
+    QList<qint64> ids;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh});
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
 int updateRow(Database &db, const QString &table, const QList<QPair<QString, QVariant>> &cols, const QString &where, const QVariantList &whereValues)
 {
     QStringList sets;
@@ -487,10 +496,12 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             }
         }
         storeTotalFromLines(m_db, m_type, number);
+        const QList<qint64> ids = storedLineIds(m_db, m_type, number);
         tx.commit();
         r.ok = true;
         r.message.clear();
         r.number = number;
+        r.addedIds = ids;
     } catch (const DbError &) {
         r.message = kSaveFailed;
     }
@@ -503,6 +514,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
 {
     Result r;
     r.message = kSaveFailed;
+    QList<qint64> addedIds;
     try {
         Transaction tx(m_db);
         // The header first, only while the stored row is still unaudited and not voided: its row
@@ -555,7 +567,16 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
             QList<QList<QPair<QString, QVariant>>> added;
             for (int row : lines.addedRows())
                 added << lineColumns(lines, row, djbh);
-            insertRows(m_db, m_type.lineTable(), added);
+            if (!added.isEmpty()) {
+                // The header's row lock keeps every other save of the document out until the commit:
+                // the lines that were not there before the insert are this save's, in its order.
+                const QList<qint64> stored = storedLineIds(m_db, m_type, djbh);
+                const QSet<qint64> before(stored.cbegin(), stored.cend());
+                insertRows(m_db, m_type.lineTable(), added);
+                for (qint64 id : storedLineIds(m_db, m_type, djbh))
+                    if (!before.contains(id))
+                        addedIds << id;
+            }
         } catch (const DbError &) {
             r.message = m_type.applyError();
             return r;
@@ -565,6 +586,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         r.ok = true;
         r.message.clear();
         r.number = djbh;
+        r.addedIds = addedIds;
     } catch (const DbError &) {
         r.message = kSaveFailed;
     }

@@ -116,6 +116,7 @@ public:
         bool ok = false;
         QString message;  // the failure shown to the operator
         QString number;   // djbh of the saved document
+        QList<qint64> addedIds = {};  // the ids of the lines this save added, in the order of their rows
     };
     // DocumentSave: number, header and lines in one transaction. The lines are not touched.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines);
@@ -154,6 +155,9 @@ private:
 // The header's total ze: the sum of its stored lines' amounts, rounded with the amount mask. Run
 // inside the save's transaction once the lines are written.
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
+
+// The ids of a document's stored lines, in their order. Throws DbError.
+QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh);
 
 // The names a modify save refreshes (DocumentType::followedMasters) from the master rows of the
 // codes the stored header holds, inside the save's transaction once the header is written.

@@ -1,7 +1,5 @@
 #include "stock/docs/entryparts.h"
 
-#include "platform/focus.h"
-
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
@@ -9,6 +7,7 @@
 #include "shell/session.h"
 #include "stock/docs/documentlist.h"
 #include "stock/docs/entrygrid.h"
+#include "stock/docs/headergrid.h"
 #include "stock/family/glsz_frm.h"
 
 #include <QDateEdit>
@@ -16,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -29,6 +29,20 @@ namespace kv {
 EntryParts::EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm)
     : m_form(form), m_db(db), m_type(type), m_modify(modifyForm)
 {
+}
+
+void EntryParts::fitToScreen(const QSize &wanted)
+{
+    // The screen of the window that opened it, where the form is meant to be seen.
+    QScreen *screen = m_form.parentWidget() ? m_form.parentWidget()->window()->screen() : m_form.screen();
+    if (!screen)
+        return;
+    // The window manager's title bar and borders around the form.
+    static const QSize frame(16, 48);
+    const QRect room = screen->availableGeometry();
+    const QSize size = wanted.boundedTo(room.size() - frame);
+    m_form.resize(size);
+    m_form.move(room.x() + (room.width() - size.width() - frame.width()) / 2, room.y() + (room.height() - size.height() - frame.height()) / 2);
 }
 
 QWidget *EntryParts::remember(QWidget *w)
@@ -128,6 +142,9 @@ EntryParts::GoodsBar EntryParts::goodsBar(const QList<QPair<QString, QString>> &
     g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit5"), false));
     g.layout->addWidget(new QLabel(QStringLiteral("条形码%"), g.bar));
     g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit7"), false));
+    // However narrow the form, each box keeps the room for a code typed whole.
+    for (const char *box : {"Edit5", "Edit7"})
+        HeaderGrid::fitText(control(QString::fromLatin1(box)), HeaderGrid::code());
     for (const auto &[text, name] : buttons) {
         g.buttons << toolButton(g.bar, text, name);
         g.layout->addWidget(g.buttons.last());
@@ -354,9 +371,10 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
     const int scrollY = grid->verticalScrollBar()->value();
     saved.lock();
     showInfo(QStringLiteral("数据保存成功!"), &m_form);
-    bool shown = false;
+    bool shown = false, gone = false;
     try {
         const RowSet header = DocumentListService(m_db, m_type).header(djbh);
+        gone = header.size() == 0;
         if (header.size() == 1) {
             saved.readLines(djbh);
             saved.show(rowMap(header, 0));
@@ -364,6 +382,13 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
         }
     } catch (const DbError &) {
     }
+    if (gone) {
+        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->clear();
+        if (saved.gone)
+            saved.gone();
+    }
+    // The reloaded rows laid out first, so that the scroll ranges are theirs.
+    grid->doItemsLayout();
     if (row >= 0) {
         const QAbstractItemModel *model = grid->model();
         const int rows = model->rowCount();
@@ -381,7 +406,9 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
     grid->horizontalScrollBar()->setValue(scrollX);
     grid->verticalScrollBar()->setValue(scrollY);
     control(QStringLiteral("SpeedButton3"))->setEnabled(shown);
-    if (!shown)
+    if (gone)
+        showInfo(QStringLiteral("此单据已经不存在!"), &m_form);
+    else if (!shown)
         showInfo(m_type.loadError(), &m_form);
     return shown;
 }

@@ -37,6 +37,10 @@ class EntryParts {
 public:
     EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm);
 
+    // The form's size when it is not maximised (还原): `wanted`, within the screen it opens on with
+    // the window manager's frame, centred there. Run when the form is first shown.
+    void fitToScreen(const QSize &wanted);
+
     // Controls by the names of the original forms (Edit1, SpeedButton2, Label6, ...).
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     QWidget *remember(QWidget *w);  // under its object name
@@ -114,11 +118,14 @@ public:
     // as typed: a modify save merges other operators' changes, names follow their master rows and
     // figures their masks. `lock` puts the form in its saved state and "数据保存成功!" is said; then
     // the stored header and lines are read (`readLines` throws DbError) and shown, the grid's current
-    // line (found again by `key`, else at its row), column and scroll kept. A document that cannot be
-    // read is said with the type's load message and leaves 打印 off. True when it was shown.
+    // line (found again by `key`, else at its row), column and both scrolls kept. A document that
+    // cannot be read is said with the type's load message and leaves 打印 off; one that another
+    // session deleted meanwhile is said to be gone, and its number leaves the form (`gone`). True
+    // when it was shown.
     struct SavedDocument {
         std::function<void()> lock;
         std::function<QString(int row)> key;  // "" for a line found again by its row
+        std::function<void()> gone;           // the document's number forgotten by its lines
         std::function<void(const QString &djbh)> readLines;
         std::function<void(const QVariantMap &header)> show;  // the stored header and the lines read
     };

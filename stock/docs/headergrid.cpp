@@ -71,7 +71,9 @@ void HeaderGrid::settle(int maxPairs)
         arrange(n);
         m_minWidth << m_grid->minimumSize().width();
     }
-    arrange(pairsFor(width()));
+    // Not laid out yet, the header stands in its widest arrangement, so that the form's first size
+    // is not held to the height of a box a row; its first resize arranges it for its width.
+    arrange(isVisible() ? pairsFor(width()) : static_cast<int>(m_minWidth.size()));
 }
 
 void HeaderGrid::arrange(int pairs)

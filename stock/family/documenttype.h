@@ -30,6 +30,19 @@ struct SettingsWord {
     bool writesBt = true;  // the settings save writes its bt ("N" where there is no tick box)
 };
 
+// The header's boxes by group, in the order the entry forms place them (reading order and Tab).
+enum class HeaderSlot {
+    Date,            // the document date
+    Handler,         // 经办人编号, 经办人姓名
+    Block,           // a member's own fields (payment term, department, the transfer's warehouses)
+    Warehouse,       // the warehouse block's box
+    Type,            // the stock-in or stock-out type
+    Number,          // 单据编号
+    Partner,         // the partner's code and name
+    PartnerDetails,  // its address, telephone and fax, the contact with its department and telephone
+    Remark
+};
+
 // A later document that copies this type's lines through this type's source picker.
 struct SourceTarget {
     QString target;      // code of the copying type
@@ -69,6 +82,9 @@ struct DocumentType {
     QString departmentLabel; // 申请部门 / 领用部门 / 归还部门; empty without a department
     QString termLabel;       // 付款期限 / 收款期限 (fkqx); empty without a payment term
     bool twoWarehouses = false;  // the transfer: ckckmc and rkckmc
+    // The entry forms' header in this order; a group the type lacks is passed over.
+    QList<HeaderSlot> headerOrder{HeaderSlot::Date,   HeaderSlot::Handler, HeaderSlot::Block,          HeaderSlot::Warehouse, HeaderSlot::Type,
+                                  HeaderSlot::Number, HeaderSlot::Partner, HeaderSlot::PartnerDetails, HeaderSlot::Remark};
 
     // Entry settings and prices.
     QList<SettingsWord> settingsWords;

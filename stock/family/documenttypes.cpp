@@ -146,20 +146,33 @@ QList<DocumentType> build()
     xsch.termLabel = QStringLiteral("收款期限");
     all << xsch;
 
+    // The sales return and exchange place the customer before the date, the contact's block after
+    // the number.
+    const QList<HeaderSlot> customerFirst{HeaderSlot::Handler, HeaderSlot::Partner, HeaderSlot::Date, HeaderSlot::Number,
+                                          HeaderSlot::PartnerDetails, HeaderSlot::Remark};
     DocumentType xsth = sales("xsth", "销售退货", "XT", "05a3", 510, "退货日期", 35, 14);
+    xsth.headerOrder = customerFirst;
     xsth.sourceAdd = 1; xsth.sourceModify = 2;
     xsth.copiedInto = {intoStockIn()};
     all << xsth;
 
     DocumentType xshh = sales("xshh", "销售换货", "XH", "05a4", 513, "换货日期", 39, 16);
+    xshh.headerOrder = customerFirst;
     xshh.copiedInto = {intoStockOut()};
     all << xshh;
 
     // Requisitions and gifts (12), borrowing and lending (13).
+    // The requisitions start with the handler; their department follows the number. The gifts put
+    // the date and the number after the partner's and the contact's boxes.
+    const QList<HeaderSlot> departmentLast{HeaderSlot::Handler, HeaderSlot::Date, HeaderSlot::Number, HeaderSlot::Block, HeaderSlot::Remark};
+    const QList<HeaderSlot> partnerFirst{HeaderSlot::Handler, HeaderSlot::Partner, HeaderSlot::PartnerDetails, HeaderSlot::Date,
+                                         HeaderSlot::Number, HeaderSlot::Remark};
     DocumentType lyd = department("lyd", "领用单", "KL", "06a1", 600, "领用日期", 43, "领用部门");
+    lyd.headerOrder = departmentLast;
     lyd.copiedInto = {intoStockOut("")};
     all << lyd;
     DocumentType lyghd = department("lyghd", "领用归还单", "KT", "06a2", 603, "归还日期", 47, "归还部门");
+    lyghd.headerOrder = departmentLast;
     lyghd.copiedInto = {intoStockIn("")};
     all << lyghd;
 
@@ -176,9 +189,11 @@ QList<DocumentType> build()
     jcghd.copiedInto = {intoStockIn()};
     all << jcghd;
     DocumentType hzd = partnerCost("hzd", "获赠单", "KH", "06a7", 618, "获赠日期", 67);
+    hzd.headerOrder = partnerFirst;
     hzd.copiedInto = {intoStockIn()};
     all << hzd;
     DocumentType zsd = partnerCost("zsd", "赠送单", "KZ", "06a8", 621, "赠送日期", 71);
+    zsd.headerOrder = partnerFirst;
     zsd.copiedInto = {intoStockOut()};
     all << zsd;
 

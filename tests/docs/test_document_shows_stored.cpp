@@ -135,6 +135,12 @@ private slots:
     void currentLineFollowsItsLine();
     void failedReloadSaysSo_data();
     void failedReloadSaysSo();
+    void scrolledGridKeepsItsPlace_data();
+    void scrolledGridKeepsItsPlace();
+    void ownAddedLineStaysCurrent_data() { addTypes(); }
+    void ownAddedLineStaysCurrent();
+    void deletedDocumentIsGone_data();
+    void deletedDocumentIsGone();
 };
 
 // The add form's save stores the master rows' own codes and the list's own warehouse, not the
@@ -387,6 +393,194 @@ void TestDocumentShowsStored::failedReloadSaysSo()
     QVERIFY(docfx::count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE djbh = ?").arg(t.lineTable()), {djbh}) > 0);
     if (modify)
         QCOMPARE(db.scalar(QStringLiteral("SELECT bz FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh}).toString(), QStringLiteral("改过的备注"));
+}
+
+void TestDocumentShowsStored::scrolledGridKeepsItsPlace_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("销售出货") << "xsch";
+    QTest::newRow("商品入库") << "sprk";
+}
+
+// A document of 60 lines on a modify form, scrolled down and sideways, line 41 current in its
+// quantity; the operator changes that quantity and saves. The form shows the stored document with
+// line 41 current in the same column, and the grid scrolled down and sideways as it was.
+void TestDocumentShowsStored::scrolledGridKeepsItsPlace()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    const DocumentType &t = DocumentTypes::get(code);
+    ScriptedDialogs dialogs;
+    DocumentListForm list(t, db);
+    QString djbh;
+    {
+        DocumentEntryForm add(t, DocumentEntryForm::Mode::Add, db, &list);
+        add.show();
+        fill(add);
+        QVERIFY(add.save());
+        djbh = add.documentNumber();
+    }
+    // 58 more lines, copies of the SP02 line, as another save would store them.
+    const QString copy = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE djbh = ? AND spbh = 'SP02' LIMIT 1");
+    QStringList columns = docfx::storedLines(db, t.lineTable(), djbh).first().keys();
+    columns.removeAll(QStringLiteral("id"));
+    for (int i = 0; i < 58; ++i)
+        db.exec(copy.arg(t.lineTable(), columns.join(QStringLiteral(", "))), {djbh});
+    list.reloadLines();
+    QCOMPARE(list.currentLines().size(), 60);
+
+    DocumentEntryForm form(t, DocumentEntryForm::Mode::Modify, db, &list);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTableView *view = form.lineView();
+    const QModelIndex current = form.lineModel()->index(40, form.lineModel()->columnOf("sl"));
+    view->setCurrentIndex(current);
+    QVERIFY(setCell(form, 40, "sl", "7"));
+    QScrollBar *down = view->verticalScrollBar(), *sideways = view->horizontalScrollBar();
+    QVERIFY(down->maximum() > 20 && sideways->maximum() > 0);
+    down->setValue(down->maximum() - 7);
+    sideways->setValue(sideways->maximum() / 2 + 1);
+    const int downAt = down->value(), sidewaysAt = sideways->value();
+    QVERIFY(downAt > 0 && downAt < down->maximum());
+
+    dialogs.shown.clear();
+    QVERIFY(form.save());
+    QCOMPARE(dialogs.texts(), QStringList{kSaved});
+    QCoreApplication::processEvents();
+    QCOMPARE(view->currentIndex(), current);
+    QCOMPARE(down->value(), downAt);
+    QCOMPARE(sideways->value(), sidewaysAt);
+    QCOMPARE(cell(form, 40, "sl"), QStringLiteral("7"));
+    const QStringList differences = storedview::differences(db, t, djbh, form);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
+    shot(&form, QStringLiteral("stored-scrolled-%1").arg(code));
+}
+
+// A modify form adds goods SP04 and makes its line current; meanwhile another operator's modify
+// form adds SP05 to the same document and saves first. After the save the stored lines are SP01,
+// SP02, SP05 and SP04, and the current line is the operator's own SP04, in the same column.
+void TestDocumentShowsStored::ownAddedLineStaysCurrent()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    db.exec("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spcbj, spjj, spsj, spty) VALUES "
+            "('SP04', '铆钉', '6904', '', '个', '01', '五金', 1, 2, 3, 'N'), ('SP05', '弹簧', '6905', '', '个', '01', '五金', 1, 2, 3, 'N')");
+    const DocumentType &t = DocumentTypes::get(code);
+    ScriptedDialogs dialogs;
+    DocumentListForm listA(t, db);
+    {
+        DocumentEntryForm add(t, DocumentEntryForm::Mode::Add, db, &listA);
+        add.show();
+        fill(add);
+        QVERIFY(add.save());
+    }
+    auto other = a.openAnother();
+    DocumentListForm listB(t, *other);
+    DocumentEntryForm mine(t, DocumentEntryForm::Mode::Modify, db, &listA);
+    DocumentEntryForm theirs(t, DocumentEntryForm::Mode::Modify, *other, &listB);
+    mine.show();
+    theirs.show();
+    const auto addGoods = [](DocumentEntryForm &f, const char *spbh) {
+        edit(f, "Edit5")->setText(QString::fromLatin1(spbh));
+        f.addLine();
+        const int row = f.lines().size() - 1;
+        return setCell(f, row, "sl", QStringLiteral("2")) && setCell(f, row, "dj", QStringLiteral("1.25"));
+    };
+    QVERIFY(addGoods(mine, "SP04"));
+    QVERIFY(addGoods(theirs, "SP05"));
+    QVERIFY(theirs.save());
+    const QModelIndex own = mine.lineModel()->index(2, mine.lineModel()->columnOf("dj"));
+    mine.lineView()->setCurrentIndex(own);
+    QCOMPARE(cell(mine, 2, "spbh"), QStringLiteral("SP04"));
+
+    dialogs.shown.clear();
+    QVERIFY(mine.save());
+    QCOMPARE(dialogs.texts(), QStringList{kSaved});
+    QStringList stored;
+    for (int r = 0; r < mine.lineModel()->rowCount(); ++r)
+        stored << cell(mine, r, "spbh");
+    QCOMPARE(stored, (QStringList{"SP01", "SP02", "SP05", "SP04"}));
+    QCOMPARE(mine.lineView()->currentIndex(), mine.lineModel()->index(3, own.column()));
+    QCOMPARE(mine.lines().currentLine(), 3);
+    const QStringList differences = storedview::differences(db, t, mine.documentNumber(), mine);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join("\n")));
+}
+
+void TestDocumentShowsStored::deletedDocumentIsGone_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("modify");
+    QTest::newRow("销售出货, add") << "xsch" << false;
+    QTest::newRow("销售出货, modify") << "xsch" << true;
+    QTest::newRow("商品调拨, modify") << "spdb" << true;
+    QTest::newRow("商品盘点, add") << "sppd" << false;
+    QTest::newRow("商品盘点, modify") << "sppd" << true;
+}
+
+// Another session deletes the document, header and lines, right after the save and before the form
+// reads it again: the save is said, then that the document no longer exists; the form keeps no
+// number, 打印 and 保存 stay off.
+void TestDocumentShowsStored::deletedDocumentIsGone()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, modify);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 1)");
+    const DocumentType &t = DocumentTypes::get(code);
+    const bool stockTake = t.lineLayout == LineLayout::StockTake;
+    DialogsWithStep dialogs;
+    DocumentListForm list(t, db);
+    const auto open = [&](bool asModify) -> std::unique_ptr<QDialog> {
+        if (stockTake) {
+            std::unique_ptr<StockTakeEntryForm> f;
+            if (asModify)
+                f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
+            else
+                f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
+            f->show();
+            if (asModify)
+                edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
+            else
+                f->loadWarehouse(QStringLiteral("一号仓"));
+            return f;
+        }
+        auto f = std::make_unique<DocumentEntryForm>(t, asModify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
+        f->show();
+        if (asModify)
+            edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
+        else
+            fill(*f);
+        return f;
+    };
+    if (modify) {
+        auto first = open(false);
+        button(*first, "SpeedButton2")->click();
+        QCOMPARE(dialogs.texts(), QStringList{kSaved});
+        dialogs.shown.clear();
+    }
+    std::unique_ptr<QDialog> form = open(modify);
+    auto other = a.openAnother();
+    QString deleted;
+    dialogs.afterSaved = [&] {
+        deleted = edit(*form, "Edit6")->text();
+        other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.lineTable()), {deleted});
+        other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.headerTable()), {deleted});
+    };
+    button(*form, "SpeedButton2")->click();
+    QCOMPARE(dialogs.texts(), (QStringList{kSaved, QStringLiteral("此单据已经不存在!")}));
+    QVERIFY(!deleted.isEmpty());
+    QCOMPARE(edit(*form, "Edit6")->text(), QString());
+    QVERIFY(!button(*form, "SpeedButton3")->isEnabled());
+    QVERIFY(!button(*form, "SpeedButton2")->isEnabled());
+    const QString linesNumber = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().documentNumber()
+                                          : static_cast<DocumentEntryForm *>(form.get())->lines().documentNumber();
+    QCOMPARE(linesNumber, QString());
 }
 
 QTEST_MAIN(TestDocumentShowsStored)

@@ -1,6 +1,7 @@
 #include "stock/adjust/stocktake/stocktakeentry.h"
 
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
 #include "shell/gridkit/gridprint.h"
 #include "shell/session.h"
@@ -87,6 +88,8 @@ void StockTakeEntryForm::build()
 
     // The header: each box holds what it typically shows, three pairs to a row where they fit.
     auto *header = new HeaderGrid(this);
+    // The header's boxes in the order placed: the order Tab follows.
+    QList<QWidget *> tabOrder;
     auto place = [&](const QString &labelName, const QString &caption, QWidget *w, const QString &sample) {
         auto *l = new QLabel(caption, header);
         l->setObjectName(labelName);
@@ -94,6 +97,7 @@ void StockTakeEntryForm::build()
         m_parts.remember(l);
         HeaderGrid::fitText(w, sample);
         header->add(l, w);
+        tabOrder << w;
     };
     place(QStringLiteral("Label4"), sppd().dateLabel, m_parts.dateBox(header), HeaderGrid::date());
     QWidget *handler = m_parts.pickBox(header, m_parts.lineEdit(header, QStringLiteral("Edit1"), false), QStringLiteral("SpeedButton5"));
@@ -139,6 +143,8 @@ void StockTakeEntryForm::build()
     lay->addWidget(m_view, 1);
     lay->addWidget(m_footer);
     connect(m_model, &StockTakeModel::linesChanged, this, &StockTakeEntryForm::updateLineButtons);
+    // Tab: the header, the line bar's two boxes, the grid; the buttons take no focus.
+    tabChain(tabOrder + QList<QWidget *>{control(QStringLiteral("Edit5")), control(QStringLiteral("Edit7")), m_view});
 }
 
 QString StockTakeEntryForm::boxText(const QString &name) const
@@ -163,6 +169,8 @@ DocumentHeaderInput StockTakeEntryForm::headerInput() const
 
 void StockTakeEntryForm::showEvent(QShowEvent *e)
 {
+    if (!m_shown)
+        m_parts.fitToScreen(size());
     QDialog::showEvent(e);
     setWindowState(windowState() | Qt::WindowMaximized);
     if (m_shown)
@@ -328,6 +336,7 @@ bool StockTakeEntryForm::showStored(const QString &djbh)
     std::vector<StockTakeLine> stored;
     EntryParts::SavedDocument saved;
     saved.lock = [this] { setState(false, true); };
+    saved.gone = [this] { m_lines.setDocumentNumber(QString()); };
     saved.key = [this](int row) { return m_lines.line(row).spbh; };
     saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
     saved.show = [this, &stored](const QVariantMap &header) {

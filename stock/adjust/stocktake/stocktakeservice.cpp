@@ -130,12 +130,8 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
 
 std::vector<qint64> StockTakeService::storedIds(const QString &djbh)
 {
-    std::vector<qint64> ids;
-    const QList<QVariantList> rows = m_db.rows(QStringLiteral("SELECT id FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id"), {djbh});
-    ids.reserve(rows.size());
-    for (const QVariantList &r : rows)
-        ids.push_back(r.first().toLongLong());
-    return ids;
+    const QList<qint64> ids = storedLineIds(m_db, sppd(), djbh);
+    return std::vector<qint64>(ids.cbegin(), ids.cend());
 }
 
 QList<QPair<QString, QVariant>> StockTakeService::headerColumns(const DocumentHeaderInput &in, const CheckedHeader &checked,
