@@ -419,8 +419,11 @@ private slots:
                 } catch (const DbError &e) {
                     QFAIL(qPrintable(QStringLiteral("the owner cannot read %1: %2").arg(t.name, e.message())));
                 }
-            const Outcome backedUp = runBackup(s.server, set, s.tempPath(QStringLiteral("owner.BAK")));
+            const QString bak = s.tempPath(QStringLiteral("owner.BAK"));
+            const Outcome backedUp = runBackup(s.server, set, bak);
             QVERIFY2(backedUp.ok, qPrintable(backedUp.reason));
+            QCOMPARE(backedUp.message, QStringLiteral("备份账套成功!"));
+            QVERIFY(archive::isArchive(bak));
         }
         // The office's refusals leave the owner every right.
         if (login == QLatin1String("office")) {
