@@ -386,8 +386,10 @@ constexpr double kCharFloorPt = 5.5;
 // How good a place is to end a line before a character, best first: where the text itself lets a
 // line end, after a blank or between wide (Chinese) and other script first, else between ideographs
 // or after a dash or slash before a letter; beside a symbol or between a letter and a digit; inside
-// a word; inside a number (read as another number).
-enum Rank { Blank, Opportunity, BesideSymbol, InsideWord, InsideNumber, Never };
+// a word; inside a number (read as another number). Kept: the line-breaking rules keep the two
+// characters together (closing punctuation after, an opening bracket before); only a cut text that
+// has no other place on its line breaks there. Never: inside a character or a run of blanks.
+enum Rank { Blank, Opportunity, BesideSymbol, InsideWord, InsideNumber, Kept, Never };
 
 bool partOfNumber(const QString &t, int i)
 {
@@ -406,31 +408,62 @@ bool isWide(QChar c)
            || (u >= 0xff00 && u <= 0xffef);
 }
 
-// The rank of ending a line before each position of the text (0 and the end: Never).
-QList<int> breakRanks(const QString &text)
+// What the line-breaking rules never let start a line: closing brackets and quotes, the stops and
+// commas, the slash, signs that follow a number.
+bool keptWithPrevious(QChar c)
 {
-    const int n = int(text.size());
-    QList<int> rank(n + 1, Never);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    for (int k = 1; k < n; ++k) {
-        graphemes.setPosition(k);
-        if (!graphemes.isAtBoundary() || text[k].isSpace() || text[k].isLowSurrogate())
-            continue;  // a blank ends the line before it only after its run
-        lines.setPosition(k);
-        const QChar a = text[k - 1], b = text[k];
-        if (a.isSpace() || (lines.isAtBoundary() && isWide(a) != isWide(b)))
-            rank[k] = Blank;
-        else if (lines.isAtBoundary())
-            rank[k] = Opportunity;
-        else if (partOfNumber(text, k - 1) && partOfNumber(text, k))
-            rank[k] = InsideNumber;
-        else if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
-            rank[k] = BesideSymbol;
-        else
-            rank[k] = InsideWord;
+    if (c.category() == QChar::Punctuation_Close || c.category() == QChar::Punctuation_FinalQuote)
+        return true;
+    static const QString kept = QStringLiteral("，。、；：！？．,.;:!?/%‰℃°…‥・");
+    return kept.contains(c);
+}
+
+// What never ends a line: opening brackets and quotes.
+bool keptWithNext(QChar c)
+{
+    return c.category() == QChar::Punctuation_Open || c.category() == QChar::Punctuation_InitialQuote;
+}
+
+// The unit or measure word that starts at `at` ("mm", "GB", "英寸", "瓶"); its length, or 0.
+int unitAt(const QString &t, int at)
+{
+    static const QStringList latin = {
+        QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("dm"), QStringLiteral("km"), QStringLiteral("m"), QStringLiteral("um"),
+        QStringLiteral("μm"), QStringLiteral("nm"), QStringLiteral("ml"), QStringLiteral("mL"), QStringLiteral("l"), QStringLiteral("L"),
+        QStringLiteral("g"), QStringLiteral("kg"), QStringLiteral("mg"), QStringLiteral("t"), QStringLiteral("lb"), QStringLiteral("oz"),
+        QStringLiteral("in"), QStringLiteral("inch"), QStringLiteral("ft"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
+        QStringLiteral("TB"), QStringLiteral("G"), QStringLiteral("T"), QStringLiteral("K"), QStringLiteral("P"), QStringLiteral("W"),
+        QStringLiteral("kW"), QStringLiteral("V"), QStringLiteral("A"), QStringLiteral("mA"), QStringLiteral("mAh"), QStringLiteral("Ah"),
+        QStringLiteral("Hz"), QStringLiteral("kHz"), QStringLiteral("MHz"), QStringLiteral("GHz"), QStringLiteral("dB"), QStringLiteral("cc"),
+        QStringLiteral("pcs"), QStringLiteral("pc")};
+    // Longer words before the ones they start with.
+    static const QStringList chinese = {
+        QStringLiteral("毫米"), QStringLiteral("厘米"), QStringLiteral("分米"), QStringLiteral("千米"), QStringLiteral("公里"), QStringLiteral("英寸"),
+        QStringLiteral("英尺"), QStringLiteral("毫升"), QStringLiteral("千克"), QStringLiteral("公斤"), QStringLiteral("千瓦"), QStringLiteral("毫安"),
+        QStringLiteral("平方米"), QStringLiteral("立方米"), QStringLiteral("小时"), QStringLiteral("分钟"), QStringLiteral("米"), QStringLiteral("寸"),
+        QStringLiteral("尺"), QStringLiteral("升"), QStringLiteral("克"), QStringLiteral("斤"), QStringLiteral("两"), QStringLiteral("吨"),
+        QStringLiteral("磅"), QStringLiteral("瓦"), QStringLiteral("伏"), QStringLiteral("安"), QStringLiteral("度"), QStringLiteral("个"),
+        QStringLiteral("只"), QStringLiteral("件"), QStringLiteral("包"), QStringLiteral("箱"), QStringLiteral("瓶"), QStringLiteral("罐"),
+        QStringLiteral("袋"), QStringLiteral("盒"), QStringLiteral("支"), QStringLiteral("条"), QStringLiteral("张"), QStringLiteral("片"),
+        QStringLiteral("粒"), QStringLiteral("台"), QStringLiteral("套"), QStringLiteral("层"), QStringLiteral("抽"), QStringLiteral("号"),
+        QStringLiteral("码"), QStringLiteral("匹"), QStringLiteral("卷"), QStringLiteral("桶"), QStringLiteral("提"), QStringLiteral("双"),
+        QStringLiteral("对"), QStringLiteral("本"), QStringLiteral("册"), QStringLiteral("块"), QStringLiteral("根"), QStringLiteral("枚"),
+        QStringLiteral("颗"), QStringLiteral("节"), QStringLiteral("页"), QStringLiteral("份"), QStringLiteral("组"), QStringLiteral("排"),
+        QStringLiteral("串"), QStringLiteral("捆"), QStringLiteral("扎"), QStringLiteral("听"), QStringLiteral("杯"), QStringLiteral("束"),
+        QStringLiteral("辆"), QStringLiteral("把"), QStringLiteral("副"), QStringLiteral("头"), QStringLiteral("口"), QStringLiteral("扇"),
+        QStringLiteral("幢"), QStringLiteral("栋"), QStringLiteral("间"), QStringLiteral("色"), QStringLiteral("年"), QStringLiteral("月"),
+        QStringLiteral("日"), QStringLiteral("天"), QStringLiteral("周"), QStringLiteral("秒"), QStringLiteral("元"), QStringLiteral("角"),
+        QStringLiteral("倍"), QStringLiteral("人"), QStringLiteral("次"), QStringLiteral("门"), QStringLiteral("核"), QStringLiteral("位")};
+    if (at < 0 || at >= t.size())
+        return 0;
+    if (t[at].isLetter() && !isWide(t[at])) {
+        int end = at;
+        while (end < t.size() && t[end].isLetter() && !isWide(t[end])) ++end;
+        return latin.contains(t.mid(at, end - at)) ? end - at : 0;
     }
-    return rank;
+    for (const QString &w : chinese)
+        if (QStringView(t).mid(at).startsWith(w)) return int(w.size());
+    return 0;
 }
 
 QFont sized(const QFont &font, double pt)
@@ -440,126 +473,282 @@ QFont sized(const QFont &font, double pt)
     return f;
 }
 
-// A text measured at one size in a box: how wide a stretch of it prints, and how it fills lines.
-class Filler {
+// One layout of a text: where its lines start, and the size they are set in.
+struct Layout {
+    QList<int> starts;
+    double pt = 0;
+    bool cut = false;
+    int end = -1;  // a cut text: where its last line ends before "…"; -1 where no place leaves room
+};
+
+// What a layout costs, compared in this order: the places its lines end at (the worse the place
+// the more), lines of a lone unit or character, numbers parted from their units, then how uneven
+// its lines are; the fewer lines last.
+struct Cost {
+    qint64 places = 0;
+    int lone = 0, units = 0;
+    double uneven = 0;
+    int lines = 0;
+    bool operator<(const Cost &o) const
+    {
+        if (places != o.places) return places < o.places;
+        if (lone != o.lone) return lone < o.lone;
+        if (units != o.units) return units < o.units;
+        if (uneven != o.uneven) return uneven < o.uneven;
+        return lines < o.lines;
+    }
+    Cost operator+(const Cost &o) const { return {places + o.places, lone + o.lone, units + o.units, uneven + o.uneven, lines + o.lines}; }
+};
+
+// A text's places to end a line, ranked, and how far every position stands from its start: measured
+// once, character by character, in the font's own size; at any other size the font is scaled by its
+// em, so each size costs one look at the font.
+class Measured {
 public:
-    Filler(const QString &text, const QList<int> &rank, const QFont &font, double pt, QPaintDevice *device, double width, double height)
-        : m_text(text), m_rank(rank), m_fm(sized(font, pt), device), m_width(width)
+    Measured(const QString &text, const QFont &font, QPaintDevice *device)
+        : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
+          m_x(m_n + 1, 0), m_ink(m_n + 1, 0)
     {
-        m_capacity = std::max(1, int(std::floor(height / m_fm.height() + 1e-9)));
+        const QFontMetricsF fm(font, device);
+        m_em = emOf(fm);
+        m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+        for (int a = 0; a < m_n;) {
+            graphemes.setPosition(a);
+            const int b = std::max(a + 1, int(graphemes.toNextBoundary()));
+            const double w = b - a == 1 ? fm.horizontalAdvance(text[a]) : fm.horizontalAdvance(text.mid(a, b - a));
+            for (int k = a + 1; k <= b; ++k) m_x[k] = m_x[a] + (k == b ? w : 0);
+            if (b < m_n) m_rank[b] = rankAt(b, lines);
+            a = b;
+        }
+        for (int k = 1; k <= m_n; ++k) {
+            m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
+            m_unit[k] = k < m_n && m_text[k - 1].isDigit() && unitAt(m_text, k) > 0;
+        }
     }
-    int capacity() const { return m_capacity; }
-    const QFontMetricsF &metrics() const { return m_fm; }
-    QString line(int from, int to) const
+
+    // A size: the box's width in this measure, and the lines the box holds.
+    struct Size {
+        double pt = 0, limit = 0;
+        int capacity = 1;
+    };
+    Size at(double pt, double width, double height, double slack) const
     {
-        QString s = m_text.mid(from, to - from);
-        while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
-        return s;
+        const QFontMetricsF fm(sized(m_font, pt), m_device);
+        return {pt, width / (emOf(fm) / m_em) / slack, std::max(1, int(std::floor(height / fm.height() + 1e-9)))};
     }
-    bool fits(int from, int to) const { return m_fm.horizontalAdvance(line(from, to)) <= m_width; }
-    // The farthest place after `from` where a line starting there may end, at a place of rank
-    // `worst` or better (or the text's end); -1 when the first such piece is wider than the line.
-    int farthest(int from, int worst) const
+
+    int size() const { return m_n; }
+    QString line(int from, int to) const { return m_text.mid(from, m_ink[to] - from); }
+    double width(int from, int to) const { return m_x[m_ink[to]] - m_x[from]; }
+    bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
+
+    // The fewest lines the text takes ending them at places of rank `worst` or better, each line as
+    // long as it can be; more than `room` when a piece is wider than a line or it takes more.
+    int fewestLines(double limit, int worst, int room) const
     {
-        QList<int> ends;
-        for (int k = from + 1; k < m_rank.size(); ++k)
-            if (k == m_text.size() || m_rank[k] <= worst) ends << k;
-        int lo = 0, hi = int(ends.size()) - 1, best = -1;
-        while (lo <= hi) {  // a longer stretch is never narrower
-            const int mid = (lo + hi) / 2;
-            if (fits(from, ends[mid])) {
-                best = ends[mid];
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
+        int lines = 0;
+        for (int i = 0; i < m_n;) {
+            if (++lines > room) return lines;
+            int next = -1;
+            for (int k = i + 1; k <= m_n && width(i, k) <= limit; ++k)
+                if (endsLine(k, worst)) next = k;
+            if (next < 0) return room + 1;
+            i = next;
+        }
+        return lines;
+    }
+
+    // Lines, no more than `room`, that end at the best places (Cost): the text breaks where it reads
+    // best and no more often than it must ("DN50-PN16-304" over "不锈钢", not "DN50-PN16-304不锈" over
+    // "钢"), a number keeps its unit, and among equal places the lines are as even as they can be
+    // ("库存" over "单位", not "库存单" over "位"). Each line start looks only as far as a line reaches.
+    QList<int> placed(double limit, int worst, int room) const
+    {
+        Solution s = solve(limit, worst, 0, 0);
+        if (s.lines <= room) return s.starts;
+        if (room <= 4) return solve(limit, worst, 0, room).starts;
+        // A long text in a box it nearly fills: each line costs the more until the text fits.
+        for (qint64 perLine = 1; perLine <= (qint64(1) << 40); perLine *= 4) {
+            s = solve(limit, worst, perLine, 0);
+            if (s.lines <= room) return s.starts;
+        }
+        return {};
+    }
+
+    // The lines of a text too long for its box: each ends at the best place its line reaches, the
+    // farthest of those, and the last one there too with "…" after it ("钢管" over "Φ20×…", not
+    // "Φ20×2.5m…", which reads as metres).
+    Layout cut(double limit, int room) const
+    {
+        Layout l{{0}};
+        for (int i = 0; int(l.starts.size()) < room && width(i, m_n) > limit;) {
+            const int next = bestEnd(i, limit);
+            if (next < 0) break;
+            l.starts << next;
+            i = next;
+        }
+        if (width(l.starts.last(), m_n) > limit)
+            l.end = bestEnd(l.starts.last(), limit - m_ellipsis);
+        l.cut = true;
+        return l;
+    }
+
+private:
+    // The best place a line starting at `from` reaches, the farthest of its rank; a number's unit
+    // stays with it where a place as good allows. -1 when none does.
+    int bestEnd(int from, double limit) const
+    {
+        int next = -1, best = std::numeric_limits<int>::max();
+        for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
+            const int r = m_rank[k] * 2 + (m_unit[k] ? 1 : 0);
+            if (m_rank[k] < Never && r <= best) {
+                best = r;
+                next = k;
             }
         }
-        return best;
+        return next;
     }
-    // Where each line starts when every line takes as much as it can: the fewest lines there are.
-    // Empty when a piece does not fit a line or more than `room` lines are needed.
-    QList<int> fill(int from, int worst, int room) const
+
+    static double emOf(const QFontMetricsF &fm) { return fm.horizontalAdvance(QChar(0x56fd)); }
+
+    int rankAt(int k, QTextBoundaryFinder &lines) const
     {
-        QList<int> starts;
-        for (int i = from; i < m_text.size();) {
-            if (int(starts.size()) == room) return {};
-            starts << i;
-            i = farthest(i, worst);
-            if (i < 0) return {};
-        }
-        return starts;
+        const QChar a = m_text[k - 1], b = m_text[k];
+        if (b.isSpace() || b.isLowSurrogate())
+            return Never;  // a blank ends the line before it only after its run
+        int before = k - 1;
+        while (before > 0 && m_text[before].isSpace()) --before;
+        if (keptWithPrevious(b) || keptWithNext(m_text[before]))
+            return Kept;
+        lines.setPosition(k);
+        if (a.isSpace() || (lines.isAtBoundary() && isWide(a) != isWide(b)))
+            return Blank;
+        if (lines.isAtBoundary())
+            return Opportunity;
+        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
+            return InsideNumber;
+        if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
+            return BesideSymbol;
+        return InsideWord;
     }
-    // Lines, no more than the box holds, that end at the best places: each line's end costs the
-    // more the worse its place, so the text breaks where it reads best and no more often than it
-    // must ("DN50-PN16-304" over "不锈钢", not "DN50-PN16-304不锈" over "钢"). Equal costs keep the
-    // earlier lines full. Empty when the text does not fit.
-    QList<int> placed(int worst) const
+
+    bool lone(int from, int to) const
+    {
+        const int length = m_ink[to] - from;
+        if (length > 4)
+            return false;  // longer than any unit
+        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || unitAt(m_text, from) == length;
+    }
+
+    struct Solution {
+        QList<int> starts;
+        int lines = 0;
+    };
+    // The cheapest lines with `perLine` added to each line's cost; with `layers`, no more lines than
+    // that, else as many as are cheapest.
+    Solution solve(double limit, int worst, qint64 perLine, int layers) const
     {
         static constexpr int kCost[] = {1, 2, 4, 16, 64};  // by Rank
-        const int n = int(m_text.size());
-        constexpr qint64 none = std::numeric_limits<qint64>::max();
-        QList<int> far(n, -2);  // -2: not measured yet
-        auto farOf = [&](int i) { return far[i] == -2 ? (far[i] = farthest(i, worst)) : far[i]; };
-        // cost[l][i]: the least cost of setting the text from i on at most l lines; next: where
-        // the line starting at i then ends.
-        QList<QList<qint64>> cost(m_capacity + 1, QList<qint64>(n + 1, none));
-        QList<QList<int>> next(m_capacity + 1, QList<int>(n + 1, n));
-        for (int l = 1; l <= m_capacity; ++l) {
+        const int n = m_n;
+        // How far a line starting at each position reaches: never less for a later start.
+        QList<int> far(n, 0);
+        for (int i = 0, k = 0; i < n; ++i) {
+            k = std::max(k, i);
+            while (k < n && width(i, k + 1) <= limit) ++k;
+            far[i] = k;
+        }
+        const int rows = layers > 0 ? layers + 1 : 1;
+        const Cost unset{std::numeric_limits<qint64>::max()};
+        QList<QList<Cost>> best(rows, QList<Cost>(n + 1, unset));
+        QList<QList<int>> next(rows, QList<int>(n + 1, n));
+        for (int l = 0; l < rows; ++l) best[l][n] = Cost{};
+        for (int l = layers > 0 ? 1 : 0; l < rows; ++l) {
+            const QList<Cost> &after = best[layers > 0 ? l - 1 : l];
             for (int i = n - 1; i >= 0; --i) {
                 if (i > 0 && m_rank[i] > worst) continue;
-                const int f = farOf(i);
-                if (f == n) {
-                    cost[l][i] = 0;
-                    continue;
-                }
-                for (int j = f; j > i; --j) {
-                    if (m_rank[j] > worst || cost[l - 1][j] == none) continue;
-                    const qint64 c = kCost[m_rank[j]] + cost[l - 1][j];
-                    if (c < cost[l][i]) {
-                        cost[l][i] = c;
+                for (int j = i + 1; j <= far[i]; ++j) {
+                    if (!endsLine(j, worst) || after[j].places == unset.places) continue;
+                    const double w = width(i, j) / limit;
+                    const Cost step{j < n ? kCost[m_rank[j]] + perLine : 0, (i > 0 || j < n) && lone(i, j) ? 1 : 0,
+                                    j < n && m_unit[j] ? 1 : 0, w * w, 1};
+                    const Cost c = step + after[j];
+                    if (c < best[l][i]) {
+                        best[l][i] = c;
                         next[l][i] = j;
                     }
                 }
             }
         }
-        QList<int> starts;
-        if (cost[m_capacity][0] == none) return starts;
-        for (int i = 0, l = m_capacity; i < n; i = next[l--][i])
-            starts << i;
-        return starts;
-    }
-    QStringList lines(const QList<int> &starts) const
-    {
-        QStringList out;
-        for (int i = 0; i < starts.size(); ++i)
-            out << line(starts[i], i + 1 < starts.size() ? starts[i + 1] : int(m_text.size()));
-        return out;
+        Solution s;
+        const int top = rows - 1;
+        if (best[top][0].places == unset.places) {
+            s.lines = std::numeric_limits<int>::max();
+            return s;
+        }
+        s.lines = best[top][0].lines;
+        for (int i = 0, l = top; i < n; i = next[l][i], l = layers > 0 ? l - 1 : l)
+            s.starts << i;
+        return s;
     }
 
-private:
     const QString &m_text;
-    const QList<int> &m_rank;
-    QFontMetricsF m_fm;
-    double m_width;
-    int m_capacity = 1;
+    int m_n;
+    QFont m_font;
+    QPaintDevice *m_device;
+    double m_em = 1, m_ellipsis = 0;
+    QList<int> m_rank;
+    QList<bool> m_unit;  // a number's unit follows
+    QList<double> m_x;
+    QList<int> m_ink;  // each position less the blanks before it
 };
 
-// The largest size in [lo, hi] at which the text fills no more lines than the box holds, ending
-// lines at places of rank `worst` or better; 0 when none does, even at lo. To a twentieth of a point.
-double largestFitting(const QString &text, const QList<int> &rank, const QFont &font, QPaintDevice *device,
-                      double width, double height, double lo, double hi, int worst)
+// Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
+// lines may end; else between characters at 6 pt or more, the better places before the larger
+// size; else below 6 pt down to 5.5, the better places before the larger size again, the text's
+// own first; else cut at 5.5 pt.
+// `slack` narrows the box for a text measured too wide.
+Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
-    auto fitsAt = [&](double s) {
-        const Filler f(text, rank, font, s, device, width, height);
-        return !f.fill(0, worst, f.capacity()).isEmpty();
+    auto fitsAt = [&](double s, int worst) {
+        const Measured::Size z = m.at(s, width, height, slack);
+        return m.fewestLines(z.limit, worst, z.capacity) <= z.capacity;
     };
-    if (fitsAt(hi)) return hi;
-    if (!fitsAt(lo)) return 0;
-    while (hi - lo > 0.05) {
-        const double mid = (lo + hi) / 2;
-        (fitsAt(mid) ? lo : hi) = mid;
+    // The largest size in [lo, hi] at which the lines fit; 0 when none does. To a twentieth of a point.
+    auto largest = [&](double lo, double hi, int worst) {
+        if (fitsAt(hi, worst)) return hi;
+        if (lo >= hi || !fitsAt(lo, worst)) return 0.0;
+        while (hi - lo > 0.05) {
+            const double mid = (lo + hi) / 2;
+            (fitsAt(mid, worst) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    auto laid = [&](double s, int worst) {
+        const Measured::Size z = m.at(s, width, height, slack);
+        return Layout{m.placed(z.limit, worst, z.capacity), s, false};
+    };
+    if (const double s = largest(wordFloor, pt, Opportunity))
+        return laid(s, Opportunity);
+    // Else between characters too. Not down to 6 pt does it break inside a word or a number where
+    // beside a symbol or between a letter and a digit fits, nor inside a number where inside a word
+    // fits: "2.5m" over "m" reads as 2.5 metres.
+    if (const double any = largest(wordFloor, pt, InsideNumber)) {
+        for (const int worst : {int(BesideSymbol), int(InsideWord)})
+            if (const double s = largest(wordFloor, any, worst))
+                return laid(s, worst);
+        return laid(any, InsideNumber);
     }
-    return lo;
+    // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
+    // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85).
+    for (const int worst : {int(Opportunity), int(BesideSymbol), int(InsideWord), int(InsideNumber)})
+        if (const double s = largest(charFloor, wordFloor, worst))
+            return laid(s, worst);
+    const Measured::Size z = m.at(charFloor, width, height, slack);
+    Layout cut = m.cut(z.limit, z.capacity);
+    cut.pt = charFloor;
+    return cut;
 }
 
 } // namespace
@@ -578,43 +767,27 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
             s *= 0.98;
         return {{text}, s, false};
     }
-    const QList<int> rank = breakRanks(text);
-    // Where the text itself lets lines end, at the best of those places the lines can afford.
-    if (const double s = largestFitting(text, rank, font, device, width, height, std::min(pt, kWordFloorPt * zoom), pt, Opportunity)) {
-        const Filler f(text, rank, font, s, device, width, height);
-        return {f.lines(f.placed(Opportunity)), s, false};
-    }
-    // Else between characters too, at the largest size that fits. Not down to 6 pt does it break
-    // inside a word or a number where beside a symbol or between a letter and a digit fits, nor
-    // inside a number where inside a word fits: "2.5m" over "m" reads as 2.5 metres.
-    const double floorPt = std::min(pt, kCharFloorPt * zoom);
-    if (const double any = largestFitting(text, rank, font, device, width, height, floorPt, pt, InsideNumber)) {
-        const double lo = std::min(any, kWordFloorPt * zoom);
-        for (const int worst : {int(BesideSymbol), int(InsideWord), int(InsideNumber)}) {
-            const double s = worst == InsideNumber ? any : largestFitting(text, rank, font, device, width, height, lo, any, worst);
-            if (s > 0) {
-                const Filler f(text, rank, font, s, device, width, height);
-                return {f.lines(f.placed(worst)), s, false};
-            }
+    const Measured m(text, font, device);
+    const double wordFloor = std::min(pt, kWordFloorPt * zoom), charFloor = std::min(pt, kCharFloorPt * zoom);
+    // The widths were summed character by character in one size; the lines chosen are measured
+    // whole in theirs, and a text found wider than summed is laid out again in a narrower box.
+    double slack = 1;
+    for (int attempt = 0;; ++attempt) {
+        const Layout l = chooseLayout(m, width, height, pt, wordFloor, charFloor, slack);
+        const QFontMetricsF set(sized(font, l.pt), device);
+        QStringList lines;
+        double over = 1;
+        for (int i = 0; i < l.starts.size(); ++i) {
+            const bool last = i + 1 == l.starts.size();
+            lines << m.line(l.starts[i], last ? m.size() : l.starts[i + 1]);
+            if (last && l.cut)
+                lines.last() = l.end < 0 ? set.elidedText(lines.last(), Qt::ElideRight, width) : m.line(l.starts[i], l.end) + QChar(0x2026);
+            over = std::max(over, set.horizontalAdvance(lines.last()) / width);
         }
+        if (over <= 1 || attempt == 3)
+            return {lines, l.pt, l.cut};
+        slack *= over * 1.001;
     }
-    // Too long even so: the lines the box holds at the floor, in the largest font that keeps that
-    // many, the last one ending in "…".
-    const int n = Filler(text, rank, font, floorPt, device, width, height).capacity();
-    double s = n == 1 ? pt : std::min(pt, height / (n * fm.height() / pt));
-    while (s > floorPt && Filler(text, rank, font, s, device, width, height).capacity() < n)
-        s *= 0.99;
-    s = std::max(s, floorPt);
-    const Filler f(text, rank, font, s, device, width, height);
-    QList<int> starts{0};
-    for (int i = 0; int(starts.size()) < n;) {
-        i = f.farthest(i, InsideNumber);
-        if (i <= 0 || i >= text.size()) break;
-        starts << i;
-    }
-    QStringList lines = f.lines(starts);
-    lines.last() = f.metrics().elidedText(f.line(starts.last(), int(text.size())), Qt::ElideRight, width);
-    return {lines, s, true};
 }
 
 void drawCell(QPainter &p, const QRectF &inner, int align, const QString &text, CellKind kind, double zoom)

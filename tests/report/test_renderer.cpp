@@ -173,9 +173,10 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<QStringList>("lines");
-        // Three lines of a code: between letters and digits, not inside the number.
+        // Three lines of a code: between letters and digits, not inside the number; the letters
+        // parted evenly, as no place among them is better than another.
         QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
-                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")};
+                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDE"), QStringLiteral("FGHIJ")};
         // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
         // whose first ends early at a better place.
         QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0

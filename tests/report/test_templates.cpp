@@ -680,8 +680,10 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
 // prints as it would be written by hand in its box, on the lines given, at the size given or larger
 // and never above the template's. Codes of digits alone are text, not figures: they keep 6 pt and
 // more, broken where they must be. A code after Chinese starts its own line; a spec led by a number
-// breaks before its Chinese, never inside the number. The same digits in a number column are a
-// figure: one line, smaller.
+// breaks before its Chinese, never inside the number. Below 6 pt the better places still come
+// first; no line starts with closing punctuation; a number keeps its unit; places as good part the
+// lines evenly; a text too long even at 5.5 pt is cut there at its best places. The same digits in a
+// number column are a figure: one line, smaller.
 void TestTemplates::textsAsTyped_data()
 {
     QTest::addColumn<QString>("tmpl");
@@ -689,16 +691,19 @@ void TestTemplates::textsAsTyped_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<double>("minPt");
-    struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt; };
+    QTest::addColumn<double>("maxPt");
+    QTest::addColumn<bool>("heading");
+    // maxPt 0: the template's size; heading: the text is the column's title.
+    struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; };
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     const QList<Case> cases = {
-        {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
-        {"EAN-13 code, stock-in", "sprkgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
-        {"EAN-13 in a 14 mm spec", "sppdhz", "spgg", "6901234567892", {s("690123456"), s("7892")}, 6.5},
+        {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("690123"), s("4567892")}, 6.5},
+        {"EAN-13 code, stock-in", "sprkgl", "spbh", "6901234567892", {s("690123"), s("4567892")}, 6.5},
+        {"EAN-13 in a 14 mm spec", "sppdhz", "spgg", "6901234567892", {s("690123"), s("4567892")}, 6.5},
         {"20-digit barcode", "sppdgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"20-digit barcode, stock-in", "sprkgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"20-digit barcode, count detail", "sppdmx", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
-        {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("690123456789012"), s("34567")}, 6.5},
+        {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"11-digit code", "sppdgl", "spbh", "13800138000", {s("13800138000")}, 6},
         {"model after Chinese", "sppdgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6.5},
         {"model after Chinese, stock-in", "sprkgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6},
@@ -713,15 +718,31 @@ void TestTemplates::textsAsTyped_data()
         {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6},
         {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
         {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
-        {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC123456"), s("789XYZ")}, 6.5},
-        {"Latin name with blanks", "sppdgl", "spmc", "Apple iPhone 15 Pro Max 256GB", {s("Apple iPhone 15 Pro"), s("Max 256GB")}, 6.5},
+        {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC1234"), s("56789XYZ")}, 6.5},
+        {"Latin name with blanks", "sppdgl", "spmc", "Apple iPhone 15 Pro Max 256GB", {s("Apple iPhone 15"), s("Pro Max 256GB")}, 6.5},
         {"date with time", "sppdmx", "kdrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
         {"date with time, checked", "sppdmx", "shrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
+        // Where nothing fits at 6 pt the better places still come first: a model's words kept whole
+        // rather than "S2" over "4 Ultra", a length whole rather than "2.5m" over "m".
+        {"name below 6 pt, count summary", "sppdhz", "spmc", "Samsung Galaxy S24 Ultra 512GB 钛灰色", {s("Samsung Galaxy S24"), s("Ultra 512GB 钛灰色")}, 5.5},
+        {"spec below 6 pt, count summary", "sppdhz", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 5.5},
+        // No line starts with closing punctuation or a slash, nor ends with an opening bracket.
+        {"monitor spec", "sppdhz", "spgg", "27英寸，IPS;3840×2160", {s("27英寸，IPS;"), s("3840×2160")}, 5.5},
+        // A number keeps its unit where a place as good fits.
+        {"count with its measure word", "sppdgl", "spgg", "抽纸3层/120抽×6包；整提", {s("抽纸3层/120抽"), s("×6包；整提")}, 6},
+        {"name with a count", "sppdgl", "spmc", "维达抽纸3层/120抽×6包；整提装", {s("维达抽纸3层/120抽"), s("×6包；整提装")}, 6.5},
+        // Among places as good the most even lines, no unit or ideograph alone.
+        {"pack in a 14 mm spec", "sppdhz", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6},
+        {"heading of a 9 mm column", "sppdmx", "spdwmc", "库存单位", {s("库存"), s("单位")}, 6, 0, true},
+        // Too long even at 5.5 pt: set at 5.5 pt, each line ending at its best place, "…" last.
+        {"name cut, count summary", "sppdhz", "spmc", "Samsung Galaxy S24 Ultra 512GB 钛灰色 5G双卡双待全网通",
+         {s("Samsung Galaxy S24"), s("Ultra 512GB 钛灰色…")}, 5.5, 5.5},
+        {"spec cut, count summary", "sppdhz", "spgg", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×…")}, 5.5, 5.5},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
     for (const Case &c : cases)
-        QTest::newRow(c.name) << s(c.tmpl) << s(c.field) << s(c.text) << c.lines << c.minPt;
+        QTest::newRow(c.name) << s(c.tmpl) << s(c.field) << s(c.text) << c.lines << c.minPt << c.maxPt << c.heading;
 }
 
 void TestTemplates::textsAsTyped()
@@ -731,6 +752,8 @@ void TestTemplates::textsAsTyped()
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QFETCH(double, minPt);
+    QFETCH(double, maxPt);
+    QFETCH(bool, heading);
     Template t;
     QVERIFY(t.load(QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
     // The text in its column, figures in the number columns, the rest short.
@@ -744,18 +767,20 @@ void TestTemplates::textsAsTyped()
             d.numberFields << c.field;
         if (c.field == field)
             at = i;
-        row << (c.field == field ? text : isNumberColumn(c) ? QStringLiteral("-") + kWidest : QStringLiteral("甲"));
+        row << (c.field == field && !heading ? text : isNumberColumn(c) ? QStringLiteral("-") + kWidest : QStringLiteral("甲"));
     }
     QVERIFY2(at >= 0, qPrintable(field));
+    if (heading)
+        t.columns[at].title = text;
     d.rows << row;
     const auto rec = kvtest::recordPrint(t, d);
-    const auto rows = bodyRows(*rec, t);
+    const auto rows = heading ? rec->rows(kvtest::columnWidthsPx(t, rec->pxPerMm())) : bodyRows(*rec, t);
     QVERIFY(!rows.isEmpty());
     const auto cell = rec->shown(rows[0].page, rows[0].cells[at]);
     const QString seen = cell.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(cell.pointSize);
     QVERIFY2(cell.inside, qPrintable(seen));
     QVERIFY2(cell.lines == lines, qPrintable(seen));
-    QVERIFY2(cell.pointSize >= minPt && cell.pointSize <= t.fontSize, qPrintable(seen));
+    QVERIFY2(cell.pointSize >= minPt && cell.pointSize <= (maxPt > 0 ? maxPt : t.fontSize), qPrintable(seen));
     if (minPt == 0)  // a figure: as large as its room allows
         QVERIFY2(std::abs(cell.pointSize - cell.neededPointSize(cellTextRect(rows[0].cells[at], rec->pxPerMm()), t.fontSize)) <= 1.5 * cell.step,
                  qPrintable(seen));
