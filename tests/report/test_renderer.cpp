@@ -1,9 +1,9 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
 // print and on the designer's page: every line a cell's fit returns is drawn, a code without break
 // points prints on one smaller line down to 6 pt and only then breaks between its characters, lines
-// end at the best places the box affords, a figure of a number column goes only as small as its
-// cell needs, memos fit their box as cells do, and a 合计 row that goes to a page of its own is
-// headed by the column titles.
+// end at the best places the box affords and never before closing punctuation, a figure of a number
+// column goes only as small as its cell needs, memos fit their box as cells do, and a 合计 row that
+// goes to a page of its own is headed by the column titles.
 #include "pagerecorder.h"
 #include "platform/report/pagecanvas.h"
 #include "platform/report/report.h"
@@ -179,6 +179,10 @@ private slots:
                                              << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDE"), QStringLiteral("FGHIJ")};
         // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
         // whose first ends early at a better place.
+        // Room for either line at the cell's size: the pack's unit "箱" not alone on a line, though
+        // the number then parts from its measure word.
+        QTest::newRow("pack of equal places") << QStringLiteral("1000ml×12瓶/箱") << false << 24.0 << 12.0
+                                              << QStringList{QStringLiteral("1000ml×12"), QStringLiteral("瓶/箱")};
         QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0
                                        << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")};
         // A memo two lines high: the phone number whole after the address, not a figure; the
@@ -216,6 +220,52 @@ private slots:
         QVERIFY2(shown.inside, qPrintable(seen));
         QVERIFY2(shown.lines == lines, qPrintable(seen));
         QVERIFY2(shown.pointSize >= 6, qPrintable(seen));
+    }
+
+    // No line starts with what the line-breaking rules keep with the character before it (closing
+    // brackets and punctuation, the slash) nor ends with an opening bracket, however the text is
+    // fitted: on lines at its own size or smaller, broken between its characters at 6 pt or more or
+    // below, or cut at 5.5 pt. Each text in columns of every width from 8 to 40 mm, one and two lines high.
+    void punctuationStaysWithItsText()
+    {
+        const QStringList texts = {QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）"), QStringLiteral("27英寸，IPS;3840×2160"),
+                                   QStringLiteral("三星（Samsung）27英寸，IPS;3840×2160显示器"), QStringLiteral("抽纸3层/120抽×6包；整提、包邮。"),
+                                   QStringLiteral("GB/T3091（焊管）、Q235B，热镀锌；壁厚2.5mm"), QStringLiteral("「特价」商品：(限量)/每人[2]件!")};
+        const QString closing = QStringLiteral("）)]}」』】〕〉》”’，。、；：！？．,.;:!?/%");
+        const QString opening = QStringLiteral("（([{「『【〔〈《“‘");
+        auto bare = [](QString s) { return s.remove(QLatin1Char(' ')); };
+        QStringList failures;
+        QSet<QString> ways;
+        for (const double height : {7.0, 12.0}) {
+            for (double width = 8; width <= 40; width += 1.5) {
+                const Template t = twoColumns(height, width);
+                Data d;
+                d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+                d.numberFields = {QStringLiteral("sl")};
+                for (const QString &text : texts)
+                    d.rows << QStringList{text, QStringLiteral("1")};
+                const auto rec = recordPrint(t, d);
+                const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+                QCOMPARE(rows.size(), texts.size() + 2);
+                for (int r = 0; r < texts.size(); ++r) {
+                    const auto cell = rec->shown(rows[r + 1].page, rows[r + 1].cells[0]);
+                    const QString seen = QStringLiteral("%1 mm × %2 mm: %3 in %4 pt").arg(width).arg(height).arg(cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize);
+                    const bool cut = !cell.lines.isEmpty() && cell.lines.last().endsWith(QChar(0x2026));
+                    ways << (cut ? QStringLiteral("cut") : cell.lines.size() == 1 ? QStringLiteral("one line")
+                             : cell.pointSize >= 6 ? QStringLiteral("lines of 6 pt or more") : QStringLiteral("lines below 6 pt"));
+                    const bool whole = cut ? bare(texts[r]).startsWith(bare(cell.joined().chopped(1))) : bare(cell.joined()) == bare(texts[r]);
+                    if (!whole || !cell.inside)
+                        failures << seen;
+                    for (int i = 0; i < cell.lines.size(); ++i) {
+                        const QString &line = cell.lines[i];
+                        if ((i > 0 && closing.contains(line.front())) || (i + 1 < cell.lines.size() && opening.contains(line.back())))
+                            failures << seen;
+                    }
+                }
+            }
+        }
+        QCOMPARE(ways.size(), 4);  // every way of fitting was seen
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
     // A header memo one line high fits what it receives as a cell does, in the print and on the
