@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTextLayout>
 #include <cstdio>
@@ -52,7 +53,7 @@ QString remark(int length)
 QStringList names(int rows)
 {
     static const QStringList kinds = {
-        QStringLiteral("Samsung Galaxy S24 Ultra 512GB 钛灰色"), QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）"),
+        QStringLiteral("Samsung Galaxy S24 Ultra 512GB 钛灰色"), QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐"),
         QStringLiteral("飞利浦HX6730/02电动牙刷替换刷头标准型"), QStringLiteral("钢管Φ20×2.5mm×6000mm热镀锌国标"),
         QStringLiteral("特级天然矿泉水家庭量贩装组合特惠装"), QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能"),
     };
@@ -149,6 +150,7 @@ int main(int argc, char **argv)
     const double rowHeight = px(7);
     auto cellText = [&](int r, int c) { return c == 0 ? goods[r] : goods[r].mid(goods[r].size() / 2); };
     int broken = 0;
+    bool told = false;  // the first round shows what it found
     const Medians list = alternate(
         rounds, budget,
         [&] {
@@ -156,8 +158,11 @@ int main(int argc, char **argv)
             for (int r = 0; r < rows; ++r)
                 for (const auto &[width, c] : cells) {
                     const CellFit fit = fitCell(cellText(r, c), cellFont, &paper, width, rowHeight);
-                    broken += fit.cut || squeezed(fit.lines.join(QString())) != squeezed(cellText(r, c)) ? 1 : 0;
+                    const bool whole = !fit.cut && squeezed(fit.lines.join(QString())) == squeezed(cellText(r, c));
+                    if (!whole && broken++ < 3 && !told)
+                        std::printf("# textfit list: \"%s\" printed as \"%s\"\n", qPrintable(cellText(r, c)), qPrintable(fit.lines.join(QLatin1Char('|'))));
                 }
+            told = told || broken > 0;
         },
         [&] {
             for (int r = 0; r < rows; ++r)
