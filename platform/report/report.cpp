@@ -543,6 +543,7 @@ public:
     QString line(int from, int to) const { return m_text.mid(from, m_ink[to] - from); }
     double width(int from, int to) const { return m_x[m_ink[to]] - m_x[from]; }
     bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
+    bool oneLine(double limit) const { return width(0, m_n) <= limit; }
 
     // The fewest lines the text takes ending them at places of rank `worst` or better, each line as
     // long as it can be; more than `room` when a piece is wider than a line or it takes more.
@@ -738,6 +739,11 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         for (const int worst : {int(BesideSymbol), int(InsideWord)})
             if (const double s = largest(wordFloor, any, worst))
                 return laid(s, worst);
+        // Parting a number is the last resort: lines at better places down to 5.5 pt win over it
+        // ("三星（Samsung）" over "27英寸…", not "…）2" over "7英寸…", read as 7 inches). A single
+        // smaller line does not: a code of digits alone stays on its lines at 6 pt or more.
+        if (const double s = largest(charFloor, wordFloor, Opportunity); s && !m.oneLine(m.at(s, width, height, slack).limit))
+            return laid(s, Opportunity);
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,

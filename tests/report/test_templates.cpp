@@ -726,6 +726,9 @@ void TestTemplates::textsAsTyped_data()
         // rather than "S2" over "4 Ultra", a length whole rather than "2.5m" over "m".
         {"name below 6 pt, count summary", "sppdhz", "spmc", "Samsung Galaxy S24 Ultra 512GB 钛灰色", {s("Samsung Galaxy S24"), s("Ultra 512GB 钛灰色")}, 5.5},
         {"spec below 6 pt, count summary", "sppdhz", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 5.5},
+        // A number split is the last resort: "2" over "7英寸" reads as 7 inches; the text's own place
+        // below 6 pt wins over it at 6 pt or more.
+        {"name with a number split", "sppdhz", "spmc", "三星（Samsung）27英寸4K高清显示器", {s("三星（Samsung）"), s("27英寸4K高清显示器")}, 5.5},
         // No line starts with closing punctuation or a slash, nor ends with an opening bracket.
         {"monitor spec", "sppdhz", "spgg", "27英寸，IPS;3840×2160", {s("27英寸，IPS;"), s("3840×2160")}, 5.5},
         // A number keeps its unit where a place as good fits.
