@@ -3,6 +3,7 @@
 #include "mendrelsettings.h"
 #include "rules.h"
 #include "platform/dialogs.h"
+#include "schema/accountsets.h"
 #include "schema/schema.h"
 
 #include <QComboBox>
@@ -144,6 +145,10 @@ void Tsp_server01_frm::login()
     }
     try {
         schema::ensureMasterTable(*master);
+    } catch (const accountsets::OwnerFirst &e) {
+        // A list this login made would be one no account set could be created in.
+        showInfo(e.message(), this);
+        return;
     } catch (const DbError &) {
         showInfo(text::kMasterTableFailed, this);
         return;

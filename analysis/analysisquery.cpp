@@ -1,6 +1,7 @@
 #include "analysis/analysisquery.h"
 
 #include "shell/session.h"
+#include "platform/spelling.h"
 
 #include <QRegularExpression>
 
@@ -81,7 +82,8 @@ QString from(const Side &side, const QString &uses)
 // ---- keys ----
 
 // A goods or a customer is one row whatever the letter case or trailing blanks of the codes its
-// lines and documents carry, under its master row's own code (the documents' for one deleted since).
+// lines and documents carry, under its master row's own code (for one deleted since, the documents'
+// first spelling in byte order).
 struct Keys {
     QString select;   // the leading columns
     QString groupBy;  // the grouping list
@@ -93,7 +95,7 @@ Keys goodsKeys(const SqlDialect &d, const QString &g = QStringLiteral("c"))
 {
     const QString k = d.ciKey(QStringLiteral("b.spbh"));
     const QString master = QStringLiteral("%1.spmc, %1.sptxm, %1.spgg, %1.spdwmc, %1.spflmc, %1.spbz").arg(g);
-    return {QStringLiteral("coalesce(%1.spbh, min(b.spbh)) AS spbh, ").arg(g) + master,
+    return {QStringLiteral("coalesce(%1.spbh, %2) AS spbh, ").arg(g, firstSpelling(d, QStringLiteral("b.spbh"))) + master,
             k + QStringLiteral(", %1.spbh, ").arg(g) + master, k, QStringLiteral("b.spbh")};
 }
 
@@ -101,7 +103,7 @@ Keys customerKeys(const SqlDialect &d, const QString &p = QStringLiteral("e"))
 {
     const QString k = d.ciKey(QStringLiteral("a.wldwbh"));
     const QString master = QStringLiteral("%1.wldwmc, %1.dqmc, %1.hymc").arg(p);
-    return {QStringLiteral("coalesce(%1.wldwbh, min(a.wldwbh)) AS wldwbh, ").arg(p) + master,
+    return {QStringLiteral("coalesce(%1.wldwbh, %2) AS wldwbh, ").arg(p, firstSpelling(d, QStringLiteral("a.wldwbh"))) + master,
             k + QStringLiteral(", %1.wldwbh, ").arg(p) + master, k, QStringLiteral("a.wldwbh")};
 }
 
@@ -222,9 +224,10 @@ AnalysisSql purchasePrices(const Conditions &f)
     // The weighted average divides the amount by the quantity as their masks show them.
     const QString amount = maskedSum(f, QStringLiteral("x.je"), Mask::Amount, out.params);
     const QString quantity = maskedSum(f, QStringLiteral("x.sl"), Mask::Quantity, out.params);
-    out.sql = QStringLiteral("SELECT coalesce(x.cspbh, min(x.spbh)) AS spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, "
+    out.sql = QStringLiteral("SELECT coalesce(x.cspbh, %3) AS spbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz, "
                              "%1/NULLIF(%2, 0) AS wavgdj, max(x.dj) AS wmaxdj, min(x.dj) AS wmindj, "
-                             "max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, max(x.kdrq) AS zjkdrq FROM (").arg(amount, quantity)
+                             "max(CASE WHEN x.kdrq = x.latest THEN x.dj END) AS zjdj, max(x.kdrq) AS zjkdrq FROM (")
+                  .arg(amount, quantity, firstSpelling(d, QStringLiteral("x.spbh")))
             + lines.sql
             + QStringLiteral(") x GROUP BY x.k, x.cspbh, x.spmc, x.sptxm, x.spgg, x.spdwmc, x.spflmc, x.spbz ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("x.k"));
     out.params += lines.params;

@@ -1,4 +1,5 @@
 #include "db.h"
+#include "actingas.h"
 #include "numbers.h"
 #include "paths.h"
 #include "settings.h"
@@ -369,18 +370,38 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
 
 void Database::provideNameCollation()
 {
-    const QString exists = QStringLiteral("select to_regcollation(?) is not null");
-    if (scalar(exists, {kNameCollation}).toBool())
+    // Whether the collation is there; the database's owner, whether the login is another role that
+    // is a member of it, and whether the collation there is the login's own.
+    const QVariantList state = firstRow(QStringLiteral(
+        "select to_regcollation(?) is not null, pg_get_userbyid(d.datdba), d.datdba <> r.oid and pg_has_role(r.oid, d.datdba, 'MEMBER'), "
+        "coalesce((select c.collowner = r.oid from pg_catalog.pg_collation c where c.oid = to_regcollation(?)), false) "
+        "from pg_catalog.pg_database d, pg_catalog.pg_roles r where d.datname = current_database() and r.rolname = session_user"),
+        {kNameCollation, kNameCollation});
+    const QString owner = state.value(1).toString();
+    const bool memberOfOwner = state.value(2).toBool();
+    if (state.value(0).toBool()) {
+        // Made by a member of the owner's role as itself (an earlier version did): the owner takes
+        // it over, so that it stays the owner's whoever restores or changes the set. A refusal
+        // leaves it as it was and orders no differently.
+        if (memberOfOwner && state.value(3).toBool()) {
+            try {
+                exec(QStringLiteral("ALTER COLLATION %1 OWNER TO %2").arg(kNameCollation, quoteIdentifier(owner)));
+            } catch (const DbError &) {
+            }
+        }
         return;
+    }
     // A database made before the collation (an older account set or dump, the maintenance database).
-    // A login that may create objects in the schema makes it there once for everyone; a session that
-    // made it at the same time is no fault.
+    // A login that may create objects in the schema makes it there once for everyone, as the
+    // database's owner when it is a member of that role; a session that made it at the same time
+    // is no fault.
     if (scalar(QStringLiteral("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)")).toBool()) {
         try {
+            ActingAs acting(*this, memberOfOwner ? owner : QString());
             exec(postgresCollationStatement());
             return;
         } catch (const DbError &) {
-            if (scalar(exists, {kNameCollation}).toBool())
+            if (scalar(QStringLiteral("select to_regcollation(?) is not null"), {kNameCollation}).toBool())
                 return;
         }
     }
@@ -398,6 +419,21 @@ void Database::provideNameCollation()
     throw DbError(QStringLiteral("登录名%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
                                  "请数据库管理员授予其中一项权限!")
                       .arg(m_server.login, handle().databaseName(), kNameCollation));
+}
+
+ActingAs::ActingAs(Database &db, const QString &role) : m_db(db)
+{
+    if (db.engine() != Engine::Postgres || role.isEmpty() || role == db.scalar(QStringLiteral("select session_user")).toString())
+        return;
+    db.exec(QStringLiteral("SET ROLE %1").arg(quoteIdentifier(role)));
+    m_acting = true;
+}
+
+ActingAs::~ActingAs()
+{
+    // A connection the server has dropped meanwhile has no role left to reset.
+    if (m_acting)
+        try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
 }
 
 bool Database::openFile(const QString &path, bool readOnly, QString *error)

@@ -1,7 +1,9 @@
 #include "accountsets.h"
 #include "archive.h"
 #include "schema.h"
+#include "platform/actingas.h"
 #include "platform/paths.h"
+#include "platform/textfold.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,13 @@ private:
 };
 
 } // namespace
+
+OwnerFirst::OwnerFirst(const QString &login)
+    : DbError(QStringLiteral("服务器上还没有账套列表%1,登录名%2不能创建数据库,也不属于能创建数据库的角色,所以没有建立它,"
+                             "请账套的所有者(能创建数据库的登录名)先登录一次!")
+                  .arg(schema::kMasterTable, login))
+{
+}
 
 QString templatePath()
 {
@@ -149,30 +158,6 @@ QString loginOf(Database &db)
     return db.scalar(QStringLiteral("select session_user")).toString();
 }
 
-// Runs the rest of a job on a connection as another role (SET ROLE), where the login is a member
-// of it; the connection is the login again afterwards.
-class ActingAs {
-public:
-    ActingAs(Database &db, const QString &role) : m_db(db)
-    {
-        if (db.engine() != Engine::Postgres || role.isEmpty() || role == loginOf(db))
-            return;
-        db.exec(QStringLiteral("SET ROLE %1").arg(quoteIdentifier(role)));
-        m_acting = true;
-    }
-    ~ActingAs()
-    {
-        if (m_acting)
-            try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
-    }
-    ActingAs(const ActingAs &) = delete;
-    ActingAs &operator=(const ActingAs &) = delete;
-
-private:
-    Database &m_db;
-    bool m_acting = false;
-};
-
 // The owner of the set's database (on its own connection), and whether the login may act as it.
 struct SetOwner {
     QString name;
@@ -200,18 +185,23 @@ QString creatorOf(Database &master)
 // Every table of an account set is made anew as the owner of its database.
 void restoreAsOwner(Database &set, archive::VerifiedArchive &archive)
 {
-    QString owner;
-    if (set.engine() == Engine::Postgres) {
-        owner = ownerOf(set).name;
-        // The name collation that this connection made on opening a set without it is the login's;
-        // the owner takes it over too, as a member of its role may hand it.
-        const QVariant made = set.scalar(QStringLiteral(
-            "select c.oid::regcollation::text from pg_catalog.pg_collation c where c.collnamespace = current_schema()::regnamespace "
-            "and pg_get_userbyid(c.collowner) = session_user and session_user <> ?"), {owner});
-        if (made.isValid())
-            set.exec(QStringLiteral("ALTER COLLATION %1 OWNER TO %2").arg(made.toString(), quoteIdentifier(owner)));
-    }
+    const QString owner = set.engine() == Engine::Postgres ? ownerOf(set).name : QString();
     ActingAs acting(set, owner);
+    if (set.engine() == Engine::Postgres) {
+        // A name collation another role made as itself (a member before members made it as the
+        // owner) goes with the tables where the owner owns the schema, which lets it drop the
+        // collation: the restore makes it anew as the owner. Where it may not, it stays as it was.
+        const QVariant other = set.scalar(QStringLiteral(
+            "select c.oid::regcollation::text from pg_catalog.pg_collation c join pg_catalog.pg_namespace n on n.oid = c.collnamespace "
+            "where n.oid = current_schema()::regnamespace and c.collname = ? and c.collowner <> (select oid from pg_catalog.pg_roles "
+            "where rolname = current_user) and pg_has_role(current_user, n.nspowner, 'USAGE')"), {kNameCollation});
+        if (other.isValid()) {
+            try {
+                set.exec(QStringLiteral("DROP COLLATION %1").arg(other.toString()));
+            } catch (const DbError &) {
+            }
+        }
+    }
     archive.restoreInto(set);
 }
 

@@ -44,6 +44,15 @@ QString missingRightToRestore(Database &set);
 QString missingRightToRemove(Database &master, const QString &sjkmc);
 QString missingRightToModify(Database &master);
 
+// The account-set list (schema::ensureMasterTable) is made on PostgreSQL as a role that may create
+// databases, since account sets are created as the list's owner: the login, or a role it is a member
+// of that may (acting as that role). A login that may not and belongs to no role that may is refused
+// with OwnerFirst before anything is made.
+class OwnerFirst : public DbError {
+public:
+    explicit OwnerFirst(const QString &login);
+};
+
 // An English letter followed by English letters or digits, at most 50 characters.
 bool isValidDatabaseName(const QString &sjkmc);
 // Names the server keeps for itself (master, model, msdb, tempdb, postgres, template0, template1).

@@ -1,6 +1,7 @@
 #include "stock/pickers/linepickerqueries.h"
 
 #include "shell/session.h"
+#include "platform/spelling.h"
 
 #include <QStringList>
 
@@ -127,10 +128,11 @@ PickerSql LinePickerQueries::lowStock(const SqlDialect &d, const LowStockCriteri
     // goods below its limit is left out of them.
     const QVariant decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString stocked = QStringLiteral(
-        "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT kv_fold(spbh) AS k, min(spbh) AS spbh, "
+        "SELECT p.* FROM (SELECT coalesce(b.spbh, s.spbh) AS spbh, s.sumkcsl, %1 FROM (SELECT kv_fold(spbh) AS k, %6 AS spbh, "
         "%2 AS sumkcsl FROM sp_spkcb GROUP BY kv_fold(spbh)) s LEFT JOIN sp_spb b ON kv_fold(b.spbh) = s.k) p "
         "WHERE p.sumkcsl < p.spkcxx%3 ORDER BY %5%4")
-        .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit), SqlDialect::ciOrder(QStringLiteral("p.spbh")));
+        .arg(lowStockColumns(d, QStringLiteral("b")), d.roundedToMask(QStringLiteral("sum(kcsl)")), first.andMore(), limitText(limit), SqlDialect::ciOrder(QStringLiteral("p.spbh")),
+             firstSpelling(d, QStringLiteral("spbh")));
     const QString never = QStringLiteral(
         "SELECT g.spbh, 0 AS sumkcsl, %1 FROM sp_spb g WHERE %2 > 0 "
         "AND NOT EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = kv_fold(g.spbh))%3")

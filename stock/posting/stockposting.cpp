@@ -5,6 +5,7 @@
 #include "shell/session.h"
 #include "stock/family/documentnumber.h"
 #include "stock/posting/stocktakereplace.h"
+#include "platform/spelling.h"
 
 #include <QSqlError>
 
@@ -144,9 +145,9 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     const int decimals = SqlDialect::maskDecimals(SystemSettings.sn);
     const QString minus = sign(type, op) < 0 ? QStringLiteral("-") : QString();
     const QString oneGoods = goodsByGoods ? QStringLiteral(" AND kv_fold(spbh) = kv_fold(?)") : QString();
-    const QString sums = QStringLiteral("SELECT max(spbh) AS spbh, %1 AS q FROM %2 WHERE djbh = ?%3 GROUP BY kv_fold(spbh)")
+    const QString sums = QStringLiteral("SELECT %4 AS spbh, %1 AS q FROM %2 WHERE djbh = ?%3 GROUP BY kv_fold(spbh)")
                              .arg(d.roundedToMask(QStringLiteral("sum(%1)").arg(d.roundedToMask(minus + QStringLiteral("coalesce(kcsl, 0)")))),
-                                  lines, oneGoods);
+                                  lines, oneGoods, lastSpelling(d, QStringLiteral("spbh")));
     const QString posted = d.roundedToMask(d.roundedToMask(QStringLiteral("sp_spkcb.kcsl")) + QStringLiteral(" + %1"));
     const bool oneCodePerGoods = goods >= 0;
     const QString upsert =
@@ -183,7 +184,9 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
         }
         return;
     }
-    const QList<QVariantList> codes = db.rows(QStringLiteral("SELECT max(spbh) FROM %1 WHERE djbh = ? GROUP BY kv_fold(spbh) ORDER BY kv_fold(spbh)").arg(lines),
+    // A goods spelt in several letter cases is named by the same spelling on every server.
+    const QList<QVariantList> codes = db.rows(QStringLiteral("SELECT %2 FROM %1 WHERE djbh = ? GROUP BY kv_fold(spbh) ORDER BY kv_fold(spbh)")
+                                                  .arg(lines, lastSpelling(d, QStringLiteral("spbh"))),
                                               {header.djbh});
     for (const QVariantList &code : codes) {
         try {

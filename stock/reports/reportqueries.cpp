@@ -1,6 +1,7 @@
 #include "stock/reports/reportqueries.h"
 
 #include "shell/session.h"
+#include "platform/spelling.h"
 
 namespace kv {
 
@@ -141,8 +142,9 @@ QString ReportQueries::perGoodsSelect(const DocumentType &type, const SqlDialect
 {
     // A goods is one row whatever the letter case or trailing blanks of its lines' codes (as posting
     // keeps one stock row per goods); its code as the goods master writes it, or the lines' for a
-    // goods deleted since. Codes and unit names meet their master rows as every look-up compares them.
-    const QString code = QStringLiteral("coalesce(c.spbh, min(b.spbh)) AS spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz");
+    // goods deleted since (its first spelling in byte order). Codes and unit names meet their master rows as every look-up compares them.
+    const QString code = QStringLiteral("coalesce(c.spbh, %1) AS spbh, c.spmc, c.sptxm, c.spgg, c.spdwmc, c.spflmc, c.spbz")
+                             .arg(firstSpelling(d, QStringLiteral("b.spbh")));
     const QString goods = QStringLiteral(" LEFT JOIN sp_spb c ON ") + d.ciSame(QStringLiteral("b.spbh"), QStringLiteral("c.spbh"));
     // The stock-take adds its quantities and amounts as stored, over lines that have a header.
     if (type.lineLayout == LineLayout::StockTake)

@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/multipick.h"
 #include "shell/session.h"
+#include "platform/spelling.h"
 
 namespace kv::stockviews {
 
@@ -38,16 +39,6 @@ void goodsConditions(const SqlDialect &d, const GoodsCriteria &c, const QString 
 }
 
 QString limitText(int limit) { return limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString(); }
-
-// The code shown for a goods whose stock rows or lines spell it in several letter cases and whose
-// master row is gone: the first spelling in byte order, as the embedded engine's min() takes it,
-// whatever the PostgreSQL database's default collation would order first.
-QString firstSpelling(const SqlDialect &d, const QString &column)
-{
-    if (d.engine() == Engine::Postgres)
-        return QStringLiteral("(min(%1 COLLATE \"C\") COLLATE \"default\")").arg(column);
-    return QStringLiteral("min(%1)").arg(column);
-}
 
 // The quantities a view compares or filters on (stock and limits) come as the quantity mask shows
 // them, so that equal values compare equal. Each call rounds one expression and keeps the value of

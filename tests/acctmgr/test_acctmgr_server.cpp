@@ -15,6 +15,7 @@
 #include "servermainedit_frm.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "platform/textfold.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -448,6 +449,127 @@ private slots:
         desk.close();
         accountsets::remove(*w->connection(), base);
         QVERIFY(!databaseThere(base));
+    }
+
+    // The first login on a new server as a member of sa's role (GRANT sa TO clerk): the account-set
+    // list is made as sa, whom it must belong to since sets are created as the list's owner; sa then
+    // logs in and creates a set. A role that may not create databases and belongs to no role that
+    // may is told that the owner logs in first, and nothing is made, though it may create in the
+    // schema; sa's login after it makes the list.
+    void firstLoginOnANewServer_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("a member of sa's role") << "member";
+        QTest::newRow("a role without CREATEDB in no such role") << "alone";
+    }
+    void firstLoginOnANewServer()
+    {
+        QFETCH(QString, first);
+        const QString role = QStringLiteral("first") + first;
+        QVERIFY(!sql(QStringLiteral("DROP TABLE IF EXISTS sp_qrn_ztxxb")).isNull());
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-first'").arg(role)).isNull());
+        struct DropRole {
+            TestAcctmgrServer *t;
+            QString role;
+            ~DropRole() { t->sql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role)); }
+        } dropRole{this, role};
+        QVERIFY(!sql(first == QLatin1String("member") ? QStringLiteral("GRANT sa TO %1").arg(role)
+                                                       : QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role))
+                     .isNull());
+        const QString listOwner = QStringLiteral("select pg_get_userbyid(relowner) from pg_class where relname = 'sp_qrn_ztxxb'");
+        QStringList messages;
+        auto master = login(role, QStringLiteral("pw-first"), &messages);
+        if (first == QLatin1String("member")) {
+            QVERIFY(master);
+            QCOMPARE(messages, QStringList());
+            QCOMPARE(sql(listOwner), QStringLiteral("sa"));
+            QCOMPARE(master->scalar(QStringLiteral("select current_user")).toString(), role);
+        } else {
+            QVERIFY(!master);
+            QCOMPARE(messages, QStringList{QStringLiteral("服务器上还没有账套列表sp_qrn_ztxxb,登录名firstalone不能创建数据库,也不属于能创建数据库的角色,"
+                                                          "所以没有建立它,请账套的所有者(能创建数据库的登录名)先登录一次!")});
+            QCOMPARE(sql(QStringLiteral("select count(*) from pg_class where relname = 'sp_qrn_ztxxb'")), QStringLiteral("0"));
+        }
+        master.reset();
+
+        auto w = mainWindow();
+        QVERIFY2(w, "sa cannot log in");
+        QCOMPARE(sql(listOwner), QStringLiteral("sa"));
+        ScriptedDialogs dialogs;
+        dialogs.answers = {false};
+        const QString made = QStringLiteral("f") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        whenShown<Tsp_servermainadd_frm>([&](Tsp_servermainadd_frm *d) {
+            d->nameEdit()->setText(QStringLiteral("首个") + made);
+            d->databaseEdit()->setText(made);
+            d->okButton()->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        w->button(QStringLiteral("create"))->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("还要添加数据吗?")});
+        QVERIFY(databaseThere(made));
+        QCOMPARE(listed(made), QStringLiteral("首个") + made);
+        accountsets::remove(*w->connection(), made);
+    }
+
+    // A set's name collation kv_name stays its owner's: a member of sa's role whose session finds it
+    // missing makes it as sa, and sa's restore keeps it so; one a member made as itself (as an
+    // earlier version did) is handed to sa by the member's next session, or made anew as sa by sa's
+    // restore.
+    void nameCollationStaysTheOwners_data()
+    {
+        QTest::addColumn<bool>("membersOwn");  // the set has the member's own collation, else none
+        QTest::addColumn<bool>("session");     // the member opens the set
+        QTest::addColumn<bool>("restore");     // then sa restores it
+        QTest::newRow("missing: the member's session, sa's restore") << false << true << true;
+        QTest::newRow("the member's own: the member's session") << true << true << false;
+        QTest::newRow("the member's own: sa's restore") << true << false << true;
+    }
+    void nameCollationStaysTheOwners()
+    {
+        QFETCH(bool, membersOwn);
+        QFETCH(bool, session);
+        QFETCH(bool, restore);
+        auto w = mainWindow();
+        QVERIFY(w);
+        const QString base = QStringLiteral("n") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString role = QStringLiteral("collmember");
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-member'; GRANT sa TO %1").arg(role)).isNull());
+        accountsets::create(*w->connection(), {base, QStringLiteral("排序") + base, QString()}, kvtest::TestServer::templateFile());
+        struct Cleanup {
+            TestAcctmgrServer *t;
+            Database &master;
+            QString base, role;
+            ~Cleanup()
+            {
+                try { accountsets::remove(master, base); } catch (const DbError &e) { qWarning("%s", qPrintable(e.message())); }
+                t->sql(QStringLiteral("DROP ROLE %1").arg(role));
+            }
+        } cleanup{this, *w->connection(), base, role};
+        const QString bak = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
+        QCOMPARE(runBackup(cluster().address(QStringLiteral("sa"), kSaPassword), base, bak).message, QStringLiteral("备份账套成功!"));
+        const QString set = base.toLower();
+        QVERIFY(!sql(QStringLiteral("DROP COLLATION kv_name"), set).isNull());
+        if (membersOwn)
+            QVERIFY(!sql(QStringLiteral("SET ROLE %1; ").arg(role) + postgresCollationStatement(), set).isNull());
+        auto owner = [&] {
+            return sql(QStringLiteral("select coalesce(string_agg(pg_get_userbyid(collowner), ','), 'none') from pg_collation "
+                                      "where collname = 'kv_name' and collnamespace = 'public'::regnamespace"), set);
+        };
+        QCOMPARE(owner(), membersOwn ? role : QStringLiteral("none"));
+        if (session) {
+            Database member;
+            QVERIFY(member.open(cluster().address(role, QStringLiteral("pw-member")), base));
+            QCOMPARE(owner(), QStringLiteral("sa"));
+            QCOMPARE(member.scalar(QStringLiteral("select current_user")).toString(), role);
+            // It orders by the set's collation, not a copy of its own.
+            QCOMPARE(member.scalar(QStringLiteral("select count(*) from pg_collation where collname = 'kv_name'")).toInt(), 1);
+        }
+        if (restore) {
+            const Outcome restored = runRestore(cluster().address(QStringLiteral("sa"), kSaPassword), base, bak);
+            QCOMPARE(restored.message, QStringLiteral("恢复账套成功!"));
+            QCOMPARE(owner(), QStringLiteral("sa"));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // sales details and summaries, the gross profit at the current cost, the rankings' order, the
 // purchase price analysis and price history, the twelve months and the year tables.
 #include "analysisfixture.h"
+#include "platform/spelling.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -341,7 +342,8 @@ private slots:
         }
     }
 
-    // One text for both engines but for the dialect's case-insensitive comparisons; every value bound.
+    // One text for both engines but for the dialect's case-insensitive comparisons and its byte
+    // order for a deleted code's spelling; every value bound.
     void sameStatementOnBothEngines()
     {
         for (int s = int(Statement::GoodsSalesDetail); s <= int(Statement::SupplierPurchaseYear); ++s) {
@@ -353,7 +355,11 @@ private slots:
             };
             const AnalysisSql lite = build(Engine::Sqlite), pg = build(Engine::Postgres);
             const QString like = QStringLiteral("a.wldwmc");
-            QCOMPARE(QString(lite.sql).replace(SqlDialect(Engine::Sqlite).ciLike(like), SqlDialect(Engine::Postgres).ciLike(like)), pg.sql);
+            QString dialectOfPg = QString(lite.sql).replace(SqlDialect(Engine::Sqlite).ciLike(like), SqlDialect(Engine::Postgres).ciLike(like));
+            for (const char *code : {"b.spbh", "a.wldwbh", "x.spbh"})
+                dialectOfPg.replace(firstSpelling(SqlDialect(Engine::Sqlite), QString::fromLatin1(code)),
+                                    firstSpelling(SqlDialect(Engine::Postgres), QString::fromLatin1(code)));
+            QCOMPARE(dialectOfPg, pg.sql);
             QCOMPARE(lite.params, pg.params);
             QVERIFY(!lite.sql.contains(QStringLiteral("OR 1=1")));
             QCOMPARE(lite.sql.count(QLatin1Char('?')), lite.params.size());

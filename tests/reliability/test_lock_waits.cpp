@@ -2,7 +2,8 @@
 // goods import asks about a name on file, another connection saves a stock-in at once, its lock
 // wait cut short so that a lock held by the import would fail it, and the import then stores its
 // rows); a save that meets a lock held too long fails with its message instead of hanging,
-// writes nothing, and goes through once the lock is gone; and every connection is opened durable
+// writes nothing, and goes through once the lock is gone; on the embedded server the program's own
+// wait outlasts another program's lock of a few seconds; and every connection is opened durable
 // (the embedded server's commits reach the disk) with the lock wait of the settings.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
@@ -14,6 +15,10 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <future>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace kv;
 
@@ -24,6 +29,8 @@ private slots:
     void otherSavesWhileAsked_data();
     void otherSavesWhileAsked();
     void saveWaitingForALockFails();
+    void embeddedSaveWaitsForAnotherProgram_data();
+    void embeddedSaveWaitsForAnotherProgram();
     void connectionSettings();
 };
 
@@ -126,6 +133,65 @@ void TestLockWaits::saveWaitingForALockFails()
     const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
     QVERIFY2(!number.isEmpty(), qPrintable(message));
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(2));
+}
+
+// The embedded server's own wait (the program's busy handler, no PRAGMA of the test's) for the
+// write lock of another program: a connection through SQLite itself, sharing nothing with the
+// program's. Held for a few seconds, the save waits and goes through; held past the wait, the save
+// fails with its message and nothing is saved. The program's connection is opened with the
+// shortest wait the settings allow.
+void TestLockWaits::embeddedSaveWaitsForAnotherProgram_data()
+{
+    QTest::addColumn<bool>("releasedSoon");
+    QTest::newRow("released after three seconds") << true;
+    QTest::newRow("held until the save gives up") << false;
+}
+
+void TestLockWaits::embeddedSaveWaitsForAnotherProgram()
+{
+    QFETCH(bool, releasedSoon);
+    if (kvtest::wantsPostgres())
+        QSKIP("the busy wait is the embedded server's; saveWaitingForALockFails tests the server's lock wait");
+    KV_FRESH_ACCOUNT_SET(a);
+    relia::seed(a.db());
+    const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
+    ServerAddress server = a.server();
+    server.lockTimeoutMs = 1;
+    Database program;
+    QVERIFY(program.open(server, a.name()));
+    const QByteArray file = QFile::encodeName(program.filePath());
+    const QString documents = QStringLiteral("SELECT COUNT(*) FROM sp_sprkb");
+    const qint64 before = relia::count(a.db(), documents);
+
+    std::promise<bool> held;
+    std::promise<void> release;
+    std::thread other([&, done = release.get_future()]() mutable {
+        sqlite3 *h = nullptr;
+        const bool locked = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                         && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        held.set_value(locked);
+        if (releasedSoon)
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        else
+            done.wait();
+        if (locked)
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(h);
+    });
+    const bool locked = held.get_future().get();
+    QString message;
+    const QString number = locked ? relia::saveDocument(program, t, 0, {{1, QStringLiteral("1")}}, &message) : QString();
+    release.set_value();
+    other.join();
+    QVERIFY2(locked, "the other program did not get the write lock");
+    if (releasedSoon) {
+        QVERIFY2(!number.isEmpty(), qPrintable(message));
+        QCOMPARE(relia::count(a.db(), documents), before + 1);
+    } else {
+        QCOMPARE(number, QString());
+        QCOMPARE(message, kSaveFailed);
+        QCOMPARE(relia::count(a.db(), documents), before);
+    }
 }
 
 void TestLockWaits::connectionSettings()

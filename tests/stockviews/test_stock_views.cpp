@@ -8,8 +8,7 @@
 #include "shell/gridkit/gridprint.h"
 #include "stock/pickers/linepickerqueries.h"
 #include "stock/views/stockviews.h"
-#include "schema/archive.h"
-#include "schema/schema.h"
+#include "icuset.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -244,20 +243,10 @@ void TestStockViews::deletedGoodsCodeWhateverTheCollation()
     check(a.db());
     if (QTest::currentTestFailed() || a.server().engine != Engine::Postgres)
         return;
-    Database master;
-    QVERIFY(master.open(a.server(), Database::masterName()));
-    const QString name = a.name() + QStringLiteral("icu");
-    master.exec(QStringLiteral("CREATE DATABASE %1 LOCALE_PROVIDER icu ICU_LOCALE 'zh-CN' LOCALE 'C.UTF-8' TEMPLATE template0").arg(name));
-    struct Drop {
-        Database &master;
-        QString name;
-        ~Drop() { try { accountsets::dropDatabase(master, name); } catch (const DbError &) {} }
-    } drop{master, name};
-    Database icu;
-    QVERIFY(icu.open(a.server(), name));
-    QCOMPARE(icu.scalar(QStringLiteral("select min(x) from (values ('DEL1'), ('del1')) v(x)")).toString(), QStringLiteral("del1"));
-    schema::createAccountSet(icu);
-    check(icu);
+    kvtest::IcuAccountSet icu(a.server(), a.name() + QStringLiteral("icu"));
+    QVERIFY2(icu.ok(), qPrintable(icu.error()));
+    QCOMPARE(icu.db().scalar(QStringLiteral("select min(x) from (values ('DEL1'), ('del1')) v(x)")).toString(), QStringLiteral("del1"));
+    check(icu.db());
 }
 
 void TestStockViews::stockOnHand()
