@@ -308,6 +308,12 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
             return true;
+        case QEvent::EnabledChange:
+            // Qt disables the » of a bar outside a main window's tool-bar area, and a disabled »
+            // is drawn too faint to be seen in a maximised list; it opens this menu, so it stays on.
+            if (auto *extension = static_cast<QWidget *>(o); !extension->isEnabled() && extension->parentWidget()->isEnabled())
+                extension->setEnabled(true);
+            return false;
         default:
             return false;
         }
@@ -390,8 +396,10 @@ void SearchStrip::addButton(QWidget *button)
 
 void overflowMenu(QToolBar *bar)
 {
-    if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+    if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
         extension->installEventFilter(new OverflowOpener(bar, extension));
+        extension->setEnabled(true);
+    }
     for (QAction *a : bar->actions())
         if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); button && !QKeySequence::mnemonic(button->text()).isEmpty())
             new OverflowKey(bar, a, button);

@@ -390,6 +390,7 @@ private slots:
             QVERIFY(sub->isMaximized());
         }
         QWidget *list = sub->widget();
+        QCoreApplication::processEvents();
         m_on.main->grab().save(QStringLiteral("search_strip_%1_%2_%3.png").arg(form).arg(mainWidth).arg(listWidth));
 
         QStringList faults;
@@ -411,6 +412,8 @@ private slots:
             auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
             if (const QString why = extension ? unseen(extension) : QStringLiteral("none"); !why.isEmpty()) {
                 faults << QStringLiteral("the overflow: ") + why;
+            } else if (!extension->isEnabled()) {
+                faults << QStringLiteral("the overflow is drawn disabled");
             } else {
                 QMenu *menu = openOverflow(bar);
                 QStringList items, texts;
