@@ -23,7 +23,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -109,6 +112,18 @@ void duringModal(const std::function<void()> &open, const std::function<void(QWi
     open();
 }
 
+// A desktop style that keeps the menu bar's keyboard mode to itself, as some under X do.
+class NoAltNavigation : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 class TestWindowKeys : public QObject {
@@ -137,6 +152,7 @@ private slots:
     {
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        QApplication::setStyle(new NoAltNavigation(QStyleFactory::create(QApplication::style()->name())));
         m_on.start(seed);
         m_on.place(QSize(1024, 768), QSize(1920, 1080));
     }
@@ -253,14 +269,20 @@ private slots:
     void menuBarByKeys_data()
     {
         QTest::addColumn<bool>("f10");
-        QTest::newRow("F10") << true;
-        QTest::newRow("Alt") << false;
+        QTest::addColumn<bool>("inGrid");
+        QTest::newRow("F10 in the search box") << true << false;
+        QTest::newRow("Alt in the search box") << false << false;
+        QTest::newRow("F10 in the grid") << true << true;
+        QTest::newRow("Alt in the grid") << false << true;
     }
     void menuBarByKeys()
     {
         QFETCH(bool, f10);
+        QFETCH(bool, inGrid);
         QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_sp_frm"));
         QVERIFY(sub);
+        if (inGrid)
+            static_cast<goods::Tsp_sp_frm *>(sub->widget())->goodsGrid->view()->setFocus(Qt::MouseFocusReason);
         QWidget *before = QApplication::focusWidget();
         QVERIFY2(before && sub->isAncestorOf(before), qPrintable(describe(before)));
         QMenuBar *bar = m_on.main->menuBar();
@@ -277,7 +299,7 @@ private slots:
         QCOMPARE(bar->activeAction(), titles.at(0));
         QCOMPARE(QApplication::focusWidget(), bar);
         QVERIFY2(!QApplication::activePopupWidget(), "a menu opened before the arrows");
-        m_on.main->grab().save(QStringLiteral("window_keys_menubar_%1.png").arg(f10 ? "F10" : "Alt"));
+        m_on.main->grab().save(QStringLiteral("window_keys_menubar_%1%2.png").arg(f10 ? "F10" : "Alt", inGrid ? "_grid" : ""));
         key(Qt::Key_Right);
         QCOMPARE(bar->activeAction(), titles.at(1));
         key(Qt::Key_Left);
