@@ -295,9 +295,12 @@ private slots:
                 tapAlt();
         };
 
+        const auto firstTitle = [bar, &titles] { return bar->grab(bar->actionGeometry(titles.at(0))).toImage(); };
+        const QImage plain = firstTitle();
         enter();
         QCOMPARE(bar->activeAction(), titles.at(0));
         QCOMPARE(QApplication::focusWidget(), bar);
+        QVERIFY2(firstTitle() != plain, "the first title looks as it did: nothing shows it marked");
         QVERIFY2(!QApplication::activePopupWidget(), "a menu opened before the arrows");
         m_on.main->grab().save(QStringLiteral("window_keys_menubar_%1%2.png").arg(f10 ? "F10" : "Alt", inGrid ? "_grid" : ""));
         key(Qt::Key_Right);
@@ -312,6 +315,7 @@ private slots:
         key(Qt::Key_Escape);
         QVERIFY(!bar->activeAction());
         QCOMPARE(QApplication::focusWidget(), before);
+        QCOMPARE(firstTitle(), plain);
 
         // Enter chooses: the first menu's second item is 人员信息.
         enter();
