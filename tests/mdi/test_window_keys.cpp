@@ -235,6 +235,8 @@ private slots:
                     faults << at + QStringLiteral("Tab never reached the tab bar");
                     continue;
                 }
+                if (page == 1)
+                    dlg->grab().save(QStringLiteral("window_keys_%1_tabbar.png").arg(dlg->objectName()));
                 for (int i = 0; i < page; ++i)
                     key(Qt::Key_Right);
             } else {
