@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace kv {
 
@@ -99,11 +101,25 @@ private:
 // styles of that desktop.
 class AltNavigation : public QProxyStyle {
 public:
+    // A copy of the application's style, so the bar looks as it did.
+    AltNavigation() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returnData) const override
     {
         if (hint == SH_MenuBar_AltKeyNavigation)
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        // The title that the keys mark (or the mouse points at) is drawn as an open one, so that
+        // it is seen; some styles draw it no differently from the others.
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option); item && element == CE_MenuBarItem && (item->state & State_Selected)) {
+            QStyleOptionMenuItem marked = *item;
+            marked.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &marked, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 

@@ -124,19 +124,7 @@ class TestSearchStrips : public QObject {
         m_on.place(size, QSize(1920, 1080));
     }
 
-    QMdiSubWindow *openChild(const QString &className)
-    {
-        m_on.main->openMenuItem(menuNumber(className));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(className);
-        if (sub) {
-            m_on.main->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_on.main.get()))
-                return nullptr;
-            QCoreApplication::processEvents();
-        }
-        return sub;
-    }
+    QMdiSubWindow *openChild(const QString &className) { return m_on.openChild(className); }
 
     // The list's window made narrower than its buttons (the user restored and shrank it).
     static void narrow(QMdiSubWindow *sub)

@@ -132,14 +132,8 @@ class TestWindowKeys : public QObject {
 
     QMdiSubWindow *openChild(const QString &className)
     {
-        m_on.main->openMenuItem(menuNumber(className));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(className);
+        QMdiSubWindow *sub = m_on.openChild(className);
         if (sub) {
-            m_on.main->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_on.main.get()))
-                return nullptr;
-            QCoreApplication::processEvents();
             // The main window brings its main page back when it is activated: the list in front.
             m_on.main->mdiArea()->setActiveSubWindow(sub);
             QCoreApplication::processEvents();
