@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -127,12 +128,70 @@ private:
     }
 };
 
-// Once per application, before any window opens: every program that has date boxes and its tests
-// get the same keys.
+// Ctrl+Tab and Ctrl+PgDn turn a dialog's pages forward, Ctrl+Shift+Tab and Ctrl+PgUp back, wherever
+// its focus is: the pages that hold the focus, else the dialog's one set of pages. A page that
+// hides the focus hands it to the first box of the page shown. The main window's list area keeps
+// Ctrl+Tab for its windows.
+class PageKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int step = stepOf(static_cast<QKeyEvent *>(event));
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!step || !w)
+            return false;
+        QWidget *window = w->window();
+        if (window->findChild<QMdiArea *>())
+            return false;
+        QTabWidget *tabs = nullptr;
+        for (QWidget *p = w; p && !tabs; p = p->isWindow() ? nullptr : p->parentWidget())
+            tabs = qobject_cast<QTabWidget *>(p);
+        if (!tabs) {
+            QList<QTabWidget *> shown;
+            for (QTabWidget *t : window->findChildren<QTabWidget *>())
+                if (t->isVisibleTo(window) && t->window() == window)
+                    shown << t;
+            if (shown.size() != 1)
+                return false;
+            tabs = shown.first();
+        }
+        const int count = tabs->count();
+        for (int i = 1; i < count; ++i) {
+            const int page = ((tabs->currentIndex() + step * i) % count + count) % count;
+            if (tabs->isTabEnabled(page)) {
+                tabs->setCurrentIndex(page);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    static int stepOf(const QKeyEvent *k)
+    {
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_PageDown))
+            return 1;
+        if (mods == Qt::ControlModifier && k->key() == Qt::Key_PageUp)
+            return -1;
+        if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && (k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Tab))
+            return -1;
+        return 0;
+    }
+};
+
+// Once per application, before any window opens: every program that has date boxes or pages and
+// its tests get the same keys.
 void installDateBoxKeys()
 {
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new DateBoxKeys(app));
+    app->installEventFilter(new PageKeys(app));
 }
 
 } // namespace

@@ -59,8 +59,11 @@ void readWidget(QWidget *w, QList<QWidget *> &out)
     if (w->isWindow())
         return;
     if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
-        // The bar stands for the tab widget, which would hand Tab on to it from its own place.
+        // The bar stands for the tab widget, which would hand Tab on to it from its own place. Qt
+        // passes a focus policy on to the focus proxy, so the bar gets its own back: Tab stops on
+        // it and the arrows turn the pages.
         tabs->setFocusPolicy(Qt::NoFocus);
+        tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
         out << tabs->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             readWidget(tabs->widget(i), out);

@@ -1,6 +1,7 @@
 #include "partnerpane.h"
 
 #include "platform/dialogs.h"
+#include "shell/gridkit/toolrow.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,9 +50,9 @@ const masterlist::MasterListSpec &partnerList()
 PartnerPane::PartnerPane(Database &db, QWidget *parent) : MasterPane(partnerList(), db, parent)
 {
     // The quick search lives in the form's toolbar; the pane owns it so list and picker share it.
-    searchBar = new QWidget(this);
-    auto *sb = new QHBoxLayout(searchBar);
-    sb->setContentsMargins(8, 0, 0, 0);
+    auto *strip = new SearchStrip(6, this);
+    strip->layout()->setContentsMargins(8, 0, 0, 0);
+    searchBar = strip;
     codeSearch = new QLineEdit(searchBar);
     nameSearch = new QLineEdit(searchBar);
     codeSearch->setFixedWidth(110);
@@ -59,12 +60,9 @@ PartnerPane::PartnerPane(Database &db, QWidget *parent) : MasterPane(partnerList
     searchButton = new QPushButton(QStringLiteral("查询&Y"), searchBar);
     searchButton->setAutoDefault(false);
     searchButton->setFocusPolicy(Qt::NoFocus);  // as the goods list's: Enter in the boxes searches
-    sb->addWidget(new QLabel(QStringLiteral("往来单位编号"), searchBar));
-    sb->addWidget(codeSearch);
-    sb->addWidget(new QLabel(QStringLiteral("往来单位名称%"), searchBar));
-    sb->addWidget(nameSearch);
-    sb->addWidget(searchButton);
-    searchBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // its labels never squeezed
+    strip->addBox(new QLabel(QStringLiteral("往来单位编号"), searchBar), codeSearch);
+    strip->addBox(new QLabel(QStringLiteral("往来单位名称%"), searchBar), nameSearch);
+    strip->addButton(searchButton);
 
     // The contacts of the current partner under the grid.
     contactTabs = new QTabWidget(rightSide());

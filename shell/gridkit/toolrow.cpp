@@ -39,7 +39,7 @@ public:
     int heightForWidth(int width) const override
     {
         const QSize b = buttonsHint(), s = searchHint();
-        return oneRow(width) ? qMax(b.height(), s.height()) : b.height() + spacing() + s.height();
+        return oneRow(width) ? qMax(b.height(), s.height()) : b.height() + spacing() + searchHeight(width);
     }
 
     QSize sizeHint() const override
@@ -52,11 +52,10 @@ public:
 
     QSize minimumSize() const override
     {
-        // The strip never shrinks (its boxes and captions keep their widths); the buttons may, into
-        // the bar's overflow.
-        const QLayoutItem *b = item(0);
-        const int buttons = b ? b->minimumSize().width() : 0;
-        return {qMax(buttons, searchHint().width()), heightForWidth(0)};
+        // The buttons shrink into the bar's overflow; the strip to its widest caption and box.
+        const QLayoutItem *b = item(0), *s = item(1);
+        const int width = qMax(b ? b->minimumSize().width() : 0, s ? s->minimumSize().width() : 0);
+        return {width, heightForWidth(width)};
     }
 
     void setGeometry(const QRect &r) override
@@ -77,9 +76,10 @@ public:
         } else {
             if (b)
                 b->setGeometry(QRect(r.x(), r.y(), r.width(), bh.height()));
-            // Never squeezed: in a window narrower than the strip its end is cut off, its boxes and
-            // captions never drawn over each other.
-            s->setGeometry(QRect(r.x(), r.y() + bh.height() + spacing(), sh.width(), sh.height()));
+            // A strip that wraps takes the row's width; any other keeps its own (in a window
+            // narrower than it, its end is cut off, its boxes never drawn over each other).
+            const int w = s->hasHeightForWidth() ? r.width() : sh.width();
+            s->setGeometry(QRect(r.x(), r.y() + bh.height() + spacing(), w, searchHeight(w)));
         }
     }
 
@@ -98,8 +98,137 @@ private:
     }
     QSize buttonsHint() const { return item(0) ? item(0)->sizeHint() : QSize(); }
     QSize searchHint() const { return item(1) ? item(1)->sizeHint() : QSize(); }
+    int searchHeight(int width) const
+    {
+        const QLayoutItem *s = item(1);
+        if (!s)
+            return 0;
+        return s->hasHeightForWidth() ? s->heightForWidth(width) : s->sizeHint().height();
+    }
 
     QList<QLayoutItem *> m_items;
+};
+
+// A search strip's items in units (a caption with its box, or the button) laid out like words:
+// along a row while it holds them, then on the next.
+class StripLayout : public QLayout {
+public:
+    StripLayout(QWidget *parent, int spacing) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(spacing);
+    }
+    ~StripLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override
+    {
+        m_items << item;
+        m_glued << false;
+    }
+    // The item added last stays on one row with the next.
+    void glueLast() { m_glued.last() = true; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
+    QLayoutItem *takeAt(int i) override
+    {
+        if (i < 0 || i >= m_items.size())
+            return nullptr;
+        m_glued.removeAt(i);
+        return m_items.takeAt(i);
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+
+    QSize sizeHint() const override
+    {
+        int width = 0, height = 0;
+        for (const QSize &u : units()) {
+            width += (width ? spacing() : 0) + u.width();
+            height = qMax(height, u.height());
+        }
+        return grown(QSize(width, height));
+    }
+    QSize minimumSize() const override
+    {
+        QSize widest;
+        for (const QSize &u : units())
+            widest = widest.expandedTo(u);
+        return grown(widest);
+    }
+    void setGeometry(const QRect &r) override
+    {
+        QLayout::setGeometry(r);
+        place(r, true);
+    }
+
+private:
+    QSize grown(const QSize &s) const
+    {
+        const QMargins m = contentsMargins();
+        return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+    // Each unit's items (the shown ones), with its size.
+    template <typename F>
+    void eachUnit(F &&f) const
+    {
+        QList<QLayoutItem *> unit;
+        QSize size;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            QLayoutItem *it = m_items.at(i);
+            if (!it->isEmpty()) {
+                const QSize h = it->sizeHint();
+                size = QSize(size.width() + (unit.isEmpty() ? 0 : spacing()) + h.width(), qMax(size.height(), h.height()));
+                unit << it;
+            }
+            if (!m_glued.at(i) && !unit.isEmpty()) {
+                f(unit, size);
+                unit.clear();
+                size = QSize();
+            }
+        }
+        if (!unit.isEmpty())
+            f(unit, size);
+    }
+    QList<QSize> units() const
+    {
+        QList<QSize> out;
+        eachUnit([&out](const QList<QLayoutItem *> &, const QSize &size) { out << size; });
+        return out;
+    }
+    // Lays the units out in `r` (when `apply`); the height they take.
+    int place(const QRect &r, bool apply) const
+    {
+        const QMargins m = contentsMargins();
+        const QRect area = r.marginsRemoved(m);
+        int x = area.x(), y = area.y(), line = 0;
+        eachUnit([&](const QList<QLayoutItem *> &unit, const QSize &size) {
+            if (x > area.x() && x + size.width() > area.x() + area.width()) {
+                x = area.x();
+                y += line + kRowGap;
+                line = 0;
+            }
+            if (apply) {
+                int ux = x;
+                for (QLayoutItem *it : unit) {
+                    const QSize h = it->sizeHint();
+                    it->setGeometry(QRect(ux, y + (size.height() - h.height()) / 2, h.width(), h.height()));
+                    ux += h.width() + spacing();
+                }
+            }
+            x += size.width() + spacing();
+            line = qMax(line, size.height());
+        });
+        return y + line - r.y() + m.bottom();
+    }
+
+    static constexpr int kRowGap = 2;
+    QList<QLayoutItem *> m_items;
+    QList<bool> m_glued;
 };
 
 // A button the bar has put into its overflow (hidden there, its action still shown).
@@ -179,6 +308,12 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
             return true;
+        case QEvent::EnabledChange:
+            // Qt disables the » of a bar outside a main window's tool-bar area, and a disabled »
+            // is drawn too faint to be seen in a maximised list; it opens this menu, so it stays on.
+            if (auto *extension = static_cast<QWidget *>(o); !extension->isEnabled() && extension->parentWidget()->isEnabled())
+                extension->setEnabled(true);
+            return false;
         default:
             return false;
         }
@@ -241,10 +376,30 @@ bool ToolRow::searchOnOwnRow() const
     return m_search && !static_cast<const ToolRowLayout *>(layout())->oneRow(width());
 }
 
+SearchStrip::SearchStrip(int spacing, QWidget *parent) : QWidget(parent)
+{
+    new StripLayout(this, spacing);
+}
+
+void SearchStrip::addBox(QWidget *caption, QWidget *box)
+{
+    auto *lay = static_cast<StripLayout *>(layout());
+    lay->addWidget(caption);
+    lay->glueLast();
+    lay->addWidget(box);
+}
+
+void SearchStrip::addButton(QWidget *button)
+{
+    layout()->addWidget(button);
+}
+
 void overflowMenu(QToolBar *bar)
 {
-    if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+    if (auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
         extension->installEventFilter(new OverflowOpener(bar, extension));
+        extension->setEnabled(true);
+    }
     for (QAction *a : bar->actions())
         if (auto *button = qobject_cast<QAbstractButton *>(bar->widgetForAction(a)); button && !QKeySequence::mnemonic(button->text()).isEmpty())
             new OverflowKey(bar, a, button);

@@ -2,7 +2,7 @@
 // The top row of a list or picker with a quick search: its buttons, and the search strip at their
 // right end while both fit in the window's width. A narrower window puts the strip on a row of its
 // own under the buttons, so that its boxes stay on the screen where the user types (a list that
-// opens in its name search has the focus there).
+// opens in its name search has the focus there); a SearchStrip wraps there to the row's width.
 
 #include <QWidget>
 
@@ -25,6 +25,19 @@ public:
 private:
     QWidget *m_buttons;
     QWidget *m_search = nullptr;
+};
+
+// The quick search that a ToolRow carries: captions with their boxes and the 查询 button, in one
+// row while the width holds them, else wrapped onto more rows (a caption never parted from its box),
+// so every box and the button stay in the window at any width.
+class SearchStrip : public QWidget {
+    Q_OBJECT
+public:
+    // `spacing` between a caption and its box, and between the pairs.
+    explicit SearchStrip(int spacing, QWidget *parent = nullptr);
+    // A caption and its box, kept on one row; the widgets become the strip's.
+    void addBox(QWidget *caption, QWidget *box);
+    void addButton(QWidget *button);
 };
 
 // Qt's tool bar opens its overflow (») only inside a main window's tool-bar area; a list's bar

@@ -2,6 +2,7 @@
 #include "shell/mainwin/aab_frm.h"
 #include "shell/mainwin/desktop.h"
 #include "shell/mainwin/menudata.h"
+#include "shell/mainwin/windowkeys.h"
 #include "shell/mainwin/zjm_frm.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -28,6 +29,22 @@ namespace kv {
 
 Tsp_main_frm *sp_main_frm = nullptr;
 
+namespace {
+
+// A status-bar panel at least its width (its text's, when longer) while the window has room; in a
+// narrower window the panels share what there is, side by side, each text cut at its panel's edge.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width, const QString &text, QWidget *parent) : QLabel(text, parent), m_width(width) {}
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(QSize(m_width, 0)); }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
 Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
 {
     sp_main_frm = this;
@@ -35,7 +52,7 @@ Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Qirunda仓库管理系统"));
     setWindowState(Qt::WindowMaximized);
 
-    m_mdi = new QMdiArea(this);
+    m_mdi = newListArea(this);
     m_mdi->setBackground(QColor(128, 128, 128));
     setCentralWidget(m_mdi);
     // The children maximize themselves whenever they are activated.
@@ -45,13 +62,13 @@ Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
     });
 
     buildMenus();
+    menuByKeys(this);
 
     const int widths[4] = {200, 250, 100, 50};
     const QString initial[4] = {QStringLiteral("公司名称:"), QStringLiteral("服务器:"), QString(), QString()};
     for (int i = 0; i < 4; ++i) {
-        m_panels[i] = new QLabel(initial[i], this);
+        m_panels[i] = new StatusPanel(widths[i], initial[i], this);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         if (i < 3)
             m_panels[i]->setAlignment(Qt::AlignCenter);

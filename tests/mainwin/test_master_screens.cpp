@@ -110,19 +110,7 @@ class TestMasterScreens : public QObject {
     Q_OBJECT
     kvtest::MainOnScreens m_on;
 
-    QMdiSubWindow *openChild(const QString &className)
-    {
-        m_on.main->openMenuItem(menuNumber(className));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(className);
-        if (sub) {
-            m_on.main->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_on.main.get()))
-                return nullptr;
-            QCoreApplication::processEvents();
-        }
-        return sub;
-    }
+    QMdiSubWindow *openChild(const QString &className) { return m_on.openChild(className); }
 
     static void sizes()
     {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegion>
 #include <QScreen>
 #include <QtTest>
@@ -80,6 +81,21 @@ struct MainOnScreens {
         QCOMPARE(main->screen(), screen);
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    }
+    // The menu's form of the class opened as the menu opens it, the main window active again;
+    // null when it opened no child.
+    QMdiSubWindow *openChild(const QString &className)
+    {
+        main->openMenuItem(menuNumber(className));
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = main->openChild(className);
+        if (sub) {
+            main->activateWindow();
+            if (!QTest::qWaitForWindowActive(main.get()))
+                return nullptr;
+            QCoreApplication::processEvents();
+        }
+        return sub;
     }
     // Whatever a failed case left open goes before the next.
     void closeChildren()

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -123,19 +124,7 @@ class TestSearchStrips : public QObject {
         m_on.place(size, QSize(1920, 1080));
     }
 
-    QMdiSubWindow *openChild(const QString &className)
-    {
-        m_on.main->openMenuItem(menuNumber(className));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(className);
-        if (sub) {
-            m_on.main->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_on.main.get()))
-                return nullptr;
-            QCoreApplication::processEvents();
-        }
-        return sub;
-    }
+    QMdiSubWindow *openChild(const QString &className) { return m_on.openChild(className); }
 
     // The list's window made narrower than its buttons (the user restored and shrank it).
     static void narrow(QMdiSubWindow *sub)
@@ -351,6 +340,90 @@ private slots:
         QVERIFY(quit->isEnabled());
         quit->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!list, 30000);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // The two lists with a search strip, restored to 450 px in an 800×600 main window, or maximised
+    // in a main window narrowed to 400-450 px: every button of the list is seen whole or stands in
+    // the bar's overflow menu, every box of the strip is seen whole, and the status bar's panels lie
+    // side by side.
+    void everyButtonAtNarrowWidths_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("mainWidth");
+        QTest::addColumn<int>("listWidth");  // 0: maximised
+        for (const char *f : {"Tsp_sp_frm", "Tsp_wldw_frm"}) {
+            const QString form = QString::fromLatin1(f);
+            QTest::newRow(qPrintable(form + QStringLiteral(" restored 450"))) << form << 800 << 450;
+            for (int w : {450, 420, 400})
+                QTest::newRow(qPrintable(form + QStringLiteral(" maximised in %1").arg(w))) << form << w << 0;
+        }
+    }
+    void everyButtonAtNarrowWidths()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, mainWidth);
+        QFETCH(int, listWidth);
+        ScriptedDialogs dialogs;
+        placeMain(QSize(mainWidth, 600));
+        QCOMPARE(m_on.main->width(), mainWidth);
+        QMdiSubWindow *sub = openChild(form);
+        QVERIFY(sub);
+        if (listWidth) {
+            sub->showNormal();
+            sub->setGeometry(0, 0, listWidth, 400);
+            QCoreApplication::processEvents();
+            QCOMPARE(sub->width(), listWidth);
+        } else {
+            QVERIFY(sub->isMaximized());
+        }
+        QWidget *list = sub->widget();
+        QCoreApplication::processEvents();
+        m_on.main->grab().save(QStringLiteral("search_strip_%1_%2_%3.png").arg(form).arg(mainWidth).arg(listWidth));
+
+        QStringList faults;
+        auto *bar = list->findChild<QToolBar *>();
+        QVERIFY(bar);
+        const QList<QAbstractButton *> hidden = hiddenButtons(bar);
+        for (QAbstractButton *b : list->findChildren<QAbstractButton *>()) {
+            if (b->parentWidget() == bar && hidden.contains(b))
+                continue;
+            if (!b->isVisibleTo(list) || b->inherits("QRadioButton") || b->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            if (const QString why = unseen(b); !why.isEmpty())
+                faults << b->text() + QStringLiteral(": ") + why;
+        }
+        for (QLineEdit *box : list->findChild<ToolRow *>()->search()->findChildren<QLineEdit *>())
+            if (const QString why = unseen(box); !why.isEmpty())
+                faults << QStringLiteral("search box: ") + why;
+        if (!hidden.isEmpty()) {
+            auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            if (const QString why = extension ? unseen(extension) : QStringLiteral("none"); !why.isEmpty()) {
+                faults << QStringLiteral("the overflow: ") + why;
+            } else if (!extension->isEnabled()) {
+                faults << QStringLiteral("the overflow is drawn disabled");
+            } else {
+                QMenu *menu = openOverflow(bar);
+                QStringList items, texts;
+                if (menu) {
+                    for (QAction *a : menu->actions())
+                        items << a->text();
+                    menu->close();
+                }
+                for (QAbstractButton *b : hidden)
+                    texts << b->text();
+                if (items != texts)
+                    faults << QStringLiteral("the overflow holds %1, not %2").arg(items.join(QLatin1Char(' ')), texts.join(QLatin1Char(' ')));
+            }
+        }
+        QList<QLabel *> panels;
+        for (int i = 0; i < 4; ++i)
+            panels << m_on.main->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
+        for (int i = 1; i < panels.size(); ++i)
+            if (panels.at(i)->isVisible() && panels.at(i - 1)->geometry().right() >= panels.at(i)->geometry().left())
+                faults << QStringLiteral("status panels %1 and %2 overlap").arg(i - 1).arg(i);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        closeAll(sub);
         QCOMPARE(dialogs.texts(), QStringList());
     }
 

@@ -66,15 +66,13 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     overflowMenu(bar);
     // The quick search at the bar's right end, or on a row of its own in a narrow window: never in
     // the bar's overflow, since the list opens in 商品名称%.
-    auto *strip = new QWidget(this);
-    auto *sl = new QHBoxLayout(strip);
-    sl->setContentsMargins(8, 0, 0, 0);  // off the window's edge when it stands on its own row
-    sl->setSpacing(0);
+    auto *strip = new SearchStrip(0, this);
+    strip->layout()->setContentsMargins(8, 0, 0, 0);  // off the window's edge when it stands on its own row
     auto searchBox = [&](const QString &caption) {
-        sl->addWidget(new QLabel(caption + QStringLiteral(" "), strip));
+        auto *label = new QLabel(caption + QStringLiteral(" "), strip);
         auto *e = new QLineEdit(strip);
         e->setFixedWidth(100);
-        sl->addWidget(e);
+        strip->addBox(label, e);
         return e;
     };
     codeSearch = searchBox(QStringLiteral("商品编号"));
@@ -85,8 +83,7 @@ Tsp_sp_frm::Tsp_sp_frm(Database &db, QWidget *parent) : QWidget(parent), m_db(db
     searchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     searchButton->setAutoRaise(true);
     noFocus({searchButton});  // Enter in the boxes searches; the focus stays there
-    sl->addWidget(searchButton);
-    strip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    strip->addButton(searchButton);
     auto *row = new ToolRow(bar, this);
     row->setSearch(strip);
     lay->addWidget(row);
