@@ -130,9 +130,15 @@ public:
         std::function<void(const QVariantMap &header)> show;  // the stored header and the lines read
     };
     bool showSaved(const QString &djbh, QTableView *grid, LineSet &lines, const SavedDocument &saved);
+    // A modify save that found its document deleted by another session: the form as after a
+    // reload that finds it gone (`lock`ed, no number, 打印 off), and said. Only `lock` and `gone`
+    // of `saved` are used.
+    void showGone(const SavedDocument &saved);
 
 private:
     static int currentRow(QTableView *grid);
+    // The number leaves the form and its lines.
+    void forgetNumber(const SavedDocument &saved);
 
     QDialog &m_form;
     Database &m_db;

@@ -96,6 +96,33 @@ void fill(DocumentEntryForm &f)
     }
 }
 
+// The type's entry form over the list, shown: the add form filled (the stock-take's counting a
+// warehouse), the modify form of the list's current document with its remark changed.
+std::unique_ptr<QDialog> openEntry(DocumentListForm &list, Database &db, bool modify)
+{
+    const DocumentType &t = list.type();
+    if (t.lineLayout == LineLayout::StockTake) {
+        std::unique_ptr<StockTakeEntryForm> f;
+        if (modify)
+            f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
+        else
+            f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
+        f->show();
+        if (modify)
+            edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
+        else
+            f->loadWarehouse(QStringLiteral("一号仓"));
+        return f;
+    }
+    auto f = std::make_unique<DocumentEntryForm>(t, modify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
+    f->show();
+    if (modify)
+        edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
+    else
+        fill(*f);
+    return f;
+}
+
 void addTypes()
 {
     QTest::addColumn<QString>("code");
@@ -141,6 +168,8 @@ private slots:
     void ownAddedLineStaysCurrent();
     void deletedDocumentIsGone_data();
     void deletedDocumentIsGone();
+    void deletedBeforeTheSave_data();
+    void deletedBeforeTheSave();
 };
 
 // The add form's save stores the master rows' own codes and the list's own warehouse, not the
@@ -536,35 +565,13 @@ void TestDocumentShowsStored::deletedDocumentIsGone()
     const bool stockTake = t.lineLayout == LineLayout::StockTake;
     DialogsWithStep dialogs;
     DocumentListForm list(t, db);
-    const auto open = [&](bool asModify) -> std::unique_ptr<QDialog> {
-        if (stockTake) {
-            std::unique_ptr<StockTakeEntryForm> f;
-            if (asModify)
-                f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
-            else
-                f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
-            f->show();
-            if (asModify)
-                edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
-            else
-                f->loadWarehouse(QStringLiteral("一号仓"));
-            return f;
-        }
-        auto f = std::make_unique<DocumentEntryForm>(t, asModify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
-        f->show();
-        if (asModify)
-            edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
-        else
-            fill(*f);
-        return f;
-    };
     if (modify) {
-        auto first = open(false);
+        auto first = openEntry(list, db, false);
         button(*first, "SpeedButton2")->click();
         QCOMPARE(dialogs.texts(), QStringList{kSaved});
         dialogs.shown.clear();
     }
-    std::unique_ptr<QDialog> form = open(modify);
+    std::unique_ptr<QDialog> form = openEntry(list, db, modify);
     auto other = a.openAnother();
     QString deleted;
     dialogs.afterSaved = [&] {
@@ -581,6 +588,62 @@ void TestDocumentShowsStored::deletedDocumentIsGone()
     const QString linesNumber = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().documentNumber()
                                           : static_cast<DocumentEntryForm *>(form.get())->lines().documentNumber();
     QCOMPARE(linesNumber, QString());
+}
+
+void TestDocumentShowsStored::deletedBeforeTheSave_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::newRow("采购进货") << "cgzh";
+    QTest::newRow("销售出货") << "xsch";
+    QTest::newRow("商品调拨") << "spdb";
+    QTest::newRow("商品入库") << "sprk";
+    QTest::newRow("商品盘点") << "sppd";
+}
+
+// Another session deletes the document, header and lines, while its modify form is open, a line
+// added there: 保存 says the document no longer exists and the form does as when the reload after a
+// save finds it gone (no number, the lines' number forgotten, 打印 and 保存 off); nothing is written.
+void TestDocumentShowsStored::deletedBeforeTheSave()
+{
+    QFETCH(QString, code);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    docfx::seed(db);
+    db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 1)");
+    const DocumentType &t = DocumentTypes::get(code);
+    const bool stockTake = t.lineLayout == LineLayout::StockTake;
+    DialogsWithStep dialogs;
+    DocumentListForm list(t, db);
+    {
+        auto first = openEntry(list, db, false);
+        button(*first, "SpeedButton2")->click();
+        QCOMPARE(dialogs.texts(), QStringList{kSaved});
+        dialogs.shown.clear();
+    }
+    std::unique_ptr<QDialog> form = openEntry(list, db, true);
+    const QString number = edit(*form, "Edit6")->text();
+    QVERIFY(!number.isEmpty());
+    if (!stockTake) {
+        auto &f = static_cast<DocumentEntryForm &>(*form);
+        edit(f, "Edit5")->setText(QStringLiteral("BAD"));
+        f.addLine();
+        QVERIFY(setCell(f, f.lines().size() - 1, "sl", QStringLiteral("3")));
+    }
+    auto other = a.openAnother();
+    other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.lineTable()), {number});
+    other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.headerTable()), {number});
+    QVERIFY(button(*form, "SpeedButton2")->isEnabled());
+    button(*form, "SpeedButton2")->click();
+    shot(form.get(), QStringLiteral("deleted_before_save_%1").arg(code));
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("此单据已经不存在!")});
+    QCOMPARE(edit(*form, "Edit6")->text(), QString());
+    QVERIFY(!button(*form, "SpeedButton3")->isEnabled());
+    QVERIFY(!button(*form, "SpeedButton2")->isEnabled());
+    const QString linesNumber = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().documentNumber()
+                                          : static_cast<DocumentEntryForm *>(form.get())->lines().documentNumber();
+    QCOMPARE(linesNumber, QString());
+    for (const QString &table : {t.headerTable(), t.lineTable()})
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
 }
 
 QTEST_MAIN(TestDocumentShowsStored)

@@ -1,7 +1,7 @@
 // The goods list's and the goods picker's stock tab, and the partner dialogs' keys, met through the
 // real main window at 800×600 (on a screen of that size) and at 1024×768, as a user meets them:
 // with a firm's twenty warehouses (a vertical scroll bar) and a long warehouse name, 库存数量 stands
-// whole in the tab without scrolling sideways; Tab and Shift+Tab walk 添加/修改往来单位信息 and the
+// whole in the tab without scrolling sideways and every short warehouse name beside it; Tab and Shift+Tab walk 添加/修改往来单位信息 and the
 // picker's copies row by row, left to right, and the memos show the focus.
 #include "mdi/mainonscreens.h"
 #include "masterlist/tabwalk.h"
@@ -48,7 +48,7 @@ void seed(Database &db)
     tx.commit();
 }
 
-// Why the stock grid does not show its quantities whole: empty when it does.
+// Why the stock grid does not show its quantities and short names whole: empty when it does.
 QString quantitiesUnseen(ListGrid *stock)
 {
     QTableView *view = stock->view();
@@ -75,6 +75,14 @@ QString quantitiesUnseen(ListGrid *stock)
         const QString figure = stock->displayText(r, QStringLiteral("kcsl"));
         if (fm.horizontalAdvance(figure) + 4 > width)
             why << QStringLiteral("%1 cut in %2 pixels").arg(figure).arg(width);
+    }
+    // The names get what the quantities do not need: a short one stands whole (its cell keeps a
+    // few pixels each side of the text), only the long one gives way.
+    const int nameWidth = titles->sectionSize(stock->columnIndex(QStringLiteral("ckmc")));
+    for (int r = 0; r < stock->rowCount(); ++r) {
+        const QString name = stock->displayText(r, QStringLiteral("ckmc"));
+        if (name != kLongName && fm.horizontalAdvance(name) + 8 > nameWidth)
+            why << QStringLiteral("%1 cut in %2 pixels").arg(name).arg(nameWidth);
     }
     return why.join(QStringLiteral("; "));
 }
