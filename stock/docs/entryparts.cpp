@@ -339,9 +339,7 @@ bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int
     }
     if (watched != grid)
         return false;
-    // Tab moves from cell to cell while the grid holds lines; an empty grid is left by Tab and
-    // Shift+Tab as a box is, and what is typed into it is ignored.
-    grid->setTabKeyNavigation(lines > 0);
+    // An empty grid is left by Tab and Shift+Tab as a box is; what is typed into it is ignored.
     const bool tab = (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     return lines == 0 && !tab;
 }

@@ -106,7 +106,8 @@ public:
     // the cell still in edit). Every step below that uses the lines runs this first and stops there.
     bool commitCell();
     // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
-    // shown), keys typed into an empty grid are ignored. True when the key was taken.
+    // shown), keys typed into an empty grid are ignored but Tab and Shift+Tab, which leave it. True
+    // when the key was taken.
     bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
     // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
     // then the goods picker is let go.

@@ -48,6 +48,8 @@ public:
                 fit(false);
         });
         connect(grid, &ListGrid::widened, this, [this] { fit(true); });
+        // Another goods' stock: its own figures size the column.
+        connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { fit(true); });
         fit(true);
     }
 
