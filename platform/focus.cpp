@@ -1,12 +1,14 @@
 #include "platform/focus.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -269,6 +271,54 @@ private:
 void openAtFirstBox(QWidget *dialog)
 {
     new FirstBoxOnShow(dialog);
+}
+
+namespace {
+
+// Drawn over the grid's own frame, its scroll bars and any frozen columns, passing the mouse on.
+class FocusFrame : public QWidget {
+public:
+    explicit FocusFrame(QAbstractScrollArea *grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("focusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        grid->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            const bool in = now && (now == m_grid || m_grid->isAncestorOf(now));
+            if (in) {
+                setGeometry(m_grid->rect());
+                raise();
+            }
+            setVisible(in);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            setGeometry(m_grid->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        // The desktop's focus colour: a grid's own highlight is its current row's.
+        p.setPen(QPen(QApplication::palette().color(QPalette::Highlight), 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    QAbstractScrollArea *m_grid;
+};
+
+} // namespace
+
+void showFocusFrame(QAbstractScrollArea *grid)
+{
+    new FocusFrame(grid);
 }
 
 void tabChain(const QList<QWidget *> &chain)

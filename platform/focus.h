@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class QAbstractScrollArea;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -31,6 +32,9 @@ void selectTypedDate(QWidget *form);
 // order takes it, so that what the user types at once lands there: a box is any control that takes
 // the focus by Tab but a push or tool button and a read-only edit.
 void openAtFirstBox(QWidget *dialog);
+// A frame around the grid while the focus is in it (its cell editor too): a grid whose rows are
+// drawn alike with and without the focus, or that has none, shows where the keys go.
+void showFocusFrame(QAbstractScrollArea *grid);
 // Tab goes through `chain` in this order; a widget that takes no focus itself (a box with its ▼
 // button) stands for its children that do, in the order they were made.
 void tabChain(const QList<QWidget *> &chain);

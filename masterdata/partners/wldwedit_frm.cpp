@@ -5,6 +5,7 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
 
@@ -118,6 +119,7 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
         cols << c;
     }
     grid->setColumns(cols);
+    showFocusFrame(grid->view());
     lay->addWidget(grid, 1);
 
     connect(addButton, &QPushButton::clicked, this, &ContactEditor::addContact);

@@ -610,9 +610,8 @@ void DocumentEntryForm::showHeader(const QVariantMap &h)
         m_block->loadFields(h);
 }
 
-bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &addedIds)
+EntryParts::SavedDocument DocumentEntryForm::savedState(const QList<qint64> &addedIds)
 {
-    QList<QVariantMap> stored;
     EntryParts::SavedDocument saved;
     // Marking the lines stored moves the grid to their current line: done once the grid's place is kept.
     saved.lock = [this, addedIds] {
@@ -620,6 +619,14 @@ bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &add
         m_saved = true;
         setEditing(false);
     };
+    saved.gone = [this] { m_lines->setDocumentNumber(QString()); };
+    return saved;
+}
+
+bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &addedIds)
+{
+    QList<QVariantMap> stored;
+    EntryParts::SavedDocument saved = savedState(addedIds);
     // A line keeps its id across the reload, one this save added by the id the save gave it: the
     // lines other operators saved meanwhile do not take its place.
     saved.key = [this, added = m_lines->addedRows(), addedIds](int row) {
@@ -627,7 +634,6 @@ bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &add
         const qint64 id = m_lines->lineId(row) ? m_lines->lineId(row) : k >= 0 && k < addedIds.size() ? addedIds.at(k) : 0;
         return id ? QString::number(id) : QString();
     };
-    saved.gone = [this] { m_lines->setDocumentNumber(QString()); };
     saved.readLines = [this, &stored](const QString &number) { stored = rowMaps(DocumentListService(m_db, m_type).lines(number)); };
     saved.show = [this, &stored](const QVariantMap &header) {
         showHeader(header);
@@ -827,6 +833,10 @@ bool DocumentEntryForm::save()
         return stopped(c);
     const DocumentSaveService::Result r = m_mode == Mode::Add ? service.saveNew(in, checked, *m_lines)
                                                               : service.saveModify(documentNumber(), m_opened, in, checked, *m_lines);
+    if (r.gone) {
+        m_parts.showGone(savedState({}));
+        return false;
+    }
     if (!r.ok) {
         // Nothing was written; the header and every line stay as typed for the next try.
         showInfo(r.message, this);

@@ -110,6 +110,8 @@ private:
     // After a save: the document as stored in place of what was typed; false when it could not be read.
     // `addedIds`: the ids the save gave the lines it added, in their order.
     bool showStored(const QString &djbh, const QList<qint64> &addedIds);
+    // The saved form's state (`addedIds` given to its added lines) and its document forgotten.
+    EntryParts::SavedDocument savedState(const QList<qint64> &addedIds);
     void readSettings(bool applyDefaults);
     void paintLabels();
     void setEditing(bool editing);

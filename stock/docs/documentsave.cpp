@@ -529,8 +529,14 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         for (const auto &c : headerColumns(in, checked, djbh, 0, now()))
             if (c.first == QLatin1String("djbh") || stamps.contains(c.first) || changed.contains(c.first))
                 header << c;
-        if (updateRow(m_db, m_type.headerTable(), header, QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1)
+        if (updateRow(m_db, m_type.headerTable(), header, QStringLiteral("djbh = ? AND sfsh <> 'Y' AND sfzf <> 'Y'"), {djbh}) != 1) {
+            // Audited or voided meanwhile keeps the save's message; deleted, the document is gone.
+            if (m_db.firstRow(QStringLiteral("SELECT 1 FROM %1 WHERE djbh = ?").arg(m_type.headerTable()), {djbh}).isEmpty()) {
+                r.gone = true;
+                r.message = kDocumentGone;
+            }
             return r;
+        }
         refreshFollowedNames(m_db, m_type, djbh);
         // The change log: lines found by their id (within this document), net changes only.
         try {

@@ -22,6 +22,9 @@ class QWidget;
 
 namespace kv {
 
+// Said when the document an entry form holds is no longer stored.
+inline const QString kDocumentGone = QStringLiteral("此单据已经不存在!");
+
 // The header as the entry form holds it: the texts of its boxes.
 struct DocumentHeaderInput {
     QDate date;
@@ -117,12 +120,14 @@ public:
         QString message;  // the failure shown to the operator
         QString number;   // djbh of the saved document
         QList<qint64> addedIds = {};  // the ids of the lines this save added, in the order of their rows
+        bool gone = false;  // a modify save found no stored header: another session deleted the document
     };
     // DocumentSave: number, header and lines in one transaction. The lines are not touched.
     Result saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked, const DocumentLines &lines);
     // DocumentModifySave, of every type the stock-take included: the header while the stored row is
     // unaudited, in the columns the form changed against `opened` (the header as the form showed it
     // when it opened the document), then the net line changes, then the total from the stored lines.
+    // A header deleted meanwhile writes nothing and comes back `gone`, with kDocumentGone.
     Result saveModify(const QString &djbh, const DocumentHeaderInput &opened, const DocumentHeaderInput &in,
                       const CheckedHeader &checked, const LineChanges &lines);
 

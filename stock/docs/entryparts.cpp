@@ -6,6 +6,7 @@
 #include "platform/focus.h"
 #include "shell/session.h"
 #include "stock/docs/documentlist.h"
+#include "stock/docs/documentsave.h"
 #include "stock/docs/entrygrid.h"
 #include "stock/docs/headergrid.h"
 #include "stock/family/glsz_frm.h"
@@ -142,9 +143,9 @@ EntryParts::GoodsBar EntryParts::goodsBar(const QList<QPair<QString, QString>> &
     g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit5"), false));
     g.layout->addWidget(new QLabel(QStringLiteral("条形码%"), g.bar));
     g.layout->addWidget(lineEdit(g.bar, QStringLiteral("Edit7"), false));
-    // However narrow the form, each box keeps the room for a code typed whole.
-    for (const char *box : {"Edit5", "Edit7"})
-        HeaderGrid::fitText(control(QString::fromLatin1(box)), HeaderGrid::code());
+    // However narrow the form, each box keeps the room for a code or a barcode typed whole.
+    HeaderGrid::fitText(control(QStringLiteral("Edit5")), HeaderGrid::code());
+    HeaderGrid::fitText(control(QStringLiteral("Edit7")), HeaderGrid::barcode());
     for (const auto &[text, name] : buttons) {
         g.buttons << toolButton(g.bar, text, name);
         g.layout->addWidget(g.buttons.last());
@@ -307,6 +308,7 @@ EntryParts::LineGrid EntryParts::lineGrid(EntryGridModel *model)
     for (int i = 0; i < model->columns().size(); ++i)
         g.view->setColumnWidth(i, model->columns().at(i).width);
     g.view->installEventFilter(&m_form);
+    showFocusFrame(g.view);
     remember(g.view);
     m_cells = g.cells;
     return g;
@@ -335,8 +337,11 @@ bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int
         }
         return true;
     }
-    // Keys typed into an empty grid are ignored.
-    return watched == grid && lines == 0;
+    if (watched != grid)
+        return false;
+    // An empty grid is left by Tab and Shift+Tab as a box is; what is typed into it is ignored.
+    const bool tab = (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return lines == 0 && !tab;
 }
 
 bool EntryParts::mayClose(int lines, GoodsPickerSlot &slot, GoodsLineInsert &insert)
@@ -382,11 +387,8 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
         }
     } catch (const DbError &) {
     }
-    if (gone) {
-        qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->clear();
-        if (saved.gone)
-            saved.gone();
-    }
+    if (gone)
+        forgetNumber(saved);
     // The reloaded rows laid out first, so that the scroll ranges are theirs.
     grid->doItemsLayout();
     if (row >= 0) {
@@ -407,10 +409,25 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
     grid->verticalScrollBar()->setValue(scrollY);
     control(QStringLiteral("SpeedButton3"))->setEnabled(shown);
     if (gone)
-        showInfo(QStringLiteral("此单据已经不存在!"), &m_form);
+        showInfo(kDocumentGone, &m_form);
     else if (!shown)
         showInfo(m_type.loadError(), &m_form);
     return shown;
+}
+
+void EntryParts::forgetNumber(const SavedDocument &saved)
+{
+    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->clear();
+    if (saved.gone)
+        saved.gone();
+}
+
+void EntryParts::showGone(const SavedDocument &saved)
+{
+    saved.lock();
+    forgetNumber(saved);
+    control(QStringLiteral("SpeedButton3"))->setEnabled(false);
+    showInfo(kDocumentGone, &m_form);
 }
 
 } // namespace kv

@@ -106,7 +106,8 @@ public:
     // the cell still in edit). Every step below that uses the lines runs this first and stops there.
     bool commitCell();
     // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
-    // shown), keys typed into an empty grid are ignored. True when the key was taken.
+    // shown), keys typed into an empty grid are ignored but Tab and Shift+Tab, which leave it. True
+    // when the key was taken.
     bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
     // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
     // then the goods picker is let go.
@@ -130,9 +131,15 @@ public:
         std::function<void(const QVariantMap &header)> show;  // the stored header and the lines read
     };
     bool showSaved(const QString &djbh, QTableView *grid, LineSet &lines, const SavedDocument &saved);
+    // A modify save that found its document deleted by another session: the form as after a
+    // reload that finds it gone (`lock`ed, no number, 打印 off), and said. Only `lock` and `gone`
+    // of `saved` are used.
+    void showGone(const SavedDocument &saved);
 
 private:
     static int currentRow(QTableView *grid);
+    // The number leaves the form and its lines.
+    void forgetNumber(const SavedDocument &saved);
 
     QDialog &m_form;
     Database &m_db;

@@ -145,6 +145,8 @@ QString HeaderGrid::ideographs(int n) { return QString(n, QChar(0x6C49)); }
 
 QString HeaderGrid::code() { return QStringLiteral("MW00000000"); }
 
+QString HeaderGrid::barcode() { return QStringLiteral("6900000000000"); }
+
 QString HeaderGrid::date() { return QStringLiteral("0000年12月28日"); }
 
 } // namespace kv

@@ -25,9 +25,11 @@ public:
     // The room for `sample` in `box`'s text (a line edit, an editable drop-down or a date box,
     // directly or as the box's QLineEdit): its minimum width.
     static void fitText(QWidget *box, const QString &sample);
-    // What boxes typically hold: ideographs of a name, a code of ten characters, a date.
+    // What boxes typically hold: ideographs of a name, a code of ten characters, a barcode of
+    // thirteen digits (EAN-13), a date.
     static QString ideographs(int n);
     static QString code();
+    static QString barcode();
     static QString date();
 
     QSize minimumSizeHint() const override;

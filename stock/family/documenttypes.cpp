@@ -207,12 +207,16 @@ QList<DocumentType> build()
     spdb.copiedInto = {intoStockIn("rkckmc"), intoStockOut("ckckmc")};
     all << spdb;
 
+    // The loss write-off and the overage start with the number.
+    const QList<HeaderSlot> numberFirst{HeaderSlot::Number, HeaderSlot::Date, HeaderSlot::Handler, HeaderSlot::Warehouse, HeaderSlot::Remark};
     DocumentType spbs = warehouse("spbs", "商品报损", "KS", "06b1", 627, "报损日期", 79, "报损仓库");
+    spbs.headerOrder = numberFirst;
     spbs.stockPickerAdd = 5; spbs.stockPickerModify = 6;
     spbs.copiedInto = {intoStockOut("ckmc")};
     all << spbs;
 
     DocumentType spby = warehouse("spby", "商品报溢", "KY", "06b2", 630, "报溢日期", 83, "报溢仓库");
+    spby.headerOrder = numberFirst;
     spby.stockPickerAdd = 7; spby.stockPickerModify = 8;
     spby.copiedInto = {intoStockIn("ckmc")};
     all << spby;

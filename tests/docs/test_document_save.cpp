@@ -442,7 +442,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("audited") << "UPDATE sp_sprkb SET sfsh = 'Y', shrbh = 'X'" << "保存数据时出现错误!";
         QTest::newRow("voided") << "UPDATE sp_sprkb SET sfsh = 'Y', sfzf = 'Y'" << "保存数据时出现错误!";
-        QTest::newRow("deleted") << "DELETE FROM sp_sprkb" << "保存数据时出现错误!";
+        // A deleted document is said to be gone, as the reload after a save says it.
+        QTest::newRow("deleted") << "DELETE FROM sp_sprkb" << "此单据已经不存在!";
         QTest::newRow("changed line deleted") << "DELETE FROM sp_sprkjlb WHERE spbh = 'SP01'" << "保存商品入库记录时出现错误!";
     }
 
@@ -482,6 +483,7 @@ private slots:
         const auto r = s.saveModify(djbh, validHeader(t), in, checked, lines);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, message);
+        QCOMPARE(r.gone, meanwhile.startsWith(QLatin1String("DELETE FROM sp_sprkb")));
         QSqlQuery again = a.db().exec("SELECT id, spbh, sl FROM sp_sprkjlb ORDER BY id");
         QStringList rowsAfter;
         while (again.next())

@@ -2,7 +2,8 @@
 // from the database, not as typed: a second operator's save over a document the first one saved
 // (the modify save merges them and refreshes the names from their master rows), codes typed in
 // another case stored as their master rows hold them, and a document that cannot be read again
-// after its save: said, and 打印 off. On a purchase, a sale, a transfer and a stock-in type.
+// after its save: said, and 打印 off; one that another session deleted before the modify save: said
+// to be gone, nothing written. On a purchase, a sale, a transfer and a stock-in type.
 // KV_DOC_SHOTS=<dir> saves screenshots.
 #include "docfixture.h"
 #include "storedview.h"
@@ -94,6 +95,33 @@ void fill(DocumentEntryForm &f)
         QVERIFY(setCell(f, row, "sl", QString::fromLatin1(l.sl)));
         QVERIFY(setCell(f, row, "dj", QString::fromLatin1(l.dj)));
     }
+}
+
+// The type's entry form over the list, shown: the add form filled (the stock-take's counting a
+// warehouse), the modify form of the list's current document with its remark changed.
+std::unique_ptr<QDialog> openEntry(DocumentListForm &list, Database &db, bool modify)
+{
+    const DocumentType &t = list.type();
+    if (t.lineLayout == LineLayout::StockTake) {
+        std::unique_ptr<StockTakeEntryForm> f;
+        if (modify)
+            f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
+        else
+            f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
+        f->show();
+        if (modify)
+            edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
+        else
+            f->loadWarehouse(QStringLiteral("一号仓"));
+        return f;
+    }
+    auto f = std::make_unique<DocumentEntryForm>(t, modify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
+    f->show();
+    if (modify)
+        edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
+    else
+        fill(*f);
+    return f;
 }
 
 void addTypes()
@@ -346,39 +374,16 @@ void TestDocumentShowsStored::failedReloadSaysSo()
     docfx::seed(db);
     db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 1)");
     const DocumentType &t = DocumentTypes::get(code);
-    const bool stockTake = t.lineLayout == LineLayout::StockTake;
     DialogsWithStep dialogs;
     DocumentListForm list(t, db);
     // An add form ready to save; a modify form over the document it saved, its remark changed.
-    const auto open = [&](bool asModify) -> std::unique_ptr<QDialog> {
-        if (stockTake) {
-            std::unique_ptr<StockTakeEntryForm> f;
-            if (asModify)
-                f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
-            else
-                f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
-            f->show();
-            if (asModify)
-                edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
-            else
-                f->loadWarehouse(QStringLiteral("一号仓"));
-            return f;
-        }
-        auto f = std::make_unique<DocumentEntryForm>(t, asModify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
-        f->show();
-        if (asModify)
-            edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
-        else
-            fill(*f);
-        return f;
-    };
     if (modify) {
-        auto first = open(false);
+        auto first = openEntry(list, db, false);
         button(*first, "SpeedButton2")->click();
         QCOMPARE(dialogs.texts(), QStringList{kSaved});
         dialogs.shown.clear();
     }
-    std::unique_ptr<QDialog> form = open(modify);
+    std::unique_ptr<QDialog> form = openEntry(list, db, modify);
     auto other = a.openAnother();
     dialogs.afterSaved = [&] { other->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(gone)); };
     button(*form, "SpeedButton2")->click();
@@ -514,20 +519,28 @@ void TestDocumentShowsStored::deletedDocumentIsGone_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("modify");
-    QTest::newRow("销售出货, add") << "xsch" << false;
-    QTest::newRow("销售出货, modify") << "xsch" << true;
-    QTest::newRow("商品调拨, modify") << "spdb" << true;
-    QTest::newRow("商品盘点, add") << "sppd" << false;
-    QTest::newRow("商品盘点, modify") << "sppd" << true;
+    QTest::addColumn<bool>("beforeSave");
+    QTest::newRow("销售出货, add") << "xsch" << false << false;
+    QTest::newRow("销售出货, modify") << "xsch" << true << false;
+    QTest::newRow("商品调拨, modify") << "spdb" << true << false;
+    QTest::newRow("商品盘点, add") << "sppd" << false << false;
+    QTest::newRow("商品盘点, modify") << "sppd" << true << false;
+    QTest::newRow("采购进货, modify, deleted before the save") << "cgzh" << true << true;
+    QTest::newRow("销售出货, modify, deleted before the save") << "xsch" << true << true;
+    QTest::newRow("商品调拨, modify, deleted before the save") << "spdb" << true << true;
+    QTest::newRow("商品入库, modify, deleted before the save") << "sprk" << true << true;
+    QTest::newRow("商品盘点, modify, deleted before the save") << "sppd" << true << true;
 }
 
 // Another session deletes the document, header and lines, right after the save and before the form
-// reads it again: the save is said, then that the document no longer exists; the form keeps no
-// number, 打印 and 保存 stay off.
+// reads it again: the save is said, then that the document no longer exists. Or it deletes it while
+// the modify form is open, a line added there: 保存 says only that the document no longer exists and
+// writes nothing. Either way the form keeps no number, its lines forget it, 打印 and 保存 stay off.
 void TestDocumentShowsStored::deletedDocumentIsGone()
 {
     QFETCH(QString, code);
     QFETCH(bool, modify);
+    QFETCH(bool, beforeSave);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     docfx::seed(db);
@@ -536,44 +549,36 @@ void TestDocumentShowsStored::deletedDocumentIsGone()
     const bool stockTake = t.lineLayout == LineLayout::StockTake;
     DialogsWithStep dialogs;
     DocumentListForm list(t, db);
-    const auto open = [&](bool asModify) -> std::unique_ptr<QDialog> {
-        if (stockTake) {
-            std::unique_ptr<StockTakeEntryForm> f;
-            if (asModify)
-                f = std::make_unique<Tsp_sppdglupdate_frm>(db, &list);
-            else
-                f = std::make_unique<Tsp_sppdgladd_frm>(db, &list);
-            f->show();
-            if (asModify)
-                edit(*f, "Edit8")->setText(QStringLiteral("改过的备注"));
-            else
-                f->loadWarehouse(QStringLiteral("一号仓"));
-            return f;
-        }
-        auto f = std::make_unique<DocumentEntryForm>(t, asModify ? DocumentEntryForm::Mode::Modify : DocumentEntryForm::Mode::Add, db, &list);
-        f->show();
-        if (asModify)
-            edit(*f, "Edit10")->setText(QStringLiteral("改过的备注"));
-        else
-            fill(*f);
-        return f;
-    };
     if (modify) {
-        auto first = open(false);
+        auto first = openEntry(list, db, false);
         button(*first, "SpeedButton2")->click();
         QCOMPARE(dialogs.texts(), QStringList{kSaved});
         dialogs.shown.clear();
     }
-    std::unique_ptr<QDialog> form = open(modify);
+    std::unique_ptr<QDialog> form = openEntry(list, db, modify);
     auto other = a.openAnother();
     QString deleted;
-    dialogs.afterSaved = [&] {
+    const auto remove = [&] {
         deleted = edit(*form, "Edit6")->text();
         other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.lineTable()), {deleted});
         other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.headerTable()), {deleted});
     };
+    if (beforeSave) {
+        if (!stockTake) {
+            auto &f = static_cast<DocumentEntryForm &>(*form);
+            edit(f, "Edit5")->setText(QStringLiteral("BAD"));
+            f.addLine();
+            QVERIFY(setCell(f, f.lines().size() - 1, "sl", QStringLiteral("3")));
+        }
+        remove();
+        QVERIFY(button(*form, "SpeedButton2")->isEnabled());
+    } else {
+        dialogs.afterSaved = remove;
+    }
     button(*form, "SpeedButton2")->click();
-    QCOMPARE(dialogs.texts(), (QStringList{kSaved, QStringLiteral("此单据已经不存在!")}));
+    shot(form.get(), QStringLiteral("deleted-%1-%2").arg(code).arg(beforeSave ? "before" : "after"));
+    const QString gone = QStringLiteral("此单据已经不存在!");
+    QCOMPARE(dialogs.texts(), beforeSave ? QStringList{gone} : (QStringList{kSaved, gone}));
     QVERIFY(!deleted.isEmpty());
     QCOMPARE(edit(*form, "Edit6")->text(), QString());
     QVERIFY(!button(*form, "SpeedButton3")->isEnabled());
@@ -581,6 +586,9 @@ void TestDocumentShowsStored::deletedDocumentIsGone()
     const QString linesNumber = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().documentNumber()
                                           : static_cast<DocumentEntryForm *>(form.get())->lines().documentNumber();
     QCOMPARE(linesNumber, QString());
+    if (beforeSave)
+        for (const QString &table : {t.headerTable(), t.lineTable()})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
 }
 
 QTEST_MAIN(TestDocumentShowsStored)

@@ -3,8 +3,11 @@
 // Their headers stand in the order their types' own descriptions give: the captions read row by
 // row, left to right, and the boxes Tab and Shift+Tab walk through, are the table below, written
 // out here type by type and not derived from the forms' own descriptors. Restored (还原), a form
-// fits the screen, and at its smallest the goods code and barcode boxes keep the room for a code.
+// fits the screen, and at its smallest the goods code box keeps the room for a code, the barcode
+// box for a barcode. A new document's empty grid is entered and left by Tab and Shift+Tab, shows
+// the focus, and ignores what is typed into it.
 #include "../mdi/mainonscreens.h"
+#include "gridfocus.h"
 
 #include "platform/dialogs.h"
 #include "stock/adjust/stocktake/stocktakeentry.h"
@@ -19,9 +22,11 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 using namespace kv;
@@ -68,6 +73,11 @@ QHash<QString, QStringList> expectedHeaders()
     const auto adjustment = [&](const char *date, const char *warehouses) {
         return QStringList{QString::fromUtf8(date)} + handler + captions(warehouses) + QStringList{number, remark};
     };
+    // The loss write-off and the overage: 单据编号, the date, 经办人编号 and 经办人姓名, the
+    // warehouse, 备注.
+    const auto numberFirst = [&](const char *date, const char *warehouse) {
+        return QStringList{number, QString::fromUtf8(date)} + handler + QStringList{QString::fromUtf8(warehouse), remark};
+    };
     return {
         {"cgsq", trade("申请日期", "申请部门", "供应商")},
         {"cgdd", trade("订单日期", "付款期限", "供应商")},
@@ -87,8 +97,8 @@ QHash<QString, QStringList> expectedHeaders()
         {"hzd", gift("获赠日期")},
         {"zsd", gift("赠送日期")},
         {"spdb", adjustment("调拨日期", "出库仓库 入库仓库")},
-        {"spbs", adjustment("报损日期", "报损仓库")},
-        {"spby", adjustment("报溢日期", "报溢仓库")},
+        {"spbs", numberFirst("报损日期", "报损仓库")},
+        {"spby", numberFirst("报溢日期", "报溢仓库")},
         {"sprk", QStringList{"入库日期"} + handler + captions("入库仓库 入库类别") + QStringList{number} + partner("往来单位") + details + QStringList{remark}},
         {"spck", QStringList{"出库日期"} + handler + captions("出库仓库 出库类别") + QStringList{number} + partner("往来单位") + details + QStringList{remark}},
         {"sppd", adjustment("盘点日期", "盘点仓库")},
@@ -184,6 +194,28 @@ class TestHeaderOrder : public QObject {
     Q_OBJECT
     kvtest::MainOnScreens m_on;
 
+    // The type's add form, opened from its list in the main window on the screen of `size`, shown
+    // maximised; the stock-take's with a warehouse counted (which holds no stock: no line).
+    std::unique_ptr<QDialog> openAddForm(const QString &code, const QSize &size)
+    {
+        m_on.place(size);
+        const DocumentType &type = DocumentTypes::get(code);
+        const QString listClass = type.formClass(QStringLiteral("gl"));
+        m_on.main->openMenuItem(menuNumber(listClass));
+        QCoreApplication::processEvents();
+        QMdiSubWindow *sub = m_on.main->openChild(listClass);
+        auto *list = sub ? qobject_cast<DocumentListForm *>(sub->widget()) : nullptr;
+        if (!list)
+            return nullptr;
+        std::unique_ptr<QDialog> form(DocumentFormFactories::forType(type).add(*list));
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()) || !QTest::qWaitFor([&] { return form->isMaximized(); }))
+            return nullptr;
+        if (auto *take = qobject_cast<StockTakeEntryForm *>(form.get()); take && !take->loadWarehouse(QStringLiteral("一号仓")))
+            return nullptr;
+        return form;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -213,24 +245,10 @@ private slots:
         const QStringList expected = expectedHeaders().value(code);
         QVERIFY(!expected.isEmpty());
         ScriptedDialogs dialogs;
-        m_on.place(size);
-        const DocumentType &type = DocumentTypes::get(code);
-        const QString listClass = type.formClass(QStringLiteral("gl"));
-        m_on.main->openMenuItem(menuNumber(listClass));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(listClass);
-        QVERIFY(sub);
-        auto *list = qobject_cast<DocumentListForm *>(sub->widget());
-        QVERIFY(list);
-
-        std::unique_ptr<QDialog> form(DocumentFormFactories::forType(type).add(*list));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(form->isMaximized());
+        std::unique_ptr<QDialog> form = openAddForm(code, size);
+        QVERIFY(form);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        if (auto *take = qobject_cast<StockTakeEntryForm *>(form.get()))
-            QVERIFY(take->loadWarehouse(QStringLiteral("一号仓")));
         QCoreApplication::processEvents();
         QWidget *header = form->findChild<QWidget *>(QStringLiteral("Label4"))->parentWidget();
         form->grab().save(QStringLiteral("header_order_%1_%2x%3.png").arg(code).arg(size.width()).arg(size.height()));
@@ -276,29 +294,22 @@ private slots:
             QTest::newRow(qPrintable(t.caption)) << t.code;
     }
     // On the 800×600 screen: 还原 gives a window within the screen, the window manager's frame
-    // (title bar and borders) allowed for; made as small as it goes, it still fits, and 商品编号 and
-    // 条形码% each show a ten-character code whole.
+    // (title bar and borders) allowed for; made as small as it goes, it still fits, 商品编号 shows a
+    // ten-character code whole and 条形码% a thirteen-digit barcode.
     void restoredFitsTheScreen()
     {
         QFETCH(QString, code);
         ScriptedDialogs dialogs;
-        m_on.place(QSize(800, 600));
-        const DocumentType &type = DocumentTypes::get(code);
-        const QString listClass = type.formClass(QStringLiteral("gl"));
-        m_on.main->openMenuItem(menuNumber(listClass));
-        QCoreApplication::processEvents();
-        QMdiSubWindow *sub = m_on.main->openChild(listClass);
-        QVERIFY(sub);
-        auto *list = qobject_cast<DocumentListForm *>(sub->widget());
-        QVERIFY(list);
-        std::unique_ptr<QDialog> form(DocumentFormFactories::forType(type).add(*list));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QTRY_VERIFY(form->isMaximized());
+        std::unique_ptr<QDialog> form = openAddForm(code, QSize(800, 600));
+        QVERIFY(form);
         QCOMPARE(form->screen(), m_on.main->screen());
         // 还原 gives back the size the form had before it was maximised (the window manager keeps it).
         const QRect room = form->screen()->availableGeometry();
-        const QSize frame(16, 48);
+        // The frame as the platform draws it; where it draws none (offscreen), a Windows desktop's
+        // at 100 %: 8 pixels of border each side and below, a title bar of 31.
+        QSize frame = form->frameGeometry().size() - form->geometry().size();
+        if (frame.isNull())
+            frame = QSize(8 + 8, 31 + 8);
         const QRect normal = form->normalGeometry();
         const QSize restored = normal.size() + frame;
         QVERIFY2(room.contains(normal) && restored.width() <= room.width() && restored.height() <= room.height(),
@@ -314,14 +325,67 @@ private slots:
         QVERIFY2(smallest.width() + frame.width() <= room.width() && smallest.height() + frame.height() <= room.height(),
                  qPrintable(QStringLiteral("at its smallest %1x%2").arg(smallest.width()).arg(smallest.height())));
         form->grab().save(QStringLiteral("smallest_%1.png").arg(code));
-        for (const char *name : {"Edit5", "Edit7"}) {
+        for (const auto &[name, typed] : {std::pair{"Edit5", "MW20250001"}, std::pair{"Edit7", "6901234567892"}}) {
             auto *box = form->findChild<QLineEdit *>(QString::fromLatin1(name));
-            box->setText(QStringLiteral("MW20250001"));
+            box->setText(QString::fromLatin1(typed));
             box->setCursorPosition(0);
             QVERIFY2(box->isVisible() && QRect(QPoint(0, 0), form->size()).contains(QRect(box->mapTo(form.get(), QPoint(0, 0)), box->size())), name);
             const int need = box->fontMetrics().horizontalAdvance(box->text());
-            QVERIFY2(textRoom(box) >= need, qPrintable(QStringLiteral("%1: %2 pixels for a code of %3").arg(name).arg(textRoom(box)).arg(need)));
+            QVERIFY2(textRoom(box) >= need, qPrintable(QStringLiteral("%1: %2 pixels for %3 of %4").arg(name).arg(textRoom(box)).arg(typed).arg(need)));
         }
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    void emptyGridLetsTheKeysOut_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const DocumentType &t : DocumentTypes::all())
+            QTest::newRow(qPrintable(t.caption)) << t.code;
+    }
+    // A new document's grid holds no line: Tab from 条形码% enters it and it shows the focus; what is
+    // typed there adds, edits and closes nothing; Tab goes on to the header's first box, as the
+    // form reads, Shift+Tab back into the grid and on to 条形码%.
+    void emptyGridLetsTheKeysOut()
+    {
+        QFETCH(QString, code);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QDialog> form = openAddForm(code, QSize(800, 600));
+        QVERIFY(form);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto *grid = form->findChild<QTableView *>(QStringLiteral("DBGridEh1"));
+        QWidget *barcode = form->findChild<QWidget *>(QStringLiteral("Edit7"));
+        QWidget *header = form->findChild<QWidget *>(QStringLiteral("Label4"))->parentWidget();
+        QVERIFY(grid && barcode);
+        QCOMPARE(grid->model()->rowCount(), 0);
+        barcode->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), barcode);
+        QVERIFY(!kvtest::framed(grid));
+
+        pressTab(true);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        form->grab().save(QStringLiteral("empty_grid_%1.png").arg(code));
+        QVERIFY(kvtest::framed(grid));
+        for (const auto &[key, text] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_7, "7"}, std::pair{Qt::Key_Space, " "},
+                                        std::pair{Qt::Key_F2, ""}, std::pair{Qt::Key_Delete, ""}, std::pair{Qt::Key_Return, "\r"}}) {
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::NoModifier);
+            QCOMPARE(QApplication::focusWidget(), grid);
+            QCOMPARE(grid->model()->rowCount(), 0);
+            QVERIFY2(grid->findChildren<QLineEdit *>().isEmpty() || !grid->findChild<QLineEdit *>()->isVisible(), text);
+        }
+        QVERIFY(form->isVisible());
+
+        pressTab(true);
+        const QList<Placed> read = readingOrder(header);
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), read.first().box);
+        QVERIFY(!kvtest::framed(grid));
+        pressTab(false);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QVERIFY(kvtest::framed(grid));
+        pressTab(false);
+        QCOMPARE(QApplication::focusWidget(), barcode);
+        QCOMPARE(grid->model()->rowCount(), 0);
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

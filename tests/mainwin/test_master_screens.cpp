@@ -1,8 +1,10 @@
 // The goods list's and the goods picker's stock tab, and the partner dialogs' keys, met through the
 // real main window at 800×600 (on a screen of that size) and at 1024×768, as a user meets them:
 // with a firm's twenty warehouses (a vertical scroll bar) and a long warehouse name, 库存数量 stands
-// whole in the tab without scrolling sideways; Tab and Shift+Tab walk 添加/修改往来单位信息 and the
-// picker's copies row by row, left to right, and the memos show the focus.
+// whole in the tab without scrolling sideways and every short warehouse name beside it, and where
+// the quantities are small 库存数量 leaves the names the room it does not need; Tab and Shift+Tab
+// walk 添加/修改往来单位信息 and the picker's copies row by row, left to right, and the memos show
+// the focus.
 #include "mdi/mainonscreens.h"
 #include "masterlist/tabwalk.h"
 
@@ -24,6 +26,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kv;
@@ -33,7 +36,8 @@ namespace {
 
 const QString kLongName = QStringLiteral("华东地区第一中心配送仓库（上海浦东新区）");
 
-// Twenty warehouses, the first with a long name; goods G1 with large quantities in most of them.
+// Twenty warehouses, the first with a long name; goods G1 with large quantities in most of them,
+// G2 with small ones in all.
 void seed(Database &db)
 {
     Transaction tx(db);
@@ -43,12 +47,15 @@ void seed(Database &db)
         if (i <= 15)
             db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('G1', ?, ?, 0)"), {code, 98765.43 + i});
     }
-    db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values ('G1', '螺丝', '个', 'N')"));
+    db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values ('G1', '螺丝', '个', 'N'), ('G2', '垫片', '个', 'N')"));
+    // G2: a few of it in each warehouse.
+    for (int i = 1; i <= 20; ++i)
+        db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('G2', ?, ?, 0)"), {QStringLiteral("CK%1").arg(i, 4, 10, QLatin1Char('0')), i});
     db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('KH1', '上海电子', 'N')"));
     tx.commit();
 }
 
-// Why the stock grid does not show its quantities whole: empty when it does.
+// Why the stock grid does not show its quantities and short names whole: empty when it does.
 QString quantitiesUnseen(ListGrid *stock)
 {
     QTableView *view = stock->view();
@@ -76,7 +83,34 @@ QString quantitiesUnseen(ListGrid *stock)
         if (fm.horizontalAdvance(figure) + 4 > width)
             why << QStringLiteral("%1 cut in %2 pixels").arg(figure).arg(width);
     }
+    // The names get what the quantities do not need: a short one stands whole (its cell keeps a
+    // few pixels each side of the text), only the long one gives way.
+    const int nameWidth = titles->sectionSize(stock->columnIndex(QStringLiteral("ckmc")));
+    for (int r = 0; r < stock->rowCount(); ++r) {
+        const QString name = stock->displayText(r, QStringLiteral("ckmc"));
+        if (name != kLongName && fm.horizontalAdvance(name) + 8 > nameWidth)
+            why << QStringLiteral("%1 cut in %2 pixels").arg(name).arg(nameWidth);
+    }
     return why.join(QStringLiteral("; "));
+}
+
+// Why 库存数量 is wider than its title, its figures and its sum need (a few pixels beside each
+// text), taking what the names could show: empty when it is not.
+QString quantityRoomUnused(ListGrid *stock)
+{
+    QTableView *view = stock->view();
+    QHeaderView *titles = view->horizontalHeader();
+    const int column = stock->columnIndex(QStringLiteral("kcsl"));
+    const QFontMetrics fm(view->font());
+    int need = titles->sectionSizeHint(column);
+    QStringList texts{stock->footerText(QStringLiteral("kcsl"))};
+    for (int r = 0; r < stock->rowCount(); ++r)
+        texts << stock->displayText(r, QStringLiteral("kcsl"));
+    for (const QString &t : texts)
+        need = std::max(need, fm.horizontalAdvance(t) + 12);
+    if (titles->sectionSize(column) > need)
+        return QStringLiteral("库存数量 %1 pixels wide for %2 it needs; ").arg(titles->sectionSize(column)).arg(need);
+    return QString();
 }
 
 // Runs `act` on the next modal dialog once it is the active window, then closes it; `open` starts
@@ -153,6 +187,11 @@ private slots:
             QCoreApplication::processEvents();
             m_on.main->grab().save(png);
             why = quantitiesUnseen(list->stockGrid);
+            list->goodsGrid->setCurrentRow(1);
+            QCOMPARE(list->goodsGrid->currentValue(QStringLiteral("spbh")).toString(), QStringLiteral("G2"));
+            QCoreApplication::processEvents();
+            m_on.main->grab().save(QStringLiteral("small_") + png);
+            why += quantitiesUnseen(list->stockGrid) + quantityRoomUnused(list->stockGrid);
         } else {
             CallerCode.CallerCode[0] = 0;
             Tsp_spselect_frm dlg(SessionDb(), m_on.main.get());
@@ -160,6 +199,10 @@ private slots:
                 QCoreApplication::processEvents();
                 dlg.grab().save(png);
                 why = quantitiesUnseen(dlg.stockGrid());
+                dlg.goodsGrid()->setCurrentRow(1);
+                QCoreApplication::processEvents();
+                dlg.grab().save(QStringLiteral("small_") + png);
+                why += quantitiesUnseen(dlg.stockGrid()) + quantityRoomUnused(dlg.stockGrid());
             }));
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));

@@ -4,6 +4,7 @@
 
 #include "masterdata/lists/dialogkeys.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/pickerwindow.h"
 #include "shell/helpers.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +61,7 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
     grid = new ListGrid(this);
     grid->setColumns(linkGridColumns(kind));
     grid->setFrozenColumns(kind == LinkKind::Unit ? 0 : 2);
+    showFocusFrame(grid->view());
     lay->addWidget(grid, 1);
 
     auto *panel = new QGridLayout;

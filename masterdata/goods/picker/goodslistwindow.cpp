@@ -1,5 +1,7 @@
 #include "masterdata/goods/picker/goodslistwindow.h"
 #include "masterdata/lists/dialogkeys.h"
+#include "platform/grid/columnfit.h"
+#include "platform/grid/footerstrip.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,6 +16,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -38,32 +42,41 @@ public:
     {
         QTableView *view = grid->view();
         view->viewport()->installEventFilter(this);
+        // A quantity column the user widened keeps its width until the grid is sized again.
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
             if (logical == kQuantity)
-                fit();
+                fit(false);
         });
-        connect(grid, &ListGrid::widened, this, &StockFit::fit);
-        fit();
+        connect(grid, &ListGrid::widened, this, [this] { fit(true); });
+        // Another goods' stock: its own figures size the column.
+        connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { fit(true); });
+        fit(true);
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
-            fit();
+            fit(true);
         return false;
     }
 
 private:
     static constexpr int kName = 0, kQuantity = 1;
-    void fit()
+    // `sizeQuantity`: 库存数量 as wide as its title, its figures and its sum need, no wider.
+    void fit(bool sizeQuantity)
     {
         QTableView *view = m_grid->view();
         QHeaderView *titles = view->horizontalHeader();
         if (titles->count() <= kQuantity)
             return;
-        if (view->columnWidth(kQuantity) < titles->sectionSizeHint(kQuantity))
-            view->setColumnWidth(kQuantity, titles->sectionSizeHint(kQuantity));
+        int quantity = titles->sectionSizeHint(kQuantity);
+        if (sizeQuantity) {
+            const auto *footer = m_grid->findChild<FooterStrip *>();
+            quantity = std::max({quantity, numberCellsWidth(view, kQuantity), footer ? footer->footerWidth(kQuantity) : 0});
+        }
+        if (sizeQuantity ? view->columnWidth(kQuantity) != quantity : view->columnWidth(kQuantity) < quantity)
+            view->setColumnWidth(kQuantity, quantity);
         const int name = std::max(titles->minimumSectionSize(), view->viewport()->width() - view->columnWidth(kQuantity));
         if (view->columnWidth(kName) != name)
             view->setColumnWidth(kName, name);

@@ -307,6 +307,10 @@ bool StockTakeEntryForm::save()
     const bool isNew = m_mode == Mode::Add;
     const StockTakeService::Result r = isNew ? m_service.saveNew(in, checked, m_lines)
                                              : m_service.saveModify(boxText(QStringLiteral("Edit6")), m_opened, in, checked, m_lines);
+    if (r.gone) {
+        m_parts.showGone(savedState());
+        return false;
+    }
     if (!r.ok) {
         showInfo(r.message, this);
         return false;
@@ -327,6 +331,14 @@ void StockTakeEntryForm::showHeader(const QVariantMap &h)
     m_lines.setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
 }
 
+EntryParts::SavedDocument StockTakeEntryForm::savedState()
+{
+    EntryParts::SavedDocument saved;
+    saved.lock = [this] { setState(false, true); };
+    saved.gone = [this] { m_lines.setDocumentNumber(QString()); };
+    return saved;
+}
+
 bool StockTakeEntryForm::showStored(const QString &djbh)
 {
     // The save may have stored other figures than the form held (a book quantity refreshed by an
@@ -334,9 +346,7 @@ bool StockTakeEntryForm::showStored(const QString &djbh)
     // its footer and the print read the stored document. A goods is counted once: its code finds
     // the current line again.
     std::vector<StockTakeLine> stored;
-    EntryParts::SavedDocument saved;
-    saved.lock = [this] { setState(false, true); };
-    saved.gone = [this] { m_lines.setDocumentNumber(QString()); };
+    EntryParts::SavedDocument saved = savedState();
     saved.key = [this](int row) { return m_lines.line(row).spbh; };
     saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
     saved.show = [this, &stored](const QVariantMap &header) {

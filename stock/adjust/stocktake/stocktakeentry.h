@@ -76,6 +76,8 @@ private:
     void showHeader(const QVariantMap &header);
     // After a save: the stock-take as stored in place of what the form held; false when it could not be read.
     bool showStored(const QString &djbh);
+    // The saved form's state and its document forgotten.
+    EntryParts::SavedDocument savedState();
 
     Mode m_mode;
     Database &m_db;
