@@ -2,6 +2,7 @@
 #include "dialogkeys.h"
 #include "suggest.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
@@ -332,8 +333,8 @@ void FlatListQueryDialog::confirm()
 {
     try {
         m_list->grid()->setRows(FlatListService(m_list->db(), m_list->spec()).query(m_name->text()));
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "partnerpane.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 
 #include <QHBoxLayout>
@@ -89,8 +90,8 @@ bool PartnerPane::quickSearch()
 {
     try {
         rows().open(partners::quickSearch(db().dialect(), codeSearch->text(), nameSearch->text()));
-    } catch (const DbError &) {
-        showInfo(kQueryError, this);
+    } catch (const DbError &e) {
+        showDbFailure(kQueryError, e, this);
         return false;
     }
     return true;

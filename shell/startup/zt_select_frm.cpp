@@ -1,5 +1,6 @@
 #include "zt_select_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "platform/settings.h"
@@ -72,10 +73,10 @@ void Tsp_zt_select_frm::reload()
                      QStringLiteral("select sjkmc, ztmc, yycx, bbh, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
                                     "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Without the account-set table the list stays empty; OK then says so.
         m_grid->setRows(RowSet());
-        showInfo(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), this);
+        showDbFailure(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), e, this);
         return;
     }
     if (m_grid->rowCount() == 0)

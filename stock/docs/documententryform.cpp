@@ -1,5 +1,6 @@
 #include "stock/docs/documententryform.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
@@ -275,11 +276,10 @@ void DocumentEntryForm::build()
         connect(b, &QToolButton::clicked, this, [this, opener] {
             if (!m_parts.commitCell())
                 return;
-            try {
+            guarded(this, [&] {
                 if (opener())
                     opener()(*this);
-            } catch (...) {
-            }
+            });
         });
     };
     if (m_type.lowStockAdd > 0)
@@ -844,11 +844,10 @@ void DocumentEntryForm::printDocument()
 {
     if (!m_parts.commitCell())
         return;
-    try {
+    guarded(this, [&] {
         if (DocumentPrinting::entry())
             DocumentPrinting::entry()(*this);
-    } catch (...) {
-    }
+    });
 }
 
 bool DocumentEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select, bool askDuplicate)
@@ -901,7 +900,7 @@ void DocumentEntryForm::pickPerson()
 
 void DocumentEntryForm::pickPartner()
 {
-    try {
+    guarded(this, [&] {
         if (!EntrySettingsForm::partnerPicker())
             return;
         EntrySettingsForm::partnerPicker()(this);
@@ -913,8 +912,7 @@ void DocumentEntryForm::pickPartner()
             qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(PickedPartner.cz());
             reloadContacts(PickedPartner.wldwbh());
         }
-    } catch (...) {
-    }
+    });
 }
 
 void DocumentEntryForm::openSource(const QString &sourceCode)
@@ -923,7 +921,7 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
         return;
     SourcePickerCall call;
     call.form = this;
-    try {
+    guarded(this, [&] {
         if (sourceCode.isEmpty()) {
             call.callerMode = m_mode == Mode::Add ? m_type.stockPickerAdd : m_type.stockPickerModify;
             CallerCode.CallerCode[1] = call.callerMode;
@@ -933,8 +931,7 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
             CallerCode.CallerCode[1] = call.callerMode;
             SourcePickers::open(sourceCode, call);
         }
-    } catch (...) {
-    }
+    });
 }
 
 void DocumentEntryForm::reject()
