@@ -131,7 +131,7 @@ void FlatListForm::loadFirst()
     try {
         m_grid->setRows(FlatListService(db(), m_spec).firstRows());
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
     }
 }
 
@@ -140,7 +140,7 @@ void FlatListForm::showAll()
     try {
         m_grid->setRows(FlatListService(db(), m_spec).allRows());
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
     }
 }
 
@@ -176,7 +176,7 @@ void FlatListForm::deleteCurrent()
             return;
         }
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("删除数据时出现错误!"), e, this);
         return;
     }
     if (!askYesNo(kAskDelete, this))
