@@ -218,8 +218,8 @@ void CompanyDialog::confirm()
     CompanyCheck c;
     try {
         c = m_mode == Add ? m_list->store().add(v) : m_list->store().modify(m_oldName, v);
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("保存数据时出现错误!"), e, this);
+    } catch (const DbError &) {
+        showInfo(QStringLiteral("保存数据时出现错误!"), this);
         return;
     }
     if (c.field >= 0) {

@@ -73,10 +73,10 @@ void Tsp_zt_select_frm::reload()
                      QStringLiteral("select sjkmc, ztmc, yycx, bbh, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
                                     "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
-    } catch (const DbError &e) {
+    } catch (const DbError &) {
         // Without the account-set table the list stays empty; OK then says so.
         m_grid->setRows(RowSet());
-        showDbFailure(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), e, this);
+        showInfo(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), this);
         return;
     }
     if (m_grid->rowCount() == 0)
