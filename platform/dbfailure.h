@@ -38,6 +38,7 @@ template <class Step> bool guarded(QWidget *parent, Step &&step, const QString &
     } catch (const DbError &e) {
         showDbFailure(failed, e, parent);
     } catch (...) {
+        // Anything else ends the step without a message, as the guard asks (see above).
     }
     return false;
 }
