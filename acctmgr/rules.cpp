@@ -1,4 +1,5 @@
 #include "rules.h"
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 
 #include <QFileInfo>
@@ -9,8 +10,7 @@ using accountsets::AccountSet;
 
 QString text::noRightsOnMasterTable(const QString &login)
 {
-    return QStringLiteral("登录名%1没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")
-        .arg(login.isEmpty() ? QStringLiteral("sa") : login);
+    return noTableRightText(login, QStringLiteral("sp_qrn_ztxxb"));
 }
 
 bool masterTableReadable(Database &master)

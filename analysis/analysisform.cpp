@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/partners/partnerpick.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/report/report.h"
@@ -80,10 +81,10 @@ bool AnalysisForm::runQuery(const AnalysisSql &q, QWidget *messageParent, int ye
 {
     try {
         showResult(q);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_empty.clear();
         grid->setRows(RowSet());
-        showInfo(kQueryFailed, messageParent);
+        showDbFailure(kQueryFailed, e, messageParent);
         return false;
     }
     queried(year);
@@ -144,11 +145,10 @@ QDialog *AnalysisForm::createFindForm()
 
 void AnalysisForm::find()
 {
-    try {
+    guarded(this, [&] {
         std::unique_ptr<QDialog> f(createFindForm());
         f->exec();
-    } catch (...) {
-    }
+    });
 }
 
 // ---- filter form ----
@@ -236,7 +236,8 @@ void AnalysisFindForm::setPicked(const QString &box, const QString &code, const 
 
 void AnalysisFindForm::pick(const FilterBox &b)
 {
-    try {
+    // The pickers' guard.
+    guarded(this, [&] {
         switch (b.kind) {
         case BoxKind::GoodsCode:
             m_goodsPicker.pickCodeInto(m_form->db(), this, edit(b.name));
@@ -253,8 +254,7 @@ void AnalysisFindForm::pick(const FilterBox &b)
             }
         }
         }
-    } catch (...) {
-    }
+    });
 }
 
 void AnalysisFindForm::showEvent(QShowEvent *e)

@@ -101,17 +101,10 @@ ChartForm::ChartForm(const AnalysisMember &member, Database &db, QWidget *parent
 
     print->fillMemos = [this](QMap<QString, QString> &memos) { memos.insert(QStringLiteral("Memo40"), m_printTitle); };
     // The chart follows the grid's rows: a new result, a failed query's empty grid, a title click's order.
-    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] {
-        try {
-            bindSeries();
-        } catch (...) {
-        }
-    });
+    // The bars are drawn from the grid's rows on screen, never from the database: nothing to guard.
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, &ChartForm::bindSeries);
     connect(m_chart, &QChart::plotAreaChanged, this, &ChartForm::placeMarks);
-    try {
-        bindSeries();
-    } catch (...) {
-    }
+    bindSeries();
 }
 
 ChartForm::~ChartForm() = default;
@@ -227,6 +220,7 @@ void ChartForm::saveChart()
             throw std::runtime_error("bitmap not written");
         showInfo(QStringLiteral("图像导出成功!"), this);
     } catch (...) {
+        // A file written from the chart on screen, no database; any failure is told as such.
         showInfo(QStringLiteral("图像导出时发生错误!"), this);
     }
 }

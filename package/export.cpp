@@ -277,6 +277,7 @@ void dc_excel_01(const QString &title, ExportDialogState &dialog, const ExportTa
         writeExport(format, path, table, title);
         if (ui.info) ui.info(QStringLiteral("数据导出成功!"), info);
     } catch (...) {
+        // Writing the file, no database: any failure is told as the export's.
         if (ui.info) ui.info(QStringLiteral("数据导出时发生错误!"), info);
     }
 }

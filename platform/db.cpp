@@ -1,5 +1,6 @@
 #include "db.h"
 #include "actingas.h"
+#include "dbfailure.h"
 #include "numbers.h"
 #include "paths.h"
 #include "settings.h"
@@ -516,7 +517,7 @@ QSqlQuery &Database::prepared(const QString &sql)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(m_dialect.withNameCollation(sql)))
-        throw DbError(q.lastError().text());
+        throw serverFailure(q.lastError(), sql, engine(), m_server.login);
     m_statementOrder.append(sql);
     return *m_statements.insert(sql, std::move(q));
 }
@@ -526,7 +527,7 @@ void Database::bindAndRun(QSqlQuery &q, const QVariantList &params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, m_dialect.toDb(params[i]));
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw serverFailure(q.lastError(), q.lastQuery(), engine(), m_server.login);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
@@ -546,11 +547,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         if (!q.exec(m_dialect.withNameCollation(sql)))
-            throw DbError(q.lastError().text());
+            throw serverFailure(q.lastError(), sql, engine(), m_server.login);
         return q;
     }
     if (!q.prepare(m_dialect.withNameCollation(sql)))
-        throw DbError(q.lastError().text());
+        throw serverFailure(q.lastError(), sql, engine(), m_server.login);
     bindAndRun(q, params);
     return q;
 }

@@ -19,12 +19,17 @@ struct ConnectionSettings;
 
 enum class Engine { Sqlite, Postgres };
 
+// message() is always the system's own words (see dbfailure.h); detail() keeps the server's or the
+// driver's text of a failure Database met, for a log.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DbError(const QString &message, const QString &detail = QString())
+        : std::runtime_error(message.toStdString()), m_message(message), m_detail(detail) {}
     QString message() const { return m_message; }
+    QString detail() const { return m_detail; }
 private:
     QString m_message;
+    QString m_detail;
 };
 
 // Where the server is and how to log in to it.
@@ -188,6 +193,8 @@ private:
 class Transaction {
 public:
     explicit Transaction(Database &db) : m_db(db) { m_db.begin(); }
+    // A destructor must not throw: a rollback that fails (the connection lost) leaves the server to
+    // end the transaction, and the failure that brought us here is the one the user is told.
     ~Transaction() { if (!m_done) { try { m_db.rollback(); } catch (...) {} } }
     void commit() { m_db.commit(); m_done = true; }
 private:

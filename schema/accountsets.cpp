@@ -411,7 +411,8 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
         }
         addToList(master, set);
     } catch (...) {
-        // Nothing stays behind: no database without its row.
+        // Nothing stays behind: no database without its row. Whatever failed is passed on; a drop
+        // that fails too is swallowed so that the first failure is the one told.
         try { dropDatabase(master, set.sjkmc); } catch (...) {}
         throw;
     }

@@ -671,6 +671,8 @@ void backupSqlite(Database &db, const QString &tmp)
         if (ownTx)
             db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
+        // Cleans up and passes the failure on; a cleanup step that fails too is swallowed so that
+        // the first failure is the one told.
         if (ownTx)
             try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
         try { db.exec(QStringLiteral("DETACH DATABASE kvarc")); } catch (...) {}
@@ -773,6 +775,7 @@ void backupPostgres(Database &db, const QString &tmp)
                 }
                 finishPg(conn);
             } catch (...) {
+                // Passed on once the server's copy stream is drained.
                 drainPg(conn);
                 throw;
             }
@@ -800,6 +803,7 @@ void backupPostgres(Database &db, const QString &tmp)
         if (ownTx)
             db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
+        // Passed on; a rollback that fails too is swallowed so that the first failure is told.
         if (ownTx)
             try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
         throw;
@@ -861,6 +865,7 @@ void restoreSqliteRows(const QString &path, Database &db)
         }
         tx.commit();
     } catch (...) {
+        // Passed on; a detach that fails too is swallowed so that the first failure is told.
         try { db.exec(QStringLiteral("DETACH DATABASE kvsrc")); } catch (...) {}
         throw;
     }
@@ -958,6 +963,7 @@ void restorePostgres(Lite &in, Database &db)
                 throw DbError(pgError(conn));
             finishPg(conn);
         } catch (...) {
+            // Passed on once the copy is ended and the stream drained.
             buf.clear();
             PQputCopyEnd(conn, "aborted");
             drainPg(conn);
@@ -1015,6 +1021,7 @@ void backup(Database &db, const QString &path)
             backupPostgres(db, tmp);
         publish(tmp, path);
     } catch (...) {
+        // Passed on; no half-written backup stays.
         QFile::remove(tmp);
         throw;
     }

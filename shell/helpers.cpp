@@ -111,8 +111,9 @@ void WriteLogoutLog(Database &db)
         db.exec(QStringLiteral("insert into sp_czrzb (czrq, czybh, czyxm, nrms, jsjmc, ipdz) values (?, ?, ?, ?, ?, ?)"),
                 {now, CurrentUser.czybh, CurrentUser.czyxm, QStringLiteral("退出系统"), LocalHostName(),
                  LocalHostAddress()});
-    } catch (...) {
-        // The logout row is best effort: leaving the program must not fail on it.
+    } catch (const DbError &) {
+        // The logout row is best effort, as the log asks: leaving the program must not fail on it,
+        // and a message box would stand in the way of the leaving.
     }
 }
 

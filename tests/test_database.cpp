@@ -477,7 +477,8 @@ private slots:
         QTest::addColumn<QString>("says");  // a part of the error
         QTest::addColumn<int>("failure");
         if (!kvtest::wantsPostgres()) {
-            QTest::newRow("not a database file") << "junk" << "not a database" << int(OpenFailure::Connect);
+            // In the system's words: the driver's "file is not a database" never reaches the user.
+            QTest::newRow("not a database file") << "junk" << "数据库文件已经损坏或无法读取!" << int(OpenFailure::Connect);
             return;
         }
         QTest::newRow("wrong password") << "password" << "password" << int(OpenFailure::Connect);

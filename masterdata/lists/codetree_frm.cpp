@@ -2,6 +2,7 @@
 #include "dialogkeys.h"
 #include "suggest.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/rights.h"
 
@@ -126,8 +127,10 @@ void CodeTreeDialog::reload()
 {
     try {
         LoadCodeTree(m_tree, db(), m_spec);
-    } catch (...) {
-        // As every caller of the loader: a failure leaves the tree empty.
+    } catch (const DbError &e) {
+        // The tree stays empty, but never passes for an empty table.
+        m_tree->clear();
+        showDbFailure(m_spec.loadError, e, this);
     }
     if (m_tree->topLevelItemCount() > 0)
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -266,16 +269,16 @@ CodeTreeDialog *codeTreePicker(CodeTree tree)
 
 bool PickFromCodeTree(CodeTree tree, QWidget *parent)
 {
-    try {
+    // The pickers' guard: no choice when the picker cannot be shown.
+    bool chosen = false;
+    guarded(parent, [&] {
         QPointer<CodeTreeDialog> &p = pickers()[static_cast<size_t>(tree)];
         if (!p)
             p = new CodeTreeDialog(tree, true, nullptr);
-        Q_UNUSED(parent);
         p->exec();
-        return pickAccepted(*codeTreeSpec(tree).result);
-    } catch (...) {
-        return false;
-    }
+        chosen = pickAccepted(*codeTreeSpec(tree).result);
+    });
+    return chosen;
 }
 
 void FreeCodeTreePicker(CodeTree tree)

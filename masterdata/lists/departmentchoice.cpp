@@ -1,6 +1,7 @@
 #include "masterdata/lists/departmentchoice.h"
 
 #include "masterdata/lists/codetree_frm.h"
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 
 #include <QAbstractButton>
@@ -33,14 +34,15 @@ void DepartmentChoice::set(const QString &code, const QString &name)
 
 bool DepartmentChoice::pick()
 {
-    try {
+    // The picker's guard; the choice's listeners may read the database.
+    bool chosen = false;
+    guarded(m_name->window(), [&] {
         if (!PickFromCodeTree(CodeTree::Department, m_name->window()))
-            return false;
+            return;
         set(PickedDepartment.code, PickedDepartment.name);
-        return true;
-    } catch (...) {
-        return false;
-    }
+        chosen = true;
+    });
+    return chosen;
 }
 
 bool DepartmentChoice::lookUp(Database &db, const QString &code, QString *bmbh, QString *bmmc)

@@ -2,6 +2,7 @@
 #include "dialogkeys.h"
 #include "suggest.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
@@ -130,7 +131,7 @@ void FlatListForm::loadFirst()
     try {
         m_grid->setRows(FlatListService(db(), m_spec).firstRows());
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
     }
 }
 
@@ -139,7 +140,7 @@ void FlatListForm::showAll()
     try {
         m_grid->setRows(FlatListService(db(), m_spec).allRows());
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
     }
 }
 
@@ -175,7 +176,7 @@ void FlatListForm::deleteCurrent()
             return;
         }
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(QStringLiteral("删除数据时出现错误!"), e, this);
         return;
     }
     if (!askYesNo(kAskDelete, this))
@@ -332,8 +333,8 @@ void FlatListQueryDialog::confirm()
 {
     try {
         m_list->grid()->setRows(FlatListService(m_list->db(), m_list->spec()).query(m_name->text()));
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 

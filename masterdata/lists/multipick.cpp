@@ -1,6 +1,7 @@
 #include "multipick.h"
 #include "dialogkeys.h"
 
+#include "platform/dbfailure.h"
 #include "platform/grid/listgrid.h"
 
 #include <QButtonGroup>
@@ -195,10 +196,11 @@ MultiValuePicker::MultiValuePicker(MultiPick kind, QWidget *parent, Database *db
     try {
         m_left->load(db ? *db : SessionDb(),
                      QStringLiteral("select * from %1 order by %2").arg(m_spec.table, SqlDialect::ciOrder(m_spec.column)));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         RowSet none;
         none.fields << m_spec.column;
         m_left->setRows(none);
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.caption), e, this);
     }
 }
 
@@ -292,14 +294,14 @@ MultiValuePicker *multiValuePicker(MultiPick kind)
 
 bool PickMultiValue(MultiPick kind, QWidget *parent)
 {
-    Q_UNUSED(parent);
-    try {
+    // The pickers' guard: no choice when the picker cannot be shown.
+    bool chosen = false;
+    guarded(parent, [&] {
         MultiValuePicker *p = multiValuePicker(kind);
         p->exec();
-        return pickAccepted(*p->spec().result);
-    } catch (...) {
-        return false;
-    }
+        chosen = pickAccepted(*p->spec().result);
+    });
+    return chosen;
 }
 
 } // namespace kv

@@ -1,17 +1,14 @@
 #include "masterdata/masterlist/listactions.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 
 namespace kv::masterlist {
 
 RowsForm dialogForm(RowsForm show)
 {
-    return [show](QWidget *parent, GridDataset &rows) {
-        try {
-            show(parent, rows);
-        } catch (...) {
-        }
-    };
+    // The list's guard around its dialogs: a form that cannot be made does not open.
+    return [show](QWidget *parent, GridDataset &rows) { guarded(parent, [&] { show(parent, rows); }); };
 }
 
 RowsForm modifyForm(RowsForm show)
@@ -21,10 +18,7 @@ RowsForm modifyForm(RowsForm show)
             showInfo(kNoRowToModify, parent);
             return;
         }
-        try {
-            show(parent, rows);
-        } catch (...) {
-        }
+        guarded(parent, [&] { show(parent, rows); });
     };
 }
 

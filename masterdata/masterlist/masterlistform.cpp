@@ -119,6 +119,8 @@ void MasterListForm::exportList()
     try {
         m_kit->exportRows();
     } catch (...) {
+        // The export writes the rows on screen to a file, no database: exportGrid tells its own
+        // failures ("数据导出时发生错误!"); the list's guard swallows whatever else the toolkit throws.
     }
 }
 

@@ -1,4 +1,5 @@
 #include "masterdata/masterlist/masterpane.h"
+#include "platform/dbfailure.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,8 +60,15 @@ void selectTreeRoot(QTreeWidget *tree)
 
 bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which)
 {
-    if (!LoadCodeTree(tree, db, codeTreeSpec(which)))
+    try {
+        if (!LoadCodeTree(tree, db, codeTreeSpec(which)))
+            return false;
+    } catch (const DbError &e) {
+        // An empty tree that never passes for an empty table.
+        tree->clear();
+        showDbFailure(codeTreeSpec(which).loadError, e, tree);
         return false;
+    }
     selectTreeRoot(tree);
     tree->expandAll();
     return true;
@@ -114,7 +122,8 @@ void MasterPane::openList()
 {
     try {
         m_rows->open(m_spec.table.openingQuery());
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.caption), e, this);
     }
     openCodeTree(tree, m_db, m_spec.tree);
 }
@@ -123,7 +132,8 @@ void MasterPane::showAll()
 {
     try {
         m_rows->open(m_spec.table.allQuery());
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
     selectTreeRoot(tree);
 }
@@ -136,7 +146,8 @@ void MasterPane::applyFilter()
         return;
     try {
         m_rows->open(m_spec.table.filterQuery(code, status()));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 

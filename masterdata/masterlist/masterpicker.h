@@ -6,6 +6,7 @@
 
 #include "masterdata/masterlist/listactions.h"
 #include "masterdata/masterlist/masterpane.h"
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 
 #include <QDialog>
@@ -70,19 +71,19 @@ template <class P> P *callerPicker(QWidget *caller, Database *db)
     return new P(db ? *db : SessionDb(), caller);
 }
 
-// Shows the caller's picker modally; true when a row was chosen. Errors are swallowed (false).
+// Shows the caller's picker modally; true when a row was chosen. A database failure is told, other
+// errors swallowed (false).
 template <class P> bool pickThrough(QWidget *caller, Database *db)
 {
-    try {
+    bool chosen = false;
+    guarded(caller, [&] {
         P *p = callerPicker<P>(caller, db);
         p->exec();
-        const bool chosen = p->picked();
+        chosen = p->picked();
         if (!caller)
             delete p;
-        return chosen;
-    } catch (...) {
-        return false;
-    }
+    });
+    return chosen;
 }
 
 template <class P> void freeCallerPicker(QWidget *caller)

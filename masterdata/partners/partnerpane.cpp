@@ -1,5 +1,6 @@
 #include "partnerpane.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/gridkit/toolrow.h"
 
@@ -87,8 +88,8 @@ bool PartnerPane::quickSearch()
 {
     try {
         rows().open(partners::quickSearch(db().dialect(), codeSearch->text(), nameSearch->text()));
-    } catch (const DbError &) {
-        showInfo(kQueryError, this);
+    } catch (const DbError &e) {
+        showDbFailure(kQueryError, e, this);
         return false;
     }
     return true;

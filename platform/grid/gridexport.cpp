@@ -39,6 +39,7 @@ void exportGrid(const QString &title, FileDialogState &dialog, const ListGrid &g
     try {
         table = exportTableOf(grid);
     } catch (...) {
+        // The rows on screen, no database: any failure is told as the export's.
         showInfo(QStringLiteral("数据导出时发生错误!"), parent);
         return;
     }

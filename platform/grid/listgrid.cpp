@@ -872,7 +872,8 @@ void ListGrid::setLayoutKey(const QString &key)
         m_frozen = 0;
         readLayout();
     } catch (...) {
-        // a layout that cannot be read leaves the declared columns
+        // A layout file of this computer, no database: one that cannot be read leaves the declared
+        // columns, as the lists ask.
     }
     setFrozenColumns(frozen);
 }
@@ -948,7 +949,8 @@ void ListGrid::saveLayout()
             f.commit();
         }
     } catch (...) {
-        // a layout that cannot be written is lost silently
+        // A layout file of this computer, no database: one that cannot be written is lost silently,
+        // as the lists ask; the list closes in any case.
     }
 }
 

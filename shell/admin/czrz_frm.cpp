@@ -1,5 +1,6 @@
 #include "czrz_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
@@ -65,11 +66,10 @@ void Tsp_czrz_frm::reloadAll()
 
 void Tsp_czrz_frm::find()
 {
-    try {
+    guarded(this, [&] {
         Tsp_czrzfind_frm dlg(this, this);
         dlg.exec();
-    } catch (...) {
-    }
+    });
 }
 
 bool Tsp_czrz_frm::runQuery(const LogCriteria &c)
@@ -78,8 +78,8 @@ bool Tsp_czrz_frm::runQuery(const LogCriteria &c)
         const LogQuery q = logQuery(c, m_db.dialect());
         grid->load(m_db, q.sql, q.params);
         return true;
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
         return false;
     }
 }

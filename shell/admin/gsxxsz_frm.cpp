@@ -1,5 +1,6 @@
 #include "gsxxsz_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
@@ -69,11 +70,10 @@ void Tsp_gsxxsz_frm::reloadAll()
 
 void Tsp_gsxxsz_frm::addCompany()
 {
-    try {
+    guarded(this, [&] {
         Tsp_gsxxszadd_frm dlg(this);
         dlg.exec();
-    } catch (...) {
-    }
+    });
 }
 
 void Tsp_gsxxsz_frm::modifyCompany()
@@ -82,11 +82,10 @@ void Tsp_gsxxsz_frm::modifyCompany()
         showInfo(QStringLiteral("没有要修改的数据!"), this);
         return;
     }
-    try {
+    guarded(this, [&] {
         Tsp_gsxxszupdate_frm dlg(this);
         dlg.exec();
-    } catch (...) {
-    }
+    });
 }
 
 void Tsp_gsxxsz_frm::deleteCompany()
@@ -105,11 +104,10 @@ void Tsp_gsxxsz_frm::deleteCompany()
 
 void Tsp_gsxxsz_frm::findCompanies()
 {
-    try {
+    guarded(this, [&] {
         Tsp_gsxxszfind_frm dlg(this);
         dlg.exec();
-    } catch (...) {
-    }
+    });
 }
 
 // ---- dialogs ----
@@ -212,8 +210,8 @@ void CompanyDialog::confirm()
         const CompanyStore::Query q = m_list->store().query(v);
         try {
             m_list->grid->load(m_list->db(), q.sql, q.params);
-        } catch (const DbError &) {
-            showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        } catch (const DbError &e) {
+            showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
         }
         return;
     }

@@ -1,5 +1,6 @@
 #include "qxsz_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
@@ -351,7 +352,9 @@ void Tsp_qxsz_frm::assignRole()
 
 void Tsp_qxsz_frm::changePassword()
 {
-    try {
+    // A failure on the way to the dialog is of no consequence to the editor; one of the database
+    // is told.
+    guarded(this, [&] {
         QTreeWidgetItem *it = opList->currentItem();
         if (!it)
             return;
@@ -359,9 +362,7 @@ void Tsp_qxsz_frm::changePassword()
         const QString name = afterPrefix(it->text(0), QLatin1Char('[') + key + QLatin1Char(']'));
         Tsp_mmxg03_frm dlg(m_db, key, name, this);
         dlg.exec();
-    } catch (...) {
-        // A failure on the way to the dialog is of no consequence to the editor.
-    }
+    });
 }
 
 void Tsp_qxsz_frm::addRole()
@@ -501,7 +502,8 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
             it->setData(0, Qt::UserRole, code);
             byCode.insert(code, it);
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载部门信息时出现错误!"), e, this);
     }
     deptTree->setCurrentItem(root);
     deptTree->expandAll();

@@ -1,5 +1,6 @@
 #include "xtcssz_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/admin/formkit.h"
 #include "shell/admin/systemsettings.h"
@@ -64,8 +65,8 @@ void Tsp_xtcssz_frm::save()
     }
     try {
         saveSettings(m_db, v);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("保存数据时出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("保存数据时出现错误!"), e, this);
         return;
     }
     applySettings(v);

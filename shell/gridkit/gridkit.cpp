@@ -16,6 +16,8 @@ void chooseColumns(ListGrid *grid, QWidget *parent)
         ColumnChooserGrid = grid->view();
         sp_xslsz_frm->exec();
     } catch (...) {
+        // The chooser shows and hides the grid's columns, no database; its errors are swallowed as
+        // every list's 网格列 asks.
     }
     delete sp_xslsz_frm;
     sp_xslsz_frm = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/report/gridreport.h"
 #include "shell/gridkit/toolrow.h"
 #include "shell/session.h"
+#include "platform/dbfailure.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -39,7 +40,8 @@ report::Data GridPrint::printData() const
         try {
             fillMemos(d.memos);
         } catch (...) {
-            // a memo whose value cannot be had keeps the template's text
+            // A memo whose value cannot be had (a failed read included) keeps the template's text, as
+            // the print asks: the print itself goes on with every other memo.
         }
     }
     return d;
@@ -74,7 +76,8 @@ void GridPrint::print()
 
 void GridPrint::design()
 {
-    try {
+    // The designer's failures are swallowed as the lists ask; a failed read of its data is told.
+    guarded(m_form, [&] {
         m_file.reload();
         report::ReportDesigner dlg(m_file.current(), printData(), m_file.savePath(), m_form);
         connect(&dlg, &report::ReportDesigner::saved, this, [this] { m_file.reload(); });
@@ -82,8 +85,7 @@ void GridPrint::design()
             report::ReportUi::instance().design(dlg);
         else
             dlg.exec();
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace kv

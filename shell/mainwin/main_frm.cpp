@@ -4,6 +4,7 @@
 #include "shell/mainwin/menudata.h"
 #include "shell/mainwin/windowkeys.h"
 #include "shell/mainwin/zjm_frm.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "shell/formregistry.h"
@@ -227,13 +228,16 @@ void Tsp_main_frm::showMainPage()
         entry.factory = [](QWidget *) { return new Tsp_zjm_frm; };
         openMdiChild(entry);
     } catch (...) {
+        // Swallowed as the window's activation asks: the main page reads no database, and a message
+        // box here would activate the window again.
     }
 }
 
 void Tsp_main_frm::openMenuItem(int number)
 {
-    // Every handler swallows its errors: a form whose creation fails simply does not open.
-    try {
+    // Every handler swallows its errors: a form whose creation fails simply does not open. A failed
+    // read of the database is told first, so that the form's absence does not pass for nothing to show.
+    guarded(this, [&] {
         if (IsActionItem(number)) {
             runAction(number);
             return;
@@ -246,8 +250,7 @@ void Tsp_main_frm::openMenuItem(int number)
             openModal(copy);
         else
             openMdiChild(copy);
-    } catch (...) {
-    }
+    });
 }
 
 void Tsp_main_frm::openMdiChild(const FormEntry &entry)
@@ -368,6 +371,7 @@ void Tsp_main_frm::relogin()
     try {
         started = desktop::startProgram(program, {});
     } catch (...) {
+        // Starting a process, no database: a failed start is told below.
     }
     if (!started) {
         showInfo(QStringLiteral("无法重新启动程序!"), this);

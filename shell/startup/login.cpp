@@ -129,8 +129,9 @@ void LoginService::writeLoginLog()
                   {m_db.serverNow(), CurrentUser.czybh, CurrentUser.czyxm, QStringLiteral("登录系统"), LocalHostName(),
                    LocalHostAddress()});
         tx.commit();
-    } catch (...) {
-        // The log row never stands in the way of a login.
+    } catch (const DbError &) {
+        // The log row never stands in the way of a login, as the login asks; the tables the user
+        // then opens tell their own failures.
     }
 }
 
@@ -240,6 +241,7 @@ LoginService::Result LoginService::login(const QString &company, const QString &
                 w->setStatusText(1, QStringLiteral("服务器:") + serverName() + QStringLiteral("  账套名称:")
                                         + SettingsFile::load().initialCatalog);
         } catch (...) {
+            // The settings file, no database: a file that cannot be read leaves the status line short.
         }
         w->setStatusText(0, QStringLiteral("公司名称:") + CurrentCompany.gsmc);
         w->setStatusText(2, QStringLiteral("操作员:") + CurrentUser.czyxm);

@@ -1,5 +1,6 @@
 #include "zt_select_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "platform/settings.h"

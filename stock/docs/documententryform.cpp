@@ -1,5 +1,6 @@
 #include "stock/docs/documententryform.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
@@ -275,11 +276,10 @@ void DocumentEntryForm::build()
         connect(b, &QToolButton::clicked, this, [this, opener] {
             if (!m_parts.commitCell())
                 return;
-            try {
+            guarded(this, [&] {
                 if (opener())
                     opener()(*this);
-            } catch (...) {
-            }
+            });
         });
     };
     if (m_type.lowStockAdd > 0)
@@ -854,11 +854,10 @@ void DocumentEntryForm::printDocument()
 {
     if (!m_parts.commitCell())
         return;
-    try {
+    guarded(this, [&] {
         if (DocumentPrinting::entry())
             DocumentPrinting::entry()(*this);
-    } catch (...) {
-    }
+    });
 }
 
 bool DocumentEntryForm::appendGoods(const QSqlRecord &rec, QLineEdit *select, bool askDuplicate)
@@ -911,7 +910,7 @@ void DocumentEntryForm::pickPerson()
 
 void DocumentEntryForm::pickPartner()
 {
-    try {
+    guarded(this, [&] {
         if (!EntrySettingsForm::partnerPicker())
             return;
         EntrySettingsForm::partnerPicker()(this);
@@ -923,8 +922,7 @@ void DocumentEntryForm::pickPartner()
             qobject_cast<QLineEdit *>(control(QStringLiteral("Edit52")))->setText(PickedPartner.cz());
             reloadContacts(PickedPartner.wldwbh());
         }
-    } catch (...) {
-    }
+    });
 }
 
 void DocumentEntryForm::openSource(const QString &sourceCode)
@@ -933,7 +931,7 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
         return;
     SourcePickerCall call;
     call.form = this;
-    try {
+    guarded(this, [&] {
         if (sourceCode.isEmpty()) {
             call.callerMode = m_mode == Mode::Add ? m_type.stockPickerAdd : m_type.stockPickerModify;
             CallerCode.CallerCode[1] = call.callerMode;
@@ -943,8 +941,7 @@ void DocumentEntryForm::openSource(const QString &sourceCode)
             CallerCode.CallerCode[1] = call.callerMode;
             SourcePickers::open(sourceCode, call);
         }
-    } catch (...) {
-    }
+    });
 }
 
 void DocumentEntryForm::reject()

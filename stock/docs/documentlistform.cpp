@@ -1,5 +1,6 @@
 #include "stock/docs/documentlistform.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/formregistry.h"
@@ -226,7 +227,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         }
     });
     connect(m_designAction, &QAction::triggered, this, [this] {
-        try { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, true); } catch (...) {}
+        guarded(this, [this] { if (DocumentPrinting::list()) DocumentPrinting::list()(*this, true); });
     });
     connect(m_headers, &ListGrid::currentRowChanged, this, [this] { reloadLines(); });
     connect(m_headers, &ListGrid::activated, this, [this] {
@@ -255,7 +256,8 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
     fillHeaders(m_headers, [this] {
         try {
             m_headers->setRows(m_service.newest());
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            showDbFailure(m_type.loadError(), e, this);
         }
     });
     reloadLines();
@@ -322,9 +324,9 @@ void DocumentListForm::reloadLines()
     const QString djbh = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
     try {
         m_lines->setRows(m_service.lines(djbh));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_lines->setRows(RowSet());
-        showInfo(m_type.loadError(), this);
+        showDbFailure(m_type.loadError(), e, this);
     }
 }
 
@@ -332,10 +334,10 @@ bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
 {
     try {
         fillHeaders(m_headers, [&] { m_headers->load(m_db, sql, params); });
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_headers->setRows(RowSet());
         reloadLines();
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
         return false;
     }
     reloadLines();
@@ -347,8 +349,9 @@ void DocumentListForm::showAll()
     fillHeaders(m_headers, [this] {
         try {
             m_headers->setRows(m_service.all());
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             m_headers->setRows(RowSet());
+            showDbFailure(m_type.loadError(), e, this);
         }
     });
     reloadLines();
@@ -356,12 +359,11 @@ void DocumentListForm::showAll()
 
 void DocumentListForm::openModal(const std::function<QDialog *(DocumentListForm &)> &factory)
 {
-    // Created for one showing and freed after it; errors are swallowed.
-    try {
+    // Created for one showing and freed after it; errors are swallowed, those of the database told.
+    guarded(this, [&] {
         std::unique_ptr<QDialog> d(factory(*this));
         d->exec();
-    } catch (...) {
-    }
+    });
 }
 
 void DocumentListForm::openAdd() { openModal(DocumentFormFactories::forType(m_type).add); }

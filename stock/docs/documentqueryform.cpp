@@ -1,6 +1,7 @@
 #include "stock/docs/documentqueryform.h"
 
 #include "masterdata/lists/multipick.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 #include "stock/docs/documenthooks.h"
@@ -56,20 +57,20 @@ void DocumentQueryDialog::connectPickers()
 {
     if (auto *b = qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton3"))))
         connect(b, &QToolButton::clicked, this, [this] {
-            try {
+            guarded(this, [&] {
                 if (!EntrySettingsForm::partnerPicker()) return;
                 EntrySettingsForm::partnerPicker()(this);
                 if (pickAccepted(PickedPartner))
                     lineEdit(QStringLiteral("Edit3"))->setText(PickedPartner.wldwbh());
-            } catch (...) {}
+            });
         });
     connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton4"))), &QToolButton::clicked, this, [this] {
-        try {
+        guarded(this, [&] {
             if (!EntrySettingsForm::personPicker()) return;
             EntrySettingsForm::personPicker()(this);
             if (pickAccepted(PickedPerson))
                 lineEdit(QStringLiteral("Edit5"))->setText(PickedPerson.rybh);
-        } catch (...) {}
+        });
     });
 }
 
@@ -86,11 +87,10 @@ QWidget *multiValueField(QWidget *parent, const QString &boxName, const QString 
     button->setObjectName(buttonName);
     button->setText(buttonText);
     QObject::connect(button, &QToolButton::clicked, box, [box, kind] {
-        try {
+        guarded(box->window(), [&] {
             if (PickMultiValue(kind, box->window()))
                 box->setCurrentText(multiPickSpec(kind).result->text);
-        } catch (...) {
-        }
+        });
     });
     QWidget *pair = boxWithButtonWidget(parent, box, button, gap);
     QWidget::setTabOrder(box, button);

@@ -1,6 +1,7 @@
 #include "stock/docs/entryparts.h"
 
 #include "masterdata/goods/picker/spselect_frm.h"
+#include "platform/dbfailure.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
@@ -168,7 +169,7 @@ void EntryParts::lookUpHandler()
 
 void EntryParts::pickPerson()
 {
-    try {
+    guarded(&m_form, [&] {
         if (!EntrySettingsForm::personPicker())
             return;
         EntrySettingsForm::personPicker()(&m_form);
@@ -176,8 +177,7 @@ void EntryParts::pickPerson()
             qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(PickedPerson.rybh);
             qobject_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(PickedPerson.ryxm);
         }
-    } catch (...) {
-    }
+    });
 }
 
 void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
@@ -223,15 +223,14 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
         return;
     }
     CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyBarcode : EntryKind::AddBarcode);
-    try {
+    guarded(&m_form, [&] {
         GoodsPickerSlot once;
         Tsp_spselect_frm &picker = once.get(m_db, &m_form);
         insert.bindTo(picker.pick());
         picker.showBarcodeMatches(barcode->text());
         picker.exec();
         insert.unbindFrom(picker.pick());
-    } catch (...) {
-    }
+    });
     refocus(barcode);
 }
 
@@ -266,12 +265,11 @@ void EntryParts::openGoodsPicker(GoodsPickerSlot &slot, GoodsLineInsert &insert)
     if (!commitCell())
         return;
     CallerCode.CallerCode[0] = m_type.goodsMode(m_modify ? EntryKind::ModifyButton : EntryKind::AddButton);
-    try {
+    guarded(&m_form, [&] {
         Tsp_spselect_frm &picker = slot.get(m_db, &m_form);
         insert.bindTo(picker.pick());
         picker.exec();
-    } catch (...) {
-    }
+    });
 }
 
 bool EntryParts::removalConfirmed(int lines, const QString &question)

@@ -2,6 +2,7 @@
 #include "stock/family/glsz_frm.h"
 
 #include "masterdata/lists/departmentchoice.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
@@ -274,25 +275,25 @@ void EntrySettingsForm::lookUpPartner()
 void EntrySettingsForm::pickStaff()
 {
     if (!personPicker()) return;
-    try {
+    guarded(this, [&] {
         personPicker()(this);
         if (pickAccepted(PickedPerson)) {
             setComboText(m_defaults.value(QStringLiteral("jbr")), PickedPerson.rybh);
             m_staffName->setText(PickedPerson.ryxm);
         }
-    } catch (...) {}
+    });
 }
 
 void EntrySettingsForm::pickPartner()
 {
     if (!partnerPicker()) return;
-    try {
+    guarded(this, [&] {
         partnerPicker()(this);
         if (pickAccepted(PickedPartner)) {
             setComboText(m_defaults.value(QStringLiteral("wldw")), PickedPartner.wldwbh());
             m_partnerName->setText(PickedPartner.wldwmc());
         }
-    } catch (...) {}
+    });
 }
 
 void EntrySettingsForm::confirm()
@@ -325,8 +326,8 @@ void EntrySettingsForm::confirm()
     } catch (const schema::TextTooLong &e) {
         showInfo(e.message(), this);
         return;
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("保存数据时出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("保存数据时出现错误!"), e, this);
         return;
     }
     showInfo(QStringLiteral("数据保存成功!"), this);

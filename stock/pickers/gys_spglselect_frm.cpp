@@ -2,6 +2,7 @@
 
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "masterdata/lists/codetree.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
@@ -61,7 +62,10 @@ PartnerGoodsPicker::PartnerGoodsPicker(LinePickerKind kind, Database &db, QWidge
     // The category tree; the loader reports its own failure.
     try {
         LoadCodeTree(m_tree, m_db, codeTreeSpec(CodeTree::Category));
-    } catch (const DbError &) {}
+    } catch (const DbError &e) {
+        m_tree->clear();
+        showDbFailure(codeTreeSpec(CodeTree::Category).loadError, e, this);
+    }
     if (m_tree->topLevelItemCount() > 0) {
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
         m_tree->expandAll();
@@ -143,8 +147,8 @@ void PartnerGoodsPicker::quickSearch()
     f.partNumber = m_search[3]->text();
     try {
         setList(listQuery(f, 0));
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 
@@ -156,7 +160,7 @@ void PartnerGoodsPicker::choose()
 
 void PartnerGoodsPicker::browseGoods()
 {
-    try {
+    guarded(this, [&] {
         CallerCode.CallerCode[0] = 0;
         {
             GoodsPickerSlot slot;
@@ -164,8 +168,7 @@ void PartnerGoodsPicker::browseGoods()
         }
         // Goods and links changed meanwhile show.
         setList(m_sql);
-    } catch (...) {
-    }
+    });
 }
 
 void PartnerGoodsPicker::queryDialog()
@@ -228,8 +231,8 @@ void PartnerGoodsFindForm::runQuery()
 {
     try {
         m_picker.setList(m_picker.listQuery(filter(), 0));
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "stock/pickers/linepickers.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
@@ -46,11 +47,8 @@ template <typename T> T *childPicker(QWidget *opener, const QString &name)
 
 void show(QDialog &d)
 {
-    try {
-        LinePickers::showModal()(d);
-    } catch (...) {
-        // The opener ignores failures.
-    }
+    // The opener's guard.
+    guarded(d.parentWidget(), [&] { LinePickers::showModal()(d); });
 }
 
 } // namespace
@@ -102,7 +100,7 @@ void LinePickers::openPartnerGoods(LinePickerKind kind, QWidget *opener, Databas
     }
     const int mode = LinePickModes::modeOf(kind, target.documentType(), target.isModifyForm());
     PartnerGoodsPicker *picker = partnerPicker(opener, kind);
-    try {
+    const bool ready = guarded(opener, [&] {
         if (picker && PartnerGoodsCall.PartnerCode != code) {
             PartnerGoodsCall.PartnerCode = code;
             picker->loadFirst();
@@ -115,10 +113,9 @@ void LinePickers::openPartnerGoods(LinePickerKind kind, QWidget *opener, Databas
             picker->loadFirst();
         }
         picker->pick().setTarget(mode, &target);
-    } catch (...) {
-        return;
-    }
-    show(*picker);
+    });
+    if (ready)
+        show(*picker);
 }
 
 void LinePickers::openStock(QWidget *opener, Database &db, LinePickTarget &target)
@@ -126,7 +123,7 @@ void LinePickers::openStock(QWidget *opener, Database &db, LinePickTarget &targe
     const int mode = LinePickModes::modeOf(LinePickerKind::Stock, target.documentType(), target.isModifyForm());
     const QString warehouse = target.warehouseName();
     Tsp_spkcselect_frm *picker = stockPicker(opener);
-    try {
+    const bool ready = guarded(opener, [&] {
         if (picker && StockPickerWarehouse.Warehouse != warehouse) {
             StockPickerWarehouse.Warehouse = warehouse;
             picker->loadWarehouse(warehouse, 100);
@@ -139,25 +136,23 @@ void LinePickers::openStock(QWidget *opener, Database &db, LinePickTarget &targe
             picker->loadForMode(100);
         }
         picker->pick().setTarget(mode, &target);
-    } catch (...) {
-        return;
-    }
-    show(*picker);
+    });
+    if (ready)
+        show(*picker);
 }
 
 void LinePickers::openLowStock(QWidget *opener, Database &db, LinePickTarget &target)
 {
     const int mode = LinePickModes::modeOf(LinePickerKind::LowStock, target.documentType(), target.isModifyForm());
     Tsp_kcbjselect_frm *picker = lowStockPicker(opener);
-    try {
+    const bool ready = guarded(opener, [&] {
         CallerCode.CallerCode[1] = mode;
         if (!picker)
             picker = new Tsp_kcbjselect_frm(db, opener);
         picker->pick().setTarget(mode, &target);
-    } catch (...) {
-        return;
-    }
-    show(*picker);
+    });
+    if (ready)
+        show(*picker);
 }
 
 void registerLinePickers()

@@ -1,5 +1,6 @@
 #include "stock/pickers/spkcselect_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 #include "stock/pickers/stockfind_frm.h"
@@ -30,8 +31,8 @@ void Tsp_spkcselect_frm::loadWarehouse(const QString &warehouse, int limit)
 {
     try {
         setList(LinePickerQueries::stockRows(m_db.dialect(), warehouse, limit));
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("加载商品库存信息时出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载商品库存信息时出现错误!"), e, this);
     }
 }
 

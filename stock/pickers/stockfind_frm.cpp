@@ -1,5 +1,6 @@
 #include "stock/pickers/stockfind_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
@@ -119,8 +120,8 @@ void StockFindForm::runQuery()
 {
     try {
         m_run(criteria());
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "stock/posting/stockposting.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -309,8 +310,8 @@ bool StatusOperations::run(Op op, const QString &djbh, QWidget *parent)
             showInfo(kStockTakeLockText, parent);
             return false;
         }
-    } catch (const DbError &) {
-        showInfo(kSaveFailed, parent);
+    } catch (const DbError &e) {
+        showDbFailure(kSaveFailed, e, parent);
         return false;
     }
     if (!askYesNo(question(m_type, op), parent))

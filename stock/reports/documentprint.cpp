@@ -132,6 +132,7 @@ QMap<QString, QString> memosOf(const DocumentType &type, double amountSum, const
             default: out.insert(m.memo, fromDocument(m)); break;
             }
         } catch (...) {
+            // As the print asks: the memo is left out and the template prints its own text there.
         }
     }
     return out;

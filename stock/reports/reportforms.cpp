@@ -3,6 +3,7 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/formregistry.h"
@@ -292,9 +293,9 @@ bool DocumentReportForm::runQuery(const ReportSql &q, QWidget *messageParent)
         }
         grid->setRows(rows);
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         grid->setRows(RowSet());
-        showInfo(kQueryFailed, messageParent);
+        showDbFailure(kQueryFailed, e, messageParent);
         return false;
     }
 }
@@ -310,11 +311,10 @@ QDialog *DocumentReportForm::createFindForm()
 
 void DocumentReportForm::find()
 {
-    try {
+    guarded(this, [&] {
         std::unique_ptr<QDialog> f(createFindForm());
         f->exec();
-    } catch (...) {
-    }
+    });
 }
 
 // ---- the find forms' shared part ----
@@ -377,11 +377,10 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
         warehouseCombo = boxRow(t.warehouseLabel, QStringLiteral("ComboBox3"), QStringLiteral("多仓库"), QStringLiteral("SpeedButton81"),
                                 &warehousesButton);
         connect(warehousesButton, &QPushButton::clicked, this, [this] {
-            try {
+            guarded(this, [&] {
                 if (PickMultiValue(MultiPick::Warehouses, this))
                     warehouseCombo->setCurrentText(PickedWarehouse.text);
-            } catch (...) {
-            }
+            });
         });
         fillCombo(warehouseCombo, report->db(), QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
     }
@@ -389,11 +388,10 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
         typeCombo = boxRow(t.typeLabel, QStringLiteral("ComboBox4"), QStringLiteral("多类别"), QStringLiteral("SpeedButton82"), &typesButton);
         const MultiPick kind = typePick(t);
         connect(typesButton, &QPushButton::clicked, this, [this, kind] {
-            try {
+            guarded(this, [&] {
                 if (PickMultiValue(kind, this))
                     typeCombo->setCurrentText(multiPickSpec(kind).result->text);
-            } catch (...) {
-            }
+            });
         });
         fillCombo(typeCombo, report->db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(t.typeColumn, t.typeCatalogue, SqlDialect::ciOrder(t.typeColumn)));
     }
@@ -549,49 +547,44 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent)
     connect(goodsB, &QPushButton::clicked, this,
             [this] { m_goodsPicker.pickCodeInto(m_report->db(), this, edit(QStringLiteral("Edit50"))); });
     connect(categoryB, &QPushButton::clicked, this, [this] {
-        try {
+        guarded(this, [&] {
             if (PickFromCodeTree(CodeTree::Category, this))
                 setCategory(PickedCategory.code, PickedCategory.name);
-        } catch (...) {
-        }
+        });
     });
     if (partnerB)
         connect(partnerB, &QPushButton::clicked, this, [this] {
-            try {
+            guarded(this, [&] {
                 if (!EntrySettingsForm::partnerPicker())
                     return;
                 EntrySettingsForm::partnerPicker()(this);
                 if (pickAccepted(PickedPartner))
                     edit(QStringLiteral("Edit55"))->setText(PickedPartner.wldwbh());
-            } catch (...) {
-            }
+            });
         });
     connect(personB, &QPushButton::clicked, this, [this] {
-        try {
+        guarded(this, [&] {
             if (!EntrySettingsForm::personPicker())
                 return;
             EntrySettingsForm::personPicker()(this);
             if (pickAccepted(PickedPerson))
                 edit(QStringLiteral("Edit57"))->setText(PickedPerson.rybh);
-        } catch (...) {
-        }
+        });
     });
     if (warehousesB)
         connect(warehousesB, &QPushButton::clicked, this, [this] {
-            try {
+            guarded(this, [&] {
                 if (PickMultiValue(MultiPick::Warehouses, this))
                     combo(QStringLiteral("ComboBox3"))->setCurrentText(PickedWarehouse.text);
-            } catch (...) {
-            }
+            });
         });
     if (typesB) {
         const MultiPick kind = typePick(t);
         connect(typesB, &QPushButton::clicked, this, [this, kind] {
-            try {
+            guarded(this, [&] {
                 if (PickMultiValue(kind, this))
                     combo(QStringLiteral("ComboBox4"))->setCurrentText(multiPickSpec(kind).result->text);
-            } catch (...) {
-            }
+            });
         });
     }
 }

@@ -1,5 +1,6 @@
 #include "stock/sources/sourcepicker.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/rights.h"
@@ -80,8 +81,9 @@ void SourcePicker::showEvent(QShowEvent *e)
         m_loaded = true;
         try {
             setHeaders(DocumentListService(m_db, m_source).newest());
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             setHeaders(RowSet());
+            showDbFailure(m_source.loadError(), e, this);
         }
     }
 }
@@ -102,9 +104,9 @@ void SourcePicker::reloadLines()
         m_lines->setRows(djbh.isEmpty() && m_headers->currentRow() < 0 ? RowSet() : DocumentListService(m_db, m_source).lines(djbh));
         if (m_lines->rowCount() > 0)
             m_lines->setCurrentRow(m_lines->displayOrder().value(0, 0));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_lines->setRows(RowSet());
-        showInfo(m_source.loadError(), this);
+        showDbFailure(m_source.loadError(), e, this);
     }
 }
 
@@ -187,11 +189,10 @@ void SourcePicker::audit()
 
 void SourcePicker::queryDialog()
 {
-    try {
+    guarded(this, [&] {
         SourcePickerFind find(m_source, m_db, [this](const RowSet &rows) { setHeaders(rows); }, this);
         find.exec();
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace kv

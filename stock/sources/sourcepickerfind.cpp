@@ -1,6 +1,7 @@
 #include "stock/sources/sourcepickerfind.h"
 
 #include "masterdata/lists/departmentchoice.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
@@ -93,8 +94,8 @@ bool SourcePickerFind::confirm()
         QSqlQuery rows = m_db.exec(q.sql, q.params);
         m_apply(RowSet::fromQuery(rows));
         return true;
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
     return false;
 }

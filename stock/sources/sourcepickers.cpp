@@ -1,5 +1,6 @@
 #include "stock/sources/sourcepickers.h"
 
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documenthooks.h"
@@ -102,15 +103,14 @@ SourceCopyTarget &SourcePickerForms::targetOf(DocumentEntryForm &form)
 void SourcePickerForms::open(const DocumentType &source, DocumentEntryForm &form, Database &db, int mode)
 {
     SourcePicker *picker = pickerOf(&form, source);
-    try {
+    // The opener's guard.
+    guarded(&form, [&] {
         CallerCode.CallerCode[1] = mode;
         if (!picker)
             picker = new SourcePicker(source, db, &form);
         picker->copy().setTarget(mode, &targetOf(form));
         showModal()(*picker);
-    } catch (...) {
-        // The opener swallows failures.
-    }
+    });
 }
 
 QList<const DocumentType *> SourcePickerForms::sources()

@@ -3,6 +3,7 @@
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/formregistry.h"
@@ -128,11 +129,11 @@ bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
         m_fetched = grid->rows();
         m_opened = true;
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         grid->setRows(RowSet());
         m_fetched = RowSet();
         m_opened = false;
-        showInfo(kQueryFailed, messageParent);
+        showDbFailure(kQueryFailed, e, messageParent);
         return false;
     }
 }
@@ -484,11 +485,10 @@ Tsp_kcjcd_frm::Tsp_kcjcd_frm(Database &db, QWidget *parent) : StockViewForm(db, 
 
 void Tsp_kcjcd_frm::find()
 {
-    try {
+    guarded(this, [&] {
         Tsp_kcjcdfind_frm f(this, this);
         f.exec();
-    } catch (...) {
-    }
+    });
 }
 
 bool Tsp_kcjcd_frm::runQuery(const BalanceCriteria &c, QWidget *messageParent)

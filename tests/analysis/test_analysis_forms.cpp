@@ -223,7 +223,8 @@ private slots:
         QCOMPARE(f->grid->rowCount(), 4);
         a.db().exec(QStringLiteral("DROP TABLE sp_xschjlb"));
         QVERIFY(!find->run());
-        QCOMPARE(dialogs.lastText(), QStringLiteral("查询过程中出现错误!"));
+        // The form's message, then the cause in the system's words, naming the table.
+        QCOMPARE(dialogs.lastText(), QStringLiteral("查询过程中出现错误!\n数据库中没有数据表sp_xschjlb,账套不完整,请数据库管理员修复!"));
         QCOMPARE(dialogs.shown.last().caption, QStringLiteral("信息框"));
         QCOMPARE(f->grid->rowCount(), 0);
         QVERIFY(find->isVisible());

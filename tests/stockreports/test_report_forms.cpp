@@ -228,7 +228,8 @@ void TestReportForms::failedQueryEmptiesGrid()
     QVERIFY(form.grid->rowCount() > 0);
     a.db().exec("ALTER TABLE sp_spb RENAME TO sp_spb_gone");
     QVERIFY(!find->confirm());
-    QCOMPARE(dialogs.lastText(), QStringLiteral("查询过程中出现错误!"));
+    // The form's message, then the cause in the system's words, naming the table.
+    QCOMPARE(dialogs.lastText(), QStringLiteral("查询过程中出现错误!\n数据库中没有数据表sp_spb,账套不完整,请数据库管理员修复!"));
     QCOMPARE(form.grid->rowCount(), 0);
     a.db().exec("ALTER TABLE sp_spb_gone RENAME TO sp_spb");
 }

@@ -7,6 +7,7 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "masterdata/masterlist/masteredit.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -365,11 +366,8 @@ bool GoodsEditDialog::save()
         showInfo(e.message(), this);
         return false;
     }
-    try {
-        m_target.goodsSaved(code);
-    } catch (...) {
-        // The goods is stored; the opener shows it at its next query.
-    }
+    // The goods is stored; a failed read-back is told, and the opener shows it at its next query.
+    guarded(this, [&] { m_target.goodsSaved(code); }, QStringLiteral("商品信息已经保存,重新读取时出现错误!"));
     if (m_mode == Modify) {
         accept();
         return true;

@@ -5,6 +5,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/masterlist/masteredit.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 
@@ -147,8 +148,8 @@ bool Tsp_spfind_frm::runQuery()
     try {
         const SqlText q = findQuery(m_target.database().dialect(), c);
         m_target.replaceList(q.sql, q.params);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
         return false;
     }
     return true;

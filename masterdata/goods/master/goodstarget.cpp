@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 
 namespace kv::goods {
@@ -87,11 +88,9 @@ bool pickPartner(QWidget *parent, QString *code, QString *name)
     auto &open = GoodsForms::partnerPicker();
     if (!open)
         return false;
-    try {
-        open(parent);
-    } catch (...) {
+    // The picker's guard: no choice when it cannot be shown.
+    if (!guarded(parent, [&] { open(parent); }))
         return false;
-    }
     if (!pickAccepted(PickedPartner))
         return false;
     *code = PickedPartner.wldwbh();

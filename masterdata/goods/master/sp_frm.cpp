@@ -1,4 +1,5 @@
 #include "sp_frm.h"
+#include "platform/dbfailure.h"
 #include "registergoods.h"
 #include "goodsdr_frm.h"
 #include "goodsedit_frm.h"
@@ -182,7 +183,8 @@ void Tsp_sp_frm::openList()
     const SqlText q = openingQuery();
     try {
         m_target->replaceList(q.sql, q.params);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载商品信息时出现错误!"), e, this);
     }
     masterlist::openCodeTree(tree, m_db, CodeTree::Category);
 }
@@ -228,7 +230,8 @@ void Tsp_sp_frm::showAll()
     try {
         const SqlText q = allGoodsQuery();
         m_target->replaceList(q.sql, q.params);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
     masterlist::selectTreeRoot(tree);
 }
@@ -242,7 +245,8 @@ void Tsp_sp_frm::applyFilter()
     try {
         const SqlText q = filterQuery(m_db.dialect(), code, status());
         m_target->replaceList(q.sql, q.params);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 
@@ -251,8 +255,8 @@ bool Tsp_sp_frm::quickSearch()
     try {
         const SqlText q = quickSearchQuery(m_db.dialect(), codeSearch->text(), nameSearch->text(), barcodeSearch->text());
         m_target->replaceList(q.sql, q.params);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
         return false;
     }
     return true;
@@ -285,10 +289,7 @@ void Tsp_sp_frm::reloadTab(int index)
 
 void Tsp_sp_frm::openAdd()
 {
-    try {
-        openGoodsAdd(this, *m_target, false);
-    } catch (...) {
-    }
+    guarded(this, [&] { openGoodsAdd(this, *m_target, false); });
 }
 
 void Tsp_sp_frm::openModify()
@@ -350,6 +351,8 @@ void Tsp_sp_frm::exportList()
     try {
         m_kit->exportRows();
     } catch (...) {
+        // The export writes the rows on screen to a file, no database: exportGrid tells its own
+        // failures ("数据导出时发生错误!"); the list's guard swallows whatever else the toolkit throws.
     }
 }
 

@@ -4,6 +4,7 @@
 #include "masterdata/goods/picker/spselectfind_frm.h"
 #include "masterdata/lists/codetree.h"
 #include "masterdata/masterlist/masterpane.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/rights.h"
@@ -72,7 +73,9 @@ Tsp_spselect_frm::Tsp_spselect_frm(Database &db, QWidget *parent)
     try {
         const SqlText q = goods::openingQuery();
         setList(q.sql, q.params);
-    } catch (const DbError &) {}
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载商品信息时出现错误!"), e, this);
+    }
     loadTree();
 }
 
@@ -144,8 +147,8 @@ void Tsp_spselect_frm::showAll()
     try {
         const SqlText q = goods::allGoodsQuery();
         setList(q.sql, q.params);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
     masterlist::selectTreeRoot(m_tree);
 }
@@ -156,10 +159,10 @@ void Tsp_spselect_frm::quickSearch()
     try {
         const SqlText q = goods::quickSearchQuery(m_db.dialect(), m_search[0]->text(), m_search[1]->text(), m_search[2]->text());
         setList(q.sql, q.params);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_goods->setRows(RowSet());
         loadStock();
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 
@@ -226,9 +229,7 @@ void Tsp_spselect_frm::addGoods()
 {
     if (!GoodsForms::add())
         return;
-    try {
-        GoodsForms::add()(this, *this);
-    } catch (...) {}
+    guarded(this, [&] { GoodsForms::add()(this, *this); });
 }
 
 void Tsp_spselect_frm::modifyGoods()
@@ -239,9 +240,7 @@ void Tsp_spselect_frm::modifyGoods()
     }
     if (!GoodsForms::modify())
         return;
-    try {
-        GoodsForms::modify()(this, *this);
-    } catch (...) {}
+    guarded(this, [&] { GoodsForms::modify()(this, *this); });
 }
 
 void Tsp_spselect_frm::deleteGoods()
@@ -289,13 +288,12 @@ void GoodsPickerSlot::free()
 
 void GoodsPickerSlot::pickCodeInto(Database &db, QWidget *opener, QLineEdit *box)
 {
-    try {
+    guarded(opener, [&] {
         CallerCode.CallerCode[0] = 5;
         get(db, opener).exec();
         if (pickAccepted(PickedGoods))
             box->setText(PickedGoods.spbh);
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace kv

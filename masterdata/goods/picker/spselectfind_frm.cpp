@@ -3,6 +3,7 @@
 #include "masterdata/goods/master/goodsrules.h"
 #include "masterdata/lists/dialogkeys.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 
@@ -140,31 +141,31 @@ void Tsp_spselectfind_frm::runQuery()
     }
     try {
         m_target.replaceList(sql, params);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("查询过程中出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
 
 void Tsp_spselectfind_frm::pickCategory()
 {
     if (!GoodsForms::categoryPicker()) return;
-    try {
+    guarded(this, [&] {
         GoodsForms::categoryPicker()(this);
         if (pickAccepted(PickedCategory)) {
             m_categoryCode = PickedCategory.code;
             lineEdit(QStringLiteral("spflmc"))->setText(PickedCategory.name);
         }
-    } catch (...) {}
+    });
 }
 
 void Tsp_spselectfind_frm::pickPartner(const QString &field)
 {
     if (!GoodsForms::partnerPicker()) return;
-    try {
+    guarded(this, [&] {
         GoodsForms::partnerPicker()(this);
         if (pickAccepted(PickedPartner))
             lineEdit(field)->setText(PickedPartner.wldwbh());
-    } catch (...) {}
+    });
 }
 
 } // namespace kv

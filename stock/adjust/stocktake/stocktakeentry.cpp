@@ -1,5 +1,6 @@
 #include "stock/adjust/stocktake/stocktakeentry.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
@@ -47,8 +48,8 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
         showHeader(h);
         try {
             m_lines.reset(m_service.loadDocument(djbh));
-        } catch (const DbError &) {
-            showInfo(sppd().loadError(), this);
+        } catch (const DbError &e) {
+            showDbFailure(sppd().loadError(), e, this);
         }
         m_opened = headerInput();
         setState(true, false);
@@ -250,9 +251,9 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
     bool ok = true;
     try {
         m_lines.reset(m_service.loadWarehouse(ckmc, CallerCode.PriceSource));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_lines.clear();
-        showInfo(QStringLiteral("加载商品库存信息时出现错误!"), this);
+        showDbFailure(QStringLiteral("加载商品库存信息时出现错误!"), e, this);
         ok = false;
     }
     setState(true, false);
