@@ -5,6 +5,7 @@
 #include "paths.h"
 #include "settings.h"
 #include "textfold.h"
+#include "nextrow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,23 @@
 #include <thread>
 
 namespace kv {
+
+namespace {
+constexpr const char *kLoginProperty = "kvLogin";
+} // namespace
+
+bool nextRow(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    const QSqlError error = q.lastError();
+    if (!error.isValid())
+        return false;
+    const QSqlDriver *driver = q.driver();
+    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    throw serverFailure(error, q.lastQuery(), postgres ? Engine::Postgres : Engine::Sqlite,
+                        driver ? driver->property(kLoginProperty).toString() : QString());
+}
 
 // ---- ServerAddress ----
 
@@ -343,6 +361,8 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
             return false;
         }
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        // nextRow() names this login when a read refused partway says whose right is missing.
+        db.driver()->setProperty(kLoginProperty, server.login);
         if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error, server.lockTimeoutMs)) {
             db = QSqlDatabase();
             close();
@@ -560,13 +580,19 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 {
     if (params.isEmpty() || isCachedWrite(sql)) {
         QSqlQuery q = exec(sql, params);
-        return q.next() ? q.value(0) : QVariant();
+        return nextRow(q) ? q.value(0) : QVariant();
     }
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接没有打开!"));
     QSqlQuery &q = prepared(sql);
     bindAndRun(q, params);
-    const QVariant v = q.next() ? q.value(0) : QVariant();
+    QVariant v;
+    try {
+        v = nextRow(q) ? q.value(0) : QVariant();
+    } catch (const DbError &) {
+        q.finish();
+        throw;
+    }
     q.finish();  // no read snapshot or open portal stays behind
     return v;
 }
@@ -579,12 +605,17 @@ QList<QVariantList> Database::rows(const QString &sql, const QVariantList &param
     bindAndRun(q, params);
     QList<QVariantList> out;
     const int columns = q.record().count();
-    while ((limit < 0 || out.size() < limit) && q.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row << q.value(c);
-        out << row;
+    try {
+        while ((limit < 0 || out.size() < limit) && nextRow(q)) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row << q.value(c);
+            out << row;
+        }
+    } catch (const DbError &) {
+        q.finish();
+        throw;
     }
     q.finish();
     return out;

@@ -4,6 +4,7 @@
 #include "platform/actingas.h"
 #include "platform/paths.h"
 #include "platform/textfold.h"
+#include "platform/nextrow.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ QList<AccountSet> list(Database &master)
     QSqlQuery q = master.exec(QStringLiteral("select sjkmc, ztmc, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
                                              "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                               {schema::kApplicationId, schema::kApplicationVersion});
-    while (q.next())
+    while (nextRow(q))
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     return out;
 }

@@ -1,6 +1,7 @@
 #include "archive.h"
 #include "schema.h"
 #include "platform/textfold.h"
+#include "platform/nextrow.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -698,7 +699,7 @@ void backupPostgres(Database &db, const QString &tmp)
     {
         QSqlQuery q = db.exec(QStringLiteral("select lower(table_name), column_name from information_schema.columns "
                                              "where table_schema = current_schema()"));
-        while (q.next())
+        while (nextRow(q))
             serverColumns[q.value(0).toString()] << q.value(1).toString();
     }
     const bool ownTx = !db.inTransaction();

@@ -22,6 +22,7 @@
 #include "stock/posting/stockposting.h"
 #include "stock/posting/stocktakereplace.h"
 #include "stock/views/stockviews.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -189,7 +190,7 @@ std::unique_ptr<DocumentLines> documentLines(Database &db, const DocumentType &t
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE spbh IN (%1) ORDER BY spbh")
                               .arg(QStringList(codes.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                           QVariantList(codes.begin(), codes.end()));
-    while (q.next()) {
+    while (nextRow(q)) {
         GoodsRow g;
         for (int i = 0; i < q.record().count(); ++i)
             g.values.insert(q.record().fieldName(i).toLower(), q.value(i));
@@ -320,11 +321,11 @@ bool postScenario(const QString &engine, Database &db, const Size &s)
     auto floorAuditOne = [&](const QString &djbh) {
         Transaction tx(db);
         run(locked, {djbh});
-        locked.next();
+        nextRow(locked);
         const QString ckbh = locked.value(2).toString();
         locked.finish();
         run(takes, {ckbh});
-        takes.next();
+        nextRow(takes);
         takes.finish();
         run(upsert, {ckbh, djbh});
         run(stamp, {CurrentUser.czybh, CurrentUser.czyxm, db.dialect().toDb(QDateTime::currentDateTime()), djbh});

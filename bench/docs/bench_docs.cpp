@@ -9,6 +9,7 @@
 #include "stock/docs/documentsave.h"
 #include "stock/docs/stockdocforms.h"
 #include "stock/family/goodslineinsert.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <QSqlRecord>
@@ -78,7 +79,7 @@ bool listScenarios(const QString &engine, Database &db)
         const int columns = q.record().count();
         QString first;
         int n = 0;
-        while (q.next()) {
+        while (nextRow(q)) {
             for (int c = 0; c < columns; ++c)
                 n += q.value(c).isValid() ? 1 : 0;
             if (first.isEmpty())
@@ -125,7 +126,7 @@ bool saveScenario(const QString &engine, Database &db, int count)
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
     DocumentLines lines(db, t);
     QSqlQuery goods = db.exec(QStringLiteral("SELECT * FROM sp_spb ORDER BY spbh LIMIT ?"), {count});
-    while (goods.next()) {
+    while (nextRow(goods)) {
         GoodsRow g;
         for (int i = 0; i < goods.record().count(); ++i)
             g.values.insert(goods.record().fieldName(i).toLower(), goods.value(i));

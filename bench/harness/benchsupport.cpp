@@ -4,6 +4,7 @@
 #include "schema/schema.h"
 #include "shell/session.h"
 #include "testdb.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -166,7 +167,7 @@ QString plan(Database &db, QString sql, QVariantList params)
     }
     QSqlQuery q = db.exec((db.engine() == Engine::Sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql, params);
     QStringList lines;
-    while (q.next())
+    while (nextRow(q))
         lines << q.value(db.engine() == Engine::Sqlite ? 3 : 0).toString().trimmed();
     return lines.join(QStringLiteral(" | "));
 }
@@ -177,7 +178,7 @@ void printPlan(Database &db, const char *scenario, const QString &sql, const QVa
         return;
     QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ANALYZE ") + withConstants(sql, params));
     std::printf("# plan %s:\n", scenario);
-    while (q.next())
+    while (nextRow(q))
         std::printf("#   %s\n", qPrintable(q.value(0).toString()));
 }
 
@@ -186,7 +187,7 @@ int readAll(Database &db, const QString &sql, const QVariantList &params)
     QSqlQuery q = db.exec(sql, params);
     const int columns = q.record().count();
     int n = 0;
-    while (q.next())
+    while (nextRow(q))
         for (int c = 0; c < columns; ++c)
             n += q.value(c).isNull() ? 0 : 1;
     return n;
@@ -232,7 +233,7 @@ QList<QVariantList> keepAll(Database &db, const QString &sql, const QVariantList
     QSqlQuery q = db.exec(sql, params);
     const int columns = q.record().count();
     QList<QVariantList> rows;
-    while (q.next()) {
+    while (nextRow(q)) {
         QVariantList r;
         r.reserve(columns);
         for (int c = 0; c < columns; ++c)

@@ -4,6 +4,7 @@
 #include "schema/schema.h"
 #include "stock/family/documentnumber.h"
 #include "stock/family/documenttype.h"
+#include "platform/nextrow.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -196,7 +197,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
     QList<Contact> contacts;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT id, xm, bm, lxdh FROM sp_wldw_lxrb ORDER BY id"));
-        while (q.next())
+        while (nextRow(q))
             contacts.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     }
 
@@ -523,12 +524,12 @@ qint64 stockMismatches(Database &db)
                                              "WHERE h.sfsh = ? AND h.sfzf = ? GROUP BY l.spbh, h.ckbh")
                                   .arg(t.headerTable(), t.lineTable(), moved),
                               {QStringLiteral("Y"), QStringLiteral("N")});
-        while (q.next())
+        while (nextRow(q))
             expected[(q.value(0).toString() + QLatin1Char('\t') + q.value(1).toString()).toLower()] += q.value(2).toDouble();
     }
     qint64 bad = 0;
     QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, ckbh, kcsl FROM sp_spkcb"));
-    while (q.next()) {
+    while (nextRow(q)) {
         const QString key = (q.value(0).toString() + QLatin1Char('\t') + q.value(1).toString()).toLower();
         const auto it = expected.find(key);
         const double want = it == expected.end() ? 0.0 : it.value();

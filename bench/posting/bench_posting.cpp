@@ -8,6 +8,7 @@
 #include "shell/session.h"
 #include "stock/posting/stockposting.h"
 #include "stock/views/stockviews.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <QSqlRecord>
@@ -69,7 +70,7 @@ void handPosting(Database &db, const QString &djbh, bool audit)
     QString ckbh;
     {
         QSqlQuery h = db.exec(QStringLiteral("SELECT sfsh, sfzf, ckbh FROM sp_sprkb WHERE kv_fold(djbh) = kv_fold(?)") + db.dialect().forUpdate(), {djbh});
-        h.next();
+        nextRow(h);
         ckbh = h.value(2).toString();
     }
     db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND kv_fold(ckbh) = kv_fold(?) LIMIT 1"), {ckbh});

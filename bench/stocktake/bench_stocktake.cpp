@@ -8,6 +8,7 @@
 #include "stock/adjust/stocktake/stocktakemodel.h"
 #include "stock/adjust/stocktake/stocktakeservice.h"
 #include "stock/posting/stocktakereplace.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -73,7 +74,7 @@ std::vector<HandLine> handLoad(Database &db, const QString &ckbh)
                                          "FROM sp_spkcb a LEFT JOIN sp_spb b ON kv_fold(b.spbh) = kv_fold(a.spbh) WHERE kv_fold(a.ckbh) = kv_fold(?) "
                                          "ORDER BY a.spbh COLLATE kv_name"),
                           {ckbh});
-    while (q.next())
+    while (nextRow(q))
         out.push_back({q.value(0).toString(), q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
                        q.value(8).toString(), q.value(9).toString(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
     return out;

@@ -33,6 +33,7 @@
 #include "stock/posting/statusadapter.h"
 #include "stock/reports/reportforms.h"
 #include "stock/reports/tradereports.h"
+#include "platform/nextrow.h"
 
 #include <QApplication>
 #include <QSqlRecord>
@@ -110,20 +111,20 @@ DocumentHeaderInput headerInput(Database &db, const DocumentType &t)
         in.warehouse = db.scalar(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckbh LIMIT 1")).toString();
     if (t.twoWarehouses) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckbh LIMIT 2"));
-        q.next();
+        nextRow(q);
         in.extra.insert(QStringLiteral("ckckmc"), q.value(0));
-        q.next();
+        nextRow(q);
         in.extra.insert(QStringLiteral("rkckmc"), q.value(0));
     }
     if (!t.departmentLabel.isEmpty()) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT bmbh, bmmc FROM sp_bmb ORDER BY bmbh LIMIT 1"));
-        q.next();
+        nextRow(q);
         in.extra.insert(QStringLiteral("bmbh"), q.value(0));
         in.extra.insert(QStringLiteral("bmmc"), q.value(1));
     }
     if (!t.partnerNoun.isEmpty()) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT wldwbh, xm, id FROM sp_wldw_lxrb ORDER BY id LIMIT 1"));
-        q.next();
+        nextRow(q);
         in.partnerCode = q.value(0).toString();
         in.contactText = QStringLiteral("%1【%2】").arg(q.value(1).toString(), q.value(2).toString());
         in.contactItems = {in.contactText};
@@ -141,7 +142,7 @@ bool saveScenario(const QString &engine, Database &db, const DocumentType &t, in
     const QByteArray name = scenario(t, "save");
     DocumentLines lines(db, t);
     QSqlQuery goods = db.exec(QStringLiteral("SELECT * FROM sp_spb ORDER BY spbh LIMIT ?"), {count});
-    while (goods.next()) {
+    while (nextRow(goods)) {
         GoodsRow g;
         for (int i = 0; i < goods.record().count(); ++i)
             g.values.insert(goods.record().fieldName(i).toLower(), goods.value(i));

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "schema/schema.h"
+#include "platform/nextrow.h"
 
 #include <QSet>
 #include <QTreeWidget>
@@ -150,7 +151,7 @@ QString CodeTreeEditor::nextTreeCode(const QString &parent)
                             {childLength, static_cast<int>(parent.size()), parent});
     QSet<int> used;
     int highest = 0;
-    while (q.next()) {
+    while (nextRow(q)) {
         bool ok = false;
         const int n = q.value(0).toString().right(4).toInt(&ok);
         if (!ok)
@@ -270,7 +271,7 @@ bool CodeTreeEditor::inUse(const QString &code)
     QSqlQuery q = m_db.exec(QStringLiteral("select 1 from %1 where %2 like ? limit 1")
                                 .arg(m_spec.dependentTable, m_spec.dependentCodeColumn),
                             {code + QLatin1Char('%')});
-    return q.next();
+    return nextRow(q);
 }
 
 void CodeTreeEditor::removeSubtree(const QString &code)
@@ -296,7 +297,7 @@ QList<QStringList> CodeTreeEditor::suggestionRows(const QString &text)
                                 .arg(m_spec.nameColumn, m_spec.codeColumn, m_spec.table, m_db.dialect().ciLike(m_spec.nameColumn),
                                      SqlDialect::ciOrder(m_spec.nameColumn), SqlDialect::ciOrder(m_spec.codeColumn)),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
-    while (q.next())
+    while (nextRow(q))
         out << QStringList{q.value(0).toString(), q.value(1).toString()};
     return out;
 }

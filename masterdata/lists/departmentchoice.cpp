@@ -3,6 +3,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "platform/dbfailure.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ bool DepartmentChoice::lookUp(Database &db, const QString &code, QString *bmbh, 
     QSqlQuery q = db.exec(QStringLiteral("SELECT bmbh, bmmc FROM sp_bmb WHERE ") + db.dialect().ciEquals(QStringLiteral("bmbh"))
                               + QStringLiteral(" LIMIT 1"),
                           {code});
-    if (!q.next())
+    if (!nextRow(q))
         return false;
     *bmbh = q.value(0).toString();
     *bmmc = q.value(1).toString();

@@ -2,6 +2,7 @@
 #include "codetree.h"
 
 #include "schema/schema.h"
+#include "platform/nextrow.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -122,7 +123,7 @@ QString FlatListService::nextWarehouseCode()
     static const QRegularExpression codeRx(QStringLiteral("^[Cc][Kk]([0-9]{1,18})$"));
     QSqlQuery q = m_db.exec(QStringLiteral("select ckbh from sp_ckb"));
     qint64 highest = 0;
-    while (q.next()) {
+    while (nextRow(q)) {
         // Codes of another form cannot collide with "CK" + digits and are passed over.
         const QRegularExpressionMatch m = codeRx.match(q.value(0).toString());
         if (m.hasMatch())
@@ -136,7 +137,7 @@ bool FlatListService::warehouseHasStock(const QString &code)
     QSqlQuery q = m_db.exec(QStringLiteral("select 1 from sp_spkcb where %1 limit 1")
                                 .arg(m_db.dialect().ciEquals(QStringLiteral("ckbh"))),
                             {code});
-    return q.next();
+    return nextRow(q);
 }
 
 FlatListService::Result FlatListService::add(const QString &name)
@@ -233,7 +234,7 @@ QVariantMap FlatListService::storedRow(const QString &name, const QString &code)
     QSqlQuery q = m_db.exec(QStringLiteral("select * from %1 where %2").arg(m_spec.table, m_db.dialect().ciEquals(key)),
                             {m_spec.hasCode() ? code : name});
     QVariantMap row;
-    if (q.next()) {
+    if (nextRow(q)) {
         const QSqlRecord fields = q.record();
         for (int i = 0; i < fields.count(); ++i)
             row.insert(fields.fieldName(i), q.value(i));
@@ -284,7 +285,7 @@ QList<QStringList> FlatListService::suggestionRows(const QString &text)
     QSqlQuery q = m_db.exec(QStringLiteral("select %1 from %2 where %3 order by %4 limit 5")
                                 .arg(columns, m_spec.table, m_db.dialect().ciLike(m_spec.column), order),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
-    while (q.next()) {
+    while (nextRow(q)) {
         QStringList row{q.value(0).toString()};
         if (m_spec.hasCode())
             row << q.value(1).toString();

@@ -1,4 +1,5 @@
 #include "mastercode.h"
+#include "platform/nextrow.h"
 
 #include <array>
 
@@ -116,7 +117,7 @@ QString MasterCodeRun::next()
                 // A code stored with trailing blanks is the code (as ciEquals compares).
                 QSqlQuery q = m_db.exec(QStringLiteral("select kv_fold(%1) from %2 where kv_fold(%1) between ? and ?").arg(m_spec.column, m_spec.table),
                                         {codeOf(m_last).toLower(), codeOf(to).toLower() + QString(255, QLatin1Char(' '))});
-                while (q.next())
+                while (nextRow(q))
                     m_windowUsed.insert(q.value(0).toString());
             } catch (const DbError &) {
                 throw MasterCodeError(m_spec.failureMessage);

@@ -5,6 +5,7 @@
 #include "platform/textfold.h"
 #include "schema/schema.h"
 #include "shell/rights.h"
+#include "platform/nextrow.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -87,7 +88,7 @@ QSet<QString> foundAmong(Database &db, const QString &table, const QString &colu
     const QStringList all(texts.cbegin(), texts.cend());
     const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(all)).toJson(QJsonDocument::Compact));
     QSqlQuery q = db.exec(QStringLiteral("select %1 from %2 where %1 in (%3)").arg(db.dialect().ciKey(column), table, list), {array});
-    while (q.next())
+    while (nextRow(q))
         out.insert(q.value(0).toString());
     return out;
 }
@@ -111,7 +112,7 @@ bool ImportContext::lookUp(const QString &table, const QString &codeColumn, cons
     auto it = l.found.constFind(key);
     if (it == l.found.constEnd()) {
         QSqlQuery q = db.exec(l.sql, {name});
-        if (!q.next())
+        if (!nextRow(q))
             return false;
         it = l.found.insert(key, {q.value(0).toString(), q.value(1).toString()});
     }

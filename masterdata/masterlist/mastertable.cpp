@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "schema/schema.h"
+#include "platform/nextrow.h"
 
 namespace kv::masterlist {
 
@@ -70,7 +71,7 @@ QList<QPair<QString, QString>> MasterTable::suggestions(Database &db, const QStr
                               + QStringLiteral(" where ") + db.dialect().ciLike(nameColumn) + QStringLiteral(" order by ")
                               + SqlDialect::ciOrder(nameColumn) + QStringLiteral(", ") + SqlDialect::ciOrder(codeColumn) + QStringLiteral(" limit 5"),
                           {QLatin1Char('%') + name + QLatin1Char('%')});
-    while (q.next())
+    while (nextRow(q))
         out << qMakePair(q.value(0).toString(), q.value(1).toString());
     return out;
 }
@@ -113,7 +114,7 @@ QVariantMap MasterTable::storedRow(Database &db, const QString &key) const
                               + QStringLiteral(" where ") + db.dialect().ciEquals(codeColumn),
                           {key});
     QVariantMap row;
-    if (q.next())
+    if (nextRow(q))
         for (int i = 0; i < fields.size(); ++i)
             row.insert(fields.at(i), q.value(i));
     return row;

@@ -3,6 +3,7 @@
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
 #include "schema/schema.h"
+#include "platform/nextrow.h"
 
 #include <QHash>
 #include <QSet>
@@ -282,7 +283,7 @@ QStringList PartnerRules::settlementMethods()
 {
     QStringList out;
     QSqlQuery q = m_db.exec(QStringLiteral("select jzfs from sp_jzfsb order by ") + SqlDialect::ciOrder(QStringLiteral("jzfs")));
-    while (q.next())
+    while (nextRow(q))
         out << q.value(0).toString();
     return out;
 }
@@ -344,7 +345,7 @@ void PartnerRules::insertContact(const QString &wldwbh, Contact &c)
     QSqlQuery q = m_db.exec(QStringLiteral("insert into sp_wldw_lxrb (wldwbh, xm, bm, lxdh, zw, xb, bz) values (?, ?, ?, ?, ?, ?, ?) "
                                            "returning id"),
                             {wldwbh, c.xm, c.bm, c.lxdh, c.zw, c.xb, c.bz});
-    if (q.next())
+    if (nextRow(q))
         c.id = q.value(0).toLongLong();
 }
 
@@ -529,7 +530,7 @@ PartnerLookup PartnerCodeExit(Database &db, const QString &code)
     QSqlQuery q = db.exec(QStringLiteral("select wldwbh, wldwmc, dz, dh, cz, ty from sp_wldwb where ")
                               + db.dialect().ciEquals(QStringLiteral("wldwbh")) + QStringLiteral(" limit 1"),
                           {code});
-    if (!q.next())
+    if (!nextRow(q))
         return out;
     out.found = true;
     out.wldwbh = q.value(0).toString();
@@ -539,7 +540,7 @@ PartnerLookup PartnerCodeExit(Database &db, const QString &code)
     out.cz = q.value(4).toString();
     out.stopped = q.value(5).toString() == kStopped;
     QSqlQuery c = db.exec(QStringLiteral("select id, xm from sp_wldw_lxrb where wldwbh = ? order by %1, id").arg(SqlDialect::ciOrder(QStringLiteral("xm"))), {out.wldwbh});
-    while (c.next())
+    while (nextRow(c))
         out.contactItems << contactItem(c.value(1).toString(), c.value(0).toLongLong());
     return out;
 }

@@ -4,6 +4,7 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/textfold.h"
+#include "platform/nextrow.h"
 
 #include <QDir>
 #include <bit>
@@ -52,7 +53,7 @@ RowSet RowSet::fromQuery(QSqlQuery &q)
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         r.fields << rec.fieldName(i);
-    while (q.next()) {
+    while (nextRow(q)) {
         QVariantList row;
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i)

@@ -3,6 +3,7 @@
 #include "schema/schema.h"
 #include "shell/rights.h"
 #include "shell/admin/operators.h"
+#include "platform/nextrow.h"
 
 namespace kv::admin {
 
@@ -10,7 +11,7 @@ QList<CheckTreeModel::Row> DataClearing::catalogue()
 {
     QList<CheckTreeModel::Row> out;
     QSqlQuery q = m_db.exec(QStringLiteral("select pxbh, bm, qkmc from sp_sjqkb order by px"));
-    while (q.next())
+    while (nextRow(q))
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     return out;
 }
@@ -128,7 +129,7 @@ QString DataClearing::checkRights(const Plan &plan) const
         " from pg_class c where c.oid = to_regclass(?)");
     for (const QString &table : plan.emptied) {
         QSqlQuery q = m_db.exec(emptying, {quoteIdentifier(table)});
-        if (!q.next())
+        if (!nextRow(q))
             continue;  // a missing table fails the run itself, which then leaves everything
         if (!q.value(0).toBool())
             return noRight.arg(login, table);

@@ -1,6 +1,7 @@
 #include "companies.h"
 
 #include "schema/schema.h"
+#include "platform/nextrow.h"
 
 namespace kv::admin {
 
@@ -104,7 +105,7 @@ QStringList CompanyStore::suggestions(const QString &text)
     QSqlQuery q = m_db.exec(QStringLiteral("select gsmc from sp_gsxxb where %1 order by %2 limit 5")
                                 .arg(m_db.dialect().ciLike(QStringLiteral("gsmc")), SqlDialect::ciOrder(QStringLiteral("gsmc"))),
                             {QLatin1Char('%') + text + QLatin1Char('%')});
-    while (q.next())
+    while (nextRow(q))
         out.append(q.value(0).toString());
     return out;
 }

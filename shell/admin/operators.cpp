@@ -3,6 +3,7 @@
 #include "platform/password.h"
 #include "schema/schema.h"
 #include "shell/rights.h"
+#include "platform/nextrow.h"
 
 namespace kv::admin {
 
@@ -13,7 +14,7 @@ QList<OperatorRow> OperatorAdmin::operators()
                                 .arg(m_db.dialect().ciEquals(QStringLiteral("czybh")), SqlDialect::ciOrder(QStringLiteral("czyxm")),
                                      SqlDialect::ciOrder(QStringLiteral("czybh"))),
                             {kAdministrator});
-    while (q.next())
+    while (nextRow(q))
         out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
 }
@@ -22,7 +23,7 @@ QStringList OperatorAdmin::roles()
 {
     QStringList out;
     QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where jsmc <> ? order by ") + SqlDialect::ciOrder(QStringLiteral("jsmc")), {kAdminRole});
-    while (q.next())
+    while (nextRow(q))
         out.append(q.value(0).toString());
     return out;
 }
@@ -31,7 +32,7 @@ QList<CheckTreeModel::Row> OperatorAdmin::catalogue()
 {
     QList<CheckTreeModel::Row> out;
     QSqlQuery q = m_db.exec(QStringLiteral("select pxbh, qxbh, qxmc from sp_xtqxb order by px"));
-    while (q.next())
+    while (nextRow(q))
         out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     return out;
 }
@@ -164,7 +165,7 @@ QStringList OperatorAdmin::roleSuggestions(const QString &text)
     QSqlQuery q = m_db.exec(QStringLiteral("select jsmc from sp_jsqxb where %1 and jsmc <> ? order by %2 limit 5")
                                 .arg(m_db.dialect().ciLike(QStringLiteral("jsmc")), SqlDialect::ciOrder(QStringLiteral("jsmc"))),
                             {QLatin1Char('%') + text + QLatin1Char('%'), kAdminRole});
-    while (q.next())
+    while (nextRow(q))
         out.append(q.value(0).toString());
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "package/pelmaro.h"
 #include "platform/password.h"
+#include "platform/nextrow.h"
 
 namespace kv::admin {
 
@@ -28,7 +29,7 @@ bool passwordMatches(const QString &typed, const QString &stored)
 static QVariant storedPassword(Database &db, const QString &czybh, bool *found)
 {
     QSqlQuery q = db.exec(QStringLiteral("select czymm from sp_czyb where czybh = ? limit 1"), {czybh});
-    *found = q.next();
+    *found = nextRow(q);
     return *found ? q.value(0) : QVariant();
 }
 

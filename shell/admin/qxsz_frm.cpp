@@ -8,6 +8,7 @@
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "shell/staffforms.h"
+#include "platform/nextrow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -493,7 +494,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
         QHash<QString, QTreeWidgetItem *> byCode;
         byCode.insert(QStringLiteral("0000"), root);
         QSqlQuery q = m_db.exec(QStringLiteral("select bmbh, bmmc from sp_bmb order by ") + SqlDialect::ciOrder(QStringLiteral("bmbh")));
-        while (q.next()) {
+        while (nextRow(q)) {
             const QString code = q.value(0).toString();
             QTreeWidgetItem *parentItem = byCode.value(code.left(code.size() - 4), nullptr);
             if (code.size() < 8 || !parentItem)
@@ -503,6 +504,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
             byCode.insert(code, it);
         }
     } catch (const DbError &e) {
+        qDeleteAll(root->takeChildren());
         showDbFailure(QStringLiteral("加载部门信息时出现错误!"), e, this);
     }
     deptTree->setCurrentItem(root);

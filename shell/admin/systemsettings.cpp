@@ -2,6 +2,7 @@
 
 #include "shell/helpers.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QRegularExpression>
 
@@ -27,7 +28,7 @@ QString valueOf(const SettingsValues &v, int k)
 bool findRow(Database &db, const QString &gjz, QString *sz)
 {
     QSqlQuery q = db.exec(QStringLiteral("select sz from sp_szb where gjz = ? limit 1"), {gjz});
-    if (!q.next())
+    if (!nextRow(q))
         return false;
     *sz = q.value(0).toString();
     return true;

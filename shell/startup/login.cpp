@@ -9,6 +9,7 @@
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "startup.h"
+#include "platform/nextrow.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -33,7 +34,7 @@ bool LoginService::versionMatches()
 {
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("select xtmc, xtbb from sp_xtbb limit 1"));
-        if (!q.next())
+        if (!nextRow(q))
             return false;
         return q.value(0).toString() == schema::kApplicationId && q.value(1).toString() == schema::kApplicationVersion;
     } catch (const DbError &) {
@@ -46,7 +47,7 @@ QStringList LoginService::loadCompanies()
     auto read = [this] {
         QStringList names;
         QSqlQuery q = m_db.exec(QStringLiteral("select gsmc, lxdh from sp_gsxxb order by ") + SqlDialect::ciOrder(QStringLiteral("gsmc")));
-        while (q.next())
+        while (nextRow(q))
             names << q.value(0).toString();
         return names;
     };
@@ -67,7 +68,7 @@ QList<OperatorItem> LoginService::loadOperators()
     auto read = [this] {
         QList<OperatorItem> ops;
         QSqlQuery q = m_db.exec(QStringLiteral("select czyxm, czybh from sp_czyb order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("czyxm")), SqlDialect::ciOrder(QStringLiteral("czybh"))));
-        while (q.next())
+        while (nextRow(q))
             ops.append({q.value(1).toString(), q.value(0).toString()});
         return ops;
     };
@@ -166,7 +167,7 @@ LoginService::Result LoginService::login(const QString &company, const QString &
     bool matched = false;
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("select czyxm, czymm, czyqx from sp_czyb where czybh = ?"), {chosen.czybh});
-        if (q.next() && q.value(0).toString() == chosen.czyxm && verifyPassword(password, q.value(1).toString())) {
+        if (nextRow(q) && q.value(0).toString() == chosen.czyxm && verifyPassword(password, q.value(1).toString())) {
             matched = true;
             name = q.value(0).toString();
             rights = q.value(2).toString();
@@ -190,7 +191,7 @@ LoginService::Result LoginService::login(const QString &company, const QString &
         QSqlQuery q = m_db.exec(QStringLiteral("select gsmc, gsdz, lxdh, gscz from sp_gsxxb where ")
                                     + m_db.dialect().ciEquals(QStringLiteral("gsmc")) + QStringLiteral(" limit 1"),
                                 {company});
-        if (q.next())
+        if (nextRow(q))
             CurrentCompany = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
         else
             CurrentCompany = {};

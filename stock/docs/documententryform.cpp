@@ -12,6 +12,7 @@
 #include "stock/docs/headergrid.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/glsz_frm.h"
+#include "platform/nextrow.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -363,13 +364,18 @@ void DocumentEntryForm::build()
 
 void DocumentEntryForm::loadLists()
 {
+    // A list whose read fails stays empty: never the rows read before the failure.
     auto fill = [this](const QString &sql, auto into) {
+        QStringList read;
         try {
             QSqlQuery q = m_db.exec(sql);
-            while (q.next())
-                into(q.value(0).toString());
+            while (nextRow(q))
+                read << q.value(0).toString();
         } catch (const DbError &) {
+            return;
         }
+        for (const QString &s : read)
+            into(s);
     };
     m_units.clear();
     fill(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")), [this](const QString &s) { m_units << s; });
@@ -657,7 +663,7 @@ void DocumentEntryForm::reloadContacts(const QString &partnerCode)
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, xm FROM sp_wldw_lxrb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
                                 + QStringLiteral(" ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("xm")) + QStringLiteral(", id"),
                             {partnerCode});
-    while (q.next())
+    while (nextRow(q))
         items << q.value(1).toString() + kOpen + q.value(0).toString() + kClose;
     const QSignalBlocker block(c);
     c->clear();
@@ -693,7 +699,7 @@ void DocumentEntryForm::partnerCodeExit()
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, dz, dh, cz FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh"))
                                 + QStringLiteral(" LIMIT 1"),
                             {code->text()});
-    if (!q.next()) {
+    if (!nextRow(q)) {
         clear();
         return;
     }
@@ -725,7 +731,7 @@ void DocumentEntryForm::contactChanged()
     try {
         // The id is a number and travels bound, whatever the item's text holds.
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT bm, lxdh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
-        if (q.next()) {
+        if (nextRow(q)) {
             dept->setText(q.value(0).toString());
             phone->setText(q.value(1).toString());
         } else {

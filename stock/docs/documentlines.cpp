@@ -3,6 +3,7 @@
 #include "shell/helpers.h"
 #include "stock/docs/documenthooks.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 namespace kv {
 
@@ -87,7 +88,7 @@ double StandardLineRules::toStockUnit(Database &db, const QString &spbh, const Q
         QSqlQuery r = db.exec(QStringLiteral("SELECT snone, sntwo FROM sp_sp_dwb WHERE ") + db.dialect().ciEquals(QStringLiteral("spbh"))
                                   + QStringLiteral(" AND ") + db.dialect().ciEquals(QStringLiteral("dwmc")) + QStringLiteral(" LIMIT 1"),
                               {spbh, unit});
-        if (r.next()) {
+        if (nextRow(r)) {
             const double snone = r.value(0).toDouble();
             const double sntwo = r.value(1).toDouble();
             // A unit row without a first quantity cannot convert; the quantity then stays as it is.
@@ -118,7 +119,7 @@ void StandardLineRules::apply(Database &db, QVariantMap &line, const QSet<QStrin
             QSqlQuery r = db.exec(QStringLiteral("SELECT dwmc FROM sp_dwb WHERE ") + db.dialect().ciEquals(QStringLiteral("dwmc"))
                                       + QStringLiteral(" LIMIT 1"),
                                   {unit});
-            if (!r.next())
+            if (!nextRow(r))
                 throw LineRefused(QStringLiteral("没有这个单位!"));
             // The unit as its row writes it, whatever case or trailing blanks were typed.
             line.insert(kUnit, r.value(0).toString());

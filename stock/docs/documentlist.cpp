@@ -1,6 +1,7 @@
 #include "stock/docs/documentlist.h"
 
 #include "stock/docs/documentquery.h"
+#include "platform/nextrow.h"
 
 namespace kv {
 
@@ -48,7 +49,7 @@ DocumentListService::Result DocumentListService::remove(const QString &djbh, con
         if (n != 1) {
             // Audited since the list read it, or gone: say which, and change nothing.
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT sfsh FROM %1 WHERE djbh = ?").arg(m_type.headerTable()), {djbh});
-            r.message = q.next() ? kAuditedNoDelete : kDeleteFailed;
+            r.message = nextRow(q) ? kAuditedNoDelete : kDeleteFailed;
             return r;
         }
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(m_type.lineTable()), {djbh});

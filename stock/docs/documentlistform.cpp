@@ -253,14 +253,7 @@ DocumentListForm::DocumentListForm(const DocumentType &type, Database &db, QWidg
         .add(t.at(10), {m_buttons[12]});
 
     // The newest 100 headers, and the lines of the first.
-    fillHeaders(m_headers, [this] {
-        try {
-            m_headers->setRows(m_service.newest());
-        } catch (const DbError &e) {
-            showDbFailure(m_type.loadError(), e, this);
-        }
-    });
-    reloadLines();
+    loadHeaders([this] { m_headers->setRows(m_service.newest()); }, m_type.loadError());
     // Esc and the arrows work in the header grid from the start.
     openWithFocus(m_headers->view());
 }
@@ -319,9 +312,29 @@ StatusRow DocumentListForm::currentStatusRow() const
     return r;
 }
 
+template <typename Read> bool DocumentListForm::loadHeaders(Read read, const QString &failed)
+{
+    try {
+        fillHeaders(m_headers, read);
+    } catch (const DbError &e) {
+        // No header, so no lines: the previous document's stay neither under the message nor after it,
+        // and no second read of the lines adds a message of its own.
+        m_headers->setRows(RowSet());
+        m_lines->setRows(RowSet());
+        showDbFailure(failed, e, this);
+        return false;
+    }
+    reloadLines();
+    return true;
+}
+
 void DocumentListForm::reloadLines()
 {
-    const QString djbh = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
+    if (m_headers->currentRow() < 0) {
+        m_lines->setRows(RowSet());
+        return;
+    }
+    const QString djbh = m_headers->currentValue(QStringLiteral("djbh")).toString();
     try {
         m_lines->setRows(m_service.lines(djbh));
     } catch (const DbError &e) {
@@ -332,29 +345,12 @@ void DocumentListForm::reloadLines()
 
 bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
 {
-    try {
-        fillHeaders(m_headers, [&] { m_headers->load(m_db, sql, params); });
-    } catch (const DbError &e) {
-        m_headers->setRows(RowSet());
-        reloadLines();
-        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
-        return false;
-    }
-    reloadLines();
-    return true;
+    return loadHeaders([&] { m_headers->load(m_db, sql, params); }, QStringLiteral("查询过程中出现错误!"));
 }
 
 void DocumentListForm::showAll()
 {
-    fillHeaders(m_headers, [this] {
-        try {
-            m_headers->setRows(m_service.all());
-        } catch (const DbError &e) {
-            m_headers->setRows(RowSet());
-            showDbFailure(m_type.loadError(), e, this);
-        }
-    });
-    reloadLines();
+    loadHeaders([this] { m_headers->setRows(m_service.all()); }, m_type.loadError());
 }
 
 void DocumentListForm::openModal(const std::function<QDialog *(DocumentListForm &)> &factory)

@@ -82,6 +82,9 @@ protected:
 private:
     void runStatus(StatusOp op);
     void refreshCurrent();
+    // Fills the header grid through `read` and reads the first header's lines. A read that fails
+    // leaves both grids empty and says so once (`failed`, then the cause); false then.
+    template <typename Read> bool loadHeaders(Read read, const QString &failed);
     void applyStatusAvailability();
     void openModal(const std::function<QDialog *(DocumentListForm &)> &factory);
 

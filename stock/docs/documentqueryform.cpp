@@ -7,6 +7,7 @@
 #include "stock/docs/documenthooks.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/glsz_frm.h"
+#include "platform/nextrow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,7 +105,7 @@ void fillWarehouseList(QComboBox *box, Database &db)
     box->clear();
     try {
         QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (q.next())
+        while (nextRow(q))
             box->addItem(q.value(0).toString());
     } catch (const DbError &) {
         box->clear();
@@ -218,10 +219,11 @@ void DocumentQueryForm::fillLists()
         try {
             c->clear();
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
-            while (q.next())
+            while (nextRow(q))
                 c->addItem(q.value(0).toString());
             c->setCurrentIndex(-1);
         } catch (const DbError &) {
+            c->clear();
         }
     }
     if (m_extension)

@@ -3,6 +3,7 @@
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <algorithm>
 
@@ -99,7 +100,7 @@ QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QStrin
 {
     QList<qint64> ids;
     QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh});
-    while (q.next())
+    while (nextRow(q))
         ids << q.value(0).toLongLong();
     return ids;
 }

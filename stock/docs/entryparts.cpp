@@ -11,6 +11,7 @@
 #include "stock/docs/entrygrid.h"
 #include "stock/docs/headergrid.h"
 #include "stock/family/glsz_frm.h"
+#include "platform/nextrow.h"
 
 #include <QDateEdit>
 #include <QDialog>
@@ -164,7 +165,7 @@ void EntryParts::lookUpHandler()
     }
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
                             {code->text()});
-    name->setText(q.next() ? q.value(0).toString() : QString());
+    name->setText(nextRow(q) ? q.value(0).toString() : QString());
 }
 
 void EntryParts::pickPerson()
@@ -197,7 +198,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
             return;
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh")) + QStringLiteral(" LIMIT 1"),
                                 {code->text()});
-        if (!q.next()) {
+        if (!nextRow(q)) {
             showInfo(QStringLiteral("没有这个商品编号!"), &m_form);
             refocus(code);
             return;
@@ -211,7 +212,7 @@ void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &dup
                                 + QStringLiteral(" ORDER BY kv_fold(spbh) LIMIT 2"),
                             {like});
     QList<QSqlRecord> hits;
-    while (q.next())
+    while (nextRow(q))
         hits << q.record();
     if (hits.isEmpty()) {
         showInfo(QStringLiteral("没有这个条形码的商品信息!"), &m_form);

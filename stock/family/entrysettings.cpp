@@ -2,6 +2,7 @@
 
 #include "schema/schema.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 namespace kv {
 
@@ -27,7 +28,7 @@ EntrySettingRow EntrySettings::row(const QString &word)
 {
     EntrySettingRow r;
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT bt, sz FROM sp_kdszb WHERE gjz = ? LIMIT 1"), {m_type.settingsKey(word)});
-    if (q.next()) {
+    if (nextRow(q)) {
         r.exists = true;
         r.bt = q.value(0).toString();
         r.sz = q.value(1).toString();
@@ -73,7 +74,7 @@ QString EntrySettings::staffName(const QString &code)
     if (code.isEmpty())
         return QString();
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"), {code});
-    return q.next() ? q.value(0).toString() : QString();
+    return nextRow(q) ? q.value(0).toString() : QString();
 }
 
 QString EntrySettings::partnerName(const QString &code)
@@ -81,7 +82,7 @@ QString EntrySettings::partnerName(const QString &code)
     if (code.isEmpty())
         return QString();
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh")) + QStringLiteral(" LIMIT 1"), {code});
-    return q.next() ? q.value(0).toString() : QString();
+    return nextRow(q) ? q.value(0).toString() : QString();
 }
 
 QString EntrySettings::check(EntrySettingsValues &values, const QStringList &warehouses, const QStringList &types,
@@ -106,7 +107,7 @@ QString EntrySettings::check(EntrySettingsValues &values, const QStringList &war
         if (staffName) staffName->clear();
         if (!code.isEmpty()) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT ryxm, ryty, rybh FROM sp_ryb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"), {code});
-            if (!q.next())
+            if (!nextRow(q))
                 return refuse(QStringLiteral("jbr"), QStringLiteral("人员信息中没有这个人员编号!"));
             if (q.value(1).toString() == QLatin1String("Y"))
                 return refuse(QStringLiteral("jbr"), QStringLiteral("这个人员信息已经被停用,不能再用!"));
@@ -142,7 +143,7 @@ QString EntrySettings::check(EntrySettingsValues &values, const QStringList &war
         if (partnerName) partnerName->clear();
         if (!code.isEmpty()) {
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT wldwmc, ty, wldwbh FROM sp_wldwb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("wldwbh")) + QStringLiteral(" LIMIT 1"), {code});
-            if (!q.next())
+            if (!nextRow(q))
                 return refuse(QStringLiteral("wldw"), noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"));
             if (q.value(1).toString() == QLatin1String("Y"))
                 return refuse(QStringLiteral("wldw"), QStringLiteral("这个") + noun + QStringLiteral("编号已经被停用,不能再用!"));

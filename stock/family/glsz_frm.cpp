@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,18 +192,22 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
 
 void EntrySettingsForm::fillLists()
 {
-    // Each list on its own; a failure leaves it short or empty.
+    // Each list on its own; a failure leaves it empty.
     QStringList warehouses, types;
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (q.next()) warehouses << q.value(0).toString();
-    } catch (const DbError &) {}
+        while (nextRow(q)) warehouses << q.value(0).toString();
+    } catch (const DbError &) {
+        warehouses.clear();
+    }
     if (!m_type.typeColumn.isEmpty()) {
         try {
             // Column and table come from the compiled-in descriptor.
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
-            while (q.next()) types << q.value(0).toString();
-        } catch (const DbError &) {}
+            while (nextRow(q)) types << q.value(0).toString();
+        } catch (const DbError &) {
+            types.clear();
+        }
     }
     for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it) {
         auto *c = qobject_cast<QComboBox *>(it.value());

@@ -3,6 +3,7 @@
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,10 +20,10 @@ QStringList listOf(Database &db, const QString &sql)
     QStringList out;
     try {
         QSqlQuery q = db.exec(sql);
-        while (q.next())
+        while (nextRow(q))
             out << q.value(0).toString();
     } catch (const DbError &) {
-        // The list concerned stays empty.
+        out.clear();  // the list concerned stays empty, not short
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include "stock/docs/documentqueryform.h"
 #include "stock/family/glsz_frm.h"
 #include "stock/reports/documentprint.h"
+#include "platform/nextrow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -57,7 +58,7 @@ void fillCombo(QComboBox *c, Database &db, const QString &sql, const QString &ke
     c->clear();
     try {
         QSqlQuery q = db.exec(sql);
-        while (q.next())
+        while (nextRow(q))
             c->addItem(q.value(0).toString());
     } catch (const DbError &) {
         c->clear();
@@ -148,7 +149,7 @@ RowSet detailRows(QSqlQuery &q)
     const int at = rs.fieldIndex(QStringLiteral("kdrq"));
     const int term = rs.fieldIndex(QStringLiteral("fkqx"));
     DateRun kdrq(true), fkqx(false);
-    while (q.next()) {
+    while (nextRow(q)) {
         QVariantList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)

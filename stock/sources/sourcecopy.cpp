@@ -4,6 +4,7 @@
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/docs/documentlines.h"
+#include "platform/nextrow.h"
 
 namespace kv {
 
@@ -102,7 +103,7 @@ QString SourcePickerCopy::stockUnitOf(const QString &spbh) const
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT spdwmc FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh"))
                                 + QStringLiteral(" LIMIT 1"),
                             {spbh});
-    return q.next() ? q.value(0).toString() : QString();
+    return nextRow(q) ? q.value(0).toString() : QString();
 }
 
 LineSet::Fields SourcePickerCopy::lineFields(const SourceRoute &route, const QVariantMap &line, const QString &documentNumber) const

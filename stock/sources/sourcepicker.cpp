@@ -134,7 +134,9 @@ void SourcePicker::showAll()
     try {
         setHeaders(DocumentListService(m_db, m_source).all());
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        // As the first load: nothing of the list that failed stays, and one message says so.
+        setHeaders(RowSet());
+        showDbFailure(m_source.loadError(), e, this);
     }
 }
 

@@ -31,6 +31,7 @@
 
 #ifdef KV_POSTING_WITH_DOCS
 #include "stock/posting/statusadapter.h"
+#include "platform/nextrow.h"
 #endif
 
 namespace kv::stockviews {
@@ -69,9 +70,10 @@ void fillCombo(QComboBox *c, Database &db, const QString &sql)
     c->clear();
     try {
         QSqlQuery q = db.exec(sql);
-        while (q.next())
+        while (nextRow(q))
             c->addItem(q.value(0).toString());
     } catch (const DbError &) {
+        c->clear();
     }
     c->setCurrentText(keep);
 }

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,7 +83,7 @@ NameSuggester::Rows GoodsLookup::rows(const QString &text) const
                                 + QStringLiteral(" order by ") + SqlDialect::ciOrder(column) + QStringLiteral(", ")
                                 + SqlDialect::ciOrder(QStringLiteral("spbh")) + QStringLiteral(" limit 5"),
                             {QStringLiteral("%") + text + QStringLiteral("%")});
-    while (q.next()) {
+    while (nextRow(q)) {
         if (m_kind == Name)
             rows << QStringList{q.value(2).toString(), q.value(0).toString()};
         else

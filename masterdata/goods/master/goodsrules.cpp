@@ -4,6 +4,7 @@
 #include "masterdata/masterlist/mastertable.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
+#include "platform/nextrow.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -57,7 +58,7 @@ QStringList unitNames(Database &db)
     QStringList out;
     try {
         QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
-        while (q.next())
+        while (nextRow(q))
             out << q.value(0).toString();
     } catch (const DbError &) {
         out.clear();
@@ -282,7 +283,7 @@ QList<QVariant> LinkSet::apply(Database &db, const QString &spbh) const
         QSqlQuery q = db.exec(QStringLiteral("insert into %1 (spbh, %2) values (%3) returning id")
                                   .arg(info.table, info.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                               params);
-        newIds << (q.next() ? q.value(0) : QVariant());
+        newIds << (nextRow(q) ? q.value(0) : QVariant());
     }
     return newIds;
 }
@@ -337,7 +338,7 @@ Refusal checkLinkEntry(Database &db, LinkKind kind, LinkEntry &e, const QStringL
     QSqlQuery q = db.exec(QStringLiteral("select wldwmc, ty, wldwbh from sp_wldwb where ") + db.dialect().ciEquals(QStringLiteral("wldwbh"))
                               + QStringLiteral(" limit 1"),
                           {e.partner});
-    if (!q.next())
+    if (!nextRow(q))
         return {QStringLiteral("%1信息中没有这个%1编号!").arg(who), LinkPartner};
     if (q.value(1).toString() == QLatin1String("Y"))
         return {QStringLiteral("这个%1编号已经被停用,不能再用!").arg(who), LinkPartner};

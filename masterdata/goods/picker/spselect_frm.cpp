@@ -9,6 +9,7 @@
 #include "platform/grid/listgrid.h"
 #include "shell/rights.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -201,7 +202,7 @@ void Tsp_spselect_frm::goodsSaved(const QString &spbh)
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM sp_spb WHERE ") + m_db.dialect().ciEquals(QStringLiteral("spbh"))
                                 + QStringLiteral(" LIMIT 1"),
                             {spbh});
-    if (!q.next())
+    if (!nextRow(q))
         return;
     RowSet &rows = m_goods->rowsRef();
     if (rows.fields.isEmpty())

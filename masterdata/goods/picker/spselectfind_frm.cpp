@@ -6,6 +6,7 @@
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -86,8 +87,10 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
                 } else {
                     try {
                         QSqlQuery q = m_target.database().exec(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
-                        while (q.next()) c->addItem(q.value(0).toString());
-                    } catch (const DbError &) {}
+                        while (nextRow(q)) c->addItem(q.value(0).toString());
+                    } catch (const DbError &) {
+                        c->clear();
+                    }
                 }
                 c->setEditText(QString());
                 w = c;

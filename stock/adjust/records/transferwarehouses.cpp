@@ -3,6 +3,7 @@
 #include "stock/docs/documentquery.h"
 #include "stock/docs/documentqueryform.h"
 #include "stock/reports/documentprint.h"
+#include "platform/nextrow.h"
 
 #include <QComboBox>
 #include <QSqlQuery>
@@ -29,7 +30,7 @@ bool findWarehouse(Database &db, QString &name, QString &code)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ckbh, ckmc FROM sp_ckb WHERE ") + db.dialect().ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
                           {name});
-    if (!q.next())
+    if (!nextRow(q))
         return false;
     code = q.value(0).toString();
     name = q.value(1).toString();

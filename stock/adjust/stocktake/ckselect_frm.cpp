@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/session.h"
+#include "platform/nextrow.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -49,9 +50,10 @@ Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(pare
     // The names as they are now; the list is not refreshed while the picker lives.
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (q.next())
+        while (nextRow(q))
             m_combo->addItem(q.value(0).toString());
     } catch (const DbError &) {
+        m_combo->clear();
     }
     m_combo->setCurrentIndex(-1);
 }

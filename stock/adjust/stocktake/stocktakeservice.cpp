@@ -5,6 +5,7 @@
 #include "stock/family/documentnumber.h"
 #include "stock/family/goodslineinsert.h"
 #include "stock/posting/stocktakereplace.h"
+#include "platform/nextrow.h"
 
 namespace kv {
 
@@ -42,7 +43,7 @@ std::vector<StockTakeLine> StockTakeService::loadWarehouse(const QString &ckmc, 
                             {ckbh});
     if (q.size() > 0)
         out.reserve(q.size());
-    while (q.next()) {
+    while (nextRow(q)) {
         StockTakeLine l;
         l.spbh = q.value(0).toString();
         l.kcsl = q.value(1).toDouble();
@@ -69,7 +70,7 @@ std::vector<StockTakeLine> StockTakeService::loadDocument(const QString &djbh)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT id, %1 FROM sp_sppdjlb WHERE kv_fold(djbh) = kv_fold(?) ORDER BY id").arg(kLineColumns), {djbh});
     std::vector<StockTakeLine> out;
-    while (q.next()) {
+    while (nextRow(q)) {
         StockTakeLine l;
         l.id = q.value(0).toLongLong();
         QString *texts[] = {&l.spbh, &l.spmc, &l.sptxm, &l.spgg, &l.spdwmc, &l.spflbh, &l.spflmc};
