@@ -695,7 +695,8 @@ void TestTemplates::textsAsTyped_data()
     QTest::addColumn<double>("minPt");
     QTest::addColumn<double>("maxPt");
     QTest::addColumn<bool>("heading");
-    // maxPt 0: the template's size; heading: the text is the column's title.
+    // tmpl: a shipped template's short name, or its path in the source tree; maxPt 0: the template's size;
+    // heading: the text is the column's title.
     struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; };
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     const QList<Case> cases = {
@@ -762,6 +763,9 @@ void TestTemplates::textsAsTyped_data()
         {"can pack cut, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24"), s("罐/箱（整…")}, 5.5, 5.5},
         {"air conditioner cut, count summary", "sppdhz", "spmc", "美的（Midea）1.5匹变频空调挂机KFR-35GW",
          {s("美的（Midea）1.5匹"), s("变频空调挂机…")}, 5.5, 5.5},
+        // Nor inside the unit: "27英" over "寸…".
+        {"monitor cut, stock price list", "stock/views/report/sp_kcbj1", "spgg", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏",
+         {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
@@ -779,7 +783,9 @@ void TestTemplates::textsAsTyped()
     QFETCH(double, maxPt);
     QFETCH(bool, heading);
     Template t;
-    QVERIFY(t.load(QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
+    // A template of another folder is named by its path in the source tree.
+    QVERIFY(t.load(tmpl.contains(QLatin1Char('/')) ? QStringLiteral(KV_SOURCE_DIR "/") + tmpl + QStringLiteral(".frf")
+                                                    : QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
     // The text in its column, figures in the number columns, the rest short.
     Data d;
     QStringList row;
