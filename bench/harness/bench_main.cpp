@@ -45,7 +45,7 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^types-")), 1.5},
         {QRegularExpression(QStringLiteral("^datefit-")), 2.0},
         // The fitting's growth is the 4,000-character memo against the 1,000-character one.
-        {QRegularExpression(QStringLiteral("^textfit-memo-growth")), 5.0},
+        {QRegularExpression(QStringLiteral("^textfit-(memo|letters)-growth")), 5.0},
         {QRegularExpression(QStringLiteral("^textfit-")), 20.0},
     };
     for (const auto &a : aims)

@@ -2,6 +2,9 @@
 // box holds whole, fitted as the print fits it (fitCell), against one QTextLayout pass laying the same
 // text out in the same box at the memo's size.
 // BENCH textfit-memo-growth file <4000-ms> <1000-ms> <ratio>: how the fitting grows with the text.
+// BENCH textfit-letters-1000|textfit-letters-4000 file <ours-ms> <floor-ms> <ratio>: the same for a memo
+// of letters without a blank (a pasted key or hash), which breaks only between its characters.
+// BENCH textfit-letters-growth file <4000-ms> <1000-ms> <ratio>: how that grows with the text.
 // BENCH textfit-list-5000 file <ours-ms> <floor-ms> <ratio>: the name and spec cells of a 5,000-row
 // list of goods with long names, each fitted, against one QTextLayout pass per cell in its box.
 // Both sides must come out whole (every character on its lines). --small: the list has 500 rows.
@@ -15,6 +18,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTextLayout>
+#include <cmath>
 #include <cstdio>
 
 using namespace kv::report;
@@ -47,6 +51,19 @@ QString remark(int length)
     for (int i = 0; out.size() < length; ++i)
         out += sentences[i % sentences.size()];
     return out.left(length);
+}
+
+// Letters without a blank, as a pasted key or hash: the same letters for every run.
+QString letters(int length)
+{
+    QString out;
+    quint32 seed = 79;
+    while (out.size() < length) {
+        seed = seed * 1664525u + 1013904223u;
+        const int k = int((seed >> 16) % 52);
+        out += QChar(k < 26 ? 'A' + k : 'a' + k - 26);
+    }
+    return out;
 }
 
 // Goods names and specs as users type them, each row its own.
@@ -117,30 +134,37 @@ int main(int argc, char **argv)
     // A summary memo across the page, tall enough to hold its text whole at its own size.
     const QFont memoFont = printFont(9, &paper);
     const double memoWidth = px(180 - 1);
-    QMap<int, double> memoMs;
-    for (const int length : {1000, 4000}) {
-        const QString text = remark(length);
-        QTextLayout probe(text, memoFont, &paper);
-        probe.beginLayout();
-        int lines = 0;
-        for (QTextLine l = probe.createLine(); l.isValid(); l = probe.createLine(), ++lines)
-            l.setLineWidth(memoWidth);
-        probe.endLayout();
-        const double boxHeight = (lines * 1.25 + 1) * QFontMetricsF(memoFont, &paper).height();
-        CellFit fit;
-        int placed = 0;
-        const Medians m = alternate(rounds, budget, [&] { fit = fitCell(text, memoFont, &paper, memoWidth, boxHeight); },
-                                    [&] { placed = layoutPass(text, memoFont, &paper, memoWidth); });
-        if (squeezed(fit.lines.join(QString())) != squeezed(text) || fit.pointSize != 9 || placed != length) {
-            std::printf("# textfit memo of %d characters: %d lines at %.2f pt, %s; the floor placed %d\n", length, int(fit.lines.size()),
-                        fit.pointSize, fit.cut ? "cut" : "not whole", placed);
-            ok = false;
+    // Each memo as long as asked, in a box whose lines hold it whole at its size.
+    auto memos = [&](const char *name, const std::function<QString(int)> &make) {
+        QMap<int, double> ms;
+        for (const int length : {1000, 4000}) {
+            const QString text = make(length);
+            QTextLayout probe(text, memoFont, &paper);
+            probe.beginLayout();
+            int lines = 0;
+            for (QTextLine l = probe.createLine(); l.isValid(); l = probe.createLine(), ++lines)
+                l.setLineWidth(memoWidth);
+            probe.endLayout();
+            // A layout may leave a word longer than a line on one line; the box holds its width anyhow.
+            lines = std::max(lines, int(std::ceil(QFontMetricsF(memoFont, &paper).horizontalAdvance(text) / memoWidth)));
+            const double boxHeight = (lines * 1.25 + 1) * QFontMetricsF(memoFont, &paper).height();
+            CellFit fit;
+            int placed = 0;
+            const Medians m = alternate(rounds, budget, [&] { fit = fitCell(text, memoFont, &paper, memoWidth, boxHeight); },
+                                        [&] { placed = layoutPass(text, memoFont, &paper, memoWidth); });
+            if (squeezed(fit.lines.join(QString())) != squeezed(text) || fit.pointSize != 9 || placed != length) {
+                std::printf("# textfit %s of %d characters: %d lines at %.2f pt, %s; the floor placed %d\n", name, length,
+                            int(fit.lines.size()), fit.pointSize, fit.cut ? "cut" : "not whole", placed);
+                ok = false;
+            }
+            const QByteArray scenario = "textfit-" + QByteArray(name) + '-' + QByteArray::number(length);
+            report(scenario.constData(), QStringLiteral("file"), m.ours, m.floor);
+            ms[length] = m.ours;
         }
-        const QByteArray scenario = "textfit-memo-" + QByteArray::number(length);
-        report(scenario.constData(), QStringLiteral("file"), m.ours, m.floor);
-        memoMs[length] = m.ours;
-    }
-    report("textfit-memo-growth", QStringLiteral("file"), memoMs[4000], memoMs[1000]);
+        report(("textfit-" + QByteArray(name) + "-growth").constData(), QStringLiteral("file"), ms[4000], ms[1000]);
+    };
+    memos("memo", remark);
+    memos("letters", letters);
 
     // The count sheet's name (26 mm) and spec (16 mm) columns, one row of 7 mm each, at 8 pt.
     const int rows = small ? 500 : 5000;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <cmath>
 #include <limits>
 
@@ -384,12 +386,12 @@ constexpr double kWordFloorPt = 6.0;
 constexpr double kCharFloorPt = 5.5;
 
 // How good a place is to end a line before a character, best first: where the text itself lets a
-// line end, after a blank or between wide (Chinese) and other script first, else between ideographs
-// or after a dash or slash before a letter; beside a symbol or between a letter and a digit; inside
+// line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash or
+// a hyphen before a letter), all of one rank; beside a symbol or between a letter and a digit; inside
 // a word; inside a number (read as another number). Kept: the line-breaking rules keep the two
-// characters together (closing punctuation after, an opening bracket before); only a cut text that
-// has no other place on its line breaks there. Never: inside a character or a run of blanks.
-enum Rank { Blank, Opportunity, BesideSymbol, InsideWord, InsideNumber, Kept, Never };
+// characters together (closing punctuation or a hyphen after, an opening bracket before); only a cut
+// text that has no other place on its line breaks there. Never: inside a character or a run of blanks.
+enum Rank { Own, BesideSymbol, InsideWord, InsideNumber, Kept, Never };
 
 bool partOfNumber(const QString &t, int i)
 {
@@ -416,6 +418,13 @@ bool keptWithPrevious(QChar c)
         return true;
     static const QString kept = QStringLiteral("，。、；：！？．,.;:!?/%‰℃°…‥・");
     return kept.contains(c);
+}
+
+// A hyphen joins what stands before it to what follows: a line may end after it, never before it
+// ("DN50-PN16-" over "304不锈钢", not "DN50-PN16" over "-304…", read as minus 304).
+bool isHyphen(QChar c)
+{
+    return c == QLatin1Char('-') || c.unicode() == 0x2010;
 }
 
 // What never ends a line: opening brackets and quotes.
@@ -445,7 +454,7 @@ int unitAt(const QString &t, int at)
         QStringLiteral("磅"), QStringLiteral("瓦"), QStringLiteral("伏"), QStringLiteral("安"), QStringLiteral("度"), QStringLiteral("个"),
         QStringLiteral("只"), QStringLiteral("件"), QStringLiteral("包"), QStringLiteral("箱"), QStringLiteral("瓶"), QStringLiteral("罐"),
         QStringLiteral("袋"), QStringLiteral("盒"), QStringLiteral("支"), QStringLiteral("条"), QStringLiteral("张"), QStringLiteral("片"),
-        QStringLiteral("粒"), QStringLiteral("台"), QStringLiteral("套"), QStringLiteral("层"), QStringLiteral("抽"), QStringLiteral("号"),
+        QStringLiteral("粒"), QStringLiteral("台"), QStringLiteral("套"), QStringLiteral("层"), QStringLiteral("级"), QStringLiteral("抽"), QStringLiteral("号"),
         QStringLiteral("码"), QStringLiteral("匹"), QStringLiteral("卷"), QStringLiteral("桶"), QStringLiteral("提"), QStringLiteral("双"),
         QStringLiteral("对"), QStringLiteral("本"), QStringLiteral("册"), QStringLiteral("块"), QStringLiteral("根"), QStringLiteral("枚"),
         QStringLiteral("颗"), QStringLiteral("节"), QStringLiteral("页"), QStringLiteral("份"), QStringLiteral("组"), QStringLiteral("排"),
@@ -457,9 +466,12 @@ int unitAt(const QString &t, int at)
     if (at < 0 || at >= t.size())
         return 0;
     if (t[at].isLetter() && !isWide(t[at])) {
+        // No unit is longer than four letters: a longer run is read no further, so a text of letters
+        // alone costs as much as any other.
+        auto latinLetter = [&t](int i) { return i < t.size() && t[i].isLetter() && !isWide(t[i]); };
         int end = at;
-        while (end < t.size() && t[end].isLetter() && !isWide(t[end])) ++end;
-        return latin.contains(t.mid(at, end - at)) ? end - at : 0;
+        while (end - at <= 4 && latinLetter(end)) ++end;
+        return !latinLetter(end) && latin.contains(t.mid(at, end - at)) ? end - at : 0;
     }
     for (const QString &w : chinese)
         if (QStringView(t).mid(at).startsWith(w)) return int(w.size());
@@ -481,50 +493,87 @@ struct Layout {
     int end = -1;  // a cut text: where its last line ends before "…"; -1 where no place leaves room
 };
 
-// What a layout costs, compared in this order: the places its lines end at (the worse the place
-// the more), lines of a lone unit or character, numbers parted from their units, then how uneven
-// its lines are; the fewer lines last.
+// What a layout costs, compared in this order: its lines, no more than filling each line to its last
+// place gives; the places they end at (the worse the place the more, the text's own places all
+// alike); lines of a lone unit or character; numbers parted from their units; how uneven its lines are.
 struct Cost {
+    int lines = 0;
     qint64 places = 0;
     int lone = 0, units = 0;
     double uneven = 0;
-    int lines = 0;
     bool operator<(const Cost &o) const
     {
+        if (lines != o.lines) return lines < o.lines;
         if (places != o.places) return places < o.places;
         if (lone != o.lone) return lone < o.lone;
         if (units != o.units) return units < o.units;
-        if (uneven != o.uneven) return uneven < o.uneven;
-        return lines < o.lines;
+        return uneven < o.uneven;
     }
-    Cost operator+(const Cost &o) const { return {places + o.places, lone + o.lone, units + o.units, uneven + o.uneven, lines + o.lines}; }
+    Cost operator+(const Cost &o) const { return {lines + o.lines, places + o.places, lone + o.lone, units + o.units, uneven + o.uneven}; }
 };
 
-// A text's places to end a line, ranked, and how far every position stands from its start: measured
-// once, character by character, in the font's own size; at any other size the font is scaled by its
-// em, so each size costs one look at the font.
+// A text's places to end a line, ranked, and where every position stands as the text is drawn
+// (kerning included) and each character's advance alone, measured once in the font's own size; at
+// any other size the font is scaled by its em, so each size costs one look at the font.
 class Measured {
 public:
     Measured(const QString &text, const QFont &font, QPaintDevice *device)
         : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
-          m_x(m_n + 1, 0), m_ink(m_n + 1, 0)
+          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
         m_em = emOf(fm);
         m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
         QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+        QList<int> ends;  // where each character ends
         for (int a = 0; a < m_n;) {
             graphemes.setPosition(a);
             const int b = std::max(a + 1, int(graphemes.toNextBoundary()));
             const double w = b - a == 1 ? fm.horizontalAdvance(text[a]) : fm.horizontalAdvance(text.mid(a, b - a));
-            for (int k = a + 1; k <= b; ++k) m_x[k] = m_x[a] + (k == b ? w : 0);
+            for (int k = a + 1; k <= b; ++k) {
+                m_lastStart[k] = a;
+                m_lastWidth[k] = w;
+            }
             if (b < m_n) m_rank[b] = rankAt(b, lines);
+            ends << b;
             a = b;
+        }
+        // Where each character starts as the text is drawn on one line, kerning included: set in
+        // pieces of a few dozen characters, each position read from its own piece (so it costs as
+        // much as the piece is long, not the text), the kerning of the two characters where two
+        // pieces meet added.
+        constexpr int kPiece = 48;
+        QTextOption unbroken;
+        unbroken.setWrapMode(QTextOption::NoWrap);
+        double x = 0;
+        for (int g = 0, from = 0; g < ends.size();) {
+            int last = g;
+            while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
+            const int to = ends[last];
+            QTextLayout piece(text.mid(from, to - from), font, device);
+            piece.setTextOption(unbroken);
+            piece.beginLayout();
+            QTextLine line = piece.createLine();
+            line.setLineWidth(1e6);
+            piece.endLayout();
+            for (int k = from; k < to; ++k)
+                m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + line.cursorToX(k - from) : m_x[k - 1];
+            x += line.cursorToX(to - from);
+            if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1) {
+                const QChar a = text[to - 1], b = text[to];
+                if (!isWide(a) && !isWide(b) && !a.isSpace() && !b.isSpace())
+                    x += fm.horizontalAdvance(text.mid(to - 1, 2)) - m_lastWidth[to] - m_lastWidth[to + 1];
+            }
+            m_x[to] = x;
+            from = to;
+            g = last + 1;
         }
         for (int k = 1; k <= m_n; ++k) {
             m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
-            m_unit[k] = k < m_n && m_text[k - 1].isDigit() && unitAt(m_text, k) > 0;
+            // Before a number's unit and inside it ("27" over "英寸", "27英" over "寸").
+            if (k < m_n && m_text[k - 1].isDigit())
+                for (int u = unitAt(m_text, k); u > 0; --u) m_unit[k + u - 1] = true;
         }
     }
 
@@ -541,12 +590,19 @@ public:
 
     int size() const { return m_n; }
     QString line(int from, int to) const { return m_text.mid(from, m_ink[to] - from); }
-    double width(int from, int to) const { return m_x[m_ink[to]] - m_x[from]; }
+    // A line as drawn: from where its first character stands to the end of its last, blanks after
+    // it not counted.
+    double width(int from, int to) const
+    {
+        const int end = m_ink[to];
+        return end <= from ? 0 : m_x[m_lastStart[end]] - m_x[from] + m_lastWidth[end];
+    }
     bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
     bool oneLine(double limit) const { return width(0, m_n) <= limit; }
 
-    // The fewest lines the text takes ending them at places of rank `worst` or better, each line as
-    // long as it can be; more than `room` when a piece is wider than a line or it takes more.
+    // The fewest lines the text takes ending them at places of rank `worst` or better, each line
+    // filled to the last such place it reaches; more than `room` when a piece is wider than a line or
+    // it takes more.
     int fewestLines(double limit, int worst, int room) const
     {
         int lines = 0;
@@ -561,21 +617,44 @@ public:
         return lines;
     }
 
-    // Lines, no more than `room`, that end at the best places (Cost): the text breaks where it reads
-    // best and no more often than it must ("DN50-PN16-304" over "不锈钢", not "DN50-PN16-304不锈" over
-    // "钢"), a number keeps its unit, and among equal places the lines are as even as they can be
-    // ("库存" over "单位", not "库存单" over "位"). Each line start looks only as far as a line reaches.
-    QList<int> placed(double limit, int worst, int room) const
+    // Lines that end at places of rank `worst` or better, as few as filling each line gives, and
+    // among those the cheapest (Cost): a lone unit or ideograph on no line, a number with its unit,
+    // the lines as even as they can be ("库存" over "单位", not "库存单" over "位"). Each line start
+    // looks only as far as a line reaches, so the cost grows with the text's length.
+    QList<int> placed(double limit, int worst) const
     {
-        Solution s = solve(limit, worst, 0, 0);
-        if (s.lines <= room) return s.starts;
-        if (room <= 4) return solve(limit, worst, 0, room).starts;
-        // A long text in a box it nearly fills: each line costs the more until the text fits.
-        for (qint64 perLine = 1; perLine <= (qint64(1) << 40); perLine *= 4) {
-            s = solve(limit, worst, perLine, 0);
-            if (s.lines <= room) return s.starts;
+        static constexpr int kCost[] = {1, 4, 16, 64};  // by Rank
+        const int n = m_n;
+        // How far a line starting at each position reaches: never less for a later start.
+        QList<int> far(n, 0);
+        for (int i = 0, k = 0; i < n; ++i) {
+            k = std::max(k, i);
+            while (k < n && width(i, k + 1) <= limit) ++k;
+            far[i] = k;
         }
-        return {};
+        const Cost unset{std::numeric_limits<int>::max()};
+        QList<Cost> best(n + 1, unset);
+        QList<int> next(n + 1, n);
+        best[n] = Cost{};
+        for (int i = n - 1; i >= 0; --i) {
+            if (i > 0 && m_rank[i] > worst) continue;
+            for (int j = i + 1; j <= far[i]; ++j) {
+                if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
+                const double w = width(i, j) / limit;
+                const Cost step{1, j < n ? kCost[m_rank[j]] : 0, (i > 0 || j < n) && lone(i, j) ? 1 : 0, j < n && m_unit[j] ? 1 : 0, w * w};
+                const Cost c = step + best[j];
+                if (c < best[i]) {
+                    best[i] = c;
+                    next[i] = j;
+                }
+            }
+        }
+        QList<int> starts;
+        if (best[0].lines == unset.lines)
+            return starts;
+        for (int i = 0; i < n; i = next[i])
+            starts << i;
+        return starts;
     }
 
     // The lines of a text too long for its box: each ends at the best place its line reaches, the
@@ -621,13 +700,11 @@ private:
             return Never;  // a blank ends the line before it only after its run
         int before = k - 1;
         while (before > 0 && m_text[before].isSpace()) --before;
-        if (keptWithPrevious(b) || keptWithNext(m_text[before]))
+        if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
             return Kept;
         lines.setPosition(k);
-        if (a.isSpace() || (lines.isAtBoundary() && isWide(a) != isWide(b)))
-            return Blank;
-        if (lines.isAtBoundary())
-            return Opportunity;
+        if (a.isSpace() || lines.isAtBoundary())
+            return Own;
         if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
             return InsideNumber;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
@@ -643,65 +720,16 @@ private:
         return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || unitAt(m_text, from) == length;
     }
 
-    struct Solution {
-        QList<int> starts;
-        int lines = 0;
-    };
-    // The cheapest lines with `perLine` added to each line's cost; with `layers`, no more lines than
-    // that, else as many as are cheapest.
-    Solution solve(double limit, int worst, qint64 perLine, int layers) const
-    {
-        static constexpr int kCost[] = {1, 2, 4, 16, 64};  // by Rank
-        const int n = m_n;
-        // How far a line starting at each position reaches: never less for a later start.
-        QList<int> far(n, 0);
-        for (int i = 0, k = 0; i < n; ++i) {
-            k = std::max(k, i);
-            while (k < n && width(i, k + 1) <= limit) ++k;
-            far[i] = k;
-        }
-        const int rows = layers > 0 ? layers + 1 : 1;
-        const Cost unset{std::numeric_limits<qint64>::max()};
-        QList<QList<Cost>> best(rows, QList<Cost>(n + 1, unset));
-        QList<QList<int>> next(rows, QList<int>(n + 1, n));
-        for (int l = 0; l < rows; ++l) best[l][n] = Cost{};
-        for (int l = layers > 0 ? 1 : 0; l < rows; ++l) {
-            const QList<Cost> &after = best[layers > 0 ? l - 1 : l];
-            for (int i = n - 1; i >= 0; --i) {
-                if (i > 0 && m_rank[i] > worst) continue;
-                for (int j = i + 1; j <= far[i]; ++j) {
-                    if (!endsLine(j, worst) || after[j].places == unset.places) continue;
-                    const double w = width(i, j) / limit;
-                    const Cost step{j < n ? kCost[m_rank[j]] + perLine : 0, (i > 0 || j < n) && lone(i, j) ? 1 : 0,
-                                    j < n && m_unit[j] ? 1 : 0, w * w, 1};
-                    const Cost c = step + after[j];
-                    if (c < best[l][i]) {
-                        best[l][i] = c;
-                        next[l][i] = j;
-                    }
-                }
-            }
-        }
-        Solution s;
-        const int top = rows - 1;
-        if (best[top][0].places == unset.places) {
-            s.lines = std::numeric_limits<int>::max();
-            return s;
-        }
-        s.lines = best[top][0].lines;
-        for (int i = 0, l = top; i < n; i = next[l][i], l = layers > 0 ? l - 1 : l)
-            s.starts << i;
-        return s;
-    }
-
     const QString &m_text;
     int m_n;
     QFont m_font;
     QPaintDevice *m_device;
     double m_em = 1, m_ellipsis = 0;
     QList<int> m_rank;
-    QList<bool> m_unit;  // a number's unit follows
-    QList<double> m_x;
+    QList<bool> m_unit;  // a number parted from its unit there
+    QList<double> m_x;   // where each position stands on one line, kerning included
+    QList<int> m_lastStart;       // the character that ends at each position: where it starts,
+    QList<double> m_lastWidth;    // and its advance alone, as it is drawn last on a line
     QList<int> m_ink;  // each position less the blanks before it
 };
 
@@ -728,10 +756,10 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
     };
     auto laid = [&](double s, int worst) {
         const Measured::Size z = m.at(s, width, height, slack);
-        return Layout{m.placed(z.limit, worst, z.capacity), s, false};
+        return Layout{m.placed(z.limit, worst), s, false};
     };
-    if (const double s = largest(wordFloor, pt, Opportunity))
-        return laid(s, Opportunity);
+    if (const double s = largest(wordFloor, pt, Own))
+        return laid(s, Own);
     // Else between characters too. Not down to 6 pt does it break inside a word or a number where
     // beside a symbol or between a letter and a digit fits, nor inside a number where inside a word
     // fits: "2.5m" over "m" reads as 2.5 metres.
@@ -742,13 +770,13 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         // Parting a number is the last resort: lines at better places down to 5.5 pt win over it
         // ("三星（Samsung）" over "27英寸…", not "…）2" over "7英寸…", read as 7 inches). A single
         // smaller line does not: a code of digits alone stays on its lines at 6 pt or more.
-        if (const double s = largest(charFloor, wordFloor, Opportunity); s && !m.oneLine(m.at(s, width, height, slack).limit))
-            return laid(s, Opportunity);
+        if (const double s = largest(charFloor, wordFloor, Own); s && !m.oneLine(m.at(s, width, height, slack).limit))
+            return laid(s, Own);
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
     // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85).
-    for (const int worst : {int(Opportunity), int(BesideSymbol), int(InsideWord), int(InsideNumber)})
+    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(InsideNumber)})
         if (const double s = largest(charFloor, wordFloor, worst))
             return laid(s, worst);
     const Measured::Size z = m.at(charFloor, width, height, slack);
@@ -764,7 +792,15 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
     const QString text = raw.trimmed();
     const double pt = font.pointSizeF();
     const QFontMetricsF fm(font, device);
-    if (fm.horizontalAdvance(text) <= width)
+    // Whether it stands on one line at its size: shaped whole only when no piece of it already
+    // overflows the line, as shaping a long word costs more than its length.
+    auto oneLine = [&] {
+        for (qsizetype piece = 128; piece < text.size(); piece *= 2)
+            if (fm.horizontalAdvance(text.left(piece)) > width)
+                return false;
+        return fm.horizontalAdvance(text) <= width;
+    };
+    if (oneLine())
         return {{text}, pt, false};
     if (kind == CellKind::Figure) {
         // A figure read as another number is worse than a small one: it shrinks until it fits.
@@ -775,8 +811,8 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
     }
     const Measured m(text, font, device);
     const double wordFloor = std::min(pt, kWordFloorPt * zoom), charFloor = std::min(pt, kCharFloorPt * zoom);
-    // The widths were summed character by character in one size; the lines chosen are measured
-    // whole in theirs, and a text found wider than summed is laid out again in a narrower box.
+    // The widths were measured in one size and scaled; the lines chosen are measured whole in theirs,
+    // and a text found wider than scaled is laid out again in a narrower box.
     double slack = 1;
     for (int attempt = 0;; ++attempt) {
         const Layout l = chooseLayout(m, width, height, pt, wordFloor, charFloor, slack);

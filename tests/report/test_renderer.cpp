@@ -1,7 +1,8 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
 // print and on the designer's page: every line a cell's fit returns is drawn, a code without break
 // points prints on one smaller line down to 6 pt and only then breaks between its characters, lines
-// end at the best places the box affords and never before closing punctuation, a figure of a number
+// end at the best places the box affords and never before closing punctuation, a long remark takes
+// no more lines than filling them gives, a figure of a number
 // column goes only as small as its cell needs, memos fit their box as cells do, and a 合计 row that
 // goes to a page of its own is headed by the column titles.
 #include "pagerecorder.h"
@@ -10,6 +11,7 @@
 
 #include <QPageSize>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace kv::report;
@@ -185,10 +187,11 @@ private slots:
                                               << QStringList{QStringLiteral("1000ml×12"), QStringLiteral("瓶/箱")};
         QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0
                                        << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")};
-        // A memo two lines high: the phone number whole after the address, not a figure; the
-        // model's variant after its slash; the time under the date.
+        // A memo two lines high: the phone number whole after the address, not a figure, the lines
+        // as even as the text's own places (all alike) make them; the model's variant after its
+        // slash; the time under the date.
         QTest::newRow("memo: address and phone") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢 13800138000") << true << 42.0 << 8.0
-                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三路科技园"), QStringLiteral("7幢 13800138000")};
+                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三"), QStringLiteral("路科技园7幢 13800138000")};
         QTest::newRow("memo: model after Chinese") << QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能") << true << 30.0 << 8.0
                                                    << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")};
         QTest::newRow("memo: date with time") << QStringLiteral("2025-12-31 10:20:30") << true << 16.0 << 8.0
@@ -220,6 +223,55 @@ private slots:
         QVERIFY2(shown.inside, qPrintable(seen));
         QVERIFY2(shown.lines == lines, qPrintable(seen));
         QVERIFY2(shown.pointSize >= 6, qPrintable(seen));
+    }
+
+    // A long remark in a memo takes no more lines than one pass filling each line to its last break
+    // place gives at the size drawn and the memo's width (a text layout of the same font), and all
+    // of it is drawn at the memo's own size: no line left half empty for a break that reads better.
+    void memosTakeNoMoreLinesThanFilling_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("height");
+        QTest::newRow("400 characters, 180 x 40 mm") << 400 << 40.0;
+        QTest::newRow("1,000 characters, 180 x 120 mm") << 1000 << 120.0;
+    }
+    void memosTakeNoMoreLinesThanFilling()
+    {
+        QFETCH(int, length);
+        QFETCH(double, height);
+        static const QStringList sentences = {
+            QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员。"),
+            QStringLiteral("规格Φ20×2.5mm×6000mm的钢管共120根，按GB/T 3091验收；"),
+            QStringLiteral("Samsung Galaxy S24 Ultra 512GB 钛灰色30台，序列号另附。"),
+            QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）200箱，包装破损的货物不予签收。"),
+            QStringLiteral("另需随货附带质检报告与发票原件，如有疑问请致电采购部门0571-88886666。"),
+            QStringLiteral("三星（Samsung）27英寸显示器，IPS;3840×2160，逾期送达按合同约定处理。"),
+        };
+        QString text;
+        for (int i = 0; text.size() < length; ++i)
+            text += sentences[i % sentences.size()];
+        text.truncate(length);
+        Template t;
+        t.titleHeight = height + 4;
+        t.memos = {Memo{QStringLiteral("Memo30"), Band::Title, QString(), 15, 2, 180, height, 9, false, Align::Left, true}};
+        Data d;
+        d.memos.insert(QStringLiteral("Memo30"), text);
+        const auto rec = recordPrint(t, d);
+        const QRectF box = rec->rects.first().rect;
+        const auto shown = rec->shown(0, box);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPointSizeF(shown.pointSize);
+        QTextLayout filled(text, QFont(font, rec.get()), rec.get());
+        filled.beginLayout();
+        int lines = 0;
+        for (QTextLine line = filled.createLine(); line.isValid(); line = filled.createLine(), ++lines)
+            line.setLineWidth(memoTextRect(box, rec->pxPerMm()).width());
+        filled.endLayout();
+        const QString seen = QStringLiteral("%1 lines at %2 pt, filled: %3\n%4").arg(shown.lines.size()).arg(shown.pointSize).arg(lines).arg(shown.lines.join(QLatin1Char('\n')));
+        QVERIFY2(shown.inside, qPrintable(seen));
+        QVERIFY2(shown.joined().remove(QLatin1Char(' ')) == QString(text).remove(QLatin1Char(' ')), qPrintable(seen));
+        QVERIFY2(shown.pointSize == 9, qPrintable(seen));
+        QVERIFY2(shown.lines.size() <= lines, qPrintable(seen));
     }
 
     // No line starts with what the line-breaking rules keep with the character before it (closing

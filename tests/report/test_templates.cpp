@@ -680,10 +680,12 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
 // prints as it would be written by hand in its box, on the lines given, at the size given or larger
 // and never above the template's. Codes of digits alone are text, not figures: they keep 6 pt and
 // more, broken where they must be. A code after Chinese starts its own line; a spec led by a number
-// breaks before its Chinese, never inside the number. Below 6 pt the better places still come
-// first; no line starts with closing punctuation; a number keeps its unit; places as good part the
-// lines evenly; a text too long even at 5.5 pt is cut there at its best places. The same digits in a
-// number column are a figure: one line, smaller.
+// breaks before its Chinese, never inside the number. The text's own places are all of one rank and
+// the lines as few as filling them gives; lines are measured as drawn, kerning included. Below 6 pt
+// the better places still come first; no line starts with closing punctuation or a hyphen; a number
+// keeps its unit; places as good part the lines evenly; a text too long even at 5.5 pt is cut there,
+// each line at the farthest of its best places. The same digits in a number column are a figure:
+// one line, smaller.
 void TestTemplates::textsAsTyped_data()
 {
     QTest::addColumn<QString>("tmpl");
@@ -693,7 +695,8 @@ void TestTemplates::textsAsTyped_data()
     QTest::addColumn<double>("minPt");
     QTest::addColumn<double>("maxPt");
     QTest::addColumn<bool>("heading");
-    // maxPt 0: the template's size; heading: the text is the column's title.
+    // tmpl: a shipped template's short name, or its path in the source tree; maxPt 0: the template's size;
+    // heading: the text is the column's title.
     struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; };
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     const QList<Case> cases = {
@@ -705,8 +708,11 @@ void TestTemplates::textsAsTyped_data()
         {"20-digit barcode, count detail", "sppdmx", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"11-digit code", "sppdgl", "spbh", "13800138000", {s("13800138000")}, 6},
-        {"model after Chinese", "sppdgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6.5},
-        {"model after Chinese, stock-in", "sprkgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD"), s("-215TMPK/A")}, 6},
+        // A hyphen stays with what precedes it: a line starting "-215" reads as a minus.
+        {"model after Chinese", "sppdgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD-"), s("215TMPK/A")}, 6},
+        {"model after Chinese, stock-in", "sprkgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD-"), s("215TMPK/A")}, 6},
+        {"hyphenated spec, stock-in", "sprkgl", "spgg", "DN50-PN16-304不锈钢", {s("DN50-PN16-"), s("304不锈钢")}, 6.5},
+        {"hyphenated spec, count sheet", "sppdgl", "spgg", "DN50-PN16-304不锈钢", {s("DN50-PN16-"), s("304不锈钢")}, 6.5},
         {"model after Chinese, count summary", "sppdhz", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"model after Chinese, stock-in detail", "sprkmx", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"spec after Chinese", "sppdgl", "spmc", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×2.5mm×6000mm")}, 6},
@@ -715,7 +721,9 @@ void TestTemplates::textsAsTyped_data()
         {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
         {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
         {"flange led by a code", "sprkgl", "spgg", "DN100PN16法兰", {s("DN100PN16"), s("法兰")}, 6.5},
-        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6},
+        // Lines measured as drawn, kerning included: no smaller than they fit.
+        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6.55},
+        {"kerned Latin name, monthly stock-out", "spckybb", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone15ProMax256GB")}, 8.65},
         {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
         {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
         {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC1234"), s("56789XYZ")}, 6.5},
@@ -734,6 +742,15 @@ void TestTemplates::textsAsTyped_data()
         // A number keeps its unit where a place as good fits.
         {"count with its measure word", "sppdgl", "spgg", "抽纸3层/120抽×6包；整提", {s("抽纸3层/120抽"), s("×6包；整提")}, 6},
         {"name with a count", "sppdgl", "spmc", "维达抽纸3层/120抽×6包；整提装", {s("维达抽纸3层/120抽"), s("×6包；整提装")}, 6.5},
+        // The text's own places are all alike, the lines as few as filling them gives; among those a
+        // number keeps its unit where a place fits at the same size.
+        {"monitor, transfer", "spdbgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
+        {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
+        {"tissue pack, transfer", "spdbgl", "spmc", "维达(Vinda)抽纸:3层,120抽×6包；整提装", {s("维达(Vinda)抽纸:3层,"), s("120抽×6包；整提装")}, 6.5},
+        {"bolt, transfer", "spdbgl", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6.5},
+        // A word whole where a blank fits at 6 pt or more.
+        {"company name, transfer detail", "spdbmx", "spmc", "Samsung (China) Investment Co., Ltd. 上海分公司",
+         {s("Samsung (China) Investment"), s("Co., Ltd. 上海分公司")}, 6},
         // Among places as good the most even lines, no unit or ideograph alone.
         {"pack in a 14 mm spec", "sppdhz", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6},
         {"heading of a 9 mm column", "sppdmx", "spdwmc", "库存单位", {s("库存"), s("单位")}, 6, 0, true},
@@ -741,6 +758,14 @@ void TestTemplates::textsAsTyped_data()
         {"name cut, count summary", "sppdhz", "spmc", "Samsung Galaxy S24 Ultra 512GB 钛灰色 5G双卡双待全网通",
          {s("Samsung Galaxy S24"), s("Ultra 512GB 钛灰色…")}, 5.5, 5.5},
         {"spec cut, count summary", "sppdhz", "spgg", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×…")}, 5.5, 5.5},
+        // A cut line ends at the farthest of its best places: as much shown as the box holds.
+        {"monitor cut, count summary", "sppdhz", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
+        {"can pack cut, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24"), s("罐/箱（整…")}, 5.5, 5.5},
+        {"air conditioner cut, count summary", "sppdhz", "spmc", "美的（Midea）1.5匹变频空调挂机KFR-35GW",
+         {s("美的（Midea）1.5匹"), s("变频空调挂机…")}, 5.5, 5.5},
+        // Nor inside the unit: "27英" over "寸…".
+        {"monitor cut, stock price list", "stock/views/report/sp_kcbj1", "spgg", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏",
+         {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
@@ -758,7 +783,9 @@ void TestTemplates::textsAsTyped()
     QFETCH(double, maxPt);
     QFETCH(bool, heading);
     Template t;
-    QVERIFY(t.load(QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
+    // A template of another folder is named by its path in the source tree.
+    QVERIFY(t.load(tmpl.contains(QLatin1Char('/')) ? QStringLiteral(KV_SOURCE_DIR "/") + tmpl + QStringLiteral(".frf")
+                                                    : QStringLiteral(KV_SOURCE_DIR "/platform/report/templates/sp_") + tmpl + QStringLiteral(".frf")));
     // The text in its column, figures in the number columns, the rest short.
     Data d;
     QStringList row;
