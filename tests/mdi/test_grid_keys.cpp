@@ -72,6 +72,22 @@ QImage cellImage(QTableView *grid, const QModelIndex &cell)
     return grid->viewport()->grab(grid->visualRect(cell)).toImage();
 }
 
+// The pixels that the eye tells apart between two images of one cell: their colours differ by more
+// than a quarter of the way from black to white (a shade of the same colour does not count).
+int plainlyChanged(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (qAbs(p.red() - q.red()) + qAbs(p.green() - q.green()) + qAbs(p.blue() - q.blue()) > 3 * 255 / 4)
+                ++n;
+        }
+    return n;
+}
+
 } // namespace
 
 class TestGridKeys : public QObject {
@@ -236,7 +252,7 @@ private slots:
     }
 
     // In an entry grid with the focus the current cell is seen: a cell drawn as the current one
-    // differs from the same cell once another cell of its line is current.
+    // differs plainly (not by a shade) from the same cell once another cell of its line is current.
     void currentCellIsSeen()
     {
         ScriptedDialogs dialogs;
@@ -253,7 +269,11 @@ private slots:
         QCOMPARE(second.row(), first.row());
         QVERIFY(second.column() != first.column());
         form->grab().save(QStringLiteral("grid_keys_current_cell.png"));
-        QVERIFY2(cellImage(view, first) != firstCurrent, "the current cell looks as the other cells of its line");
+        const int seen = plainlyChanged(firstCurrent, cellImage(view, first));
+        const int edge = 2 * (firstCurrent.width() + firstCurrent.height());
+        QVERIFY2(seen >= edge, qPrintable(QStringLiteral("the current cell differs plainly in %1 pixels from the same cell not current, "
+                                                         "fewer than its edge of %2: it looks as the other cells of its line")
+                                              .arg(seen).arg(edge)));
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
