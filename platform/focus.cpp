@@ -130,6 +130,38 @@ private:
     }
 };
 
+const char *const kTabInCells = "kv_tabInCells";
+
+QAbstractItemView *tabInCellsGrid(const QWidget *w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(w)); view && view->property(kTabInCells).toBool())
+            return view;
+    return nullptr;
+}
+
+// Ctrl+Tab or Ctrl+Shift+Tab typed in a grid whose cells take Tab: the grid is left for the next or
+// previous box. A cell in edit is taken first, as a click elsewhere takes it (a value the grid
+// refuses keeps its cell in edit).
+bool leaveTabInCells(QWidget *typedIn, const QKeyEvent *k)
+{
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) || !(mods & Qt::ControlModifier) || (mods & Qt::AltModifier))
+        return false;
+    QAbstractItemView *grid = tabInCellsGrid(typedIn);
+    QWidget *parent = grid ? grid->parentWidget() : nullptr;
+    if (!parent)
+        return false;
+    if (QApplication::focusWidget() != grid)
+        grid->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() == grid) {
+        // From the grid's own place in the chain, past its cells.
+        bool (QWidget::*move)(bool) = &TabMove::focusNextPrevChild;
+        (parent->*move)(k->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+    }
+    return true;
+}
+
 // Ctrl+Tab and Ctrl+PgDn turn a dialog's pages forward, Ctrl+Shift+Tab and Ctrl+PgUp back, wherever
 // its focus is: the pages that hold the focus, else the dialog's one set of pages. A page that
 // hides the focus hands it to the first box of the page shown. The main window's list area keeps
@@ -147,6 +179,9 @@ protected:
         auto *w = qobject_cast<QWidget *>(watched);
         if (!step || !w)
             return false;
+        // An entry grid's Ctrl+Tab leaves the grid, pages or not.
+        if (leaveTabInCells(w, static_cast<QKeyEvent *>(event)))
+            return true;
         QWidget *window = w->window();
         if (window->findChild<QMdiArea *>())
             return false;
@@ -319,6 +354,17 @@ private:
 void showFocusFrame(QAbstractScrollArea *grid)
 {
     new FocusFrame(grid);
+}
+
+void tabInCells(QAbstractItemView *grid)
+{
+    grid->setTabKeyNavigation(true);
+    grid->setProperty(kTabInCells, true);
+}
+
+bool inTabInCells(const QWidget *w)
+{
+    return tabInCellsGrid(w) != nullptr;
 }
 
 void tabChain(const QList<QWidget *> &chain)

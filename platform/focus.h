@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QLineEdit;
 class QTabWidget;
@@ -35,6 +36,13 @@ void openAtFirstBox(QWidget *dialog);
 // A frame around the grid while the focus is in it (its cell editor too): a grid whose rows are
 // drawn alike with and without the focus, or that has none, shows where the keys go.
 void showFocusFrame(QAbstractScrollArea *grid);
+// A grid whose cells take Tab (an entry grid): Tab and Shift+Tab move from cell to cell, and
+// Ctrl+Tab and Ctrl+Shift+Tab leave it for the next / previous box, as the desktop's controls that
+// take Tab are left, before any pages or lists around it turn; a cell in edit is left as a click
+// elsewhere leaves it.
+void tabInCells(QAbstractItemView *grid);
+// Whether `w` is such a grid or inside one (its cell editor).
+bool inTabInCells(const QWidget *w);
 // Tab goes through `chain` in this order; a widget that takes no focus itself (a box with its ▼
 // button) stands for its children that do, in the order they were made.
 void tabChain(const QList<QWidget *> &chain);

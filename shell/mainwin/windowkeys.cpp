@@ -1,5 +1,7 @@
 #include "shell/mainwin/windowkeys.h"
 
+#include "platform/focus.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -20,6 +22,11 @@ bool isKey(const QKeyEvent *k, int key, Qt::KeyboardModifiers mods)
     return k->key() == key && (k->modifiers() & ~Qt::KeypadModifier) == mods;
 }
 
+bool isCtrlTab(const QKeyEvent *k)
+{
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && (k->modifiers() & Qt::ControlModifier);
+}
+
 // Qt's list area watches every key of the application for Ctrl+Tab and finds its lists through
 // the parents of the widget typed in, a dialog's owner included: a dialog opened from a list lost
 // its keys and the focus to the list behind it. Here it sees only the keys of its own window, and
@@ -35,7 +42,8 @@ protected:
         auto *w = qobject_cast<QWidget *>(object);
         if (!w || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
             return QMdiArea::eventFilter(object, event);
-        if (w->window() != window())
+        // An entry grid's Ctrl+Tab leaves the grid (the application's page keys take it), in a list too.
+        if (w->window() != window() || (inTabInCells(w) && isCtrlTab(static_cast<QKeyEvent *>(event))))
             return QAbstractScrollArea::eventFilter(object, event);
         const Command c = commandOf(static_cast<QKeyEvent *>(event), w);
         if (c == None)

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTimer>
@@ -211,6 +212,22 @@ void EntryCellEditor::setModelData(QWidget *editor, QAbstractItemModel *model, c
 void EntryCellEditor::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     editor->setGeometry(option.rect);
+}
+
+void EntryCellEditor::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!m_grid->hasFocus() || index != m_grid->currentIndex()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+    QStyledItemDelegate::paint(painter, cell, index);
+    painter->save();
+    painter->setPen(QPen(QColor(64, 0, 128), 2));
+    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->restore();
 }
 
 QWidget *EntryCellEditor::openEditor() const

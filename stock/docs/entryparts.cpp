@@ -308,6 +308,7 @@ EntryParts::LineGrid EntryParts::lineGrid(EntryGridModel *model)
         g.view->setColumnWidth(i, model->columns().at(i).width);
     g.view->installEventFilter(&m_form);
     showFocusFrame(g.view);
+    tabInCells(g.view);
     remember(g.view);
     m_cells = g.cells;
     return g;

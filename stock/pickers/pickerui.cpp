@@ -2,11 +2,13 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/codetree_frm.h"
+#include "platform/focus.h"
 #include "shell/session.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +44,10 @@ void GoodsGridPicker::build(QWidget *host, QVBoxLayout *layout, const Names &nam
     m_grid->setColumns(columns);
     m_grid->setFrozenColumns(2);
     colourStopped(m_grid);
+    showFocusFrame(m_grid->view());
     layout->addWidget(m_grid, 1);
+    // Esc closes the picker there.
+    openWithFocus(m_grid->view());
 
     connect(button(QStringLiteral("SpeedButton1")), &QToolButton::clicked, this, &GoodsGridPicker::showAll);
     connect(button(QString::fromLatin1(names.choose)), &QToolButton::clicked, this, &GoodsGridPicker::choose);

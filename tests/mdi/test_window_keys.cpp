@@ -10,6 +10,8 @@
 #include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/partners/wldwselect_frm.h"
 #include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "platform/paths.h"
 #include "platform/report/designer.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
@@ -18,6 +20,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -324,42 +331,69 @@ private slots:
         QVERIFY(!bar->activeAction());
     }
 
-    // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+F6 and Ctrl+Shift+F6 in a list go to another list, the focus
-    // with them; Ctrl+F4 closes the active list as its 退出 does, the others stay.
+    // Ctrl+F6 in a list goes to the list opened after it, Ctrl+Shift+F6 to the one before, Ctrl+Tab
+    // and Ctrl+Shift+Tab (Qt's own, by the order the lists were last active in) to another, the
+    // focus with them; Ctrl+F4 closes the active list as its 退出 does (its grid's layout written),
+    // the others stay.
     void listWindowKeys_data()
     {
         QTest::addColumn<int>("keyCode");
         QTest::addColumn<int>("mods");
-        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Ctrl+F6") << int(Qt::Key_F6) << int(Qt::ControlModifier);
-        QTest::newRow("Ctrl+Shift+F6") << int(Qt::Key_F6) << int(Qt::ControlModifier | Qt::ShiftModifier);
-        QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << int(Qt::ControlModifier);
+        QTest::addColumn<QString>("goesTo");  // the list then active, or "another"; empty: the active one closes
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << "another";
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << "another";
+        QTest::newRow("Ctrl+F6") << int(Qt::Key_F6) << int(Qt::ControlModifier) << "Tsp_ry_frm";
+        QTest::newRow("Ctrl+Shift+F6") << int(Qt::Key_F6) << int(Qt::ControlModifier | Qt::ShiftModifier) << "Tsp_sp_frm";
+        QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << int(Qt::ControlModifier) << "";
     }
     void listWindowKeys()
     {
         QFETCH(int, keyCode);
         QFETCH(int, mods);
+        QFETCH(QString, goesTo);
         QMdiArea *area = m_on.main->mdiArea();
+        // Three lists in this order, the middle one active.
         QVERIFY(openChild(QStringLiteral("Tsp_sp_frm")));
         QMdiSubWindow *active = openChild(QStringLiteral("Tsp_wldw_frm"));
         QVERIFY(active);
+        QVERIFY(openChild(QStringLiteral("Tsp_ry_frm")));
+        area->setActiveSubWindow(active);
+        QCoreApplication::processEvents();
         QCOMPARE(area->activeSubWindow(), active);
         QVERIFY(active->isAncestorOf(QApplication::focusWidget()));
         const int open = int(area->subWindowList().size());
         QPointer<QWidget> list = active->widget();
+        // A column narrowed as a user drags it: 退出 writes the layout with its width.
+        ListGrid *grid = nullptr;
+        for (ListGrid *g : list->findChildren<ListGrid *>())
+            if (!g->layoutKey().isEmpty())
+                grid = g;
+        QVERIFY(grid);
+        const QString layoutFile = dataHome() + QStringLiteral("/table/") + grid->layoutKey();
+        QFile::remove(layoutFile);
+        const int firstColumn = grid->view()->horizontalHeader()->logicalIndex(0);
+        grid->view()->horizontalHeader()->resizeSection(firstColumn, 77);
 
         key(Qt::Key(keyCode), Qt::KeyboardModifiers(mods));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (keyCode == Qt::Key_F4) {
+        if (goesTo.isEmpty()) {
             QVERIFY2(!list, "Ctrl+F4 left the list open");
             QCOMPARE(int(area->subWindowList().size()), open - 1);
             QVERIFY(m_on.main->openChild(QStringLiteral("Tsp_sp_frm")));
+            QVERIFY(m_on.main->openChild(QStringLiteral("Tsp_ry_frm")));
+            QFile saved(layoutFile);
+            QVERIFY2(saved.open(QIODevice::ReadOnly), "Ctrl+F4 wrote no layout of the list's grid, as its 退出 does");
+            const QJsonArray columns = QJsonDocument::fromJson(saved.readAll()).array();
+            QVERIFY(!columns.isEmpty());
+            QCOMPARE(columns.first().toObject().value(QStringLiteral("width")).toInt(), 77);
         } else {
             QVERIFY(list);
             QCOMPARE(int(area->subWindowList().size()), open);
             QVERIFY2(area->activeSubWindow() && area->activeSubWindow() != active, "the same list is still active");
+            if (goesTo != QLatin1String("another"))
+                QVERIFY2(area->activeSubWindow() == m_on.main->openChild(goesTo),
+                         qPrintable(QStringLiteral("went to ") + describe(area->activeSubWindow()->widget())));
             QVERIFY2(area->activeSubWindow()->isAncestorOf(QApplication::focusWidget()),
                      qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
         }
