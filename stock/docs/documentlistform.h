@@ -57,6 +57,8 @@ public:
     bool runQuery(const QString &sql, const QVariantList &params);
     // A committed save: the new header goes to the top, a modified one is read again.
     void documentSaved(const QString &djbh, bool isNew);
+    // A document that another session deleted leaves the list, as 删除 takes one off.
+    void documentGone(const QString &djbh);
 
     // Replaces the status service (tests, posting services registered late).
     void setStatusService(std::unique_ptr<DocumentStatusService> s);
@@ -82,6 +84,7 @@ protected:
 private:
     void runStatus(StatusOp op);
     void refreshCurrent();
+    void removeRow(int row);  // a header row gone, the one shown after it current
     void applyStatusAvailability();
     void openModal(const std::function<QDialog *(DocumentListForm &)> &factory);
 
