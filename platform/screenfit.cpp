@@ -19,11 +19,12 @@ void fitToScreen(QWidget *window, const QSize &wanted)
         return;
     const QRect room = screen->availableGeometry();
     const QSize inside = room.size() - kWindowFrame;
-    const QSize size = wanted.boundedTo(inside).expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize());
+    const QSize size = wanted.boundedTo(inside);
     window->resize(size);
     window->move(room.x() + (room.width() - size.width() - kWindowFrame.width()) / 2,
                  room.y() + (room.height() - size.height() - kWindowFrame.height()) / 2);
-    if (size.width() > inside.width() || size.height() > inside.height())
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (least.width() > inside.width() || least.height() > inside.height())
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
