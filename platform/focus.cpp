@@ -1,5 +1,6 @@
 #include "platform/focus.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
@@ -81,6 +82,54 @@ void refocus(QLineEdit *box)
 {
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
+}
+
+namespace {
+
+class PickerKeys : public QObject {
+public:
+    PickerKeys(QWidget *box, QAbstractButton *button) : QObject(box), m_button(button)
+    {
+        setObjectName(name());
+        box->installEventFilter(this);
+    }
+    static QString name() { return QStringLiteral("kv_pickerKeys"); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !opens(static_cast<QKeyEvent *>(event)))
+            return false;
+        if (!m_button || !m_button->isEnabled())
+            return false;
+        // The key comes as a key press, never as a shortcut of the form.
+        if (t == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        m_button->click();
+        return true;
+    }
+
+private:
+    static bool opens(const QKeyEvent *k)
+    {
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        return (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (k->key() == Qt::Key_Down && mods == Qt::AltModifier);
+    }
+    QPointer<QAbstractButton> m_button;
+};
+
+} // namespace
+
+void pickerKeys(QWidget *box, QAbstractButton *button)
+{
+    if (!box || !button || box->findChild<QObject *>(PickerKeys::name(), Qt::FindDirectChildrenOnly))
+        return;
+    if (!(box->focusPolicy() & Qt::TabFocus))
+        box->setFocusPolicy(Qt::StrongFocus);
+    new PickerKeys(box, button);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QList>
 
 class QAbstractItemView;
+class QAbstractButton;
 class QAbstractScrollArea;
 class QLineEdit;
 class QTabWidget;
@@ -23,6 +24,10 @@ void openWithFocus(QWidget *widget);
 void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
 // Gives the box the focus with its whole text selected, so that the next entry overwrites it.
 void refocus(QLineEdit *box);
+// A box with a ▼ picker button beside it: the box takes the focus by Tab (the ▼ need not), and F4
+// and Alt+Down there do what a click on the ▼ does, as they open a drop-down list on the desktop
+// the system was written for. Set once however often it is called for the same box.
+void pickerKeys(QWidget *box, QAbstractButton *button);
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
 // After a run from a filter form: the year of its focused date box is selected, so digits typed next

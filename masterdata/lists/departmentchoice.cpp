@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree_frm.h"
 #include "platform/dbfailure.h"
+#include "platform/focus.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
@@ -19,6 +20,7 @@ DepartmentChoice::DepartmentChoice(QLineEdit *name, QAbstractButton *button) : Q
     if (button) {
         button->setToolTip(QStringLiteral("选择"));
         connect(button, &QAbstractButton::clicked, this, [this] { pick(); });
+        pickerKeys(m_name, button);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/session.h"
 
 #include <QAbstractItemView>
@@ -122,6 +123,7 @@ TreeField::TreeField(CodeTree tree, QWidget *parent) : QObject(parent), m_tree(t
     button = new QToolButton(parent);
     button->setText(QStringLiteral("▼"));
     connect(button, &QToolButton::clicked, this, &TreeField::pick);
+    pickerKeys(edit, button);
 }
 
 TreeField::TreeField(CodeTree tree, QWidget *parent, QLineEdit *&editOut, QToolButton *&buttonOut) : TreeField(tree, parent)

@@ -2,17 +2,14 @@
 #include "partnerpick.h"
 #include "wldw_frm.h"
 
+#include "platform/screenfit.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
 namespace kv::partners {
-
-namespace {
-// The window manager's title bar and borders around the picker.
-const QSize kFrameAllowance(16, 48);
-} // namespace
 
 Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent)
     : MasterPicker(new PartnerPane(db), partnerActions(), parent), pane(static_cast<PartnerPane *>(masterPane()))
@@ -24,8 +21,8 @@ Tsp_wldwselect_frm::Tsp_wldwselect_frm(Database &db, QWidget *parent)
     // Wide enough for the buttons and the quick search side by side where the screen has the room;
     // on a smaller screen the picker fits it, the quick search on a row of its own.
     QSize size(980, 600);
-    if (QScreen *s = screen())
-        size = size.boundedTo(s->availableGeometry().size() - kFrameAllowance);
+    if (QScreen *s = screenFor(this))
+        size = size.boundedTo(s->availableGeometry().size() - kWindowFrame);
     setFixedSize(size.expandedTo(minimumSizeHint()));
 }
 

@@ -2,6 +2,7 @@
 #include "pagecanvas.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "platform/screenfit.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -17,14 +18,13 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QMenu>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QTabWidget>
@@ -87,16 +87,13 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     : QDialog(parent), m_base(t), m_data(data), m_savePath(savePath)
 {
     setWindowTitle(QStringLiteral("报表设计"));
-    // As large as the screen allows, so that the page is seen at true scale.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size().boundedTo(QSize(1920, 1200)) - QSize(16, 40));
-    else
-        resize(1400, 900);
     m_undo = new QUndoStack(this);
     auto *outer = new QVBoxLayout(this);
 
-    // Tool bar: undo, adding and removing items, alignment, zoom and grid.
-    auto *bar = new QHBoxLayout;
+    // Tool bar: undo, adding and removing items, alignment, zoom and grid. On a narrow screen what
+    // does not fit goes into the bar's » menu, so that the window fits the screen.
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("designerBar"));
     auto tool = [this, bar](const QString &text, const QString &name) {
         auto *b = new QToolButton(this);
         b->setText(text);
@@ -107,25 +104,25 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     };
     auto *undo = tool(QStringLiteral("撤销"), QStringLiteral("undoButton"));
     auto *redo = tool(QStringLiteral("重做"), QStringLiteral("redoButton"));
-    bar->addSpacing(12);
+    bar->addSeparator();
     auto *addText = tool(QStringLiteral("添加文本"), QStringLiteral("addTextButton"));
     auto *addData = tool(QStringLiteral("添加数据框"), QStringLiteral("addDataButton"));
     addData->setPopupMode(QToolButton::InstantPopup);
     auto *addLine = tool(QStringLiteral("添加线条"), QStringLiteral("addLineButton"));
     auto *remove = tool(QStringLiteral("删除"), QStringLiteral("removeButton"));
-    bar->addSpacing(12);
+    bar->addSeparator();
     auto *alignLeft = tool(QStringLiteral("左对齐"), QStringLiteral("alignLeftButton"));
     auto *alignRight = tool(QStringLiteral("右对齐"), QStringLiteral("alignRightButton"));
     auto *alignTop = tool(QStringLiteral("顶对齐"), QStringLiteral("alignTopButton"));
     auto *sameWidth = tool(QStringLiteral("等宽"), QStringLiteral("sameWidthButton"));
-    bar->addSpacing(12);
+    bar->addSeparator();
     bar->addWidget(new QLabel(QStringLiteral("数据"), this));
     m_expression = new QComboBox(this);
     m_expression->setObjectName(QStringLiteral("expressionBox"));
     m_expression->setToolTip(QStringLiteral("所选文本框显示的数据"));
     m_expression->setMinimumContentsLength(14);
     bar->addWidget(m_expression);
-    bar->addSpacing(12);
+    bar->addSeparator();
     bar->addWidget(new QLabel(QStringLiteral("缩放"), this));
     auto *zoom = new QComboBox(this);
     zoom->setObjectName(QStringLiteral("zoomBox"));
@@ -141,8 +138,7 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     auto *snap = new QCheckBox(QStringLiteral("对齐网格"), this);
     snap->setChecked(true);
     bar->addWidget(snap);
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    outer->addWidget(bar);
 
     auto *split = m_split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("designerSplitter"));
@@ -294,6 +290,8 @@ ReportDesigner::ReportDesigner(const Template &t, const Data &data, const QStrin
     });
 
     setTemplate(t);
+    // As large as the screen allows, so that the page is seen at true scale.
+    fitToScreen(this, QSize(1920, 1200));
 
     connect(m_canvas, &PageCanvas::edited, this, [this](const Template &before, const Template &after) {
         record(before, after);

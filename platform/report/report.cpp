@@ -1,6 +1,7 @@
 #include "report.h"
 #include "platform/paths.h"
 #include "platform/numbers.h"
+#include "platform/screenfit.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -1002,7 +1003,7 @@ void showPreview(const Template &t, const Data &d, QWidget *parent)
     renderer.setupPrinter(&printer);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("打印预览"));
-    dlg.resize(1000, 760);
+    fitToScreen(&dlg, QSize(1000, 760));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&renderer](QPrinter *pr) { renderer.print(pr); });
     dlg.exec();

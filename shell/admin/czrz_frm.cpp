@@ -105,6 +105,7 @@ Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialo
     pickButton = new QPushButton(QStringLiteral("▼"), this);
     pickButton->setFixedWidth(28);
     pickButton->setAutoDefault(false);
+    pickerKeys(operatorNumber, pickButton);
     grid->addWidget(new QLabel(QStringLiteral("操作员编号"), this), 0, 0);
     grid->addWidget(operatorNumber, 0, 1);
     grid->addWidget(pickButton, 0, 2);

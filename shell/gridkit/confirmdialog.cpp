@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -180,6 +181,7 @@ QHBoxLayout *boxWithButton(QWidget *box, QWidget *button)
     h->setSpacing(0);
     h->addWidget(box);
     h->addWidget(button);
+    pickerKeys(box, qobject_cast<QAbstractButton *>(button));
     return h;
 }
 
@@ -191,6 +193,7 @@ QWidget *boxWithButtonWidget(QWidget *parent, QWidget *box, QWidget *button, int
     h->setSpacing(gap);
     h->addWidget(box, 1);
     h->addWidget(button);
+    pickerKeys(box, qobject_cast<QAbstractButton *>(button));
     return w;
 }
 

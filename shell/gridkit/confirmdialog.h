@@ -73,7 +73,8 @@ QComboBox *completingListBox(QWidget *parent);
 // Typing in the box turns upper case; keepCursor leaves the cursor where the typing was.
 void upperCaseInput(QLineEdit *e, bool keepCursor = true);
 
-// A box and its button side by side without a gap (a layout for a grid cell).
+// A box and its ▼ button side by side without a gap (a layout for a grid cell); F4 and Alt+Down in
+// the box click the button.
 QHBoxLayout *boxWithButton(QWidget *box, QWidget *button);
 // The same in a widget of its own: the box takes the width, `gap` between them.
 QWidget *boxWithButtonWidget(QWidget *parent, QWidget *box, QWidget *button, int gap = 0);

@@ -1,6 +1,7 @@
 #include "shell/mainwin/windowkeys.h"
 
 #include "platform/focus.h"
+#include "shell/mainwin/zjm_frm.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -91,8 +92,8 @@ private:
             break;
         case Close:
             // As the list's own 退出: the form closes (and keeps its grid layout), its frame goes
-            // with it.
-            if (QMdiSubWindow *sub = activeSubWindow()) {
+            // with it. The main page has no 退出 and stays.
+            if (QMdiSubWindow *sub = activeSubWindow(); sub && !qobject_cast<Tsp_zjm_frm *>(sub->widget())) {
                 if (QWidget *form = sub->widget())
                     form->close();
                 else

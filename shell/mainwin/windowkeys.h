@@ -1,8 +1,8 @@
 #pragma once
 // The main window by keys, as on the desktop the system was written for: Alt alone and F10 put the
 // menu bar in keyboard mode (first title marked, the arrows open and move, Enter chooses, Esc
-// leaves), Ctrl+Tab and Ctrl+F6 go to the next list, Ctrl+F4 closes the active one; and no key
-// typed in a dialog moves the lists behind it.
+// leaves), Ctrl+Tab and Ctrl+F6 go to the next list, Ctrl+F4 closes the active one (never the main
+// page); and no key typed in a dialog moves the lists behind it.
 
 class QMainWindow;
 class QMdiArea;

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
+#include "platform/screenfit.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/docs/documenthooks.h"
@@ -404,7 +405,7 @@ void DocumentEntryForm::loadLists()
 void DocumentEntryForm::showEvent(QShowEvent *e)
 {
     if (!m_shown)
-        m_parts.fitToScreen(size());
+        fitToScreen(this, size());  // its size when restored
     QDialog::showEvent(e);
     if (m_shown)
         return;
@@ -625,7 +626,12 @@ EntryParts::SavedDocument DocumentEntryForm::savedState(const QList<qint64> &add
         m_saved = true;
         setEditing(false);
     };
-    saved.gone = [this] { m_lines->setDocumentNumber(QString()); };
+    saved.gone = [this](const QString &djbh) {
+        m_lines->setDocumentNumber(QString());
+        m_lines->clear();
+        if (m_list)
+            m_list->documentGone(djbh);
+    };
     return saved;
 }
 

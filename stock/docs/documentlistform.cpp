@@ -401,12 +401,27 @@ void DocumentListForm::deleteCurrent()
         refreshCurrent();
         return;
     }
+    removeRow(row);
+}
+
+void DocumentListForm::removeRow(int row)
+{
     const int display = m_headers->model()->displayRow(row);
     m_headers->rowsRef().remove(row);
     m_headers->refreshRows();
     if (m_headers->rowCount() > 0)
         m_headers->setCurrentRow(m_headers->model()->sourceRow(qMin(display, m_headers->rowCount() - 1)));
     reloadLines();
+}
+
+void DocumentListForm::documentGone(const QString &djbh)
+{
+    const RowSet &rows = m_headers->rowsRef();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.value(i, QStringLiteral("djbh")).toString() == djbh) {
+            removeRow(i);
+            return;
+        }
 }
 
 void DocumentListForm::refreshCurrent()

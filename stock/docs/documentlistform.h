@@ -57,6 +57,8 @@ public:
     bool runQuery(const QString &sql, const QVariantList &params);
     // A committed save: the new header goes to the top, a modified one is read again.
     void documentSaved(const QString &djbh, bool isNew);
+    // A document that another session deleted leaves the list, as 删除 takes one off.
+    void documentGone(const QString &djbh);
 
     // Replaces the status service (tests, posting services registered late).
     void setStatusService(std::unique_ptr<DocumentStatusService> s);
@@ -85,6 +87,7 @@ private:
     // Fills the header grid through `read` and reads the first header's lines. A read that fails
     // leaves both grids empty and says so once (`failed`, then the cause); false then.
     template <typename Read> bool loadHeaders(Read read, const QString &failed);
+    void removeRow(int row);  // a header row gone, the one shown after it current
     void applyStatusAvailability();
     void openModal(const std::function<QDialog *(DocumentListForm &)> &factory);
 

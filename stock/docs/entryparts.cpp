@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -32,20 +31,6 @@ namespace kv {
 EntryParts::EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm)
     : m_form(form), m_db(db), m_type(type), m_modify(modifyForm)
 {
-}
-
-void EntryParts::fitToScreen(const QSize &wanted)
-{
-    // The screen of the window that opened it, where the form is meant to be seen.
-    QScreen *screen = m_form.parentWidget() ? m_form.parentWidget()->window()->screen() : m_form.screen();
-    if (!screen)
-        return;
-    // The window manager's title bar and borders around the form.
-    static const QSize frame(16, 48);
-    const QRect room = screen->availableGeometry();
-    const QSize size = wanted.boundedTo(room.size() - frame);
-    m_form.resize(size);
-    m_form.move(room.x() + (room.width() - size.width() - frame.width()) / 2, room.y() + (room.height() - size.height() - frame.height()) / 2);
 }
 
 QWidget *EntryParts::remember(QWidget *w)
@@ -128,8 +113,10 @@ QWidget *EntryParts::pickBox(QWidget *parent, QLineEdit *box, const QString &but
     b->setText(QStringLiteral("▼"));
     b->setToolTip(QStringLiteral("选择"));
     b->setObjectName(buttonName);
-    // Clicked only, like the tool bar: Tab goes from box to box, the code being typed.
+    // Clicked or opened from its box by F4 and Alt+Down, like the tool bar: Tab goes from box to
+    // box, the code being typed.
     noFocus({b});
+    pickerKeys(box, b);
     remember(b);
     h->addWidget(b);
     return w;
@@ -417,9 +404,11 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
 
 void EntryParts::forgetNumber(const SavedDocument &saved)
 {
-    qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")))->clear();
+    auto *number = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit6")));
+    const QString djbh = number->text();
+    number->clear();
     if (saved.gone)
-        saved.gone();
+        saved.gone(djbh);
 }
 
 void EntryParts::showGone(const SavedDocument &saved)

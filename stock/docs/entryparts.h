@@ -37,10 +37,6 @@ class EntryParts {
 public:
     EntryParts(QDialog &form, Database &db, const DocumentType &type, bool modifyForm);
 
-    // The form's size when it is not maximised (还原): `wanted`, within the screen it opens on with
-    // the window manager's frame, centred there. Run when the form is first shown.
-    void fitToScreen(const QSize &wanted);
-
     // Controls by the names of the original forms (Edit1, SpeedButton2, Label6, ...).
     QWidget *control(const QString &name) const { return m_controls.value(name); }
     QWidget *remember(QWidget *w);  // under its object name
@@ -121,24 +117,24 @@ public:
     // the stored header and lines are read (`readLines` throws DbError) and shown, the grid's current
     // line (found again by `key`, else at its row), column and both scrolls kept. A document that
     // cannot be read is said with the type's load message and leaves 打印 off; one that another
-    // session deleted meanwhile is said to be gone, and its number leaves the form (`gone`). True
-    // when it was shown.
+    // session deleted meanwhile is said to be gone: its number leaves the form, and `gone` clears
+    // its lines and takes it off the list behind. True when it was shown.
     struct SavedDocument {
         std::function<void()> lock;
         std::function<QString(int row)> key;  // "" for a line found again by its row
-        std::function<void()> gone;           // the document's number forgotten by its lines
+        std::function<void(const QString &djbh)> gone;  // the lines cleared, the list told
         std::function<void(const QString &djbh)> readLines;
         std::function<void(const QVariantMap &header)> show;  // the stored header and the lines read
     };
     bool showSaved(const QString &djbh, QTableView *grid, LineSet &lines, const SavedDocument &saved);
     // A modify save that found its document deleted by another session: the form as after a
-    // reload that finds it gone (`lock`ed, no number, 打印 off), and said. Only `lock` and `gone`
-    // of `saved` are used.
+    // reload that finds it gone (`lock`ed, no number, no lines, 打印 off), and said. Only `lock` and
+    // `gone` of `saved` are used.
     void showGone(const SavedDocument &saved);
 
 private:
     static int currentRow(QTableView *grid);
-    // The number leaves the form and its lines.
+    // The number leaves the form, then `gone` runs with it.
     void forgetNumber(const SavedDocument &saved);
 
     QDialog &m_form;

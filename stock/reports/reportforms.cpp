@@ -450,8 +450,10 @@ CriteriaFindForm::CriteriaFindForm(DocumentReportForm *report, QWidget *parent)
         g->addWidget(new QLabel(label, this), row, side * 3);
         g->addWidget(w, row, side * 3 + 1);
         tabOrder << w << button;
-        if (button)
+        if (button) {
             g->addWidget(button, row, side * 3 + 2);
+            pickerKeys(w, button);
+        }
         if (++side == 2) {
             side = 0;
             ++row;

@@ -243,6 +243,7 @@ GoodsFindForm::GoodsFindForm(Database &db, const Options &o, std::function<bool(
             *button = new QPushButton(QStringLiteral("▼"), this);
             (*button)->setFixedWidth(28);
             (*button)->setAutoDefault(false);
+            pickerKeys(e, *button);
             g->addWidget(*button, row, 2);
         }
         ++row;
@@ -532,6 +533,7 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent)
     };
     codeEdit = edit(QStringLiteral("商品编号"));
     goodsButton = button(QStringLiteral("▼"));
+    pickerKeys(codeEdit, goodsButton);
     ++row;
     nameEdit = edit(QStringLiteral("商品名称%")); ++row;
     barcodeEdit = edit(QStringLiteral("条形码%")); ++row;
@@ -540,6 +542,7 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent)
     categoryEdit->setReadOnly(true);
     categoryEdit->setStyleSheet(QStringLiteral("background: aqua"));
     categoryButton = button(QStringLiteral("▼"));
+    pickerKeys(categoryEdit, categoryButton);
     ++row;
     unitCombo = combo(QStringLiteral("库存单位"), false); ++row;
     remarkEdit = edit(QStringLiteral("备注%")); ++row;

@@ -535,7 +535,8 @@ void TestDocumentShowsStored::deletedDocumentIsGone_data()
 // Another session deletes the document, header and lines, right after the save and before the form
 // reads it again: the save is said, then that the document no longer exists. Or it deletes it while
 // the modify form is open, a line added there: 保存 says only that the document no longer exists and
-// writes nothing. Either way the form keeps no number, its lines forget it, 打印 and 保存 stay off.
+// writes nothing. Either way the form keeps no number and no lines, 打印 and 保存 stay off, and the
+// list behind drops the document.
 void TestDocumentShowsStored::deletedDocumentIsGone()
 {
     QFETCH(QString, code);
@@ -586,6 +587,17 @@ void TestDocumentShowsStored::deletedDocumentIsGone()
     const QString linesNumber = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().documentNumber()
                                           : static_cast<DocumentEntryForm *>(form.get())->lines().documentNumber();
     QCOMPARE(linesNumber, QString());
+    // Its lines leave the grid, and the list behind no longer offers it to 修改.
+    const int lines = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lines().size()
+                                : static_cast<DocumentEntryForm *>(form.get())->lines().size();
+    QCOMPARE(lines, 0);
+    QTableView *grid = stockTake ? static_cast<StockTakeEntryForm *>(form.get())->lineView()
+                                 : static_cast<DocumentEntryForm *>(form.get())->lineView();
+    QCOMPARE(grid->model()->rowCount(), 0);
+    const RowSet &listed = list.headerGrid()->rows();
+    for (int r = 0; r < listed.size(); ++r)
+        QVERIFY2(listed.value(r, QStringLiteral("djbh")).toString() != deleted, "the list still shows the deleted document");
+    QVERIFY(list.currentHeader().value(QStringLiteral("djbh")).toString() != deleted);
     if (beforeSave)
         for (const QString &table : {t.headerTable(), t.lineTable()})
             QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);

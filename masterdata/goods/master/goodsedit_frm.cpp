@@ -9,6 +9,7 @@
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
@@ -133,6 +134,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     categoryButton = new QToolButton(this);
     categoryButton->setText(QStringLiteral("▼"));
     categoryButton->setToolTip(QStringLiteral("选择"));
+    pickerKeys(categoryEdit, categoryButton);
     lowerEdit = new QLineEdit(this);
     upperEdit = new QLineEdit(this);
     costEdit = new QLineEdit(this);

@@ -1,4 +1,5 @@
 #include "goodsfind_frm.h"
+#include "shell/gridkit/confirmdialog.h"
 #include "goodstarget.h"
 
 #include "masterdata/lists/codetree.h"
@@ -34,13 +35,9 @@ Tsp_spfind_frm::Tsp_spfind_frm(GoodsListTarget &target, QWidget *parent) : QDial
     lay->addLayout(g);
     auto edit = [this] { return new QLineEdit(this); };
     auto pick = [this](QLineEdit *e, QToolButton **b) {
-        auto *box = new QHBoxLayout;
-        box->setSpacing(0);
         *b = new QToolButton(this);
         (*b)->setText(QStringLiteral("▼"));
-        box->addWidget(e);
-        box->addWidget(*b);
-        return box;
+        return boxWithButton(e, *b);
     };
     codeEdit = edit(); nameEdit = edit(); barcodeEdit = edit(); specEdit = edit(); lowerEdit = edit(); upperEdit = edit();
     categoryEdit = edit();

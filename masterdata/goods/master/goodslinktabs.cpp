@@ -98,12 +98,8 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
         priceEdit = new QLineEdit(this);
         partNoEdit = new QLineEdit(this);
         remarkEdit = dialogMemo(this, 44);
-        auto *codeBox = new QHBoxLayout;
-        codeBox->setSpacing(0);
-        codeBox->addWidget(partnerEdit);
-        codeBox->addWidget(pickButton);
         panel->addWidget(caption(who + QStringLiteral("编号"), true, this), 0, 0);
-        panel->addLayout(codeBox, 0, 1);
+        panel->addLayout(boxWithButton(partnerEdit, pickButton), 0, 1);
         panel->addWidget(caption(who + QStringLiteral("名称"), false, this), 0, 2);
         panel->addWidget(partnerNameEdit, 0, 3);
         panel->addWidget(caption(QStringLiteral("单位"), true, this), 0, 4);

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
+#include "platform/screenfit.h"
 #include "shell/gridkit/gridprint.h"
 #include "shell/session.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
@@ -171,7 +172,7 @@ DocumentHeaderInput StockTakeEntryForm::headerInput() const
 void StockTakeEntryForm::showEvent(QShowEvent *e)
 {
     if (!m_shown)
-        m_parts.fitToScreen(size());
+        fitToScreen(this, size());  // its size when restored
     QDialog::showEvent(e);
     setWindowState(windowState() | Qt::WindowMaximized);
     if (m_shown)
@@ -336,7 +337,12 @@ EntryParts::SavedDocument StockTakeEntryForm::savedState()
 {
     EntryParts::SavedDocument saved;
     saved.lock = [this] { setState(false, true); };
-    saved.gone = [this] { m_lines.setDocumentNumber(QString()); };
+    saved.gone = [this](const QString &djbh) {
+        m_lines.setDocumentNumber(QString());
+        m_lines.clear();
+        if (m_list)
+            m_list->documentGone(djbh);
+    };
     return saved;
 }
 

@@ -1,0 +1,186 @@
+// Windows on small screens and the main page's place among the lists: the print preview and the
+// report designer open within the 800×600 and the 1024×768 screen of the main window, every button
+// of theirs on it; Ctrl+F4 closes the list in front but never the main page.
+#include "mainonscreens.h"
+
+#include "platform/dialogs.h"
+#include "platform/report/designer.h"
+#include "platform/report/report.h"
+#include "shell/gridkit/gridprint.h"
+#include "shell/mainwin/main_frm.h"
+#include "shell/session.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace kv;
+using kvtest::screenOfSize;
+
+namespace {
+
+// What keeps the window or its buttons from being seen on the main window's screen; empty when
+// nothing does. The offscreen platform squeezes a window into the screen whatever its least size, as
+// a window manager does not: a least size larger than the screen, or a button given less than its
+// least width, is a window past the screen's edge under X.
+QStringList offTheScreen(QWidget *window, QScreen *screen)
+{
+    QStringList faults;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!room.contains(frame))
+        faults << QStringLiteral("the window %1,%2 %3x%4 is not within %5,%6 %7x%8")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                      .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (least.width() > room.width() || least.height() > room.height())
+        faults << QStringLiteral("the window is at least %1x%2").arg(least.width()).arg(least.height());
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        // Buttons a tool bar keeps in its overflow menu, or of a page not shown, are reached there.
+        if (!b->isVisibleTo(window) || b->window() != window || !b->isVisible())
+            continue;
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!room.contains(onScreen))
+            faults << QStringLiteral("%1 \"%2\" at %3,%4").arg(b->objectName(), b->text()).arg(onScreen.x()).arg(onScreen.y());
+        else if (b->width() < b->minimumSizeHint().width())
+            faults << QStringLiteral("%1 \"%2\" squeezed to %3 px").arg(b->objectName(), b->text()).arg(b->width());
+    }
+    return faults;
+}
+
+} // namespace
+
+class TestWindowFit : public QObject {
+    Q_OBJECT
+    kvtest::MainOnScreens m_on;
+    QTemporaryDir m_home;  // no user copies of the templates, no designer layout kept
+
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
+            QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        QVERIFY2(screenOfSize(QSize(800, 600)) && screenOfSize(QSize(1024, 768)), "run with the screens of screens3.json");
+        qputenv("KORVANE_HOME", m_home.path().toUtf8());
+        m_on.start([](Database &db) {
+            db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
+            db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values ('G1', '螺丝', '个', 'N')"));
+        });
+    }
+    void cleanup()
+    {
+        report::ReportUi::instance().design = nullptr;
+        m_on.closeChildren();
+    }
+    void cleanupTestCase() { m_on.finish(); }
+
+    // 打印 and 设计 of the goods list (商品信息), the main window maximised on each screen.
+    void previewAndDesignerFit_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("size");
+        for (const QSize &size : {QSize(800, 600), QSize(1024, 768)})
+            for (const char *w : {"preview", "designer"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(QLatin1String(w)).arg(size.width()).arg(size.height())))
+                    << QString::fromLatin1(w) << size;
+    }
+    void previewAndDesignerFit()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, size);
+        ScriptedDialogs dialogs;
+        m_on.place(size);
+        QScreen *screen = m_on.main->screen();
+        QMdiSubWindow *sub = m_on.openChild(QStringLiteral("Tsp_sp_frm"));
+        QVERIFY(sub);
+        auto *print = sub->widget()->findChild<GridPrint *>();
+        QVERIFY(print);
+
+        QStringList faults;
+        bool seen = false;
+        if (window == QLatin1String("designer")) {
+            report::ReportUi::instance().design = [&](report::ReportDesigner &dlg) {
+                dlg.show();
+                if (!QTest::qWaitForWindowExposed(&dlg))
+                    return;
+                seen = true;
+                faults = offTheScreen(&dlg, screen);
+                dlg.grab().save(QStringLiteral("designer_%1x%2.png").arg(size.width()).arg(size.height()));
+                dlg.hide();
+            };
+            print->designAction()->trigger();
+        } else {
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+                if (!preview || QApplication::activeWindow() != preview)
+                    return;
+                poll.stop();
+                seen = true;
+                faults = offTheScreen(preview, screen);
+                preview->grab().save(QStringLiteral("preview_%1x%2.png").arg(size.width()).arg(size.height()));
+                preview->reject();
+            });
+            poll.start(20);
+            QTimer::singleShot(20000, qApp, [] {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            print->printAction()->trigger();
+        }
+        QVERIFY2(seen, "the window never opened");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // Ctrl+F4 in the window in front: a list closes, the main page stays.
+    void ctrlF4KeepsTheMainPage_data()
+    {
+        QTest::addColumn<bool>("mainPage");
+        QTest::newRow("a list in front") << false;
+        QTest::newRow("the main page in front") << true;
+    }
+    void ctrlF4KeepsTheMainPage()
+    {
+        QFETCH(bool, mainPage);
+        m_on.place(QSize(1024, 768));
+        QMdiArea *area = m_on.main->mdiArea();
+        QMdiSubWindow *list = m_on.openChild(QStringLiteral("Tsp_sp_frm"));
+        // The main page as the main window brings it back when it is activated.
+        m_on.main->showMainPage();
+        QMdiSubWindow *page = m_on.main->openChild(QStringLiteral("Tsp_zjm_frm"));
+        QVERIFY(list && page);
+        QMdiSubWindow *front = mainPage ? page : list;
+        area->setActiveSubWindow(front);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->activeSubWindow(), front);
+        QPointer<QWidget> closing = front->widget(), other = (mainPage ? list : page)->widget();
+        const int open = int(area->subWindowList().size());
+
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(front), Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(other);
+        if (mainPage) {
+            QVERIFY2(closing, "Ctrl+F4 closed the main page");
+            QCOMPARE(int(area->subWindowList().size()), open);
+        } else {
+            QVERIFY2(!closing, "Ctrl+F4 left the list open");
+            QCOMPARE(int(area->subWindowList().size()), open - 1);
+        }
+        QVERIFY(m_on.main->openChild(QStringLiteral("Tsp_zjm_frm")));
+    }
+};
+
+QTEST_MAIN(TestWindowFit)
+#include "test_window_fit.moc"
