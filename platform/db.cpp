@@ -44,8 +44,11 @@ ServerAddress ServerAddress::embedded(const QString &dir)
 
 ServerAddress ServerAddress::fromSettings(const ConnectionSettings &s, const QString &plainPassword)
 {
-    if (s.isEmbedded())
-        return embedded();
+    if (s.isEmbedded()) {
+        ServerAddress a = embedded();
+        a.lockTimeoutMs = s.lockTimeoutMs;
+        return a;
+    }
     ServerAddress a;
     a.engine = Engine::Postgres;
     a.host = s.dataSource.trimmed();
