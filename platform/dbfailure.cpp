@@ -8,11 +8,14 @@ namespace kv {
 
 namespace {
 
+// A locking read (SELECT ... FOR UPDATE) needs the right to change the table, so it counts as a change.
 bool isRead(const QString &sql)
 {
     static const QRegularExpression read(QStringLiteral("^\\s*\\(?\\s*(select|with|values)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
-    return read.match(sql).hasMatch();
+    static const QRegularExpression locking(QStringLiteral("\\bfor\\s+(?:no\\s+key\\s+)?(?:update|share)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch() && !locking.match(sql).hasMatch();
 }
 
 const QRegularExpression &tableReference()

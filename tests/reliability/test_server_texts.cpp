@@ -49,6 +49,9 @@ private slots:
                                                 << denied(QStringLiteral("sp_spkcb"), false);
         QTest::newRow("Chinese: the table read by a write") << "42501" << "错误:  对表 sp_sprkmxb 权限不够\n(42501)" << kPost
                                                            << denied(QStringLiteral("sp_sprkmxb"), false);
+        // A read that locks its rows needs the right to change them.
+        QTest::newRow("Chinese: a locking read") << "42501" << "错误:  对表 sp_sprkb 权限不够\n(42501)"
+                                                << "SELECT djbh, sfsh FROM sp_sprkb WHERE djbh = ? FOR UPDATE" << denied(QStringLiteral("sp_sprkb"), false);
         // A sequence the statement does not name: no table of the statement is blamed.
         QTest::newRow("Chinese: a sequence") << "42501" << "错误:  对于序列 sp_spb_id_seq, 权限不够\n(42501)" << kJoin
                                             << QStringLiteral("登录名clerk没有执行这个操作的权限,请数据库管理员授予权限!");
