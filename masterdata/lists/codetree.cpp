@@ -1,6 +1,6 @@
 #include "codetree.h"
-#include "platform/dbfailure.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 

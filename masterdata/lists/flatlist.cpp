@@ -1,7 +1,7 @@
 #include "flatlist.h"
-#include "platform/dbfailure.h"
 #include "codetree.h"
 
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 
 #include <QRegularExpression>

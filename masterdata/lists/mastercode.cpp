@@ -1,4 +1,5 @@
 #include "mastercode.h"
+
 #include "platform/dbfailure.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "partnerrules.h"
-#include "platform/dbfailure.h"
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "staffrules.h"
-#include "platform/dbfailure.h"
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
+#include "platform/dbfailure.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "stock/docs/documentsave.h"
-#include "platform/dbfailure.h"
 
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "shell/session.h"

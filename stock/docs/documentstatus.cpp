@@ -1,6 +1,6 @@
 #include "stock/docs/documentstatus.h"
-#include "platform/dbfailure.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"

@@ -1,6 +1,6 @@
 #include "stock/family/documentnumber.h"
-#include "platform/dbfailure.h"
 
+#include "platform/dbfailure.h"
 #include "shell/helpers.h"
 
 namespace kv {

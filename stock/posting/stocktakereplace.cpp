@@ -1,6 +1,6 @@
 #include "stock/posting/stocktakereplace.h"
-#include "platform/dbfailure.h"
 
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/goodslineinsert.h"

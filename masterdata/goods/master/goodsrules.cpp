@@ -1,8 +1,8 @@
 #include "goodsrules.h"
-#include "platform/dbfailure.h"
 
 #include "masterdata/lists/mastercode.h"
 #include "masterdata/masterlist/mastertable.h"
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 
