@@ -20,4 +20,13 @@ private:
     bool m_acting = false;
 };
 
+// The list of account sets in the master database.
+inline const QString kAccountList = QStringLiteral("sp_qrn_ztxxb");
+
+// The role the account-set list belongs to, which what is made for it or beside it is made as: its
+// owner when the login is a member of that role (else none); before the list is there, the login
+// itself when it may create databases, else a role of the login's own that may, one that may also
+// create in the schema first (none: no such role). Empty on the embedded engine.
+QString accountListRole(Database &master);
+
 } // namespace kv

@@ -62,8 +62,11 @@ ServerAddress ServerAddress::embedded(const QString &dir)
 
 ServerAddress ServerAddress::fromSettings(const ConnectionSettings &s, const QString &plainPassword)
 {
-    if (s.isEmbedded())
-        return embedded();
+    if (s.isEmbedded()) {
+        ServerAddress a = embedded();
+        a.lockTimeoutMs = s.lockTimeoutMs;
+        return a;
+    }
     ServerAddress a;
     a.engine = Engine::Postgres;
     a.host = s.dataSource.trimmed();
@@ -392,33 +395,38 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
 void Database::provideNameCollation()
 {
     // Whether the collation is there; the database's owner, whether the login is another role that
-    // is a member of it, and whether the collation there is the login's own.
+    // is a member of it, whether the collation there is the login's own, and the login.
     const QVariantList state = firstRow(QStringLiteral(
         "select to_regcollation(?) is not null, pg_get_userbyid(d.datdba), d.datdba <> r.oid and pg_has_role(r.oid, d.datdba, 'MEMBER'), "
-        "coalesce((select c.collowner = r.oid from pg_catalog.pg_collation c where c.oid = to_regcollation(?)), false) "
+        "coalesce((select c.collowner = r.oid from pg_catalog.pg_collation c where c.oid = to_regcollation(?)), false), r.rolname "
         "from pg_catalog.pg_database d, pg_catalog.pg_roles r where d.datname = current_database() and r.rolname = session_user"),
         {kNameCollation, kNameCollation});
-    const QString owner = state.value(1).toString();
-    const bool memberOfOwner = state.value(2).toBool();
+    // Whom it belongs to. In an account set the database's owner when the login is a member of that
+    // role, else the login. In the master database, whose owner is the server's superuser, the role
+    // of the account-set list, as the list is; no such role (a login that neither belongs to the
+    // list's owner nor may make the list) makes nothing there.
+    const bool master = m_database == masterName();
+    const QString maker = master ? accountListRole(*this) : (state.value(2).toBool() ? state.value(1).toString() : QString());
+    const QString login = state.value(4).toString();
     if (state.value(0).toBool()) {
-        // Made by a member of the owner's role as itself (an earlier version did): the owner takes
-        // it over, so that it stays the owner's whoever restores or changes the set. A refusal
-        // leaves it as it was and orders no differently.
-        if (memberOfOwner && state.value(3).toBool()) {
+        // Made by a member of that role as itself (an earlier version did): the role takes it over,
+        // so that it stays the role's whoever restores or changes the set, and the member owns
+        // nothing there. A refusal leaves it as it was and orders no differently.
+        if (!maker.isEmpty() && maker != login && state.value(3).toBool()) {
             try {
-                exec(QStringLiteral("ALTER COLLATION %1 OWNER TO %2").arg(kNameCollation, quoteIdentifier(owner)));
+                exec(QStringLiteral("ALTER COLLATION %1 OWNER TO %2").arg(kNameCollation, quoteIdentifier(maker)));
             } catch (const DbError &) {
             }
         }
         return;
     }
     // A database made before the collation (an older account set or dump, the maintenance database).
-    // A login that may create objects in the schema makes it there once for everyone, as the
-    // database's owner when it is a member of that role; a session that made it at the same time
-    // is no fault.
-    if (scalar(QStringLiteral("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)")).toBool()) {
+    // A login that may create objects in the schema makes it there once for everyone, as the role it
+    // belongs to; a session that made it at the same time is no fault.
+    if ((!master || !maker.isEmpty())
+        && scalar(QStringLiteral("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)")).toBool()) {
         try {
-            ActingAs acting(*this, memberOfOwner ? owner : QString());
+            ActingAs acting(*this, maker);
             exec(postgresCollationStatement());
             return;
         } catch (const DbError &) {
@@ -440,6 +448,22 @@ void Database::provideNameCollation()
     throw DbError(QStringLiteral("登录名%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
                                  "请数据库管理员授予其中一项权限!")
                       .arg(m_server.login, handle().databaseName(), kNameCollation));
+}
+
+QString accountListRole(Database &master)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    const QVariantList list = master.firstRow(QStringLiteral(
+        "select to_regclass(?) is not null, (select pg_get_userbyid(c.relowner) from pg_catalog.pg_class c "
+        "where c.oid = to_regclass(?) and pg_has_role(session_user, c.relowner, 'MEMBER'))"),
+        {kAccountList, kAccountList});
+    if (list.value(0).toBool())
+        return list.value(1).toString();
+    return master.scalar(QStringLiteral(
+        "select r.rolname from pg_catalog.pg_roles r where (r.rolcreatedb or r.rolsuper) and pg_has_role(session_user, r.oid, 'MEMBER') "
+        "order by r.rolname = session_user desc, coalesce(has_schema_privilege(r.oid, current_schema(), 'CREATE'), false) desc, "
+        "r.rolname limit 1")).toString();
 }
 
 ActingAs::ActingAs(Database &db, const QString &role) : m_db(db)

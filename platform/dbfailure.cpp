@@ -8,21 +8,50 @@ namespace kv {
 
 namespace {
 
+// A locking read (SELECT ... FOR UPDATE) needs the right to change the table, so it counts as a change.
 bool isRead(const QString &sql)
 {
     static const QRegularExpression read(QStringLiteral("^\\s*\\(?\\s*(select|with|values)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
-    return read.match(sql).hasMatch();
+    static const QRegularExpression locking(QStringLiteral("\\bfor\\s+(?:no\\s+key\\s+)?(?:update|share)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return read.match(sql).hasMatch() && !locking.match(sql).hasMatch();
+}
+
+const QRegularExpression &tableReference()
+{
+    static const QRegularExpression table(QStringLiteral("\\b(?:from|into|update|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return table;
 }
 
 // The first table the statement names; the statements are the program's own, so their table
 // names are plain identifiers.
 QString tableOfStatement(const QString &sql)
 {
-    static const QRegularExpression table(QStringLiteral("\\b(?:from|into|update|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = table.match(sql);
+    const QRegularExpressionMatch m = tableReference().match(sql);
     return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// The one of the statement's tables that the server's text names, in whatever language the server
+// speaks ("permission denied for table sp_spb", "对表 sp_spb 权限不够", "Relation »sp_spb« existiert
+// nicht"): a whole name, so that sp_sp is not found in sp_spb. Only the first line counts: the lines
+// after it may quote the statement ("LINE 1: select ... from sp_spb join ..."). The longest such
+// name when several are.
+QString tableNamedBy(const QString &text, const QString &sql)
+{
+    const QString lower = text.section(QLatin1Char('\n'), 0, 0).toLower();
+    QString named;
+    for (QRegularExpressionMatchIterator it = tableReference().globalMatch(sql); it.hasNext();) {
+        const QString table = it.next().captured(1).toLower();
+        if (table.size() <= named.size())
+            continue;
+        const QRegularExpression whole(QStringLiteral("(?<![A-Za-z0-9_])") + QRegularExpression::escape(table)
+                                       + QStringLiteral("(?![A-Za-z0-9_])"));
+        if (whole.match(lower).hasMatch())
+            named = table;
+    }
+    return named;
 }
 
 QString firstCapture(const QString &text, const QRegularExpression &re)
@@ -62,18 +91,23 @@ QString postgresText(const QSqlError &error, const QString &sql, const QString &
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
     if (code == QLatin1String("42501")) {
+        // A table the statement does not name (a sequence, one a view reads): the English text's.
         static const QRegularExpression denied(QStringLiteral("permission denied for (?:table|relation|view|materialized view|sequence) (\\S+)"));
-        QString table = unquoted(firstCapture(text, denied));
+        QString table = tableNamedBy(text, sql);
         if (table.isEmpty())
-            table = tableOfStatement(sql);
+            table = unquoted(firstCapture(text, denied));
         if (!table.isEmpty())
             return noTableRightText(login, table, isRead(sql));
         return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(login.isEmpty() ? QStringLiteral("sa") : login);
     }
     if (code == QLatin1String("42P01")) {
         static const QRegularExpression missing(QStringLiteral("relation \"?([^\" ]+)\"? does not exist"));
-        const QString table = unquoted(firstCapture(text, missing));
-        return missingTableText(table.isEmpty() ? tableOfStatement(sql) : table);
+        QString table = tableNamedBy(text, sql);
+        if (table.isEmpty())
+            table = unquoted(firstCapture(text, missing));
+        if (!table.isEmpty())
+            return missingTableText(table);
+        return generalText(sql, code);
     }
     if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
         return kBusyText;

@@ -173,15 +173,6 @@ SetOwner ownerOf(Database &set)
     return {row.value(0).toString(), row.value(1).toBool()};
 }
 
-// The role that new account sets are made as: the owner of the account-set list where the login is
-// a member of it, so that a set belongs to the list's owner whichever member of its role made it.
-QString creatorOf(Database &master)
-{
-    return master.scalar(QStringLiteral("select pg_get_userbyid(relowner) from pg_catalog.pg_class where oid = to_regclass(?) "
-                                        "and pg_has_role(session_user, relowner, 'MEMBER')"),
-                         {schema::kMasterTable})
-        .toString();
-}
 
 // Every table of an account set is made anew as the owner of its database.
 void restoreAsOwner(Database &set, archive::VerifiedArchive &archive)
@@ -399,7 +390,8 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
     schema::ensureMasterTable(master);
     checkLengths(set);
     requireName(set.sjkmc);
-    ActingAs creator(master, master.engine() == Engine::Postgres ? creatorOf(master) : QString());
+    // As the list's owner: a set belongs to it whichever member of its role made it.
+    ActingAs creator(master, accountListRole(master));
     createDatabase(master, set.sjkmc);
     try {
         {

@@ -180,16 +180,9 @@ bool ensureMasterTable(Database &db)
 {
     if (db.tableExists(kMasterTable))
         return false;
-    QString creator;
-    if (db.engine() == Engine::Postgres) {
-        // The login itself first; else a role of its own that may also create in the schema.
-        creator = db.scalar(QStringLiteral(
-            "select r.rolname from pg_catalog.pg_roles r where (r.rolcreatedb or r.rolsuper) and pg_has_role(session_user, r.oid, 'MEMBER') "
-            "order by r.rolname = session_user desc, coalesce(has_schema_privilege(r.oid, current_schema(), 'CREATE'), false) desc, "
-            "r.rolname limit 1")).toString();
-        if (creator.isEmpty())
-            throw accountsets::OwnerFirst(db.scalar(QStringLiteral("select session_user")).toString());
-    }
+    const QString creator = accountListRole(db);
+    if (db.engine() == Engine::Postgres && creator.isEmpty())
+        throw accountsets::OwnerFirst(db.scalar(QStringLiteral("select session_user")).toString());
     ActingAs acting(db, creator);
     const SqlDialect &d = db.dialect();
     db.exec(QStringLiteral("CREATE TABLE sp_qrn_ztxxb (sjkmc %1 NOT NULL PRIMARY KEY, ztmc %2, yycx %2, bbh %2, bz %3)")

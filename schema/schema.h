@@ -2,6 +2,7 @@
 // The account-set schema: every table and column, identical on both engines, with the delivered
 // rows (version stamp, rights catalogue, data-clearing catalogue).
 
+#include "platform/actingas.h"
 #include "platform/db.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ namespace kv::schema {
 
 inline const QString kApplicationId = QStringLiteral("Korvane");
 inline const QString kApplicationVersion = QStringLiteral("V1.05.12");
-inline const QString kMasterTable = QStringLiteral("sp_qrn_ztxxb");
+inline const QString kMasterTable = kAccountList;
 
 struct Column {
     QString table;

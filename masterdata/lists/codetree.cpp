@@ -1,5 +1,6 @@
 #include "codetree.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
 #include "platform/nextrow.h"
@@ -155,7 +156,7 @@ QString CodeTreeEditor::nextTreeCode(const QString &parent)
         bool ok = false;
         const int n = q.value(0).toString().right(4).toInt(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("segment is not a number"));
+            throw DbError(QString(), QStringLiteral("segment is not a number"));
         used.insert(n);
         highest = std::max(highest, n);
     }
@@ -224,8 +225,8 @@ CodeTreeEditor::Result CodeTreeEditor::add(const QString &selectedCode, int sele
         }
     } catch (const schema::TextTooLong &e) {
         r.message = schema::tooLongMessage(m_spec.nameLabel, e.limit);
-    } catch (const DbError &) {
-        r.message = kSaveErrorMessage;
+    } catch (const DbError &e) {
+        r.message = dbFailureText(kSaveErrorMessage, e);
     }
     return r;
 }
@@ -260,8 +261,8 @@ CodeTreeEditor::Result CodeTreeEditor::rename(const QString &code, const QString
         r.changed = true;
     } catch (const schema::TextTooLong &e) {
         r.message = schema::tooLongMessage(m_spec.nameLabel, e.limit);
-    } catch (const DbError &) {
-        r.message = kSaveErrorMessage;
+    } catch (const DbError &e) {
+        r.message = dbFailureText(kSaveErrorMessage, e);
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "flatlist.h"
 #include "codetree.h"
 
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "platform/nextrow.h"
 
@@ -153,9 +154,9 @@ FlatListService::Result FlatListService::add(const QString &name)
     if (!m_spec.hasCode()) {
         try {
             m_db.exec(QStringLiteral("insert into %1 (%2) values (?)").arg(m_spec.table, m_spec.column), {name});
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             // Another station may have added the name since the lookup: the unique key says so.
-            r.message = nameExists(name) ? m_spec.existsMessage : kSaveErrorMessage;
+            r.message = nameExists(name) ? m_spec.existsMessage : dbFailureText(kSaveErrorMessage, e);
             return r;
         }
         r.ok = r.written = true;
@@ -169,8 +170,8 @@ FlatListService::Result FlatListService::add(const QString &name)
             Transaction t(m_db);
             try {
                 code = nextWarehouseCode();
-            } catch (const DbError &) {
-                r.message = kWarehouseCodeError;
+            } catch (const DbError &e) {
+                r.message = dbFailureText(kWarehouseCodeError, e);
                 return r;
             }
             m_db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values (?, ?)"), {code, name});
@@ -178,7 +179,7 @@ FlatListService::Result FlatListService::add(const QString &name)
             r.ok = r.written = true;
             r.code = code;
             return r;
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
             bool exists = false;
             try { exists = nameExists(name); } catch (const DbError &) {}
             if (exists) {
@@ -186,7 +187,7 @@ FlatListService::Result FlatListService::add(const QString &name)
                 return r;
             }
             if (attempt >= 4) {
-                r.message = kSaveErrorMessage;
+                r.message = dbFailureText(kSaveErrorMessage, e);
                 return r;
             }
         }
@@ -221,9 +222,9 @@ FlatListService::Result FlatListService::modify(const QString &oldName, const QS
         r.row = storedRow(newName, code);
         t.commit();
         r.ok = true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         r.written = false;
-        r.message = kSaveErrorMessage;
+        r.message = dbFailureText(kSaveErrorMessage, e);
     }
     return r;
 }

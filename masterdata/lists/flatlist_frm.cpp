@@ -253,8 +253,8 @@ void FlatListEditDialog::confirm()
         FlatListService::Result r;
         try {
             r = service.add(name);
-        } catch (const DbError &) {
-            r.message = QStringLiteral("保存数据时出现错误!");
+        } catch (const DbError &e) {
+            r.message = dbFailureText(QStringLiteral("保存数据时出现错误!"), e);
         }
         if (!r.ok) {
             showInfo(r.message, this);

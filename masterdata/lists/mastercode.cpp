@@ -1,6 +1,8 @@
 #include "mastercode.h"
 #include "platform/nextrow.h"
 
+#include "platform/dbfailure.h"
+
 #include <array>
 
 namespace kv {
@@ -37,21 +39,21 @@ QString drawOnce(Database &db, const MasterCodeSpec &s)
                     {s.counterKey, s.caption});
             lsh = readRow();
             if (!lsh.isValid())
-                throw DbError(QStringLiteral("counter row missing"));
+                throw DbError(QString(), QStringLiteral("counter row missing"));
         }
         bool ok = false;
         const QString text = lsh.toString().trimmed();
         const qlonglong last = text.toLongLong(&ok);
         if (!ok || last < 0 || text.startsWith(QLatin1Char('+')))
-            throw DbError(QStringLiteral("counter is not a whole number"));
+            throw DbError(QString(), QStringLiteral("counter is not a whole number"));
         const qlonglong n = last + 1;
         const QString code = s.prefix + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
         if (db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
                             {QString::number(n), code, s.counterKey}) < 1)
-            throw DbError(QStringLiteral("counter row not written"));
+            throw DbError(QString(), QStringLiteral("counter row not written"));
         return code;
-    } catch (const DbError &) {
-        throw MasterCodeError(s.failureMessage);
+    } catch (const DbError &e) {
+        throw MasterCodeError(dbFailureText(s.failureMessage, e), e.detail());
     }
 }
 
@@ -119,8 +121,8 @@ QString MasterCodeRun::next()
                                         {codeOf(m_last).toLower(), codeOf(to).toLower() + QString(255, QLatin1Char(' '))});
                 while (nextRow(q))
                     m_windowUsed.insert(q.value(0).toString());
-            } catch (const DbError &) {
-                throw MasterCodeError(m_spec.failureMessage);
+            } catch (const DbError &e) {
+                throw MasterCodeError(dbFailureText(m_spec.failureMessage, e), e.detail());
             }
             m_windowTo = to;
         }
@@ -135,9 +137,9 @@ void MasterCodeRun::finish()
     try {
         if (m_db.execAffected(QStringLiteral("update sp_lsh set lsh = ?, zhdh = ? where dh = ?"),
                               {QString::number(m_last), m_code, m_spec.counterKey}) != 1)
-            throw DbError(QStringLiteral("counter row not written"));
-    } catch (const DbError &) {
-        throw MasterCodeError(m_spec.failureMessage);
+            throw DbError(QString(), QStringLiteral("counter row not written"));
+    } catch (const DbError &e) {
+        throw MasterCodeError(dbFailureText(m_spec.failureMessage, e), e.detail());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "platform/nextrow.h"
 
@@ -316,8 +317,8 @@ SaveResult PartnerRules::checkEntry(const PartnerEntry &e, bool withCode)
             return refused(QStringLiteral("没有这个所属行业!"), Field::Industry);
         if (!e.jzfs.isEmpty() && !settlementExists(e.jzfs))
             return refused(QStringLiteral("没有这个结帐方式,请从下拉框中选择!"), Field::Settlement);
-    } catch (const DbError &) {
-        return refused(kSaveError);
+    } catch (const DbError &failure) {
+        return refused(dbFailureText(kSaveError, failure));
     }
     QVariantMap row = rowOf(e);
     if (!withCode)
@@ -359,8 +360,8 @@ SaveResult PartnerRules::add(const PartnerEntry &entry, const QList<Contact> &co
         try {
             if (codeExists(e.wldwbh))
                 return refused(QStringLiteral("已经存在这个往来单位编号,请输入另外一个!"), Field::Code);
-        } catch (const DbError &) {
-            return refused(kSaveError);
+        } catch (const DbError &failure) {
+            return refused(dbFailureText(kSaveError, failure));
         }
     }
     if (SaveResult r = checkEntry(e, !autoNumber); !r.ok)
@@ -394,12 +395,13 @@ SaveResult PartnerRules::add(const PartnerEntry &entry, const QList<Contact> &co
         r.row = row;
         r.contacts = stored;
         return r;
-    } catch (const DbError &) {
+    } catch (const DbError &failure) {
         // The same code stored by another station since the check: the unique key refused it.
         bool taken = false;
         if (!autoNumber)
             try { taken = codeExists(e.wldwbh); } catch (const DbError &) {}
-        return taken ? refused(QStringLiteral("已经存在这个往来单位编号,请输入另外一个!"), Field::Code) : refused(kSaveError);
+        return taken ? refused(QStringLiteral("已经存在这个往来单位编号,请输入另外一个!"), Field::Code)
+                     : refused(dbFailureText(kSaveError, failure));
     }
 }
 
@@ -447,8 +449,8 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
                 }
                 stored << c;
             }
-        } catch (const DbError &) {
-            return refused(kContactSaveError);
+        } catch (const DbError &failure) {
+            return refused(dbFailureText(kContactSaveError, failure));
         }
         // Decided by the stored row: a partner deleted elsewhere meanwhile is not written back.
         if (partnerTable().update(m_db, rowOf(e), current, e.wldwbh) != 1)
@@ -464,8 +466,8 @@ SaveResult PartnerRules::modify(const QVariantMap &current, const PartnerEntry &
         r.row = row;
         r.contacts = stored;
         return r;
-    } catch (const DbError &) {
-        return refused(kSaveError);
+    } catch (const DbError &failure) {
+        return refused(dbFailureText(kSaveError, failure));
     }
 }
 

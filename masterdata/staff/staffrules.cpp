@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/mastercode.h"
+#include "platform/dbfailure.h"
 
 #include <QHash>
 
@@ -186,12 +187,13 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
             return refused(kStaffSaveError);
         t.commit();
         return stored(row);
-    } catch (const DbError &) {
+    } catch (const DbError &failure) {
         // The same number stored by another station since the check: the unique key refused it.
         bool taken = false;
         if (!autoNumber)
             try { taken = numberExists(e.rybh); } catch (const DbError &) {}
-        return taken ? refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number) : refused(kStaffSaveError);
+        return taken ? refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number)
+                     : refused(dbFailureText(kStaffSaveError, failure));
     }
 }
 
@@ -221,8 +223,8 @@ SaveResult StaffRules::modify(const QVariantMap &current, const StaffEntry &entr
             return refused(kStaffSaveError);
         t.commit();
         return stored(row);
-    } catch (const DbError &) {
-        return refused(kStaffSaveError);
+    } catch (const DbError &e) {
+        return refused(dbFailureText(kStaffSaveError, e));
     }
 }
 

@@ -826,10 +826,10 @@ bool DocumentEntryForm::save()
     SaveCheck c;
     try {
         c = service.check(in, *m_lines, &checked);
-    } catch (const DbError &) {
-        // A lost connection or a failing server: the save's own message, never the driver's text;
-        // everything typed stays for the next try.
-        c = SaveCheck{false, kSaveFailed, QString(), -1};
+    } catch (const DbError &e) {
+        // A lost connection or a failing server: the save's own message and why, never the driver's
+        // text; everything typed stays for the next try.
+        c = SaveCheck{false, dbFailureText(kSaveFailed, e), QString(), -1};
     }
     // The names the handler's and the partner's steps looked up are shown, even when a later
     // check stopped the save.

@@ -1,5 +1,6 @@
 #include "stock/docs/documentsave.h"
 
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -126,8 +127,8 @@ DocumentSaveService::Result runSave(Database &db, const std::function<QString(QS
             tx.commit();
             return {true, QString(), number};
         }
-    } catch (const DbError &) {
-        failure = kSaveFailed;
+    } catch (const DbError &e) {
+        failure = dbFailureText(kSaveFailed, e);
     }
     return {false, failure, QString()};
 }
@@ -460,8 +461,8 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         DocumentNumber numbers(m_db, m_clock);
         try {
             number = numbers.draw(m_type.prefix, m_type.counterCaption);
-        } catch (const DbError &) {
-            r.message = kNumberDrawFailed;
+        } catch (const DbError &e) {
+            r.message = dbFailureText(kNumberDrawFailed, e);
             return r;
         }
         // The header carries the number and the time it was drawn at; a copy of the lines keeps
@@ -487,12 +488,12 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 rows << lineColumns(lines, k, number);
             try {
                 insertRows(m_db, m_type.lineTable(), rows);
-            } catch (const DbError &) {
+            } catch (const DbError &e) {
                 if (lineFailed) {
                     *lineFailed = true;
                     return r;
                 }
-                r.message = QStringLiteral("保存商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("时出现错误!");
+                r.message = dbFailureText(QStringLiteral("保存商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("时出现错误!"), e);
                 return r;
             }
         }
@@ -503,8 +504,8 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         r.message.clear();
         r.number = number;
         r.addedIds = ids;
-    } catch (const DbError &) {
-        r.message = kSaveFailed;
+    } catch (const DbError &e) {
+        r.message = dbFailureText(kSaveFailed, e);
     }
     return r;
 }
@@ -543,7 +544,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         try {
             for (qint64 id : lines.removedIds())
                 if (m_db.execAffected(QStringLiteral("DELETE FROM %1 WHERE id = ? AND djbh = ?").arg(m_type.lineTable()), {id, djbh}) != 1)
-                    throw DbError(QStringLiteral("line %1 is gone").arg(id));
+                    throw DbError(QString(), QStringLiteral("line %1 is gone").arg(id));
             const QStringList figures = lines.figureGroup();
             const QStringList basis = lines.storedBasis();
             for (int row : lines.changedRows()) {
@@ -560,7 +561,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                                                              .arg(basis.join(QStringLiteral(", ")), m_type.lineTable()),
                                                          {id, djbh});
                     if (r.isEmpty())
-                        throw DbError(QStringLiteral("line %1 is gone").arg(id));
+                        throw DbError(QString(), QStringLiteral("line %1 is gone").arg(id));
                     for (int k = 0; k < basis.size(); ++k)
                         stored.insert(basis.at(k), r.at(k));
                 }
@@ -569,7 +570,7 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                     if (c.first == QLatin1String("djbh") || changedFields.contains(c.first) || (group && figures.contains(c.first)))
                         cols << c;
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
-                    throw DbError(QStringLiteral("line %1 is gone").arg(id));
+                    throw DbError(QString(), QStringLiteral("line %1 is gone").arg(id));
             }
             QList<QList<QPair<QString, QVariant>>> added;
             for (int row : lines.addedRows())
@@ -584,8 +585,8 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                     if (!before.contains(id))
                         addedIds << id;
             }
-        } catch (const DbError &) {
-            r.message = m_type.applyError();
+        } catch (const DbError &e) {
+            r.message = dbFailureText(m_type.applyError(), e);
             return r;
         }
         storeTotalFromLines(m_db, m_type, djbh, lines.amountColumn());
@@ -594,8 +595,8 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
         r.message.clear();
         r.number = djbh;
         r.addedIds = addedIds;
-    } catch (const DbError &) {
-        r.message = kSaveFailed;
+    } catch (const DbError &e) {
+        r.message = dbFailureText(kSaveFailed, e);
     }
     return r;
 }

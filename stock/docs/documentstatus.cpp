@@ -1,5 +1,6 @@
 #include "stock/docs/documentstatus.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -104,8 +105,8 @@ QString DocumentStatusService::write(Database &db, const DocumentType &type, Sta
         }
         writeHeader(db, type, op, row.djbh);
         tx.commit();
-    } catch (const DbError &) {
-        return kSaveFailed;
+    } catch (const DbError &e) {
+        return dbFailureText(kSaveFailed, e);
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "stock/family/documentnumber.h"
 
+#include "platform/dbfailure.h"
 #include "shell/helpers.h"
 
 namespace kv {
@@ -64,14 +65,14 @@ QString DocumentNumber::issue(const DocumentType &type)
     QString number;
     try {
         number = draw(type.prefix, type.counterCaption);
-    } catch (const DbError &) {
-        throw DbError(kNumberDrawFailed);
+    } catch (const DbError &e) {
+        throw DbError(dbFailureText(kNumberDrawFailed, e), e.detail());
     }
     try {
         while (headerHolds(type, number))
             number = draw(type.prefix, type.counterCaption);
-    } catch (const DbError &) {
-        throw DbError(kSaveFailed);
+    } catch (const DbError &e) {
+        throw DbError(dbFailureText(kSaveFailed, e), e.detail());
     }
     return number;
 }

@@ -192,8 +192,8 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     for (const QVariantList &code : codes) {
         try {
             writeRows({code.value(0)}, 1);
-        } catch (const DbError &) {
-            throw PostingFailure(lineFailedText(code.value(0).toString()));
+        } catch (const DbError &e) {
+            throw PostingFailure(dbFailureText(lineFailedText(code.value(0).toString()), e));
         }
     }
 }
@@ -286,7 +286,8 @@ QString StatusOperations::apply(Op op, const QString &djbh)
             tx.commit();
             return QString();
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        return dbFailureText(kSaveFailed, e);
     }
     return kSaveFailed;
 }

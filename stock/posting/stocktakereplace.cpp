@@ -1,5 +1,6 @@
 #include "stock/posting/stocktakereplace.h"
 
+#include "platform/dbfailure.h"
 #include "shell/session.h"
 #include "stock/family/entrysettings.h"
 #include "stock/family/goodslineinsert.h"
@@ -88,8 +89,8 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
     for (const QVariantList &line : lines) {
         try {
             db.exec(sql + QStringLiteral(" AND id = ?") + tail, params + QVariantList{line.value(0)} + tailParams);
-        } catch (const DbError &) {
-            throw PostingFailure(lineFailedText(line.value(1).toString()));
+        } catch (const DbError &e) {
+            throw PostingFailure(dbFailureText(lineFailedText(line.value(1).toString()), e));
         }
     }
 }

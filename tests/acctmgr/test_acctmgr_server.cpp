@@ -109,6 +109,19 @@ class TestAcctmgrServer : public QObject {
         return w;
     }
 
+    // The owner of kv_name in database postgres, "none" when it is not there.
+    QString masterCollationOwner()
+    {
+        return sql(QStringLiteral("select coalesce(string_agg(pg_get_userbyid(collowner), ','), 'none') from pg_collation "
+                                  "where collname = 'kv_name' and collnamespace = 'public'::regnamespace"));
+    }
+    // How many objects of database postgres the role owns: DROP ROLE refuses while any are.
+    QString ownedBy(const QString &role)
+    {
+        return sql(QStringLiteral("select count(*) from pg_shdepend d join pg_database b on b.oid = d.dbid "
+                                  "where b.datname = 'postgres' and d.deptype = 'o' and d.refobjid = '%1'::regrole").arg(role));
+    }
+
     bool databaseThere(const QString &sjkmc)
     {
         return sql(QStringLiteral("select count(*) from pg_database where datname = lower('%1')").arg(sjkmc)) == QLatin1String("1");
@@ -452,10 +465,11 @@ private slots:
     }
 
     // The first login on a new server as a member of sa's role (GRANT sa TO clerk): the account-set
-    // list is made as sa, whom it must belong to since sets are created as the list's owner; sa then
-    // logs in and creates a set. A role that may not create databases and belongs to no role that
+    // list is made as sa, whom it must belong to since sets are created as the list's owner, and so is
+    // the name collation beside it, so that the member owns nothing there (DROP ROLE needs that); sa
+    // then logs in and creates a set. A role that may not create databases and belongs to no role that
     // may is told that the owner logs in first, and nothing is made, though it may create in the
-    // schema; sa's login after it makes the list.
+    // schema; sa's login after it makes the list and the collation.
     void firstLoginOnANewServer_data()
     {
         QTest::addColumn<QString>("first");
@@ -476,6 +490,8 @@ private slots:
         QVERIFY(!sql(first == QLatin1String("member") ? QStringLiteral("GRANT sa TO %1").arg(role)
                                                        : QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role))
                      .isNull());
+        // A new server: no collation either.
+        QVERIFY(!sql(QStringLiteral("DROP COLLATION IF EXISTS kv_name")).isNull());
         const QString listOwner = QStringLiteral("select pg_get_userbyid(relowner) from pg_class where relname = 'sp_qrn_ztxxb'");
         QStringList messages;
         auto master = login(role, QStringLiteral("pw-first"), &messages);
@@ -483,18 +499,22 @@ private slots:
             QVERIFY(master);
             QCOMPARE(messages, QStringList());
             QCOMPARE(sql(listOwner), QStringLiteral("sa"));
+            QCOMPARE(masterCollationOwner(), QStringLiteral("sa"));
+            QCOMPARE(ownedBy(role), QStringLiteral("0"));
             QCOMPARE(master->scalar(QStringLiteral("select current_user")).toString(), role);
         } else {
             QVERIFY(!master);
             QCOMPARE(messages, QStringList{QStringLiteral("服务器上还没有账套列表sp_qrn_ztxxb,登录名firstalone不能创建数据库,也不属于能创建数据库的角色,"
                                                           "所以没有建立它,请账套的所有者(能创建数据库的登录名)先登录一次!")});
             QCOMPARE(sql(QStringLiteral("select count(*) from pg_class where relname = 'sp_qrn_ztxxb'")), QStringLiteral("0"));
+            QCOMPARE(masterCollationOwner(), QStringLiteral("none"));
         }
         master.reset();
 
         auto w = mainWindow();
         QVERIFY2(w, "sa cannot log in");
         QCOMPARE(sql(listOwner), QStringLiteral("sa"));
+        QCOMPARE(masterCollationOwner(), QStringLiteral("sa"));
         ScriptedDialogs dialogs;
         dialogs.answers = {false};
         const QString made = QStringLiteral("f") + QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -510,6 +530,42 @@ private slots:
         QVERIFY(databaseThere(made));
         QCOMPARE(listed(made), QStringLiteral("首个") + made);
         accountsets::remove(*w->connection(), made);
+    }
+
+    // The name collation in database postgres belongs to the account-set list's owner, whichever member
+    // of its role logs in: a member whose login finds it missing makes it as sa, and one a member made
+    // as itself (as an earlier version did) is handed to sa by the member's next login. The member
+    // owns nothing there afterwards, so DROP ROLE may drop it.
+    void masterCollationIsTheLists_data()
+    {
+        QTest::addColumn<bool>("membersOwn");  // the member's own collation is there, else none
+        QTest::newRow("missing") << false;
+        QTest::newRow("the member's own") << true;
+    }
+    void masterCollationIsTheLists()
+    {
+        QFETCH(bool, membersOwn);
+        QVERIFY2(mainWindow(), "sa cannot log in");  // the list is there, sa's
+        const QString role = QStringLiteral("listmember");
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw-member'; GRANT sa TO %1").arg(role)).isNull());
+        struct DropRole {
+            TestAcctmgrServer *t;
+            QString role;
+            ~DropRole() { t->sql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role)); }
+        } dropRole{this, role};
+        QVERIFY(!sql(QStringLiteral("DROP COLLATION IF EXISTS kv_name")).isNull());
+        if (membersOwn)
+            QVERIFY(!sql(QStringLiteral("SET ROLE %1; ").arg(role) + postgresCollationStatement()).isNull());
+        QCOMPARE(masterCollationOwner(), membersOwn ? role : QStringLiteral("none"));
+        QStringList messages;
+        auto master = login(role, QStringLiteral("pw-member"), &messages);
+        QVERIFY(master);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(masterCollationOwner(), QStringLiteral("sa"));
+        QCOMPARE(ownedBy(role), QStringLiteral("0"));
+        QCOMPARE(master->scalar(QStringLiteral("select current_user")).toString(), role);
+        // It orders by the database's collation, not a copy of its own.
+        QCOMPARE(master->scalar(QStringLiteral("select count(*) from pg_collation where collname = 'kv_name'")).toInt(), 1);
     }
 
     // A set's name collation kv_name stays its owner's: a member of sa's role whose session finds it

@@ -80,7 +80,9 @@ QString failedPosting(Database &db)
         db.exec(QStringLiteral("CREATE FUNCTION kv_fail_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'forced'; END $$"));
         db.exec(QStringLiteral("CREATE TRIGGER kv_fail BEFORE INSERT ON sp_spkcb FOR EACH ROW EXECUTE FUNCTION kv_fail_row()"));
     }
-    return posting::StatusOperations(db, DocumentTypes::get(QStringLiteral("sprk"))).apply(posting::Op::Audit, QStringLiteral("P1"));
+    // The message's first line names the goods; the cause below it is each engine's own.
+    return posting::StatusOperations(db, DocumentTypes::get(QStringLiteral("sprk"))).apply(posting::Op::Audit, QStringLiteral("P1"))
+        .section(QLatin1Char('\n'), 0, 0);
 }
 
 struct Case {

@@ -390,7 +390,9 @@ private slots:
             a.db().close();
         }
         QVERIFY(!form.save());
-        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!\n")
+                                         + (a.db().engine() == Engine::Postgres ? QStringLiteral("与数据库服务器的连接已经中断!")
+                                                                                : QStringLiteral("数据库连接没有打开!")));
         QCOMPARE(form.lines().size(), 1);
         QCOMPARE(form.lines().value(0, "sl").toDouble(), 3.0);
         QVERIFY(form.control("SpeedButton2")->isEnabled());
@@ -467,7 +469,8 @@ private slots:
         setCell(form, 1, "sl", "1");
         combo(form, "ComboBox1")->setCurrentText("一号仓");
         QVERIFY(!form.save());
-        QCOMPARE(dialogs.lastText(), QStringLiteral("保存商品编号BAD时出现错误!"));
+        QCOMPARE(dialogs.lastText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存商品编号BAD时出现错误!"));
+        QVERIFY2(!dialogs.lastText().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(dialogs.lastText()));  // and why, below it
         QCOMPARE(list.headerGrid()->rowCount(), before);
         QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckb"), 0);
         QCOMPARE(form.lines().size(), 2);

@@ -338,7 +338,8 @@ private slots:
         QVERIFY(s.check(in, lines, &checked).ok);
         const auto r = s.saveNew(in, checked, lines);
         QVERIFY(!r.ok);
-        QCOMPARE(r.message, QStringLiteral("保存商品编号BAD时出现错误!"));
+        QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存商品编号BAD时出现错误!"));
+        QVERIFY2(!r.message.section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(r.message));  // and why, below it
         QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckb"), 1);
         QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_spckjlb"), 1);
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KC'").toString(), lsh);

@@ -202,7 +202,7 @@ void TestDocumentNumber::badCounterText()
     } catch (const DbError &e) {
         message = e.message();
     }
-    QCOMPARE(message, kNumberDrawFailed);
+    QCOMPARE(message, kNumberDrawFailed + QStringLiteral("\n计数 x1 不是整数"));
     QCOMPARE(counter(db, "KC").lsh, QStringLiteral("x1"));
     // A new month restarts without reading the counter.
     QCOMPARE(saveHeader(db, DocumentTypes::get("spck"), QDate(2025, 2, 1)), QStringLiteral("KC2502010001"));

@@ -224,7 +224,8 @@ private slots:
         QVERIFY(dlg.tabs->customers()->save());
         goodstest::failWrites(db, QStringLiteral("sp_spb"), QStringLiteral("INSERT"));
         QVERIFY(!dlg.save());
-        QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+        QCOMPARE(dialogs.lastText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存数据时出现错误!"));
+        QVERIFY2(!dialogs.lastText().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(dialogs.lastText()));  // and why, below it
         QCOMPARE(list.goodsGrid->rowCount(), 0);
         QCOMPARE(dlg.tabs->customers()->set().size(), 1);
         goodstest::allowWrites(db, QStringLiteral("sp_spb"), QStringLiteral("INSERT"));

@@ -101,7 +101,8 @@ private slots:
             addGoods(db, f, customers, suppliers, units, true, QStringLiteral("0.##"), QStringLiteral("0.##"));
             QFAIL("the save should have failed");
         } catch (const SaveFailed &e) {
-            QCOMPARE(e.message(), QStringLiteral("保存数据时出现错误!"));
+            QCOMPARE(e.message().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存数据时出现错误!"));
+            QVERIFY2(!e.message().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(e.message()));  // and why, below it
         }
         QCOMPARE(count(db, QStringLiteral("sp_sp_khb")), 0);
         QCOMPARE(count(db, QStringLiteral("sp_sp_gysb")), 0);
@@ -384,7 +385,8 @@ private slots:
             modifyGoods(db, fields("G1", "原名"), f, customers, suppliers, units, QStringLiteral("0.##"), QStringLiteral("0.##"));
             QFAIL("the save should have failed");
         } catch (const SaveFailed &e) {
-            QCOMPARE(e.message(), QStringLiteral("保存数据时出现错误!"));
+            QCOMPARE(e.message().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存数据时出现错误!"));
+            QVERIFY2(!e.message().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(e.message()));  // and why, below it
         }
         // Nothing of the attempt is stored.
         QCOMPARE(count(db, QStringLiteral("sp_sp_khb")), 2);

@@ -248,7 +248,8 @@ void TestPartnerForms::failedAddKeepsTheForm()
     }
     failPartnerInserts(a.db());
     QVERIFY(!dlg.save());
-    QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+    QCOMPARE(dialogs.lastText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存数据时出现错误!"));
+    QVERIFY2(!dialogs.lastText().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(dialogs.lastText()));  // and why, below it
     QCOMPARE(count(a.db(), QStringLiteral("sp_wldw_lxrb")), 1);  // the fixture's only
     QCOMPARE(list.pane->grid->rowCount(), before);              // no phantom row
     QCOMPARE(dlg.contacts->contacts().size(), 3);               // the buffer stays for the next try

@@ -142,7 +142,8 @@ void TestPartnerRules::failedAddWritesNothing()
     const QList<Contact> three{contact(QStringLiteral("甲")), contact(QStringLiteral("乙")), contact(QStringLiteral("丙"))};
     const SaveResult r = PartnerRules(a.db()).add(entry(QString(), QStringLiteral("失败客户")), three, true);
     QVERIFY(!r.ok);
-    QCOMPARE(r.message, QStringLiteral("保存数据时出现错误!"));
+    QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存数据时出现错误!"));
+    QVERIFY2(!r.message.section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(r.message));  // and why, below it
     QCOMPARE(count(a.db(), QStringLiteral("sp_wldw_lxrb")), 0);
     QCOMPARE(count(a.db(), QStringLiteral("sp_wldwb")), 0);
     QCOMPARE(text(a.db(), QStringLiteral("select lsh from sp_lsh where dh = 'WLDWBH'")), QStringLiteral("7"));

@@ -592,14 +592,17 @@ void TestStockPosting::failingStockRowNamesItsGoods()
     ScriptedDialogs dialogs;
     dialogs.answers = {true};
     QVERIFY(!StatusOperations(db, t).run(Op::Audit, "D1"));
-    QCOMPARE(dialogs.texts().last(), QStringLiteral("保存商品编号G3时出现错误!"));
+    QCOMPARE(dialogs.texts().last().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存商品编号G3时出现错误!"));
+    QVERIFY2(!dialogs.texts().last().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(dialogs.texts().last()));  // and why, below it
     QCOMPARE(stockRows(db), before);
     QCOMPARE(headerStamp(db, t, "D1"), kNew);
     dropStockRowFailure(db);
     QCOMPARE(StatusOperations(db, t).apply(Op::Audit, "D1"), QString());
     // The updated row fails the same way on the way back.
     failStockRowsOf(db, "G4");
-    QCOMPARE(StatusOperations(db, t).apply(Op::ReverseAudit, "D1"), QStringLiteral("保存商品编号G4时出现错误!"));
+    const QString back = StatusOperations(db, t).apply(Op::ReverseAudit, "D1");
+    QCOMPARE(back.section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存商品编号G4时出现错误!"));
+    QVERIFY2(!back.section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(back));  // and why, below it
     QCOMPARE(stockRows(db), (QStringList{"G1/W1=2/0", "G2/W1=2/0", "G3/W1=3/0", "G4/W1=8/0"}));
     QCOMPARE(headerStamp(db, t, "D1"), kAfterAudit);
     dropStockRowFailure(db);

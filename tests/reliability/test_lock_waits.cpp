@@ -3,7 +3,8 @@
 // wait cut short so that a lock held by the import would fail it, and the import then stores its
 // rows); a save that meets a lock held too long fails with its message instead of hanging,
 // writes nothing, and goes through once the lock is gone; on the embedded server the program's own
-// wait outlasts another program's lock of a few seconds; and every connection is opened durable
+// wait outlasts another program's lock of a few seconds, and the settings' LockTimeout lengthens it;
+// and every connection is opened durable
 // (the embedded server's commits reach the disk) with the lock wait of the settings.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
@@ -13,6 +14,7 @@
 #include "stock/family/documentnumber.h"
 #include "testdb.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -126,8 +128,8 @@ void TestLockWaits::saveWaitingForALockFails()
         db.exec(QStringLiteral("UPDATE sp_lsh SET mc = mc WHERE dh = 'KJ'"));
         const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
         QVERIFY(number.isEmpty());
-        // The message of the step that waited: the transaction's start, or the number's draw.
-        QCOMPARE(message, other.engine() == Engine::Sqlite ? kSaveFailed : kNumberDrawFailed);
+        // The message of the step that waited (the transaction's start, or the number's draw) and why.
+        QCOMPARE(message, (other.engine() == Engine::Sqlite ? kSaveFailed : kNumberDrawFailed) + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
     }
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(1));
     const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
@@ -137,26 +139,44 @@ void TestLockWaits::saveWaitingForALockFails()
 
 // The embedded server's own wait (the program's busy handler, no PRAGMA of the test's) for the
 // write lock of another program: a connection through SQLite itself, sharing nothing with the
-// program's. Held for a few seconds, the save waits and goes through; held past the wait, the save
-// fails with its message and nothing is saved. The program's connection is opened with the
-// shortest wait the settings allow.
+// program's. The program's connection is opened from a settings file as korvane opens it: its
+// LockTimeout lengthens the wait (20 s outlasts a lock of twelve), a shorter one or none leaves the
+// embedded server's own 10 s (outlasting a lock of a few seconds). Held past the wait, the save fails
+// with its message and why, and nothing is saved.
 void TestLockWaits::embeddedSaveWaitsForAnotherProgram_data()
 {
-    QTest::addColumn<bool>("releasedSoon");
-    QTest::newRow("released after three seconds") << true;
-    QTest::newRow("held until the save gives up") << false;
+    QTest::addColumn<int>("lockTimeout");  // LockTimeout in the settings file; 0: not there
+    QTest::addColumn<int>("heldMs");       // how long the other program holds its lock; -1: until the save gives up
+    QTest::newRow("the shortest setting, released after three seconds") << 1 << 3000;
+    QTest::newRow("no setting, released after six seconds") << 0 << 6000;
+    QTest::newRow("no setting, held until the save gives up") << 0 << -1;
+    QTest::newRow("20 s set, released after twelve seconds") << 20000 << 12000;
 }
 
 void TestLockWaits::embeddedSaveWaitsForAnotherProgram()
 {
-    QFETCH(bool, releasedSoon);
+    QFETCH(int, lockTimeout);
+    QFETCH(int, heldMs);
     if (kvtest::wantsPostgres())
         QSKIP("the busy wait is the embedded server's; saveWaitingForALockFails tests the server's lock wait");
     KV_FRESH_ACCOUNT_SET(a);
     relia::seed(a.db());
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
-    ServerAddress server = a.server();
-    server.lockTimeoutMs = 1;
+    QTemporaryDir dir;
+    const QString settings = dir.path() + QStringLiteral("/Sarveloc.ini");
+    {
+        QSettings ini(settings, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Sarveloc"));
+        ini.setValue(QStringLiteral("Data Source"), QStringLiteral("(local)"));
+        if (lockTimeout > 0)
+            ini.setValue(QStringLiteral("LockTimeout"), lockTimeout);
+        ini.endGroup();
+    }
+    qputenv("KORVANE_SETTINGS", QFile::encodeName(settings));
+    ServerAddress server = ServerAddress::fromSettings(SettingsFile::load(), QString());
+    qunsetenv("KORVANE_SETTINGS");
+    QCOMPARE(server.engine, Engine::Sqlite);
+    server.dataDir = a.server().dataDir;
     Database program;
     QVERIFY(program.open(server, a.name()));
     const QByteArray file = QFile::encodeName(program.filePath());
@@ -170,8 +190,8 @@ void TestLockWaits::embeddedSaveWaitsForAnotherProgram()
         const bool locked = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
                          && sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
         held.set_value(locked);
-        if (releasedSoon)
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (heldMs >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
         else
             done.wait();
         if (locked)
@@ -184,12 +204,12 @@ void TestLockWaits::embeddedSaveWaitsForAnotherProgram()
     release.set_value();
     other.join();
     QVERIFY2(locked, "the other program did not get the write lock");
-    if (releasedSoon) {
+    if (heldMs >= 0) {
         QVERIFY2(!number.isEmpty(), qPrintable(message));
         QCOMPARE(relia::count(a.db(), documents), before + 1);
     } else {
         QCOMPARE(number, QString());
-        QCOMPARE(message, kSaveFailed);
+        QCOMPARE(message, kSaveFailed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
         QCOMPARE(relia::count(a.db(), documents), before);
     }
 }

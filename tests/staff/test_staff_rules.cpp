@@ -336,7 +336,9 @@ private slots:
         }
         const SaveResult r = StaffRules(db).modify(before, entry(QStringLiteral("A1"), QStringLiteral("张三丰")));
         QVERIFY(!r.ok);
-        QCOMPARE(r.message, kStaffSaveError);
+        QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), kStaffSaveError);
+        // A refused write says why below it; a row that is gone is no failure of the server's.
+        QCOMPARE(r.message.section(QLatin1Char('\n'), 1).isEmpty(), deletedMeanwhile);
         QCOMPARE(scalarText(db, QStringLiteral("select czyxm from sp_czyb where czybh = 'A1'")), QStringLiteral("张三"));
         if (!deletedMeanwhile)
             QCOMPARE(storedRow(db, QStringLiteral("A1")), before);

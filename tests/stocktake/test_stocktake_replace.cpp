@@ -477,7 +477,8 @@ void TestStockTakeReplace::failingStockRowNamesItsGoods()
     ScriptedDialogs dialogs;
     dialogs.answers = {true};
     QVERIFY(!StatusOperations(db, sppd()).run(op, djbh));
-    QCOMPARE(dialogs.texts().last(), QStringLiteral("保存商品编号G3时出现错误!"));
+    QCOMPARE(dialogs.texts().last().section(QLatin1Char('\n'), 0, 0), QStringLiteral("保存商品编号G3时出现错误!"));
+    QVERIFY2(!dialogs.texts().last().section(QLatin1Char('\n'), 1).isEmpty(), qPrintable(dialogs.texts().last()));  // and why, below it
     QCOMPARE(stockRows(db), before);
     QCOMPARE(headerStamp(db, sppd(), djbh), stamp);
     dropStockRowFailure(db);

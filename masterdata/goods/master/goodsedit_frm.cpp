@@ -344,8 +344,8 @@ bool GoodsEditDialog::save()
     Refusal r;
     try {
         r = checkGoodsFields(m_db, f, m_units, m_mode == Add && !m_autoNumber);
-    } catch (const DbError &) {
-        r = {QStringLiteral("保存数据时出现错误!"), int(Field::None)};
+    } catch (const DbError &e) {
+        r = {dbFailureText(QStringLiteral("保存数据时出现错误!"), e), int(Field::None)};
     }
     showNumbers(f);
     if (r) {

@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/mastercode.h"
 #include "masterdata/masterlist/mastertable.h"
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "platform/nextrow.h"
@@ -248,7 +249,7 @@ QList<QVariant> LinkSet::apply(Database &db, const QString &spbh) const
     // Deletes first, so that a unit removed and added again does not meet its old row.
     for (const QVariant &id : m_deleted)
         if (db.execAffected(QStringLiteral("delete from %1 where id = ?").arg(info.table), {id}) != 1)
-            throw DbError(QStringLiteral("row %1 of %2 is gone").arg(id.toString(), info.table));
+            throw DbError(QString(), QStringLiteral("row %1 of %2 is gone").arg(id.toString(), info.table));
     for (const Row &r : m_rows) {
         if (!r.changed || r.id.isNull() || !r.id.isValid())
             continue;
@@ -269,7 +270,7 @@ QList<QVariant> LinkSet::apply(Database &db, const QString &spbh) const
         params << r.id;
         if (db.execAffected(QStringLiteral("update %1 set %2 where id = ?").arg(info.table, sets.join(QStringLiteral(", "))),
                             params) != 1)
-            throw DbError(QStringLiteral("row %1 of %2 is gone").arg(r.id.toString(), info.table));
+            throw DbError(QString(), QStringLiteral("row %1 of %2 is gone").arg(r.id.toString(), info.table));
     }
     for (const Row &r : m_rows) {
         if (!r.id.isNull() && r.id.isValid())
@@ -471,8 +472,8 @@ QVariantMap addGoods(Database &db, const GoodsFields &f, const LinkSet &customer
         if (autoNumber) {
             try {
                 code = NextMasterCode(db, MasterCode::Goods);
-            } catch (const MasterCodeError &) {
-                throw SaveFailed(QStringLiteral("生成商品编号时出现错误!"));
+            } catch (const MasterCodeError &e) {
+                throw SaveFailed(e.message(), e.detail());  // 生成商品编号时出现错误! and why
             }
         }
         row.insert(QStringLiteral("spbh"), code);
@@ -491,12 +492,12 @@ QVariantMap addGoods(Database &db, const GoodsFields &f, const LinkSet &customer
         t.commit();
     } catch (const SaveFailed &) {
         throw;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Another station stored the same code (letter case, width or trailing blanks aside) since
         // the form's check: the unique index refused this one, and the user hears why.
         if (!autoNumber && codeTaken(db, f.spbh))
             throw SaveFailed(kCodeTaken);
-        throw SaveFailed(QStringLiteral("保存数据时出现错误!"));
+        throw SaveFailed(dbFailureText(QStringLiteral("保存数据时出现错误!"), e), e.detail());
     }
     return row;
 }
@@ -511,8 +512,8 @@ QVariantMap modifyGoods(Database &db, const GoodsFields &before, const GoodsFiel
         auto step = [&](LinkSet &set, const QString &message) {
             try {
                 return set.apply(db, f.spbh);
-            } catch (const DbError &) {
-                throw SaveFailed(message);
+            } catch (const DbError &e) {
+                throw SaveFailed(dbFailureText(message, e), e.detail());
             }
         };
         ids[0] = step(customers, QStringLiteral("保存客户--商品关联时出现错误!"));
@@ -525,12 +526,12 @@ QVariantMap modifyGoods(Database &db, const GoodsFields &before, const GoodsFiel
         if (masterlist::updateChanged(db, QStringLiteral("sp_spb"), QStringLiteral("spbh"), columns,
                                       goodsRow(before, snMask, djMask), row, f.spbh)
             != 1)
-            throw DbError(QStringLiteral("goods is gone"));
+            throw DbError(QString(), QStringLiteral("goods is gone"));
         t.commit();
     } catch (const SaveFailed &) {
         throw;
-    } catch (const DbError &) {
-        throw SaveFailed(QStringLiteral("保存数据时出现错误!"));
+    } catch (const DbError &e) {
+        throw SaveFailed(dbFailureText(QStringLiteral("保存数据时出现错误!"), e), e.detail());
     }
     customers.acceptChanges(ids[0]);
     suppliers.acceptChanges(ids[1]);
@@ -548,10 +549,10 @@ void deleteGoods(Database &db, const QString &spbh)
         // Unit rows go too, so that a later goods with this code does not inherit them.
         db.exec(QStringLiteral("delete from sp_sp_dwb") + where, {spbh});
         if (db.execAffected(QStringLiteral("delete from sp_spb") + where, {spbh}) != 1)
-            throw DbError(QStringLiteral("goods is gone"));
+            throw DbError(QString(), QStringLiteral("goods is gone"));
         t.commit();
-    } catch (const DbError &) {
-        throw SaveFailed(QStringLiteral("删除数据时出现错误!"));
+    } catch (const DbError &e) {
+        throw SaveFailed(dbFailureText(QStringLiteral("删除数据时出现错误!"), e), e.detail());
     }
 }
 

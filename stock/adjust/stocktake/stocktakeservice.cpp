@@ -1,5 +1,6 @@
 #include "stock/adjust/stocktake/stocktakeservice.h"
 
+#include "platform/dbfailure.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "stock/family/documentnumber.h"
@@ -122,8 +123,8 @@ QString StockTakeService::writeLines(const QString &djbh, const StockTakeLines &
             rows << row;
         try {
             m_db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (%1) VALUES %2").arg(kLineColumns, rows.join(QStringLiteral(", "))), values);
-        } catch (const DbError &) {
-            return lineFailed(lines.line(start).spbh);
+        } catch (const DbError &e) {
+            return dbFailureText(lineFailed(lines.line(start).spbh), e);
         }
     }
     return {};

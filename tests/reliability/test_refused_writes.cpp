@@ -1,0 +1,162 @@
+// A write the database refuses says why: the save's own message first, then the cause in the system's
+// words on the next line, and nothing is written. On PostgreSQL a second login whose INSERT or UPDATE
+// on one table was revoked (the office's clerk after the owner's restore, before the grants were run
+// again); on the embedded server, which has no rights, a trigger that refuses the same statement.
+#include "masterdata/goods/master/goodsrules.h"
+#include "masterdata/lists/codetree.h"
+#include "masterdata/lists/flatlist.h"
+#include "masterdata/staff/staffrules.h"
+#include "reliafixture.h"
+#include "secondlogin.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+// The save as the form runs it, on the refused connection: "" when it went through, else the message
+// the form shows.
+using Save = std::function<QString(Database &)>;
+
+const QString kDocument = QStringLiteral("RK-OWNER");  // the owner's stored stock-in, to modify and audit
+
+const QHash<QString, Save> &saves()
+{
+    static const QHash<QString, Save> all = {
+        {QStringLiteral("new document"),
+         [](Database &db) {
+             QString message;
+             const QString number = relia::saveDocument(db, DocumentTypes::get(QStringLiteral("sprk")), 0, {{1, QStringLiteral("3")}}, &message);
+             return number.isEmpty() ? message : QString();
+         }},
+        {QStringLiteral("modify"),
+         [](Database &db) {
+             QString message;
+             // The first line's quantity and the warehouse change: the header and a line are written.
+             const bool ok = relia::modifyDocument(db, DocumentTypes::get(QStringLiteral("sprk")), kDocument, 1, 0, 0, QStringLiteral("7"), &message);
+             return ok ? QString() : message;
+         }},
+        {QStringLiteral("audit"),
+         [](Database &db) { return posting::StatusOperations(db, DocumentTypes::get(QStringLiteral("sprk"))).apply(posting::Op::Audit, kDocument); }},
+        {QStringLiteral("unit"),
+         [](Database &db) {
+             const FlatListService::Result r = FlatListService(db, flatListSpec(FlatList::Units)).add(QStringLiteral("台"));
+             return r.ok ? QString() : r.message;
+         }},
+        {QStringLiteral("goods"),
+         [](Database &db) {
+             goods::GoodsFields f;
+             f.spbh = QStringLiteral("SP000001");
+             f.spmc = QStringLiteral("新商品");
+             f.spdwmc = QStringLiteral("个");
+             try {
+                 goods::addGoods(db, f, goods::LinkSet(goods::LinkKind::Customer), goods::LinkSet(goods::LinkKind::Supplier),
+                                 goods::LinkSet(goods::LinkKind::Unit), false,
+                          QStringLiteral("0.##"), QStringLiteral("0.##"));
+             } catch (const DbError &e) {
+                 return e.message();
+             }
+             return QString();
+         }},
+        {QStringLiteral("staff"),
+         [](Database &db) {
+             staff::StaffEntry e;
+             e.rybh = QStringLiteral("RY02");
+             e.ryxm = QStringLiteral("李四");
+             const staff::SaveResult r = staff::StaffRules(db).add(e, false);
+             return r.ok ? QString() : r.message;
+         }},
+    };
+    return all;
+}
+
+// What the saves could have changed: the rows of every table they write, the stored quantities and
+// warehouse, and the audit state.
+QString state(Database &db)
+{
+    QStringList out;
+    for (const char *table : {"sp_sprkb", "sp_sprkjlb", "sp_spkcb", "sp_dwb", "sp_spb", "sp_ryb", "sp_lsh"})
+        out << QStringLiteral("%1:%2").arg(QLatin1String(table)).arg(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toLongLong());
+    out << db.scalar(QStringLiteral("SELECT SUM(sl) FROM sp_sprkjlb")).toString();
+    for (const QVariantList &r : db.rows(QStringLiteral("SELECT djbh, ckbh, sfsh FROM sp_sprkb ORDER BY djbh"), {}))
+        out << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString() + QLatin1Char('/') + r.value(2).toString();
+    for (const QVariantList &r : db.rows(QStringLiteral("SELECT dh, lsh FROM sp_lsh ORDER BY dh"), {}))
+        out << r.value(0).toString() + QLatin1Char('=') + r.value(1).toString();
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestRefusedWrites : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()}; }
+
+    void saveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("table");   // the table whose statement is refused
+        QTest::addColumn<QString>("verb");    // INSERT or UPDATE
+        QTest::addColumn<QString>("failed");  // the save's own message, the first line
+        const QString saveFailed = QStringLiteral("保存数据时出现错误!");
+        QTest::newRow("new document: its header") << "new document" << "sp_sprkb" << "INSERT" << saveFailed;
+        QTest::newRow("new document: its lines") << "new document" << "sp_sprkjlb" << "INSERT" << "保存商品编号G01时出现错误!";
+        QTest::newRow("modify: the header") << "modify" << "sp_sprkb" << "UPDATE" << saveFailed;
+        QTest::newRow("modify: a line") << "modify" << "sp_sprkjlb" << "UPDATE" << "保存商品入库记录时出现错误!";
+        QTest::newRow("audit: the stock rows") << "audit" << "sp_spkcb" << "INSERT" << "保存商品编号G00时出现错误!";
+        QTest::newRow("audit: the header") << "audit" << "sp_sprkb" << "UPDATE" << saveFailed;
+        QTest::newRow("master data: a unit") << "unit" << "sp_dwb" << "INSERT" << saveFailed;
+        QTest::newRow("master data: a goods") << "goods" << "sp_spb" << "INSERT" << saveFailed;
+        QTest::newRow("master data: a person") << "staff" << "sp_ryb" << "INSERT" << saveFailed;
+    }
+
+    void saveSaysWhy()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, table);
+        QFETCH(QString, verb);
+        QFETCH(QString, failed);
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &owner = a.db();
+        relia::seed(owner);
+        owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
+        {
+            // The owner's stock-in of two goods, unaudited, under a number of its own.
+            QString message;
+            const QString number = relia::saveDocument(owner, DocumentTypes::get(QStringLiteral("sprk")), 0,
+                                                       {{0, QStringLiteral("2")}, {1, QStringLiteral("4")}}, &message);
+            QVERIFY2(!number.isEmpty(), qPrintable(message));
+            owner.exec(QStringLiteral("UPDATE sp_sprkjlb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+            owner.exec(QStringLiteral("UPDATE sp_sprkb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+        }
+        const Save run = saves().value(save);
+        QVERIFY(run);
+
+        std::unique_ptr<kvtest::SecondLogin> clerk;
+        Database refused;
+        QString cause;
+        if (owner.engine() == Engine::Postgres) {
+            clerk = std::make_unique<kvtest::SecondLogin>(a);
+            QVERIFY2(clerk->made(), qPrintable(clerk->error()));
+            owner.exec(QStringLiteral("REVOKE %1 ON %2 FROM %3").arg(verb, table, quoteIdentifier(clerk->name())));
+            QString error;
+            QVERIFY2(refused.open(clerk->server(), a.name(), &error), qPrintable(error));
+            cause = QStringLiteral("登录名%1没有修改数据表%2的权限,请数据库管理员授予权限!").arg(clerk->name(), table);
+        } else {
+            owner.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(verb, table));
+            cause = QStringLiteral("修改数据表%1时数据库服务器报告了错误(错误代码19)!").arg(table);
+        }
+        Database &db = refused.isOpen() ? refused : owner;
+
+        const QString before = state(owner);
+        QCOMPARE(run(db), failed + QLatin1Char('\n') + cause);
+        QCOMPARE(state(owner), before);
+    }
+};
+
+QTEST_MAIN(TestRefusedWrites)
+#include "test_refused_writes.moc"
