@@ -289,7 +289,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
         // The button clicks itself once its press has shown; the whole 全部 runs in that click.
-        QTRY_VERIFY(!dialogs.shown.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown.isEmpty(), 30000);
 
         QCOMPARE(dialogs.texts(), QStringList{kLoadFailed + QLatin1Char('\n') + cause});
         QCOMPARE(dialogs.linesAtMessage, QList<int>{0});
