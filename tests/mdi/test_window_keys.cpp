@@ -1,6 +1,7 @@
 // The program by keys alone, as X sends them (to the open menu, else to the focus widget): every
 // page of every dialog with pages, the main menu by F10 and Alt, the lists' window keys in the main
-// window, and keys typed in a modal dialog that never reach the lists behind it.
+// window (an entry grid's Ctrl+Tab in a list leaving the grid), and keys typed in a modal dialog that
+// never reach the lists behind it.
 #include "mainonscreens.h"
 
 #include "masterdata/goods/master/goodsedit_frm.h"
@@ -10,6 +11,7 @@
 #include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/partners/wldwselect_frm.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "platform/paths.h"
 #include "platform/report/designer.h"
@@ -25,18 +27,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -397,6 +402,51 @@ private slots:
             QVERIFY2(area->activeSubWindow()->isAncestorOf(QApplication::focusWidget()),
                      qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
         }
+    }
+
+    // A grid whose cells take Tab, in a list of the main window: Ctrl+Tab and Ctrl+Shift+Tab leave
+    // it for the box after / before it, as in an entry form, and its list stays active.
+    void cellGridInAList_data()
+    {
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    }
+    void cellGridInAList()
+    {
+        QFETCH(int, keyCode);
+        QFETCH(int, mods);
+        QFETCH(bool, forward);
+        QMdiArea *area = m_on.main->mdiArea();
+        QVERIFY(openChild(QStringLiteral("Tsp_sp_frm")));  // where the list area's own Ctrl+Tab would go
+        auto *form = new QWidget;
+        auto *lay = new QVBoxLayout(form);
+        auto *before = new QLineEdit(form);
+        auto *grid = new QTableView(form);
+        auto *after = new QLineEdit(form);
+        auto *model = new QStandardItemModel(2, 3, grid);
+        grid->setModel(model);
+        for (QWidget *w : std::initializer_list<QWidget *>{before, grid, after})
+            lay->addWidget(w);
+        tabInCells(grid);
+        QMdiSubWindow *sub = area->addSubWindow(form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+        area->setActiveSubWindow(sub);
+        QCoreApplication::processEvents();
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setCurrentIndex(model->index(0, 1));
+        QCOMPARE(QApplication::focusWidget(), grid);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentIndex(), model->index(0, 2));
+
+        key(Qt::Key(keyCode), Qt::KeyboardModifiers(mods));
+        QCoreApplication::processEvents();
+        QCOMPARE(area->activeSubWindow(), sub);
+        QCOMPARE(QApplication::focusWidget(), forward ? after : before);
     }
 
     // Keys typed in a modal dialog over the lists: the lists behind it stay as they were (the
