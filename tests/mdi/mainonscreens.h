@@ -7,10 +7,12 @@
 #include "shell/mainwin/main_frm.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -112,5 +114,31 @@ struct MainOnScreens {
         session.finish();
     }
 };
+
+// Runs `inside` once `open` has shown a modal window and it is active, then closes that window.
+inline void duringModal(const std::function<void()> &open, const std::function<void(QWidget *)> &inside, bool *ran)
+{
+    *ran = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || QApplication::activeWindow() != modal || *ran)
+            return;
+        poll.stop();
+        *ran = true;
+        inside(modal);
+        if (auto *d = qobject_cast<QDialog *>(modal))
+            d->reject();
+        else
+            modal->close();
+    });
+    poll.start(20);
+    // A window that never became active is closed all the same, so the test goes on.
+    QTimer::singleShot(20000, qApp, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    open();
+}
 
 } // namespace kvtest

@@ -43,25 +43,10 @@ void seed(Database &db)
 QString modalOpenedBy(const std::function<void()> &press)
 {
     QString seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || QApplication::activeWindow() != modal)
-            return;
-        poll.stop();
+    bool ran = false;
+    kvtest::duringModal(press, [&](QWidget *modal) {
         seen = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ') + modal->windowTitle();
-        if (auto *d = qobject_cast<QDialog *>(modal))
-            d->reject();
-        else
-            modal->close();
-    });
-    poll.start(20);
-    // A window that never became active is closed all the same, so the test goes on.
-    QTimer::singleShot(20000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    press();
+    }, &ran);
     QCoreApplication::processEvents();
     return seen;
 }

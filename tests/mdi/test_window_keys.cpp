@@ -49,6 +49,7 @@
 
 using namespace kv;
 using kvtest::menuNumber;
+using kvtest::duringModal;
 
 namespace {
 
@@ -96,32 +97,6 @@ QString describe(QWidget *w)
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         text = QLatin1Char(' ') + b->text();
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() + text;
-}
-
-// Runs `inside` once `open` has shown a modal window and it is active, then closes that window.
-void duringModal(const std::function<void()> &open, const std::function<void(QWidget *)> &inside, bool *ran)
-{
-    *ran = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || QApplication::activeWindow() != modal || *ran)
-            return;
-        poll.stop();
-        *ran = true;
-        inside(modal);
-        if (auto *d = qobject_cast<QDialog *>(modal))
-            d->reject();
-        else
-            modal->close();
-    });
-    poll.start(20);
-    // A window that never became active is closed all the same, so the test goes on.
-    QTimer::singleShot(20000, qApp, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    open();
 }
 
 // A desktop style that keeps the menu bar's keyboard mode to itself, as some under X do.
