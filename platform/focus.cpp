@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -88,26 +89,36 @@ namespace {
 
 class PickerKeys : public QObject {
 public:
-    PickerKeys(QWidget *box, QAbstractButton *button) : QObject(box), m_button(button)
+    PickerKeys(QWidget *box, QAbstractButton *button)
+        : QObject(box), m_box(box), m_button(button), m_ownList(qobject_cast<QComboBox *>(box) != nullptr)
     {
         setObjectName(name());
         box->installEventFilter(this);
+        button->installEventFilter(this);
     }
     static QString name() { return QStringLiteral("kv_pickerKeys"); }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type t = event->type();
-        if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !opens(static_cast<QKeyEvent *>(event)))
+        if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride)
             return false;
-        if (!m_button || !m_button->isEnabled())
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if (watched == m_button)
+            return pressedOnButton(k, event);
+        if (watched != m_box || !opens(k))
             return false;
         // The key comes as a key press, never as a shortcut of the form.
         if (t == QEvent::ShortcutOverride) {
+            if (!m_ownList && (!m_button || !m_button->isEnabled()))
+                return false;
             event->accept();
             return true;
         }
+        // A combo box drops its own list; its ▼ is a button of its own.
+        if (m_ownList || !m_button || !m_button->isEnabled())
+            return false;
         m_button->click();
         return true;
     }
@@ -118,7 +129,22 @@ private:
         const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
         return (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (k->key() == Qt::Key_Down && mods == Qt::AltModifier);
     }
+    // Enter on the ▼ with the focus opens it, as Space does, and never confirms the dialog around it.
+    bool pressedOnButton(const QKeyEvent *k, QEvent *event)
+    {
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier) || !m_button->isEnabled())
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (!k->isAutoRepeat())
+            m_button->click();
+        return true;
+    }
+    QWidget *m_box;
     QPointer<QAbstractButton> m_button;
+    bool m_ownList;
 };
 
 } // namespace
@@ -129,6 +155,9 @@ void pickerKeys(QWidget *box, QAbstractButton *button)
         return;
     if (!(box->focusPolicy() & Qt::TabFocus))
         box->setFocusPolicy(Qt::StrongFocus);
+    // The keys of a combo box are its list's, so Tab must reach its ▼.
+    if (qobject_cast<QComboBox *>(box) && !(button->focusPolicy() & Qt::TabFocus))
+        button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() | Qt::TabFocus));
     new PickerKeys(box, button);
 }
 

@@ -26,7 +26,9 @@ void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
 void refocus(QLineEdit *box);
 // A box with a ▼ picker button beside it: the box takes the focus by Tab (the ▼ need not), and F4
 // and Alt+Down there do what a click on the ▼ does, as they open a drop-down list on the desktop
-// the system was written for. Set once however often it is called for the same box.
+// the system was written for. A combo box keeps F4 and Alt+Down for its own list, and its ▼ (a
+// choice of several) takes the focus by Tab. A ▼ with the focus opens by Space or Enter. Set once
+// however often it is called for the same box.
 void pickerKeys(QWidget *box, QAbstractButton *button);
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);

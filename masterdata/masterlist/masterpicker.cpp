@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kv::masterlist {
@@ -69,6 +70,8 @@ void MasterPicker::showEvent(QShowEvent *e)
     m_gating->apply();
     pickStatus() = 0;
     QDialog::showEvent(e);
+    // Its keys (arrows, Esc, the row's 选中) are the grid's; a member with a quick search starts there.
+    m_pane->grid->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void MasterPicker::done(int r)

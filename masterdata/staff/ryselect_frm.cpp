@@ -2,12 +2,14 @@
 #include "ry_frm.h"
 #include "staffpick.h"
 
+#include "platform/screenfit.h"
+
 namespace kv::staff {
 
 Tsp_ryselect_frm::Tsp_ryselect_frm(Database &db, QWidget *parent)
     : MasterPicker(new StaffPane(db), staffActions(), parent), pane(static_cast<StaffPane *>(masterPane()))
 {
-    resize(860, 520);
+    fitToScreen(this, QSize(860, 520));
 }
 
 int &Tsp_ryselect_frm::pickStatus() { return PickedPerson.PickStatus; }

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
+#include "platform/screenfit.h"
 #include "shell/admin/mmxg_frm.h"
 #include "shell/rights.h"
 #include "shell/session.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -435,7 +437,6 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
 {
     setWindowTitle(QStringLiteral("人员信息"));
     setObjectName(QStringLiteral("sp_ryselect02_frm"));
-    resize(860, 520);
     auto *top = new QVBoxLayout(this);
     const auto buttons = addButtonRow(top, this, {QStringLiteral("全部&A"), QStringLiteral("添加&N"), QStringLiteral("修改&E"),
                                                   QStringLiteral("删除&D"), QStringLiteral("选中&S"), QStringLiteral("查询&F"),
@@ -525,6 +526,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     for (QRadioButton *r : {statusNormal, statusStopped, statusAll})
         connect(r, &QRadioButton::clicked, this, &Tsp_ryselect02_frm::filter);
     connect(deptTree, &QTreeWidget::itemDoubleClicked, this, [this] { filter(); });
+    fitToScreen(this, QSize(860, 520));
 }
 
 Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
@@ -589,6 +591,8 @@ void Tsp_ryselect02_frm::showEvent(QShowEvent *e)
     if (!m_editor)
         pickShown(PickedPerson);
     QDialog::showEvent(e);
+    // Its keys (arrows, Esc, 选中 by a double-click) are the grid's.
+    grid->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void Tsp_ryselect02_frm::done(int r)

@@ -370,6 +370,7 @@ PeriodFindForm::PeriodFindForm(DocumentReportForm *report, QWidget *parent) : Re
         *b = new QPushButton(button, this);
         (*b)->setObjectName(buttonName);
         (*b)->setAutoDefault(false);
+        pickerKeys(c, *b);
         g->addWidget(*b, row, 2);
         ++row;
         return c;

@@ -1,5 +1,7 @@
 // Every kind of box with a ▼ picker, as a keyboard-first clerk meets it in the real forms: Tab
-// reaches the box, and F4 or Alt+Down there opens what its ▼ opens (a warehouse list drops down).
+// reaches the box, and F4 or Alt+Down there opens what its ▼ opens (a warehouse list drops down);
+// a combo box with a ▼ for several names keeps those keys for its own list, its ▼ next by Tab. The
+// pickers open where their keys are, within the screen.
 #include "mainonscreens.h"
 
 #include "masterdata/goods/master/goodsedit_frm.h"
@@ -9,17 +11,23 @@
 #include "masterdata/staff/ry_frm.h"
 #include "masterdata/staff/staffedit_frm.h"
 #include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
+#include "shell/admin/czrz_frm.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/documenttype.h"
+#include "stock/reports/reportforms.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,6 +57,31 @@ QString modalOpenedBy(const std::function<void()> &press)
     }, &ran);
     QCoreApplication::processEvents();
     return seen;
+}
+
+QString describe(const QWidget *w)
+{
+    return w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() : QStringLiteral("nothing");
+}
+
+// Tabs from where the focus is in `window` until it is on `target` (or inside it); why not, if never.
+QString tabTo(QWidget *window, QWidget *target)
+{
+    auto onTarget = [&] { return QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()); };
+    QStringList visited;
+    for (int tabs = 0; tabs < 60 && !onTarget(); ++tabs) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !window->isAncestorOf(focus))
+            return QStringLiteral("the focus is on ") + describe(focus);
+        visited << describe(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return onTarget() ? QString() : QStringLiteral("Tab never reached the box: ") + visited.mid(0, 12).join(QStringLiteral(", "));
+}
+
+void key(int code, int mods = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(code), Qt::KeyboardModifiers(mods));
 }
 
 } // namespace
@@ -143,15 +176,8 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget() && dlg->isAncestorOf(QApplication::focusWidget()));
 
         // Tab from where the form opens until the box has the focus.
-        auto focusIsOnBox = [&] { return QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()); };
-        QStringList visited;
-        for (int tabs = 0; tabs < 60 && !focusIsOnBox(); ++tabs) {
-            QWidget *focus = QApplication::focusWidget();
-            visited << (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName() : QString());
-            QVERIFY2(focus && dlg->isAncestorOf(focus), qPrintable(QStringLiteral("the focus is on ") + (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName() + QLatin1Char(' ') + focus->window()->objectName() : QStringLiteral("nothing"))));
-            QTest::keyClick(focus, Qt::Key_Tab);
-        }
-        QVERIFY2(focusIsOnBox(), qPrintable(QStringLiteral("Tab never reached the box: ") + visited.mid(0, 12).join(QStringLiteral(", "))));
+        const QString why = tabTo(dlg.get(), target);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
 
         const auto press = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key(keyCode), Qt::KeyboardModifiers(mods)); };
         if (opens == QLatin1String("list")) {
@@ -167,6 +193,188 @@ private slots:
         QVERIFY2(dlg->focusWidget() == target || target->isAncestorOf(dlg->focusWidget()), "the form's focus left the box");
         QCOMPARE(dialogs.texts(), QStringList());
         dlg.reset();
+    }
+
+    // The warehouse boxes of a document list's 查询 and of the report filters are combo boxes with
+    // a list of names and a ▼ for several: F4 and Alt+Down drop the box's own list and open no
+    // picker; Tab goes on to the ▼, which Space or Enter opens without confirming the query.
+    void comboBoxDropsItsOwnList_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("buttonKey");
+        const QList<std::tuple<const char *, const char *, const char *>> boxes{
+            {"商品入库管理 查询 仓库", "list", "sprk"},
+            {"商品调拨管理 查询 出库仓库", "list", "spdb"},
+            {"商品入库明细 查询 仓库", "report", "Tsp_sprkmx_frm"},
+            {"商品入库日报 查询 仓库", "report", "Tsp_sprkrbb_frm"},
+        };
+        const QList<std::tuple<const char *, Qt::Key, Qt::KeyboardModifier, Qt::Key>> keys{
+            {"F4, Space", Qt::Key_F4, Qt::NoModifier, Qt::Key_Space}, {"Alt+Down, Enter", Qt::Key_Down, Qt::AltModifier, Qt::Key_Return}};
+        for (const auto &[row, opener, form] : boxes)
+            for (const auto &[name, k, m, b] : keys)
+                QTest::newRow(qPrintable(QString::fromUtf8(row) + QLatin1Char(' ') + QLatin1String(name)))
+                    << QString::fromLatin1(opener) << QString::fromLatin1(form) << int(k) << int(m) << int(b);
+    }
+    void comboBoxDropsItsOwnList()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, form);
+        QFETCH(int, keyCode);
+        QFETCH(int, mods);
+        QFETCH(int, buttonKey);
+        ScriptedDialogs dialogs;
+        std::function<void()> open;
+        if (opener == QLatin1String("list")) {
+            auto *list = qobject_cast<DocumentListForm *>(openList(DocumentTypes::get(form).formClass(QStringLiteral("gl"))));
+            QVERIFY(list);
+            open = [list] { list->openQuery(); };
+        } else {
+            auto *report = qobject_cast<DocumentReportForm *>(openList(form));
+            QVERIFY(report);
+            open = [report] { report->find(); };
+        }
+        bool ran = false;
+        kvtest::duringModal(open, [&](QWidget *query) {
+            auto *box = query->findChild<QComboBox *>(QStringLiteral("ComboBox3"));
+            auto *button = query->findChild<QAbstractButton *>(QStringLiteral("SpeedButton81"));
+            QVERIFY(box && button);
+            QVERIFY(box->count() > 0);
+            const QString why = tabTo(query, box);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+
+            QCOMPARE(modalOpenedBy([&] { key(keyCode, mods); }), QString());
+            QTRY_VERIFY2(box->view()->isVisible(), "the list did not drop down");
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+            QCOMPARE(QApplication::focusWidget(), box);
+
+            key(Qt::Key_Tab);
+            QCOMPARE(describe(QApplication::focusWidget()), describe(button));
+            QCOMPARE(modalOpenedBy([&] { key(buttonKey); }), QStringLiteral("kv::MultiValuePicker 仓库信息"));
+            QCOMPARE(QApplication::activeModalWidget(), query);
+            QVERIFY(query->isVisible());
+        }, &ran);
+        QVERIFY2(ran, "the query never became the active window");
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // The staff picker, from an entry form, a list's 查询 and the operation log's, opens with the
+    // focus in its grid (Esc there closes it) and within the 800×600 screen; the customer-goods
+    // picker opens in its name search, where a digit typed at once lands.
+    void pickersOpenWhereTheKeysAre_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("人员信息 from 销售出货 经办人编号") << "entry staff";
+        QTest::newRow("人员信息 from 商品入库管理 查询 经办人编号") << "query staff";
+        QTest::newRow("人员信息 from 操作日志 查询 操作员编号") << "log staff";
+        QTest::newRow("客户--商品关联 from 销售出货") << "entry goods";
+    }
+    void pickersOpenWhereTheKeysAre()
+    {
+        QFETCH(QString, opener);
+        ScriptedDialogs dialogs;
+        m_on.place(QSize(800, 600));
+        QScreen *small = kvtest::screenOfSize(QSize(800, 600));
+        const bool staff = opener.endsWith(QLatin1String("staff"));
+
+        QStringList faults;
+        bool looked = false;
+        // In the picker: where the focus is, its frame, and what the first key does there.
+        const auto inPicker = [&](QWidget *picker) {
+            looked = true;
+            QWidget *focus = QApplication::focusWidget();
+            const QRect room = small->availableGeometry();
+            if (picker->screen() != small || !room.contains(picker->frameGeometry()))
+                faults << QStringLiteral("the picker %1,%2 %3x%4 is not within the screen").arg(picker->x()).arg(picker->y())
+                              .arg(picker->frameGeometry().width()).arg(picker->frameGeometry().height());
+            if (picker->width() < picker->minimumSizeHint().width())
+                faults << QStringLiteral("the picker is squeezed below its least width");
+            if (staff) {
+                ListGrid *grid = nullptr;
+                for (QWidget *w = focus; w && !grid && w != picker; w = w->parentWidget())
+                    grid = qobject_cast<ListGrid *>(w);
+                if (!grid || grid->view() != focus || grid->window() != picker) {
+                    faults << QStringLiteral("the focus at open is on ") + describe(focus);
+                    return;
+                }
+                key(Qt::Key_Escape);
+                if (picker->isVisible())
+                    faults << QStringLiteral("Esc in the grid left the picker open");
+            } else {
+                auto *name = picker->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+                if (!name || focus != name) {
+                    faults << QStringLiteral("the focus at open is on ") + describe(focus);
+                    return;
+                }
+                key(Qt::Key_1);
+                if (name->text() != QLatin1String("1"))
+                    faults << QStringLiteral("the digit typed at open gave \"%1\"").arg(name->text());
+            }
+        };
+        const auto openPicker = [&](const std::function<void()> &press) {
+            bool ran = false;
+            kvtest::duringModal(press, inPicker, &ran);
+            QCoreApplication::processEvents();
+        };
+        // Tab to the box in the window, then F4 there.
+        const auto fromBox = [&](QWidget *window, QWidget *box) {
+            QVERIFY(box);
+            const QString why = tabTo(window, box);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            openPicker([] { key(Qt::Key_F4); });
+        };
+
+        if (opener.startsWith(QLatin1String("entry"))) {
+            const DocumentType &type = DocumentTypes::get(QStringLiteral("xsch"));
+            auto *list = qobject_cast<DocumentListForm *>(openList(type.formClass(QStringLiteral("gl"))));
+            QVERIFY(list);
+            std::unique_ptr<QDialog> entry(DocumentFormFactories::forType(type).add(*list));
+            entry->show();
+            QCoreApplication::processEvents();
+            entry->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(entry.get()));
+            QTRY_VERIFY(QApplication::focusWidget() && entry->isAncestorOf(QApplication::focusWidget()));
+            if (staff) {
+                fromBox(entry.get(), entry->findChild<QWidget *>(QStringLiteral("Edit1")));
+            } else {
+                auto *customer = entry->findChild<QLineEdit *>(QStringLiteral("Edit3"));
+                QVERIFY(customer);
+                customer->setText(QStringLiteral("KH1"));
+
+                // An accelerator clicks its button once the event loop runs.
+                openPicker([&] {
+                    key(Qt::Key_C, Qt::AltModifier);
+                    QTRY_VERIFY(looked);
+                });
+            }
+        } else {
+            std::function<void()> open;
+            QString box;
+            if (opener.startsWith(QLatin1String("query"))) {
+                auto *list = qobject_cast<DocumentListForm *>(openList(DocumentTypes::get(QStringLiteral("sprk")).formClass(QStringLiteral("gl"))));
+                QVERIFY(list);
+                open = [list] { list->openQuery(); };
+                box = QStringLiteral("Edit5");
+            } else {
+                auto *log = qobject_cast<admin::Tsp_czrz_frm *>(openList(QStringLiteral("Tsp_czrz_frm")));
+                QVERIFY(log);
+                open = [log] { log->find(); };
+            }
+            bool ran = false;
+            kvtest::duringModal(open, [&](QWidget *query) {
+                auto *logQuery = qobject_cast<admin::Tsp_czrzfind_frm *>(query);
+                QWidget *target = box.isEmpty() ? (logQuery ? logQuery->operatorNumber : nullptr) : query->findChild<QWidget *>(box);
+                fromBox(query, target);
+            }, &ran);
+            QVERIFY2(ran, "the query never became the active window");
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY2(looked, "no picker opened");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

@@ -92,6 +92,13 @@ void fitStockColumns(ListGrid *stock)
     new StockFit(stock);
 }
 
+void GoodsListWindow::showEvent(QShowEvent *e)
+{
+    PickerWindow::showEvent(e);
+    if (QLineEdit *name = m_search.value(1))
+        name->setFocus(Qt::OtherFocusReason);
+}
+
 GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const QString &title, const Layout &layout, QWidget *parent)
     : PickerWindow(objectName, title, parent), m_db(db)
 {

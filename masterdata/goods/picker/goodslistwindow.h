@@ -66,6 +66,8 @@ protected:
     void loadStock();
     // Enter in a search box searches; Escape closes.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Each show starts in the name search, so what is typed at once searches.
+    void showEvent(QShowEvent *e) override;
 
     Database &m_db;
     ListGrid *m_goods = nullptr;

@@ -96,14 +96,13 @@ void Tsp_spselect_frm::loadTree()
 
 void Tsp_spselect_frm::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
+    GoodsListWindow::showEvent(e);
     const int mode = CallerCode.CallerCode[0];
     RightsGating gating;
     gating.add(QStringLiteral("03b6f1z"), {control(QStringLiteral("SpeedButton2"))})
           .add(QStringLiteral("03b6f2z"), {control(QStringLiteral("SpeedButton3"))})
           .add(QStringLiteral("03b6f3z"), {control(QStringLiteral("SpeedButton4"))});
     gating.apply();
-    m_search[1]->setFocus();
     pickShown(PickedGoods);
     const int visible = GoodsPick::continuousVisibleFor(mode);
     if (visible >= 0)
