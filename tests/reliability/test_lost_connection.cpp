@@ -9,8 +9,11 @@
 
 #include <QFile>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace kv;
 
@@ -19,7 +22,8 @@ namespace {
 const QString kLost = QStringLiteral("与数据库服务器的连接已经中断!");
 
 enum class Loss {
-    SessionEnded,  // PostgreSQL
+    SessionEnded,  // PostgreSQL: the server sends why before it closes, which the driver may or may not read
+    ConnectionCut, // PostgreSQL: the network gone, nothing said (the driver gives no SQLSTATE)
     FileRemoved,   // the embedded server's
     FileReplaced,
 };
@@ -88,6 +92,25 @@ const QHash<QString, Run> &runs()
     return all;
 }
 
+// Cuts this process's TCP connection from local port `port` at our end, as a dropped network would.
+bool cutConnection(int port)
+{
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            continue;
+        int local = -1;
+        if (addr.ss_family == AF_INET)
+            local = ntohs(reinterpret_cast<sockaddr_in *>(&addr)->sin_port);
+        else if (addr.ss_family == AF_INET6)
+            local = ntohs(reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port);
+        if (local == port)
+            return ::shutdown(fd, SHUT_RDWR) == 0;
+    }
+    return false;
+}
+
 // What the writes could have changed.
 QString state(Database &db)
 {
@@ -113,7 +136,7 @@ private slots:
         const QString saveFailed = QStringLiteral("保存数据时出现错误!");
         const bool postgres = kvtest::wantsPostgres();
         const QList<QPair<Loss, const char *>> losses = postgres
-            ? QList<QPair<Loss, const char *>>{{Loss::SessionEnded, "session ended"}}
+            ? QList<QPair<Loss, const char *>>{{Loss::SessionEnded, "session ended"}, {Loss::ConnectionCut, "connection cut"}}
             : QList<QPair<Loss, const char *>>{{Loss::FileRemoved, "file removed"}, {Loss::FileReplaced, "file replaced"}};
         for (const auto &[loss, name] : losses) {
             QTest::addRow("bound write, %s", name) << "bound write" << int(loss) << QString();
@@ -149,6 +172,11 @@ private slots:
             QVERIFY(a.db().scalar(QStringLiteral("select pg_terminate_backend(?, 30000)"), {pid}).toBool());
             break;
         }
+        case Loss::ConnectionCut: {
+            const int port = db->scalar(QStringLiteral("select inet_client_port()")).toInt();
+            QVERIFY2(cutConnection(port), "the test server is reached over TCP");
+            break;
+        }
         case Loss::FileRemoved:
             a.db().close();
             for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
@@ -164,11 +192,11 @@ private slots:
             break;
         }
         }
-        const QString before = Loss(loss) == Loss::FileRemoved ? QString() : state(Loss(loss) == Loss::SessionEnded ? a.db() : *(after = a.openAnother()));
+        const QString before = Loss(loss) == Loss::FileRemoved ? QString() : state(a.db().isOpen() ? a.db() : *(after = a.openAnother()));
 
         const QString told = step();
         QCOMPARE(told, failed.isEmpty() ? kLost : failed + QLatin1Char('\n') + kLost);
-        if (after || Loss(loss) == Loss::SessionEnded)
+        if (!before.isEmpty())
             QCOMPARE(state(after ? *after : a.db()), before);
     }
 };
