@@ -25,11 +25,12 @@ bool isRead(const QString &sql)
 }
 
 // A name after FROM, INTO, UPDATE or JOIN; not a function read as rows (generate_series(1, 5)) nor
-// the words that follow UPDATE in a locking read or an upsert.
+// the words that follow UPDATE in a locking read or an upsert. INSERT INTO t (columns) is a table.
 const QRegularExpression &tableReference()
 {
     static const QRegularExpression table(
-        QStringLiteral("\\b(?:from|into|update|join)\\s+(?!(?:set|of|nowait|skip)\\b)([A-Za-z_][A-Za-z0-9_]*)(?![A-Za-z0-9_]|\\s*\\()"),
+        QStringLiteral("\\b(?|(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)(?![A-Za-z0-9_]|\\s*\\()"
+                       "|(?:into|update)\\s+(?!(?:set|of|nowait|skip)\\b)([A-Za-z_][A-Za-z0-9_]*)(?![A-Za-z0-9_]))"),
         QRegularExpression::CaseInsensitiveOption);
     return table;
 }

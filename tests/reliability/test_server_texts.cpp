@@ -124,6 +124,8 @@ private slots:
         QTest::newRow("rows of a function") << "" << series << false << QStringLiteral("访问数据库时数据库服务器报告了错误!");
         QTest::newRow("a function joined to a table") << "XX000" << "SELECT n, b.spmc FROM generate_series(1, ?) n JOIN sp_spb b ON b.id = n"
                                                       << false << QStringLiteral("读取数据表sp_spb时数据库服务器报告了错误(错误代码XX000)!");
+        QTest::newRow("a write with its columns") << "XX000" << "INSERT INTO sp_spkcb (spbh, ckbh) SELECT spbh, ckbh FROM sp_sprkjlb WHERE djbh = ?"
+                                                  << false << QStringLiteral("修改数据表sp_spkcb时数据库服务器报告了错误(错误代码XX000)!");
         QTest::newRow("a locking read") << "XX000" << "SELECT lsh FROM sp_lsh WHERE dh = ? FOR UPDATE NOWAIT" << false
                                         << QStringLiteral("修改数据表sp_lsh时数据库服务器报告了错误(错误代码XX000)!");
         QTest::newRow("lost: rows of a function") << "" << series << true << lost;
