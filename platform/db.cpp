@@ -25,10 +25,6 @@
 
 namespace kv {
 
-namespace {
-constexpr const char *kLoginProperty = "kvLogin";
-} // namespace
-
 bool nextRow(QSqlQuery &q)
 {
     if (q.next())
@@ -36,10 +32,7 @@ bool nextRow(QSqlQuery &q)
     const QSqlError error = q.lastError();
     if (!error.isValid())
         return false;
-    const QSqlDriver *driver = q.driver();
-    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
-    throw serverFailure(error, q.lastQuery(), postgres ? Engine::Postgres : Engine::Sqlite,
-                        driver ? driver->property(kLoginProperty).toString() : QString());
+    throw statementFailure(error, q.lastQuery(), q.driver());
 }
 
 // ---- ServerAddress ----
@@ -364,8 +357,9 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
             return false;
         }
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        // nextRow() names this login when a read refused partway says whose right is missing.
-        db.driver()->setProperty(kLoginProperty, server.login);
+        // nextRow() names this login when a read refused partway says whose right is missing, and
+        // finds the embedded server's file gone when it was removed or replaced meanwhile.
+        markConnection(db.driver(), server.login, server.engine == Engine::Sqlite ? db.databaseName() : QString());
         if (server.engine == Engine::Sqlite && !registerSqliteFunctions(db, error, server.lockTimeoutMs)) {
             db = QSqlDatabase();
             close();
@@ -528,12 +522,21 @@ void Database::close()
 namespace {
 // Only writes are kept prepared for exec(): a caller may still be reading an earlier select's rows
 // when the same text runs again, and an unfinished select would hold an SQLite read snapshot.
-bool isCachedWrite(const QString &sql)
+bool isWrite(const QString &sql)
 {
     const QString head = sql.trimmed().left(6).toLower();
-    if (head != QLatin1String("insert") && head != QLatin1String("update") && head != QLatin1String("delete"))
-        return false;
-    return !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+    return head == QLatin1String("insert") || head == QLatin1String("update") || head == QLatin1String("delete");
+}
+bool isCachedWrite(const QString &sql)
+{
+    return isWrite(sql) && !sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+}
+// The embedded engine writes on into a file removed or replaced since it was opened, where the
+// write is lost: a write of its own, and every commit, first asks whether the file is still there.
+void requireFileThere(const Database &db)
+{
+    if (db.engine() == Engine::Sqlite && connectionGone(db.handle().driver()))
+        throw connectionLost(QStringLiteral("the database file %1 was removed or replaced").arg(db.filePath()));
 }
 constexpr int kMaxStatements = 64;
 } // namespace
@@ -561,7 +564,7 @@ QSqlQuery &Database::prepared(const QString &sql)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(m_dialect.withNameCollation(sql)))
-        throw serverFailure(q.lastError(), sql, engine(), m_server.login);
+        throw statementFailure(q.lastError(), sql, q.driver());
     m_statementOrder.append(sql);
     return *m_statements.insert(sql, std::move(q));
 }
@@ -571,13 +574,24 @@ void Database::bindAndRun(QSqlQuery &q, const QVariantList &params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, m_dialect.toDb(params[i]));
     if (!q.exec())
-        throw serverFailure(q.lastError(), q.lastQuery(), engine(), m_server.login);
+        throw statementFailure(q.lastError(), q.lastQuery(), q.driver());
+}
+
+void Database::checkConnection(const QString &sql) const
+{
+    if (!isOpen()) {
+        // Opened and not closed since: the server dropped the connection.
+        if (QSqlDatabase::contains(m_connectionName))
+            throw connectionLost(handle().lastError().text());
+        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    }
+    if (!m_inTransaction && isWrite(sql))
+        requireFileThere(*this);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    checkConnection(sql);
     if (!params.isEmpty() && isCachedWrite(sql)) {
         QSqlQuery &q = prepared(sql);
         bindAndRun(q, params);
@@ -591,11 +605,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params)
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         if (!q.exec(m_dialect.withNameCollation(sql)))
-            throw serverFailure(q.lastError(), sql, engine(), m_server.login);
+            throw statementFailure(q.lastError(), sql, q.driver());
         return q;
     }
     if (!q.prepare(m_dialect.withNameCollation(sql)))
-        throw serverFailure(q.lastError(), sql, engine(), m_server.login);
+        throw statementFailure(q.lastError(), sql, q.driver());
     bindAndRun(q, params);
     return q;
 }
@@ -606,8 +620,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
         QSqlQuery q = exec(sql, params);
         return nextRow(q) ? q.value(0) : QVariant();
     }
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    checkConnection(sql);
     QSqlQuery &q = prepared(sql);
     bindAndRun(q, params);
     QVariant v;
@@ -623,8 +636,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
 
 QList<QVariantList> Database::rows(const QString &sql, const QVariantList &params, int limit)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库连接没有打开!"));
+    checkConnection(sql);
     QSqlQuery &q = prepared(sql);
     bindAndRun(q, params);
     QList<QVariantList> out;
@@ -676,6 +688,7 @@ void Database::begin()
 
 void Database::commit()
 {
+    requireFileThere(*this);  // the caller's Transaction rolls back
     exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }

@@ -178,6 +178,9 @@ private:
     bool m_inTransaction = false;
     OpenFailure m_openFailure = OpenFailure::None;
 
+    // Throws DbError unless `sql` may run: the connection open (the lost connection when the server
+    // dropped it), and for a write outside a transaction the embedded server's file still there.
+    void checkConnection(const QString &sql) const;
     // PostgreSQL: makes the name collation available to this session (see open()); throws DbError.
     void provideNameCollation();
     // Prepared statements by text, most recently used last. A prepare costs PostgreSQL two more

@@ -1,8 +1,14 @@
 #include "dbfailure.h"
 #include "dialogs.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QVariant>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -18,11 +24,38 @@ bool isRead(const QString &sql)
     return read.match(sql).hasMatch() && !locking.match(sql).hasMatch();
 }
 
+// A name after FROM, INTO, UPDATE or JOIN; not a function read as rows (generate_series(1, 5)) nor
+// the words that follow UPDATE in a locking read or an upsert. INSERT INTO t (columns) is a table.
 const QRegularExpression &tableReference()
 {
-    static const QRegularExpression table(QStringLiteral("\\b(?:from|into|update|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression table(
+        QStringLiteral("\\b(?|(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)(?![A-Za-z0-9_]|\\s*\\()"
+                       "|(?:into|update)\\s+(?!(?:set|of|nowait|skip)\\b)([A-Za-z_][A-Za-z0-9_]*)(?![A-Za-z0-9_]))"),
+        QRegularExpression::CaseInsensitiveOption);
     return table;
+}
+
+// The table a write changes, named at its head; empty for a read.
+QString writtenTable(const QString &sql)
+{
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = target.match(sql);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// Whether the right refused on `table` is the right to read it. The server names the table, not the
+// right, so its place in the statement decides: a table a plain read reads, or one a write only reads
+// from (INSERT ... SELECT, UPDATE ... FROM), needs the right to read; the table a write changes and
+// those a locking read locks need the right to change. A table the statement does not name (one a
+// view or a trigger uses) is judged by the statement as a whole.
+bool refusedRead(const QString &sql, const QString &table, bool named)
+{
+    if (isRead(sql))
+        return true;
+    const QString written = writtenTable(sql);
+    return named && !written.isEmpty() && table != written;
 }
 
 // The first table the statement names; the statements are the program's own, so their table
@@ -86,20 +119,49 @@ QString generalText(const QString &sql, const QString &code)
                           : QStringLiteral("%1时数据库服务器报告了错误(错误代码%2)!").arg(what, code);
 }
 
-QString postgresText(const QSqlError &error, const QString &sql, const QString &login)
+// What a refusal's first line names, in the server's languages (its English, zh_CN and de texts).
+QString refusedObject(const QString &line, bool sequence)
+{
+    static const QRegularExpression sequences(QStringLiteral(
+        "permission denied for sequence \"?([^\\s\",]+)|对于序列 \"?([^\\s\",]+)|keine Berechtigung für Sequenz »?([^\\s«,]+)"));
+    static const QRegularExpression tables(QStringLiteral(
+        "permission denied for (?:table|relation|view|materialized view) \"?([^\\s\",]+)|对(?:表|视图|物化视图) \"?([^\\s\",]+)"
+        "|keine Berechtigung für (?:Tabelle|Relation|Sicht|materialisierte Sicht) »?([^\\s«,]+)"));
+    const QRegularExpressionMatch m = (sequence ? sequences : tables).match(line);
+    if (!m.hasMatch())
+        return QString();
+    for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+        if (!m.captured(i).isEmpty())
+            return unquoted(m.captured(i)).toLower();
+    return QString();
+}
+
+QString refusalText(const QString &text, const QString &sql, const QString &login)
+{
+    const QString line = text.section(QLatin1Char('\n'), 0, 0);
+    const QString who = login.isEmpty() ? QStringLiteral("sa") : login;
+    // A sequence that numbers a table's rows: the statement names the table, the server the sequence.
+    const QString sequence = refusedObject(line, true);
+    if (!sequence.isEmpty())
+        return QStringLiteral("登录名%1没有使用序列%2的权限,请数据库管理员授予权限!").arg(who, sequence);
+    QString table = tableNamedBy(text, sql);
+    const bool named = !table.isEmpty();
+    if (!named)
+        table = refusedObject(line, false);
+    if (!table.isEmpty())
+        return noTableRightText(login, table, refusedRead(sql, table, named));
+    return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(who);
+}
+
+QString postgresText(const QSqlError &error, const QString &sql, const QString &login, bool gone)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
-    if (code == QLatin1String("42501")) {
-        // A table the statement does not name (a sequence, one a view reads): the English text's.
-        static const QRegularExpression denied(QStringLiteral("permission denied for (?:table|relation|view|materialized view|sequence) (\\S+)"));
-        QString table = tableNamedBy(text, sql);
-        if (table.isEmpty())
-            table = unquoted(firstCapture(text, denied));
-        if (!table.isEmpty())
-            return noTableRightText(login, table, isRead(sql));
-        return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(login.isEmpty() ? QStringLiteral("sa") : login);
-    }
+    if (gone || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"))
+        || (code.isEmpty() && error.type() == QSqlError::ConnectionError))
+        return kConnectionText;
+    if (code == QLatin1String("42501"))
+        return refusalText(text, sql, login);
     if (code == QLatin1String("42P01")) {
         static const QRegularExpression missing(QStringLiteral("relation \"?([^\" ]+)\"? does not exist"));
         QString table = tableNamedBy(text, sql);
@@ -111,9 +173,6 @@ QString postgresText(const QSqlError &error, const QString &sql, const QString &
     }
     if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
         return kBusyText;
-    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P"))
-        || (code.isEmpty() && error.type() == QSqlError::ConnectionError))
-        return kConnectionText;
     if (code.startsWith(QLatin1String("53")))
         return QStringLiteral("数据库服务器的磁盘空间或内存不足!");
     if (code == QLatin1String("22012"))
@@ -123,8 +182,10 @@ QString postgresText(const QSqlError &error, const QString &sql, const QString &
     return generalText(sql, code);
 }
 
-QString sqliteText(const QSqlError &error, const QString &sql)
+QString sqliteText(const QSqlError &error, const QString &sql, bool gone)
 {
+    if (gone)
+        return kConnectionText;
     const QString text = error.databaseText();
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
@@ -166,10 +227,72 @@ QString noTableRightText(const QString &login, const QString &table, bool read)
         .arg(login.isEmpty() ? QStringLiteral("sa") : login, read ? QStringLiteral("读取") : QStringLiteral("修改"), table);
 }
 
-DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login)
+DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone)
 {
-    const QString message = engine == Engine::Postgres ? postgresText(error, sql, login) : sqliteText(error, sql);
+    const QString message = engine == Engine::Postgres ? postgresText(error, sql, login, gone) : sqliteText(error, sql, gone);
     return DbError(message, error.text());
+}
+
+namespace {
+
+constexpr const char *kLoginProperty = "kvLogin";
+constexpr const char *kFileProperty = "kvFile";
+
+// The file's device and inode, or empty when there is no such file.
+QString fileIdentity(const QByteArray &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+template <class Handle> Handle *handleOf(const QSqlDriver *driver, const char *type, const char *alias = nullptr)
+{
+    const QVariant v = driver->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), type) != 0 && (!alias || qstrcmp(v.typeName(), alias) != 0)))
+        return nullptr;
+    return *static_cast<Handle *const *>(v.data());
+}
+
+} // namespace
+
+void markConnection(QSqlDriver *driver, const QString &login, const QString &watchedFile)
+{
+    driver->setProperty(kLoginProperty, login);
+    if (!watchedFile.isEmpty())
+        driver->setProperty(kFileProperty, QStringList{watchedFile, fileIdentity(QFile::encodeName(watchedFile))});
+}
+
+bool connectionGone(const QSqlDriver *driver)
+{
+    if (!driver)
+        return true;
+    if (driver->dbmsType() == QSqlDriver::PostgreSQL) {
+        // libpq marks the connection bad as soon as a statement finds the server gone.
+        const PGconn *conn = handleOf<PGconn>(driver, "PGconn*", "pg_conn*");
+        return !conn || PQstatus(conn) == CONNECTION_BAD;
+    }
+    // The embedded engine goes on with the file it holds open, removed or replaced or not: what is
+    // written there no one will read.
+    const QStringList watched = driver->property(kFileProperty).toStringList();
+    if (watched.size() != 2)
+        return false;
+    if (!handleOf<sqlite3>(driver, "sqlite3*"))
+        return true;
+    return fileIdentity(QFile::encodeName(watched.at(0))) != watched.at(1);
+}
+
+DbError connectionLost(const QString &detail)
+{
+    return DbError(kConnectionText, detail);
+}
+
+DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver)
+{
+    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    return serverFailure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite,
+                         driver ? driver->property(kLoginProperty).toString() : QString(), connectionGone(driver));
 }
 
 QString dbFailureText(const QString &failed, const DbError &error)

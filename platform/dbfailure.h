@@ -6,14 +6,30 @@
 
 #include "db.h"
 
+class QSqlDriver;
 class QSqlError;
 class QWidget;
 
 namespace kv {
 
 // The failure the server or driver reported for `sql`, run as `login` (PostgreSQL; empty for the
-// embedded server). message() is Chinese; detail() keeps the driver's text.
-DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login);
+// embedded server). message() is Chinese; detail() keeps the driver's text. `gone`: the connection
+// was found gone after the failure, which then is told as the lost connection whatever the driver said.
+DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone = false);
+
+// The same for a statement run on `driver`'s connection: the engine and login are the connection's
+// (markConnection), and the connection is asked whether it is still there. A PostgreSQL driver often
+// gives no SQLSTATE for a statement that met a dead connection, and the embedded engine reads and
+// writes on as long as it holds the file open, even one removed meanwhile.
+DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver);
+// Notes on a newly opened connection what statementFailure needs: the login, and for an embedded
+// account set or master file the file as it was opened.
+void markConnection(QSqlDriver *driver, const QString &login, const QString &watchedFile = QString());
+// Whether the connection below `driver` is gone: PostgreSQL's connection broken, the connection
+// closed, or the embedded server's watched file removed or replaced since it was opened.
+bool connectionGone(const QSqlDriver *driver);
+// The failure a lost connection is told as; `detail` says what was found.
+DbError connectionLost(const QString &detail);
 
 // A login that may not use a table: the account-set manager's login says it of the list of account
 // sets, every screen of the table it reads or changes.
