@@ -47,7 +47,7 @@ public:
         for (int i = 0; i < m_values.size(); ++i)
             q.bindValue(i, m_values[i]);
         if (!q.exec())
-            throw DbError(q.lastError().text());
+            throw failure(q);
         m_rows = 0;
         m_values.clear();
     }
@@ -62,9 +62,14 @@ private:
             slot->setForwardOnly(true);
             if (!slot->prepare(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_fields.join(QStringLiteral(", "))
                                + QStringLiteral(") values ") + QStringList(rows, one).join(QStringLiteral(", "))))
-                throw DbError(slot->lastError().text());
+                throw failure(*slot);
         }
         return *slot;
+    }
+    // In the system's words, as Database tells its own statements' failures.
+    DbError failure(const QSqlQuery &q) const
+    {
+        return serverFailure(q.lastError(), q.lastQuery(), m_db.engine(), m_db.server().login);
     }
     Database &m_db;
     QString m_table;
