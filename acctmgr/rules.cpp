@@ -122,8 +122,8 @@ Outcome runBackup(const ServerAddress &server, const QString &sjkmc, const QStri
         return {true, text::kBackupDone};
     } catch (const accountsets::MissingRight &e) {
         return {false, text::kBackupFailed, e.message()};
-    } catch (const DbError &e) {
-        return {false, dbFailureText(text::kBackupFailed, e)};
+    } catch (const DbError &) {
+        return {false, text::kBackupFailed};
     }
 }
 
@@ -138,8 +138,8 @@ Outcome runRestore(const ServerAddress &server, const QString &sjkmc, const QStr
         return {false, text::kRestoreFailed, e.message()};
     } catch (const accountsets::MissingRight &e) {
         return {false, text::kRestoreFailed, e.message()};
-    } catch (const DbError &e) {
-        return {false, dbFailureText(text::kRestoreFailed, e)};
+    } catch (const DbError &) {
+        return {false, text::kRestoreFailed};
     }
 }
 
