@@ -2,6 +2,7 @@
 #include "helplink.h"
 #include "mendrelsettings.h"
 #include "rules.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/accountsets.h"
 #include "schema/schema.h"
@@ -149,8 +150,8 @@ void Tsp_server01_frm::login()
         // A list this login made would be one no account set could be created in.
         showInfo(e.message(), this);
         return;
-    } catch (const DbError &) {
-        showInfo(text::kMasterTableFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kMasterTableFailed, e, this);
         return;
     }
     // The table exists but this login may not read it: creating it again could not help.

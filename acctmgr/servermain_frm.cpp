@@ -2,6 +2,7 @@
 #include "helplink.h"
 #include "progress_frm.h"
 #include "servermainedit_frm.h"
+#include "platform/dbfailure.h"
 #include "platform/grid/listgrid.h"
 #include "schema/schema.h"
 
@@ -123,8 +124,8 @@ void Tsp_servermain_frm::reload()
     try {
         m_grid->load(*m_master, QStringLiteral("select * from sp_qrn_ztxxb where yycx = ? and bbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
-    } catch (const DbError &) {
-        showInfo(text::kListFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kListFailed, e, this);
     }
     updateFooter();
 }
@@ -187,8 +188,8 @@ void Tsp_servermain_frm::modifySet()
             showInfo(missing, this);
             return;
         }
-    } catch (const DbError &) {
-        showInfo(text::kLookupFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kLookupFailed, e, this);
         return;
     }
     Tsp_servermainupdate_frm dlg(*m_master, currentSet(), [this](const AccountSet &s) { updateCurrentRow(s); }, this);
@@ -214,8 +215,8 @@ void Tsp_servermain_frm::deleteSet()
     } catch (const accountsets::MissingRight &e) {
         showInfo(e.message(), this);
         return;
-    } catch (const DbError &) {
-        showInfo(text::kDeleteFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kDeleteFailed, e, this);
         return;
     }
     m_grid->rowsRef().remove(row);

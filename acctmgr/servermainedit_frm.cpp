@@ -1,4 +1,5 @@
 #include "servermainedit_frm.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 
 #include <QGridLayout>
@@ -82,8 +83,8 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
     Refusal r;
     try {
         r = check(set);
-    } catch (const DbError &) {
-        showInfo(text::kLookupFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kLookupFailed, e, this);
         return false;
     }
     if (!accepted(r))
@@ -93,8 +94,8 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
     } catch (const accountsets::MissingRight &e) {
         showInfo(e.message(), this);
         return false;
-    } catch (const DbError &) {
-        showInfo(text::kSaveFailed, this);
+    } catch (const DbError &e) {
+        showDbFailure(text::kSaveFailed, e, this);
         return false;
     }
     if (saved)

@@ -97,6 +97,7 @@ private:
 };
 
 inline const QString kSaveErrorMessage = QStringLiteral("保存数据时出现错误!");
+inline const QString kDeleteErrorMessage = QStringLiteral("删除数据时出现错误!");
 inline const QString kSegmentsUsedMessage = QStringLiteral("这一级的编号已经全部用完,不能再添加了,本次操作失败!");
 
 } // namespace kv

@@ -235,7 +235,7 @@ void CodeTreeDialog::deleteSelected()
             return;
         editor.removeSubtree(code);
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(kDeleteErrorMessage, e, this);
         return;
     }
     if (sel->parent()) {

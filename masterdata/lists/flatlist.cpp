@@ -260,7 +260,7 @@ FlatListService::Result FlatListService::remove(const QString &name, const QStri
         t.commit();
         r.ok = r.written = true;
     } catch (const DbError &e) {
-        r.message = e.message();
+        r.message = dbFailureText(kDeleteErrorMessage, e);
     }
     return r;
 }

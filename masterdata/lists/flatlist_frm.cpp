@@ -1,4 +1,5 @@
 #include "flatlist_frm.h"
+#include "codetree.h"
 #include "dialogkeys.h"
 #include "suggest.h"
 
@@ -126,22 +127,28 @@ void FlatListForm::showEvent(QShowEvent *e)
     loadFirst();
 }
 
-void FlatListForm::loadFirst()
+bool FlatListForm::loadRows(const std::function<RowSet()> &read, const QString &failed, QWidget *messageParent)
 {
     try {
-        m_grid->setRows(FlatListService(db(), m_spec).firstRows());
+        m_grid->setRows(read());
     } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
+        m_grid->setRows(RowSet());
+        showDbFailure(failed, e, messageParent);
+        return false;
     }
+    return true;
+}
+
+void FlatListForm::loadFirst()
+{
+    loadRows([this] { return FlatListService(db(), m_spec).firstRows(); },
+             QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), this);
 }
 
 void FlatListForm::showAll()
 {
-    try {
-        m_grid->setRows(FlatListService(db(), m_spec).allRows());
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), e, this);
-    }
+    loadRows([this] { return FlatListService(db(), m_spec).allRows(); },
+             QStringLiteral("加载%1时出现错误!").arg(m_spec.listCaption), this);
 }
 
 void FlatListForm::addRows()
@@ -176,7 +183,7 @@ void FlatListForm::deleteCurrent()
             return;
         }
     } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("删除数据时出现错误!"), e, this);
+        showDbFailure(kDeleteErrorMessage, e, this);
         return;
     }
     if (!askYesNo(kAskDelete, this))
@@ -331,11 +338,8 @@ FlatListQueryDialog::FlatListQueryDialog(FlatListForm *list, QWidget *parent) : 
 
 void FlatListQueryDialog::confirm()
 {
-    try {
-        m_list->grid()->setRows(FlatListService(m_list->db(), m_list->spec()).query(m_name->text()));
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
-    }
+    m_list->loadRows([this] { return FlatListService(m_list->db(), m_list->spec()).query(m_name->text()); },
+                     QStringLiteral("查询过程中出现错误!"), this);
 }
 
 } // namespace kv

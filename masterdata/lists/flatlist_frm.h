@@ -33,6 +33,9 @@ public:
 
     // Runs the given dialog modally: tests replace it to drive the dialog before it blocks.
     static std::function<void(QDialog *)> &dialogRunner();
+    // The grid's rows from `read`; when it throws, the grid is emptied before `failed` and the cause
+    // are told (no rows of an earlier read stay under a failure). False then.
+    bool loadRows(const std::function<RowSet()> &read, const QString &failed, QWidget *messageParent);
 
 public slots:
     void showAll();

@@ -15,6 +15,7 @@ inline const QString kNoRowToModify = QStringLiteral("没有要修改的数据!"
 inline const QString kNoRowToDelete = QStringLiteral("没有要删除的数据!");
 inline const QString kNoRowChosen = QStringLiteral("没有选中数据!");
 inline const QString kAskDelete = QStringLiteral("真的要删除这条数据吗?");
+inline const QString kDeleteError = QStringLiteral("删除数据时出现错误!");
 
 struct ListActions {
     RowsForm importRows;  // 导入 (lists only)

@@ -1,6 +1,7 @@
 #include "masterdata/masterlist/masterimport.h"
 
 #include "masterdata/lists/mastercode.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/textfold.h"
 #include "schema/schema.h"
@@ -46,7 +47,7 @@ public:
         for (int i = 0; i < m_values.size(); ++i)
             q.bindValue(i, m_values[i]);
         if (!q.exec())
-            throw DbError(q.lastError().text());
+            throw failure(q);
         m_rows = 0;
         m_values.clear();
     }
@@ -61,9 +62,14 @@ private:
             slot->setForwardOnly(true);
             if (!slot->prepare(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + m_fields.join(QStringLiteral(", "))
                                + QStringLiteral(") values ") + QStringList(rows, one).join(QStringLiteral(", "))))
-                throw DbError(slot->lastError().text());
+                throw failure(*slot);
         }
         return *slot;
+    }
+    // In the system's words, as Database tells its own statements' failures.
+    DbError failure(const QSqlQuery &q) const
+    {
+        return serverFailure(q.lastError(), q.lastQuery(), m_db.engine(), m_db.server().login);
     }
     Database &m_db;
     QString m_table;
@@ -202,6 +208,10 @@ ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
         started(last - 1);
     const MasterTable &t = *m_spec.table;
     const QString drawFailed = QStringLiteral("生成") + m_spec.codeLabel + QStringLiteral("时出现错误!");
+    // The numbering's own error already leads with this message when the database failed.
+    const auto drawFailure = [&](const MasterCodeError &e) {
+        return e.message().startsWith(drawFailed) ? e.message() : dbFailureText(drawFailed, e);
+    };
     QList<QVariantMap> stored;
     int extras = 0;
     try {
@@ -217,8 +227,8 @@ ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
                 QString code;
                 try {
                     code = draw.next();
-                } catch (const MasterCodeError &) {
-                    throw ImportRefused{drawFailed};
+                } catch (const MasterCodeError &e) {
+                    throw ImportRefused{drawFailure(e)};
                 }
                 p.row.insert(t.codeColumn, code);
                 if (!p.extra.isEmpty())
@@ -235,15 +245,15 @@ ImportOutcome MasterImporter::run(const WorkbookSheet &sheet)
         more.flush();
         try {
             draw.finish();
-        } catch (const MasterCodeError &) {
-            throw ImportRefused{drawFailed};
+        } catch (const MasterCodeError &e) {
+            throw ImportRefused{drawFailure(e)};
         }
         tx.commit();
     } catch (const ImportRefused &e) {
         out.message = e.message;
         return out;
-    } catch (const DbError &) {
-        out.message = kImportError;
+    } catch (const DbError &e) {
+        out.message = dbFailureText(kImportError, e);
         return out;
     }
     out.committed = true;

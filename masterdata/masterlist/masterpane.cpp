@@ -74,6 +74,21 @@ bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which)
     return true;
 }
 
+void openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+                      const QString &listFailed, QWidget *parent)
+{
+    try {
+        readList();
+    } catch (const DbError &e) {
+        // The tree is not read after its list failed: the cause is the same (the connection gone, as
+        // a rule), and a second message would only repeat it. Nothing of either stays under the message.
+        tree->clear();
+        showDbFailure(listFailed, e, parent);
+        return;
+    }
+    openCodeTree(tree, db, which);
+}
+
 MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent) : QWidget(parent), m_spec(spec), m_db(db)
 {
     auto *lay = new QHBoxLayout(this);
@@ -120,12 +135,8 @@ void MasterPane::setRows(std::unique_ptr<GridDataset> rows)
 
 void MasterPane::openList()
 {
-    try {
-        m_rows->open(m_spec.table.openingQuery());
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("加载%1时出现错误!").arg(m_spec.caption), e, this);
-    }
-    openCodeTree(tree, m_db, m_spec.tree);
+    openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->open(m_spec.table.openingQuery()); },
+                     QStringLiteral("加载%1时出现错误!").arg(m_spec.caption), this);
 }
 
 void MasterPane::showAll()

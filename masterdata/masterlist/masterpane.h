@@ -5,6 +5,7 @@
 #include "masterdata/masterlist/masterlist.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -31,6 +32,10 @@ QString selectedTreeNode(const QTreeWidget *tree);
 bool selectTreeNode(QTreeWidget *tree, const QString &code);
 void selectTreeRoot(QTreeWidget *tree);
 bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which);
+// The opening of a list beside its code tree: `readList` reads the rows (emptying its grids when it
+// throws); one failure is one message, `listFailed` and its cause, with the tree left empty.
+void openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+                      const QString &listFailed, QWidget *parent);
 
 class MasterPane : public QWidget {
     Q_OBJECT

@@ -487,8 +487,8 @@ SaveResult PartnerRules::remove(const QString &wldwbh)
         m_db.exec(QStringLiteral("delete from sp_wldw_lxrb where wldwbh = ?"), {wldwbh});
         m_db.exec(QStringLiteral("delete from sp_wldwb where wldwbh = ?"), {wldwbh});
         t.commit();
-    } catch (const DbError &) {
-        return refused(kDeleteError);
+    } catch (const DbError &e) {
+        return refused(dbFailureText(kDeleteError, e));
     }
     SaveResult ok;
     ok.ok = true;

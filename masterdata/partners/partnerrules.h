@@ -113,7 +113,7 @@ struct SaveResult {
 
 inline const QString kSaveError = QStringLiteral("保存数据时出现错误!");
 inline const QString kContactSaveError = QStringLiteral("保存联系人时出现错误!");
-inline const QString kDeleteError = QStringLiteral("删除数据时出现错误!");
+using masterlist::kDeleteError;
 inline const QString kLinkedToGoods = QStringLiteral("此往来单位信息已经在商品信息中使用了,不能删除!");
 using masterlist::kNoRowToModify;
 using masterlist::kNoRowToDelete;

@@ -3,6 +3,7 @@
 #include "wldwdr_frm.h"
 #include "wldwedit_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/gridkit.h"
@@ -30,8 +31,8 @@ const masterlist::ListActions &partnerActions()
                    [](Database &db, const QString &code) {
                        try {
                            return PartnerRules(db).linkedToGoods(code) ? kLinkedToGoods : QString();
-                       } catch (const DbError &) {
-                           return kDeleteError;
+                       } catch (const DbError &e) {
+                           return dbFailureText(kDeleteError, e);
                        }
                    },
                    [](Database &db, const QString &code) { return PartnerRules(db).remove(code).message; }),

@@ -3,6 +3,7 @@
 #include "rydr_frm.h"
 #include "staffedit_frm.h"
 
+#include "platform/dbfailure.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridkit.h"
 #include "shell/rights.h"
@@ -26,7 +27,7 @@ const masterlist::ListActions &staffActions()
                        try {
                            StaffRules(db).remove(rybh);
                        } catch (const DbError &e) {
-                           return e.message();
+                           return dbFailureText(masterlist::kDeleteError, e);
                        }
                        return QString();
                    }),

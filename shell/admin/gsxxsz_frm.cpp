@@ -97,7 +97,12 @@ void Tsp_gsxxsz_frm::deleteCompany()
     }
     if (!askYesNo(QStringLiteral("真的要删除这条数据吗?"), this))
         return;
-    m_store.remove(grid->value(row, QStringLiteral("gsmc")).toString());
+    try {
+        m_store.remove(grid->value(row, QStringLiteral("gsmc")).toString());
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("删除数据时出现错误!"), e, this);
+        return;
+    }
     grid->rowsRef().remove(row);
     grid->refreshRows();
 }
@@ -218,8 +223,8 @@ void CompanyDialog::confirm()
     CompanyCheck c;
     try {
         c = m_mode == Add ? m_list->store().add(v) : m_list->store().modify(m_oldName, v);
-    } catch (const DbError &) {
-        showInfo(QStringLiteral("保存数据时出现错误!"), this);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("保存数据时出现错误!"), e, this);
         return;
     }
     if (c.field >= 0) {

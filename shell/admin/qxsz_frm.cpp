@@ -29,6 +29,10 @@
 namespace kv::admin {
 
 namespace {
+// No message of the editor's own for a failed write: the general ones, with the cause below.
+const QString kSaveFailed = QStringLiteral("保存数据时出现错误!");
+const QString kDeleteFailed = QStringLiteral("删除数据时出现错误!");
+
 QTreeWidget *makeList(QWidget *parent)
 {
     auto *t = new QTreeWidget(parent);
@@ -320,7 +324,8 @@ void Tsp_qxsz_frm::deleteOperator()
     }
     if (!askYesNo(QStringLiteral("是否真的要删除这个操作员?"), this))
         return;
-    m_admin.deleteOperator(key);
+    if (!guarded(this, [&] { m_admin.deleteOperator(key); }, kDeleteFailed))
+        return;
     delete opList->currentItem();
 }
 
@@ -328,7 +333,10 @@ void Tsp_qxsz_frm::saveOperator()
 {
     if (!askYesNo(QStringLiteral("是否真的要保存?"), this))
         return;
-    const QString refused = m_admin.saveOperatorRights(selectedOperator(), opTree->model().rightsString());
+    QString refused;
+    if (!guarded(this, [&] { refused = m_admin.saveOperatorRights(selectedOperator(), opTree->model().rightsString()); },
+                 kSaveFailed))
+        return;
     if (!refused.isEmpty()) {
         showInfo(refused, this);
         return;
@@ -402,7 +410,8 @@ void Tsp_qxsz_frm::deleteRole()
     }
     if (!askYesNo(QStringLiteral("是否真的要删除这个角色?"), this))
         return;
-    m_admin.deleteRole(name);
+    if (!guarded(this, [&] { m_admin.deleteRole(name); }, kDeleteFailed))
+        return;
     delete findItem(opRoleList, name, Qt::DisplayRole);
     delete roleList->currentItem();
 }
@@ -412,7 +421,9 @@ void Tsp_qxsz_frm::saveRole()
     if (!askYesNo(QStringLiteral("是否真的要保存?"), this))
         return;
     const QString name = selectedRole();
-    const QString refused = m_admin.saveRoleRights(name, roleTree->model().rightsString());
+    QString refused;
+    if (!guarded(this, [&] { refused = m_admin.saveRoleRights(name, roleTree->model().rightsString()); }, kSaveFailed))
+        return;
     if (!refused.isEmpty()) {
         showInfo(refused, this);
         return;
@@ -643,7 +654,7 @@ void Tsp_ryselect02_frm::choose()
         }
     } catch (const DbError &e) {
         OperatorPassword.clear();
-        showInfo(e.message(), this);
+        showDbFailure(kSaveFailed, e, this);
         return;
     }
     m_editor->operatorAdded(staff.rybh, staff.ryxm);
@@ -724,7 +735,7 @@ void Tsp_jsadd_frm::confirmRole()
     try {
         refused = m_editor->admin().addRole(name->text());
     } catch (const DbError &e) {
-        refused = e.message();
+        refused = dbFailureText(kSaveFailed, e);
     }
     if (!refused.isEmpty()) {
         showInfo(refused, this);

@@ -1,5 +1,6 @@
 #include "sjqk_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 
@@ -78,27 +79,29 @@ void Tsp_sjqk_frm::clearChosen()
     }
     if (!askYesNo(QStringLiteral("清空后数据将不能恢复,真的要清空选择的项目吗?"), this))
         return;
+    const QString failedText = QStringLiteral("数据清空时出现错误!");
     const DataClearing::Plan plan = m_clearing.plan(tree->model());
-    bool failed = !plan.valid;
-    if (plan.valid) {
-        QString refused;
-        try {
-            refused = m_clearing.checkRights(plan);
-        } catch (const DbError &) {
-            failed = true;
-        }
-        if (!refused.isEmpty()) {
+    if (!plan.valid) {
+        showInfo(failedText, this);
+        return;
+    }
+    try {
+        if (const QString refused = m_clearing.checkRights(plan); !refused.isEmpty()) {
             showInfo(refused, this);
             return;
         }
+    } catch (const DbError &e) {
+        showDbFailure(failedText, e, this);
+        return;
     }
-    if (!failed) {
-        Tsp_scjd_frm progress(m_clearing, plan, this);
-        progress.label->setText(QStringLiteral("正在清空数据"));
-        progress.exec();
-        failed = progress.failed();
+    Tsp_scjd_frm progress(m_clearing, plan, this);
+    progress.label->setText(QStringLiteral("正在清空数据"));
+    progress.exec();
+    if (progress.failed()) {
+        showDbFailure(failedText, progress.error(), this);
+        return;
     }
-    showInfo(failed ? QStringLiteral("数据清空时出现错误!") : QStringLiteral("数据清空完毕!"), this);
+    showInfo(QStringLiteral("数据清空完毕!"), this);
 }
 
 Tsp_scjd_frm::Tsp_scjd_frm(DataClearing &clearing, const DataClearing::Plan &plan, QWidget *parent)
@@ -144,7 +147,7 @@ void Tsp_scjd_frm::runClearing()
         m_clearing.run(m_plan, [this] { bar->setValue(bar->value() + 1); });
     } catch (const DbError &e) {
         m_failed = true;
-        m_error = e.message();
+        m_error = e;
     }
     QApplication::restoreOverrideCursor();
 }

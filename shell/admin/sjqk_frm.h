@@ -35,7 +35,8 @@ public:
     QLabel *label;
     QProgressBar *bar;
     bool failed() const { return m_failed; }
-    QString error() const { return m_error; }
+    // What stopped it: the failure of the statement, in the system's words.
+    const DbError &error() const { return m_error; }
     // The work itself; called once when the form is first shown.
     void runClearing();
 protected:
@@ -45,7 +46,7 @@ private:
     DataClearing::Plan m_plan;
     bool m_started = false;
     bool m_failed = false;
-    QString m_error;
+    DbError m_error{QString()};
 };
 
 } // namespace kv::admin

@@ -1,6 +1,7 @@
 #include "stock/docs/documentlist.h"
 
 #include "stock/docs/documentquery.h"
+#include "platform/dbfailure.h"
 #include "platform/nextrow.h"
 
 namespace kv {
@@ -50,13 +51,14 @@ DocumentListService::Result DocumentListService::remove(const QString &djbh, con
             // Audited since the list read it, or gone: say which, and change nothing.
             QSqlQuery q = m_db.exec(QStringLiteral("SELECT sfsh FROM %1 WHERE djbh = ?").arg(m_type.headerTable()), {djbh});
             r.message = nextRow(q) ? kAuditedNoDelete : kDeleteFailed;
+            r.changed = true;
             return r;
         }
         m_db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(m_type.lineTable()), {djbh});
         tx.commit();
         r.ok = true;
-    } catch (const DbError &) {
-        r.message = kDeleteFailed;
+    } catch (const DbError &e) {
+        r.message = dbFailureText(kDeleteFailed, e);
     }
     return r;
 }

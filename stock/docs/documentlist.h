@@ -21,10 +21,12 @@ public:
     RowSet lines(const QString &djbh);     // the lines of one header, by id
     RowSet header(const QString &djbh);    // one header (empty when gone)
 
-    struct Result { bool ok = false; QString message; };
+    // changed: the stored header is not what the list shows (audited or deleted meanwhile).
+    struct Result { bool ok = false; QString message; bool changed = false; };
     // Deletes the document with its lines while the stored header is unaudited. The list's copy
     // is checked first ("审核过的单据不能删除!"); a document audited meanwhile by another operator is
-    // refused with the same message and nothing changes.
+    // refused with the same message and nothing changes. A failed statement says "删除数据时出现错误!"
+    // and its cause.
     Result remove(const QString &djbh, const QString &listSfsh);
 
 private:

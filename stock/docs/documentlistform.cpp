@@ -397,8 +397,10 @@ void DocumentListForm::deleteCurrent()
     const DocumentListService::Result r = m_service.remove(h.value(QStringLiteral("djbh")).toString(), h.value(QStringLiteral("sfsh")).toString());
     if (!r.ok) {
         showInfo(r.message, this);
-        // Audited meanwhile: show the stored state.
-        refreshCurrent();
+        // Audited meanwhile: show the stored state. A failed statement changed nothing, and a read
+        // now (the connection gone, as a rule) would only tell the same failure again.
+        if (r.changed)
+            refreshCurrent();
         return;
     }
     removeRow(row);

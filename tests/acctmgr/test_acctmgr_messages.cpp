@@ -132,7 +132,7 @@ private slots:
         row("owner creates without a database name", "owner", "create no database", {QStringLiteral("数据库名称不能为空!")});
         row("owner creates with 1A", "owner", "create bad database", {QStringLiteral("数据库名称只能是英文开头,英文或数字的组合!")});
         row("owner creates with a database taken", "owner", "create database taken", {QStringLiteral("已经存在这个数据库名称,请输入另外一个!")});
-        row("owner creates from a damaged template", "owner", "create bad template", {QStringLiteral("保存数据时出现错误!")});
+        row("owner creates from a damaged template", "owner", "create bad template", {QStringLiteral("保存数据时出现错误!\n不是有效的账套文件!")});
         row("owner modifies", "owner", "modify", {});
         row("owner modifies to a name taken", "owner", "modify name taken", {QStringLiteral("已经存在这个账套名称,请输入另外一个!")});
         row("owner modifies to no name", "owner", "modify no name", {QStringLiteral("账套名称不能为空!")});

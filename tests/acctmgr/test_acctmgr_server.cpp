@@ -345,7 +345,7 @@ private slots:
             d->reject();
         });
         w.button(QStringLiteral("create"))->click();
-        QCOMPARE(dialogs.texts(), QStringList{text::kSaveFailed});
+        QCOMPARE(dialogs.texts(), QStringList{text::kSaveFailed + QStringLiteral("\n登录名keeper没有执行这个操作的权限,请数据库管理员授予权限!")});
         QVERIFY(!databaseThere(made));
         QCOMPARE(listed(made), QString());
         QCOMPARE(rowOf(w.grid(), made), -1);

@@ -600,7 +600,7 @@ private slots:
             db.exec("delete from sp_gsxxb");
             upd.edits[1]->setText("赵六");
             upd.okButton->click();
-            QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!"));
+            QCOMPARE(dialogs.lastText(), QStringLiteral("保存数据时出现错误!\n公司 甲公司 已经不存在!"));
             QVERIFY(upd.isVisible());
             QCOMPARE(upd.edits[1]->text(), QStringLiteral("赵六"));
             QCOMPARE(list.grid->value(0, "frdb").toString(), QStringLiteral("王五"));

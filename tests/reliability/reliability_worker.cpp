@@ -79,7 +79,7 @@ int main(int argc, char **argv)
         const DocumentListService::Result r = DocumentListService(db, t).remove(djbh, QStringLiteral("N"));
         if (r.ok)
             ++deleted;
-        else if (r.message == kAuditedNoDelete || (r.message == kDeleteFailed && changedMeanwhile(t, djbh, before)))
+        else if (r.message == kAuditedNoDelete || (r.message.startsWith(kDeleteFailed) && changedMeanwhile(t, djbh, before)))
             ++refused;
         else
             failed(what + djbh, r.message);

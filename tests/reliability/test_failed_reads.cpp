@@ -1,8 +1,13 @@
 // A read that fails after its first rows is told as a failure, never passed off as the whole result:
 // the rows of a read, a list grid's rows, a single value, a list screen and a report, each over five
 // documents of which the third cannot be read (a value the server cannot compute; on PostgreSQL also
-// the session ended there, and ended by another session in the middle of a long read). And one
-// failed 全部 on a document list says so once, its line grid emptied before the message shows.
+// the session ended there, and ended by another session in the middle of a long read). And with the
+// connection gone, a screen's opening or step (全部, a delete) says so once, its grids emptied before
+// the message shows.
+#include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/lists/flatlist_frm.h"
+#include "masterdata/partners/wldw_frm.h"
+#include "masterdata/staff/ry_frm.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
@@ -14,7 +19,10 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -160,17 +168,130 @@ const QHash<QString, Read> &reads()
     return all;
 }
 
-// A dialog service that also notes what the document list's line grid showed while each message was up.
+// A dialog service that also notes what the screen showed (its rows over every grid concerned) while
+// each message was up.
 class WatchedDialogs : public ScriptedDialogs {
 public:
-    std::function<int()> linesShown;
-    QList<int> linesAtMessage;
+    std::function<int()> rowsShown;
+    QList<int> rowsAtMessage;
     void information(QWidget *parent, const QString &text, const QString &caption) override
     {
-        linesAtMessage << (linesShown ? linesShown() : -1);
+        rowsAtMessage << (rowsShown ? rowsShown() : -1);
         ScriptedDialogs::information(parent, text, caption);
     }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const Shown &s : shown)
+            if (!s.question)
+                out << s.text;
+        return out;
+    }
 };
+
+int treeItems(QTreeWidget *t)
+{
+    int n = 0;
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+        ++n;
+    return n;
+}
+
+// A screen whose step fails once the connection is gone: its rows over every grid (and, for an
+// opening, tree) that the failure concerns, and the step. Without a step the opening itself fails.
+struct Screen {
+    std::shared_ptr<QWidget> form;
+    std::function<int()> rows;
+    std::function<void()> step;
+};
+using MakeScreen = std::function<Screen(Database &)>;
+
+template <class Form> std::shared_ptr<Form> shown(Form *f)
+{
+    std::shared_ptr<Form> form(f);
+    form->show();
+    return form;
+}
+
+void press(QWidget *form, QAbstractButton *button)
+{
+    // As the user: the button's Alt shortcut in the focused widget, the window active.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const QString text = button->text();
+    const int amp = text.indexOf(QLatin1Char('&'));
+    QVERIFY2(amp >= 0, qPrintable(text));
+    QTest::keyClick(QApplication::focusWidget(), text.at(amp + 1).toLower().toLatin1(), Qt::AltModifier);
+}
+
+const QHash<QString, MakeScreen> &screens()
+{
+    static const QHash<QString, MakeScreen> all = {
+        {QStringLiteral("document list 全部"),
+         [](Database &db) {
+             auto f = shown(new Tsp_sprkgl_frm(db));
+             return Screen{f, [f] { return f->headerGrid()->rowCount() + f->lineGrid()->rowCount(); },
+                           [f] { press(f.get(), f->button(1)); }};
+         }},
+        {QStringLiteral("document list 删除"),
+         [](Database &db) {
+             auto f = shown(new Tsp_sprkgl_frm(db));
+             return Screen{f, [f] { return f->headerGrid()->rowCount() + f->lineGrid()->rowCount(); },
+                           [f] { press(f.get(), f->button(4)); }};
+         }},
+        {QStringLiteral("staff opening"),
+         [](Database &db) {
+             auto f = shown(new staff::Tsp_ry_frm(db));
+             return Screen{f, [f] { return f->pane->grid->rowCount() + treeItems(f->pane->tree); }, {}};
+         }},
+        {QStringLiteral("partners opening"),
+         [](Database &db) {
+             auto f = shown(new partners::Tsp_wldw_frm(db));
+             return Screen{f, [f] {
+                               return f->pane->grid->rowCount() + f->pane->contactGrid->rowCount() + treeItems(f->pane->tree);
+                           }, {}};
+         }},
+        {QStringLiteral("goods opening"),
+         [](Database &db) {
+             auto f = shown(new goods::Tsp_sp_frm(db));
+             return Screen{f, [f] {
+                               return f->goodsGrid->rowCount() + f->stockGrid->rowCount() + f->customerGrid->rowCount()
+                                   + treeItems(f->tree);
+                           }, {}};
+         }},
+        {QStringLiteral("goods 全部"),
+         [](Database &db) {
+             auto f = shown(new goods::Tsp_sp_frm(db));
+             // The goods, its stock and its customer; the category tree is not what 全部 reads.
+             return Screen{f, [f] { return f->goodsGrid->rowCount() + f->stockGrid->rowCount() + f->customerGrid->rowCount(); },
+                           [f] { press(f.get(), f->allButton); }};
+         }},
+        {QStringLiteral("units 全部"),
+         [](Database &db) {
+             auto f = shown(new FlatListForm(FlatList::Units, nullptr, &db));
+             f->setAttribute(Qt::WA_DeleteOnClose, false);
+             return Screen{f, [f] { return f->grid()->rowCount(); }, [f] { press(f.get(), f->allButton()); }};
+         }},
+    };
+    return all;
+}
+
+// What the screens read besides the documents: a person in a department, a partner with a contact in
+// a category, a goods in a category with stock and a customer, two units.
+void seedMasterData(Database &db)
+{
+    db.exec("INSERT INTO sp_bmb (bmbh, bmmc) VALUES ('00000001', '销售部')");
+    db.exec("INSERT INTO sp_ryb (rybh, ryxm, bmbh, rybm, ryty) VALUES ('RY01', '张三', '00000001', '销售部', 'N')");
+    db.exec("INSERT INTO sp_wldwflb (flbh, flmc) VALUES ('00000001', '客户')");
+    db.exec("INSERT INTO sp_wldwb (wldwbh, wldwmc, flbh, flmc, ty) VALUES ('DW01', '华东公司', '00000001', '客户', 'N')");
+    db.exec("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES ('DW01', '李四')");
+    db.exec("INSERT INTO sp_flb (flbh, flmc) VALUES ('00000001', '五金')");
+    db.exec("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK01', '一号仓')");
+    db.exec("INSERT INTO sp_dwb (dwmc) VALUES ('个'), ('箱')");
+    db.exec("INSERT INTO sp_spb (spbh, spmc, spdwmc, spflbh, spflmc, spty) VALUES ('SP01', '螺丝', '个', '00000001', '五金', 'N')");
+    db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 5, 0)");
+    db.exec("INSERT INTO sp_sp_khb (spbh, khbh, spdj) VALUES ('SP01', 'DW01', 2)");
+}
 
 } // namespace
 
@@ -248,53 +369,84 @@ private slots:
         QVERIFY2(rows < 400000, qPrintable(QString::number(rows)));
     }
 
-    // The server gone: one 全部 is one message (the list's), and the previous document's lines are
-    // gone before it shows.
-    void showAllFailingOnce_data()
+    // The server gone: a screen's opening or step is one message, its own and the cause, and nothing
+    // of what it showed before stays under the message or after it. A failed delete changes nothing:
+    // the document and its lines stay as they were.
+    void screenFailingOnce_data()
     {
-        QTest::addColumn<bool>("ended");  // PostgreSQL: the session ended; else the connection closed
-        QTest::newRow("connection closed") << false;
-        QTest::newRow("session ended") << true;
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("ended");   // PostgreSQL: the session ended; else the connection closed
+        QTest::addColumn<QString>("failed");
+        QTest::addColumn<bool>("keeps");   // the rows stay (a write that failed)
+        // The staff and partner lists open with a statement that has bound values: a session ended
+        // under one is told as a lost connection by the driver's missing SQLSTATE being asked of the
+        // connection, which the test of that loss covers; here they run on a closed connection.
+        const struct { const char *screen; QString failed; bool keeps; bool endedToo; } cases[] = {
+            {"document list 全部", kLoadFailed, false, true},
+            {"document list 删除", QStringLiteral("删除数据时出现错误!"), true, true},
+            {"staff opening", QStringLiteral("加载人员信息时出现错误!"), false, false},
+            {"partners opening", QStringLiteral("加载往来单位信息时出现错误!"), false, false},
+            {"goods opening", QStringLiteral("加载商品信息时出现错误!"), false, true},
+            {"goods 全部", kQueryFailed, false, true},
+            {"units 全部", QStringLiteral("加载商品单位信息时出现错误!"), false, true},
+        };
+        for (const auto &c : cases)
+            for (const bool ended : {false, true})
+                if (!ended || c.endedToo)
+                    QTest::addRow("%s, %s", c.screen, ended ? "session ended" : "connection closed")
+                        << QString::fromUtf8(c.screen) << ended << c.failed << c.keeps;
     }
 
-    void showAllFailingOnce()
+    void screenFailingOnce()
     {
+        QFETCH(QString, screen);
         QFETCH(bool, ended);
+        QFETCH(QString, failed);
+        QFETCH(bool, keeps);
         KV_FRESH_ACCOUNT_SET(a);
         if (ended && a.db().engine() != Engine::Postgres)
             QSKIP("the embedded server has no sessions to end");
         std::unique_ptr<Database> reader = a.openAnother();
         QVERIFY(reader && reader->isOpen());
         seed(*reader);
-        WatchedDialogs dialogs;
-        Tsp_sprkgl_frm f(*reader);
-        f.show();
-        ListGrid *lines = f.lineGrid();
-        QCOMPARE(lines->rowCount(), 2);  // the newest document's lines
-        QVERIFY(dialogs.shown.isEmpty());
-        dialogs.linesShown = [lines] { return lines->rowCount(); };
+        seedMasterData(*reader);
+        const MakeScreen make = screens().value(screen);
+        QVERIFY(make);
 
         QString cause;
-        if (ended) {
-            const QVariant pid = reader->scalar(QStringLiteral("select pg_backend_pid()"));
-            QVERIFY(a.db().scalar(QStringLiteral("select pg_terminate_backend(?)"), {pid}).toBool());
-            cause = kConnectionLost;
+        const auto gone = [&] {
+            if (ended) {
+                const QVariant pid = reader->scalar(QStringLiteral("select pg_backend_pid()"));
+                QVERIFY(a.db().scalar(QStringLiteral("select pg_terminate_backend(?)"), {pid}).toBool());
+                cause = kConnectionLost;
+            } else {
+                reader->close();
+                cause = QStringLiteral("数据库连接没有打开!");
+            }
+        };
+        WatchedDialogs dialogs;
+        dialogs.answers = {true, true};  // 真的要删除这条数据吗?
+        Screen s;
+        int before = 0;
+        if (screen.endsWith(QLatin1String("opening"))) {
+            gone();
+            s = make(*reader);
         } else {
-            reader->close();
-            cause = QStringLiteral("数据库连接没有打开!");
+            s = make(*reader);
+            before = s.rows();
+            QVERIFY2(before > 1, qPrintable(QString::number(before)));
+            QVERIFY(dialogs.shown.isEmpty());
+            dialogs.rowsShown = s.rows;
+            gone();
+            s.step();
+            // A button clicks itself once its press has shown; the whole step runs in that click.
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogs.messages().isEmpty(), 30000);
         }
-        // 全部 (Alt+A) in the header grid, where the list keeps the focus.
-        QCOMPARE(f.button(1)->text(), QStringLiteral("全部&A"));
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
-        // The button clicks itself once its press has shown; the whole 全部 runs in that click.
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown.isEmpty(), 30000);
 
-        QCOMPARE(dialogs.texts(), QStringList{kLoadFailed + QLatin1Char('\n') + cause});
-        QCOMPARE(dialogs.linesAtMessage, QList<int>{0});
-        QCOMPARE(lines->rowCount(), 0);
-        QCOMPARE(f.headerGrid()->rowCount(), 0);
+        QCOMPARE(dialogs.messages(), QStringList{failed + QLatin1Char('\n') + cause});
+        if (s.step)
+            QCOMPARE(dialogs.rowsAtMessage, QList<int>{keeps ? before : 0});
+        QCOMPARE(s.rows(), keeps ? before : 0);
     }
 };
 

@@ -1,15 +1,20 @@
-// A write the database refuses says why: the save's own message first, then the cause in the system's
-// words on the next line, and nothing is written. On PostgreSQL a second login whose INSERT or UPDATE
+// A write the database refuses says why: the save's (delete's, import's) own message first, then the
+// cause in the system's words on the next line, and nothing is written. On PostgreSQL a second login whose INSERT or UPDATE
 // on one table was revoked (the office's clerk after the owner's restore, before the grants were run
 // again); on the embedded server, which has no rights, a trigger that refuses the same statement.
 #include "masterdata/goods/master/goodsrules.h"
 #include "masterdata/lists/codetree.h"
 #include "masterdata/lists/flatlist.h"
+#include "masterdata/partners/partnerrules.h"
+#include "masterdata/staff/staffimport.h"
 #include "masterdata/staff/staffrules.h"
+#include "masterlist/listtest.h"
 #include "reliafixture.h"
 #include "secondlogin.h"
+#include "stock/docs/documentlist.h"
 #include "testdb.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -22,7 +27,8 @@ namespace {
 // the form shows.
 using Save = std::function<QString(Database &)>;
 
-const QString kDocument = QStringLiteral("RK-OWNER");  // the owner's stored stock-in, to modify and audit
+const QString kDocument = QStringLiteral("RK-OWNER");  // the owner's stored stock-in, to modify, audit and delete
+const QString kPartner = QStringLiteral("DW01");       // the owner's partner with a contact, to delete
 
 const QHash<QString, Save> &saves()
 {
@@ -70,6 +76,20 @@ const QHash<QString, Save> &saves()
              const staff::SaveResult r = staff::StaffRules(db).add(e, false);
              return r.ok ? QString() : r.message;
          }},
+        {QStringLiteral("delete document"),
+         [](Database &db) { return DocumentListService(db, DocumentTypes::get(QStringLiteral("sprk"))).remove(kDocument, QStringLiteral("N")).message; }},
+        {QStringLiteral("delete partner"), [](Database &db) { return partners::PartnerRules(db).remove(kPartner).message; }},
+        {QStringLiteral("delete unit"),
+         [](Database &db) { return FlatListService(db, flatListSpec(FlatList::Units)).remove(QStringLiteral("个"), QString()).message; }},
+        {QStringLiteral("import staff"),
+         [](Database &db) {
+             QTemporaryDir dir;
+             const QString book = listtest::writeBook(dir, QStringLiteral("staff.xls"), {{QStringLiteral("RY09"), QStringLiteral("王五"), QString(), QString(), QString()}},
+                                                      {QStringLiteral("人员编号"), QStringLiteral("人员姓名"), QStringLiteral("所在部门"),
+                                                       QStringLiteral("职位名称"), QStringLiteral("备注")});
+             const auto run = listtest::importFile<staff::StaffImporter>(db, book, staff::ImportOptions{}, {});
+             return run.out.committed ? QString() : run.out.message;
+         }},
     };
     return all;
 }
@@ -79,7 +99,7 @@ const QHash<QString, Save> &saves()
 QString state(Database &db)
 {
     QStringList out;
-    for (const char *table : {"sp_sprkb", "sp_sprkjlb", "sp_spkcb", "sp_dwb", "sp_spb", "sp_ryb", "sp_lsh"})
+    for (const char *table : {"sp_sprkb", "sp_sprkjlb", "sp_spkcb", "sp_dwb", "sp_spb", "sp_ryb", "sp_lsh", "sp_wldwb", "sp_wldw_lxrb"})
         out << QStringLiteral("%1:%2").arg(QLatin1String(table)).arg(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toLongLong());
     out << db.scalar(QStringLiteral("SELECT SUM(sl) FROM sp_sprkjlb")).toString();
     for (const QVariantList &r : db.rows(QStringLiteral("SELECT djbh, ckbh, sfsh FROM sp_sprkb ORDER BY djbh"), {}))
@@ -112,6 +132,12 @@ private slots:
         QTest::newRow("master data: a unit") << "unit" << "sp_dwb" << "INSERT" << saveFailed;
         QTest::newRow("master data: a goods") << "goods" << "sp_spb" << "INSERT" << saveFailed;
         QTest::newRow("master data: a person") << "staff" << "sp_ryb" << "INSERT" << saveFailed;
+        const QString deleteFailed = QStringLiteral("删除数据时出现错误!");
+        QTest::newRow("delete: a document's header") << "delete document" << "sp_sprkb" << "DELETE" << deleteFailed;
+        QTest::newRow("delete: a document's lines") << "delete document" << "sp_sprkjlb" << "DELETE" << deleteFailed;
+        QTest::newRow("delete: a partner") << "delete partner" << "sp_wldwb" << "DELETE" << deleteFailed;
+        QTest::newRow("delete: a unit") << "delete unit" << "sp_dwb" << "DELETE" << deleteFailed;
+        QTest::newRow("import: staff") << "import staff" << "sp_ryb" << "INSERT" << "导入数据时出现错误!";
     }
 
     void saveSaysWhy()
@@ -124,6 +150,8 @@ private slots:
         Database &owner = a.db();
         relia::seed(owner);
         owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
+        owner.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES (?, '华东公司', 'N')"), {kPartner});
+        owner.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES (?, '李四')"), {kPartner});
         {
             // The owner's stock-in of two goods, unaudited, under a number of its own.
             QString message;

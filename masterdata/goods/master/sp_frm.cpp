@@ -181,12 +181,8 @@ void Tsp_sp_frm::openList()
 {
     linkTabs->setCurrentIndex(0);
     const SqlText q = openingQuery();
-    try {
-        m_target->replaceList(q.sql, q.params);
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("加载商品信息时出现错误!"), e, this);
-    }
-    masterlist::openCodeTree(tree, m_db, CodeTree::Category);
+    masterlist::openListWithTree(tree, m_db, CodeTree::Category, [&] { m_target->replaceList(q.sql, q.params); },
+                                 QStringLiteral("加载商品信息时出现错误!"), this);
 }
 
 void Tsp_sp_frm::showEvent(QShowEvent *e)
@@ -262,14 +258,26 @@ bool Tsp_sp_frm::quickSearch()
     return true;
 }
 
+namespace {
+
+// The rows of the current goods in a grid beside the list. A failed read is not told (the list's own
+// failure is, when the connection went) but leaves the grid empty: the previous goods' rows never
+// stand beside another goods or an empty list.
+void loadCurrentGoodsRows(ListGrid *grid, Database &db, const SqlText &q)
+{
+    try {
+        grid->load(db, q.sql, q.params);
+    } catch (const DbError &) {
+        grid->setRows(RowSet());
+    }
+}
+
+} // namespace
+
 void Tsp_sp_frm::currentChanged()
 {
     const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
-    try {
-        const SqlText q = stockQuery(m_db.dialect(), spbh);
-        stockGrid->load(m_db, q.sql, q.params);
-    } catch (const DbError &) {
-    }
+    loadCurrentGoodsRows(stockGrid, m_db, stockQuery(m_db.dialect(), spbh));
     reloadTab(linkTabs->currentIndex());
 }
 
@@ -280,11 +288,7 @@ void Tsp_sp_frm::reloadTab(int index)
     static const LinkKind kinds[] = {LinkKind::Customer, LinkKind::Supplier, LinkKind::Unit};
     ListGrid *grids[] = {customerGrid, supplierGrid, unitGrid};
     const QString spbh = goodsGrid->currentValue(QStringLiteral("spbh")).toString();
-    try {
-        const SqlText q = linkQuery(m_db.dialect(), kinds[index], spbh);
-        grids[index]->load(m_db, q.sql, q.params);
-    } catch (const DbError &) {
-    }
+    loadCurrentGoodsRows(grids[index], m_db, linkQuery(m_db.dialect(), kinds[index], spbh));
 }
 
 void Tsp_sp_frm::openAdd()
