@@ -5,7 +5,6 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
-#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/session.h"
 
@@ -119,7 +118,6 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
         cols << c;
     }
     grid->setColumns(cols);
-    showFocusFrame(grid->view());
     lay->addWidget(grid, 1);
 
     connect(addButton, &QPushButton::clicked, this, &ContactEditor::addContact);
