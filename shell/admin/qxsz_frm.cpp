@@ -9,6 +9,7 @@
 #include "shell/session.h"
 #include "shell/staffforms.h"
 #include "platform/nextrow.h"
+#include "platform/screenfit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -285,8 +286,9 @@ void Tsp_qxsz_frm::setRoleEditing(bool on)
 
 void Tsp_qxsz_frm::addOperator()
 {
+    // Opened over this form, on its screen.
     if (!m_picker)
-        m_picker = new Tsp_ryselect02_frm(m_db, this);
+        m_picker = new Tsp_ryselect02_frm(m_db, this, this);
     m_picker->exec();
 }
 
@@ -435,7 +437,6 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
 {
     setWindowTitle(QStringLiteral("人员信息"));
     setObjectName(QStringLiteral("sp_ryselect02_frm"));
-    resize(860, 520);
     auto *top = new QVBoxLayout(this);
     const auto buttons = addButtonRow(top, this, {QStringLiteral("全部&A"), QStringLiteral("添加&N"), QStringLiteral("修改&E"),
                                                   QStringLiteral("删除&D"), QStringLiteral("选中&S"), QStringLiteral("查询&F"),
@@ -469,6 +470,8 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     split->setStretchFactor(1, 1);
     split->setSizes({200, 640});
     top->addWidget(split, 1);
+    // Over the window that opens it, within that screen.
+    fitToScreen(this, QSize(860, 520));
 
     grid->setColumns({{QStringLiteral("rybh"), QStringLiteral("人员编号"), 90},
                       {QStringLiteral("ryxm"), QStringLiteral("人员姓名"), 90},

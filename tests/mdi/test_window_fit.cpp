@@ -35,7 +35,7 @@ namespace {
 // What keeps the window or its buttons from being seen on the main window's screen; empty when
 // nothing does. The offscreen platform squeezes a window into the screen whatever its least size, as
 // a window manager does not: a least size larger than the screen, or a button given less than its
-// least width, is a window past the screen's edge under X.
+// least width (a width the form fixes is its own), is a window past the screen's edge under X.
 QStringList offTheScreen(QWidget *window, QScreen *screen)
 {
     QStringList faults;
@@ -55,7 +55,7 @@ QStringList offTheScreen(QWidget *window, QScreen *screen)
         const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
         if (!room.contains(onScreen))
             faults << QStringLiteral("%1 \"%2\" at %3,%4").arg(b->objectName(), b->text()).arg(onScreen.x()).arg(onScreen.y());
-        else if (b->width() < b->minimumSizeHint().width())
+        else if (b->width() < qMin(b->minimumSizeHint().width(), b->maximumWidth()))
             faults << QStringLiteral("%1 \"%2\" squeezed to %3 px").arg(b->objectName(), b->text()).arg(b->width());
     }
     return faults;
@@ -108,7 +108,7 @@ QStringList unreachableInList(QMdiSubWindow *frame, QMdiArea *area)
             faults << QStringLiteral("%1 at %2,%3 is off the screen").arg(name).arg(onScreen.x()).arg(onScreen.y());
         else if (b->visibleRegion() != QRegion(b->rect()))
             faults << name + QStringLiteral(" is cut off");
-        else if (b->width() < b->minimumSizeHint().width())
+        else if (b->width() < qMin(b->minimumSizeHint().width(), b->maximumWidth()))
             faults << QStringLiteral("%1 squeezed to %2 px").arg(name).arg(b->width());
     }
     return faults;
@@ -140,18 +140,24 @@ private slots:
     }
     void cleanupTestCase() { m_on.finish(); }
 
-    // Every window of the menu (权限设置 among them) opened by its item in the main window on the
-    // 800×600 screen: a list fits the list area and a dialog the screen, each page of theirs, with
-    // every button reached.
+    // The main page and every window of the menu (权限设置 among them) opened by its item in the
+    // main window on the 800×600 screen: a list fits the list area and a dialog the screen, each
+    // page of theirs, with every button reached.
+    // The larger dialogs that a list's 添加 opens are among them.
     void menuWindowsFit_data()
     {
         QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("button");  // the list's button that opens the dialog looked at
+        QTest::newRow("Tsp_zjm_frm") << "Tsp_zjm_frm" << "";
         for (const FormEntry &e : FormRegistry::instance().entries())
-            QTest::newRow(qPrintable(e.className)) << e.className;
+            QTest::newRow(qPrintable(e.className)) << e.className << "";
+        for (const char *list : {"Tsp_qxsz_frm", "Tsp_wldw_frm", "Tsp_sp_frm"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 添加").arg(QLatin1String(list)))) << QString::fromLatin1(list) << "添加";
     }
     void menuWindowsFit()
     {
         QFETCH(QString, className);
+        QFETCH(QString, button);
         ScriptedDialogs dialogs;
         m_on.place(QSize(800, 600));
         QScreen *screen = m_on.main->screen();
@@ -159,16 +165,41 @@ private slots:
         for (const FormEntry &e : FormRegistry::instance().entries())
             if (e.className == className)
                 entry = &e;
-        QVERIFY(entry);
+        // The main page, as the session opens it.
+        const bool mainPage = className == QLatin1String("Tsp_zjm_frm");
+        QVERIFY(entry || mainPage);
         QStringList faults;
-        if (entry->kind == OpenKind::MdiChild) {
-            QMdiSubWindow *sub = m_on.openChild(className);
+        if (mainPage || entry->kind == OpenKind::MdiChild) {
+            if (mainPage)
+                m_on.main->showMainPage();
+            QMdiSubWindow *sub = mainPage ? m_on.main->openChild(className) : m_on.openChild(className);
             QVERIFY2(sub, "the menu opened no list");
             m_on.main->mdiArea()->setActiveSubWindow(sub);
             QCoreApplication::processEvents();
-            onEveryPage(sub->widget(), [&] { faults << unreachableInList(sub, m_on.main->mdiArea()); });
-            if (className == QLatin1String("Tsp_qxsz_frm"))
-                m_on.main->grab().save(QStringLiteral("qxsz_800x600.png"));
+            if (!button.isEmpty()) {
+                QAbstractButton *opener = nullptr;
+                for (QAbstractButton *b : sub->widget()->findChildren<QAbstractButton *>())
+                    if (b->isVisible() && b->text().startsWith(button))
+                        opener = b;
+                QVERIFY(opener);
+                bool ran = false;
+                kvtest::duringModal([&] { opener->click(); },
+                                    [&](QWidget *modal) {
+                                        onEveryPage(modal, [&] { faults << offTheScreen(modal, screen); });
+                                        modal->grab().save(QStringLiteral("%1_%2_800x600.png").arg(className, modal->objectName()));
+                                    }, &ran);
+                QVERIFY2(ran, "the button opened no window");
+                faults.removeDuplicates();
+                QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+                QCOMPARE(dialogs.texts(), QStringList());
+                return;
+            }
+            int page = 0;
+            onEveryPage(sub->widget(), [&] {
+                faults << unreachableInList(sub, m_on.main->mdiArea());
+                if (mainPage || className == QLatin1String("Tsp_qxsz_frm"))
+                    m_on.main->grab().save(QStringLiteral("%1_800x600_%2.png").arg(className).arg(page++));
+            });
         } else {
             bool ran = false;
             const int number = entry->number;
