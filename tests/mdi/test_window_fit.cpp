@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/report/designer.h"
 #include "platform/report/report.h"
+#include "platform/screenfit.h"
 #include "shell/formregistry.h"
 #include "shell/gridkit/gridprint.h"
 #include "shell/mainwin/main_frm.h"
@@ -40,7 +41,10 @@ QStringList offTheScreen(QWidget *window, QScreen *screen)
 {
     QStringList faults;
     const QRect room = screen->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    // The frame at least as large as a window manager's title bar and borders (the offscreen platform
+    // draws a thinner one).
+    QRect frame = window->frameGeometry();
+    frame.setSize(window->size() + (frame.size() - window->size()).expandedTo(kWindowFrame));
     if (!room.contains(frame))
         faults << QStringLiteral("the window %1,%2 %3x%4 is not within %5,%6 %7x%8")
                       .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
