@@ -4,12 +4,12 @@
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/listgrid.h"
+#include "platform/screenfit.h"
 #include "shell/admin/mmxg_frm.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "shell/staffforms.h"
 #include "platform/nextrow.h"
-#include "platform/screenfit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -470,8 +470,6 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     split->setStretchFactor(1, 1);
     split->setSizes({200, 640});
     top->addWidget(split, 1);
-    // Over the window that opens it, within that screen.
-    fitToScreen(this, QSize(860, 520));
 
     grid->setColumns({{QStringLiteral("rybh"), QStringLiteral("人员编号"), 90},
                       {QStringLiteral("ryxm"), QStringLiteral("人员姓名"), 90},
@@ -528,6 +526,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
     for (QRadioButton *r : {statusNormal, statusStopped, statusAll})
         connect(r, &QRadioButton::clicked, this, &Tsp_ryselect02_frm::filter);
     connect(deptTree, &QTreeWidget::itemDoubleClicked, this, [this] { filter(); });
+    fitToScreen(this, QSize(860, 520));
 }
 
 Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
