@@ -5,8 +5,8 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
-#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
+#include "platform/screenfit.h"
 #include "shell/session.h"
 
 #include <QCheckBox>
@@ -119,7 +119,6 @@ ContactEditor::ContactEditor(QWidget *parent) : QWidget(parent)
         cols << c;
     }
     grid->setColumns(cols);
-    showFocusFrame(grid->view());
     lay->addWidget(grid, 1);
 
     connect(addButton, &QPushButton::clicked, this, &ContactEditor::addContact);
@@ -349,7 +348,9 @@ PartnerEditDialog::PartnerEditDialog(Mode mode, PartnerDataset &target, QWidget 
     tabs->addTab(contacts, QStringLiteral("  联系人  "));
     lay->addWidget(tabs, 1);
     lay->addLayout(buttonRow());
-    setFixedSize(720, 560);
+    // Over the list that opens it, within that screen (a small one takes a little off its height).
+    fitToScreen(this, QSize(720, 560));
+    setFixedSize(size());
     connect(contacts, &ContactEditor::escapePressed, this, &QDialog::reject);
 
     addField(int(Field::Code), QStringLiteral("wldwbh"), codeEdit);

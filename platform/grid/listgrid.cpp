@@ -1,6 +1,7 @@
 #include "listgrid.h"
 #include "footerstrip.h"
 #include "columnfit.h"
+#include "platform/focus.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/textfold.h"
@@ -444,6 +445,8 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
         "QTableView { outline: 0; } QTableView::item:selected { background: rgb(64,0,128); color: white; }"
         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }");
     m_view->setStyleSheet(style);
+    // The current row looks the same with and without the focus: a frame tells where the keys go.
+    showFocusFrame(m_view);
     lay->addWidget(m_view, 1);
     m_footer = new FooterStrip(
         m_view, [this](int column, int row) { return m_model->footerText(m_model->columns().at(column), row); },

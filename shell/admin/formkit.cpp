@@ -1,6 +1,7 @@
 #include "formkit.h"
 
 #include "platform/focus.h"
+#include "shell/gridkit/toolrow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,16 +22,16 @@ QPushButton *makeButton(const QString &caption, QWidget *parent)
 
 QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStringList &captions)
 {
-    auto *row = new QHBoxLayout;
+    // Wrapped onto a second row in a window narrower than the buttons, so none is cut off.
+    auto *row = new WrapRow(6, parent);
     QList<QPushButton *> out;
     for (const QString &c : captions) {
-        out << makeButton(c, parent);
+        out << makeButton(c, row);
         // A tool row: its buttons never take the focus from the form's grid, tree or memo.
         noFocus({out.last()});
-        row->addWidget(out.last());
+        row->add(out.last());
     }
-    row->addStretch();
-    into->addLayout(row);
+    into->addWidget(row);
     return out;
 }
 

@@ -17,8 +17,8 @@
 namespace kv::admin {
 
 QPushButton *makeButton(const QString &caption, QWidget *parent);
-// A tool row of buttons with these captions, left-aligned, added to `into`, taking no focus; the
-// buttons in caption order.
+// A tool row of buttons with these captions, left-aligned and wrapped where the width runs short,
+// added to `into`, taking no focus; the buttons in caption order.
 QList<QPushButton *> addButtonRow(QBoxLayout *into, QWidget *parent, const QStringList &captions);
 // The dialog's 确定 and 退出 buttons, right-aligned, added to `top`; 退出 rejects the dialog.
 void addOkQuitBar(QDialog *dlg, QBoxLayout *top, QPushButton **ok, QPushButton **quit);

@@ -291,8 +291,9 @@ void Tsp_qxsz_frm::setRoleEditing(bool on)
 
 void Tsp_qxsz_frm::addOperator()
 {
+    // Opened over this form, on its screen.
     if (!m_picker)
-        m_picker = new Tsp_ryselect02_frm(m_db, this);
+        m_picker = new Tsp_ryselect02_frm(m_db, this, this);
     m_picker->exec();
 }
 

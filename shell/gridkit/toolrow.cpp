@@ -109,8 +109,8 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
-// A search strip's items in units (a caption with its box, or the button) laid out like words:
-// along a row while it holds them, then on the next.
+// A wrapping row's items in units (a search strip's caption with its box, or a button) laid out
+// like words: along a row while it holds them, then on the next.
 class StripLayout : public QLayout {
 public:
     StripLayout(QWidget *parent, int spacing) : QLayout(parent)
@@ -376,10 +376,17 @@ bool ToolRow::searchOnOwnRow() const
     return m_search && !static_cast<const ToolRowLayout *>(layout())->oneRow(width());
 }
 
-SearchStrip::SearchStrip(int spacing, QWidget *parent) : QWidget(parent)
+WrapRow::WrapRow(int spacing, QWidget *parent) : QWidget(parent)
 {
     new StripLayout(this, spacing);
 }
+
+void WrapRow::add(QWidget *widget)
+{
+    layout()->addWidget(widget);
+}
+
+SearchStrip::SearchStrip(int spacing, QWidget *parent) : WrapRow(spacing, parent) {}
 
 void SearchStrip::addBox(QWidget *caption, QWidget *box)
 {
@@ -391,7 +398,7 @@ void SearchStrip::addBox(QWidget *caption, QWidget *box)
 
 void SearchStrip::addButton(QWidget *button)
 {
-    layout()->addWidget(button);
+    add(button);
 }
 
 void overflowMenu(QToolBar *bar)

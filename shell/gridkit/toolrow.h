@@ -27,10 +27,21 @@ private:
     QWidget *m_search = nullptr;
 };
 
+// Widgets along one row, left to right, while the width holds them, else wrapped onto more rows as
+// words are, each at its own size: a row of buttons that stays whole in a narrow window.
+class WrapRow : public QWidget {
+    Q_OBJECT
+public:
+    // `spacing` between neighbours.
+    explicit WrapRow(int spacing, QWidget *parent = nullptr);
+    // The widget becomes the row's, after those added before.
+    void add(QWidget *widget);
+};
+
 // The quick search that a ToolRow carries: captions with their boxes and the 查询 button, in one
 // row while the width holds them, else wrapped onto more rows (a caption never parted from its box),
 // so every box and the button stay in the window at any width.
-class SearchStrip : public QWidget {
+class SearchStrip : public WrapRow {
     Q_OBJECT
 public:
     // `spacing` between a caption and its box, and between the pairs.

@@ -34,13 +34,28 @@ bool isCtrlTab(const QKeyEvent *k)
 // takes there the window keys of the desktop the system was written for.
 class ListArea : public QMdiArea {
 public:
-    using QMdiArea::QMdiArea;
+    explicit ListArea(QWidget *parent) : QMdiArea(parent)
+    {
+        // Each list is watched for its closing once it has been in front.
+        connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+            if (sub && sub->widget())
+                sub->widget()->installEventFilter(this);
+        });
+    }
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         const QEvent::Type t = event->type();
         auto *w = qobject_cast<QWidget *>(object);
+        // The list in front closing (its 退出, Ctrl+F4 or its frame's close all hide it first): the
+        // list used before it comes forward, before the toolkit sends the focus on to whichever
+        // list comes next in the window's Tab order (the main page, made first).
+        if (t == QEvent::Hide) {
+            if (QMdiSubWindow *sub = activeSubWindow(); w && sub && w == sub->widget() && w->isHidden())
+                activateUsedBefore(sub);
+            return QMdiArea::eventFilter(object, event);
+        }
         if (!w || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
             return QMdiArea::eventFilter(object, event);
         // An entry grid's Ctrl+Tab leaves the grid (the application's page keys take it), in a list too.
@@ -61,6 +76,16 @@ protected:
 
 private:
     enum Command { None, Next, Previous, Close };
+
+    void activateUsedBefore(QMdiSubWindow *leaving)
+    {
+        const QList<QMdiSubWindow *> used = subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = used.crbegin(); it != used.crend(); ++it)
+            if (*it != leaving && (*it)->isVisible()) {
+                setActiveSubWindow(*it);
+                return;
+            }
+    }
 
     Command commandOf(const QKeyEvent *k, const QWidget *typedIn) const
     {

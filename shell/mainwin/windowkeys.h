@@ -11,7 +11,8 @@ class QWidget;
 namespace kv {
 
 // The list area with the lists' window keys: Ctrl+Tab, Ctrl+F6 and Ctrl+F4, and Qt's own Ctrl+Tab
-// switching, but only for keys typed in its own window, never in a dialog opened over it.
+// switching, but only for keys typed in its own window, never in a dialog opened over it. However
+// the list in front closes, the list used before it comes forward.
 QMdiArea *newListArea(QWidget *parent);
 // Alt alone and F10 in `main`: the menu bar's keyboard mode.
 void menuByKeys(QMainWindow *main);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -101,7 +102,12 @@ QWidget *Tsp_zjm_frm::addPage(const QString &title, const QColor &color, const Q
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, QColor(250, 250, 255));
     page->setPalette(pal);
-    m_pages->addTab(page, QIcon(tilePixmap(color, glyph, 24, true)), title);
+    // The tiles stand where the pictures put them: a list area smaller than the page scrolls to them.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    m_pages->addTab(scroll, QIcon(tilePixmap(color, glyph, 24, true)), title);
     return page;
 }
 

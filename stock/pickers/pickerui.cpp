@@ -44,7 +44,6 @@ void GoodsGridPicker::build(QWidget *host, QVBoxLayout *layout, const Names &nam
     m_grid->setColumns(columns);
     m_grid->setFrozenColumns(2);
     colourStopped(m_grid);
-    showFocusFrame(m_grid->view());
     layout->addWidget(m_grid, 1);
     // Esc closes the picker there.
     openWithFocus(m_grid->view());

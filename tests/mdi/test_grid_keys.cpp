@@ -7,6 +7,8 @@
 
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/goods/picker/spselect_frm.h"
+#include "masterdata/partners/wldwselect_frm.h"
+#include "masterdata/staff/ryselect_frm.h"
 #include "platform/dialogs.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/entrygrid.h"
@@ -332,6 +334,84 @@ private slots:
         QVERIFY(kvtest::framed(view));
         key(Qt::Key_Escape);
         QTRY_VERIFY2(!dlg->isVisible(), "Esc in the grid left the picker open");
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A list grid shows when it has the focus, as an entry grid does: Tab from where its window
+    // opens until the grid has the focus, and on until it has it no more. The grid's picture with
+    // the focus differs plainly from those without, along its edge; a list grid the focus came from
+    // (采购申请管理's header grid before its lines) shows it no more.
+    void listGridsShowTheFocus_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("采购申请管理 lines") << "Tsp_cgsqgl_frm";
+        QTest::newRow("商品信息 goods") << "Tsp_sp_frm";
+        QTest::newRow("staff picker") << "staff";
+        QTest::newRow("partner picker") << "partner";
+    }
+    void listGridsShowTheFocus()
+    {
+        QFETCH(QString, window);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QDialog> picker;
+        ListGrid *grid = nullptr;
+        ListGrid *cameFrom = nullptr;  // the list grid Tab leaves for `grid`, where there is one
+        QWidget *host = nullptr;
+        if (window == QLatin1String("staff")) {
+            auto *p = new staff::Tsp_ryselect_frm(SessionDb(), m_on.main.get());
+            picker.reset(p);
+            grid = p->pane->grid;
+        } else if (window == QLatin1String("partner")) {
+            auto *p = new partners::Tsp_wldwselect_frm(SessionDb(), m_on.main.get());
+            picker.reset(p);
+            grid = p->pane->grid;
+        } else {
+            QMdiSubWindow *sub = m_on.openChild(window);
+            QVERIFY(sub);
+            m_on.main->mdiArea()->setActiveSubWindow(sub);
+            QCoreApplication::processEvents();
+            host = sub;
+            if (auto *list = qobject_cast<DocumentListForm *>(sub->widget())) {
+                grid = list->lineGrid();
+                cameFrom = list->headerGrid();
+            } else {
+                grid = static_cast<goods::Tsp_sp_frm *>(sub->widget())->goodsGrid;
+            }
+        }
+        if (picker) {
+            QVERIFY(showModal(picker.get()));
+            host = picker.get();
+        }
+        QTableView *view = grid->view();
+        // Out of the grid if the window opened there, then Tab until it comes in.
+        for (int i = 0; i < 40 && QApplication::focusWidget() == view; ++i)
+            key(Qt::Key_Tab);
+        QImage without;
+        QWidget *before = nullptr;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != view; ++i) {
+            QVERIFY2(host->isAncestorOf(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
+            without = view->grab().toImage();
+            before = QApplication::focusWidget();
+            key(Qt::Key_Tab);
+        }
+        QVERIFY2(QApplication::focusWidget() == view, "Tab never reached the grid");
+        if (cameFrom) {
+            QCOMPARE(before, cameFrom->view());
+            QVERIFY2(!kvtest::framed(cameFrom->view()), "the grid the focus left still shows it");
+        }
+        const QImage with = view->grab().toImage();
+        host->grab().save(QStringLiteral("grid_keys_focus_%1.png").arg(window));
+        QVERIFY2(kvtest::framed(view), "the grid with the focus shows no frame");
+        const int edge = 2 * (with.width() + with.height());
+        const int seen = plainlyChanged(without, with);
+        QVERIFY2(seen >= edge, qPrintable(QStringLiteral("the grid with the focus differs plainly in %1 pixels from the grid without, "
+                                                         "fewer than its edge of %2").arg(seen).arg(edge)));
+        key(Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != view, "Tab stayed in the grid");
+        QVERIFY2(!kvtest::framed(view), "the grid without the focus is framed");
+        QVERIFY(plainlyChanged(with, view->grab().toImage()) >= edge);
+        if (picker)
+            picker->reject();
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

@@ -13,6 +13,7 @@
 #include "shell/helpers.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
+#include "platform/screenfit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -184,7 +185,8 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     lay->addWidget(tabs, 1);
 
     lay->addLayout(masterlist::okQuitRow(this, &okButton, &quitButton));
-    resize(720, 560);
+    // Over the list that opens it, within that screen.
+    fitToScreen(this, QSize(720, 560));
 
     nameLookup = new GoodsLookup(GoodsLookup::Name, nameEdit, m_db, this);
     barcodeLookup = new GoodsLookup(GoodsLookup::Barcode, barcodeEdit, m_db, this);

@@ -4,7 +4,6 @@
 
 #include "masterdata/lists/dialogkeys.h"
 #include "platform/dialogs.h"
-#include "platform/focus.h"
 #include "platform/grid/listgrid.h"
 #include "shell/gridkit/pickerwindow.h"
 #include "shell/helpers.h"
@@ -61,7 +60,6 @@ LinkTabPage::LinkTabPage(LinkKind kind, Database &db, QWidget *parent)
     grid = new ListGrid(this);
     grid->setColumns(linkGridColumns(kind));
     grid->setFrozenColumns(kind == LinkKind::Unit ? 0 : 2);
-    showFocusFrame(grid->view());
     lay->addWidget(grid, 1);
 
     auto *panel = new QGridLayout;

@@ -1,6 +1,5 @@
 #include "masterdata/goods/picker/goodslistwindow.h"
 #include "masterdata/lists/dialogkeys.h"
-#include "platform/focus.h"
 #include "platform/grid/columnfit.h"
 #include "platform/grid/footerstrip.h"
 
@@ -164,7 +163,6 @@ GoodsListWindow::GoodsListWindow(Database &db, const QString &objectName, const 
     m_goods->setColumns(layout.columns);
     m_goods->setFrozenColumns(2);
     colourStopped(m_goods);
-    showFocusFrame(m_goods->view());
     m_goods->view()->installEventFilter(this);
     body->addWidget(m_goods, 1);
     root->addLayout(body, 1);
