@@ -7,10 +7,14 @@
 // BENCH textfit-letters-growth file <4000-ms> <1000-ms> <ratio>: how that grows with the text.
 // BENCH textfit-list-5000 file <ours-ms> <floor-ms> <ratio>: the name and spec cells of a 5,000-row
 // list of goods with long names, each fitted, against one QTextLayout pass per cell in its box.
+// BENCH textfit-list-5000-previous file <ours-ms> <previous-ms> <ratio>: the same cells fitted as
+// today against the previous renderer's fitting (before lines were measured as drawn and filled as
+// written): no slower than it.
 // Both sides must come out whole (every character on its lines). --small: the list has 500 rows.
 //   korvane-bench-textfit [--small]
 #include "benchsupport.h"
 #include "platform/report/report.h"
+#include "previous_fit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -198,5 +202,18 @@ int main(int argc, char **argv)
         ok = false;
     }
     report("textfit-list-5000", QStringLiteral("file"), list.ours, list.floor);
+    const Medians previous = alternate(
+        rounds, budget,
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    fitCell(cellText(r, c), cellFont, &paper, width, rowHeight);
+        },
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    kvbench::previous::fitCell(cellText(r, c), cellFont, &paper, width, rowHeight);
+        });
+    report("textfit-list-5000-previous", QStringLiteral("file"), previous.ours, previous.floor);
     return ok ? 0 : 1;
 }

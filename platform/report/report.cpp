@@ -389,17 +389,24 @@ constexpr double kCharFloorPt = 5.5;
 // How good a place is to end a line before a character, best first: where the text itself lets a
 // line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash or
 // a hyphen before a letter), all of one rank; beside a symbol or between a letter and a digit; inside
-// a word; inside a number (read as another number). Kept: the line-breaking rules keep the two
-// characters together (closing punctuation or a hyphen after, an opening bracket before); only a cut
-// text that has no other place on its line breaks there. Never: inside a character or a run of blanks.
-enum Rank { Own, BesideSymbol, InsideWord, InsideNumber, Kept, Never };
+// a word; Kept: the line-breaking rules keep the two characters together (closing punctuation or a
+// hyphen after, an opening bracket before), broken only where the text would be cut or a number
+// parted otherwise; inside a number (read as another number). Never: inside a character or a run
+// of blanks.
+enum Rank { Own, BesideSymbol, InsideWord, Kept, InsideNumber, Never };
 
 bool partOfNumber(const QString &t, int i)
 {
     if (i < 0 || i >= t.size()) return false;
     if (t[i].isDigit()) return true;
+    const bool digitAfter = i + 1 < t.size() && t[i + 1].isDigit();
     // A decimal point or a thousands comma between digits.
-    return (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && i + 1 < t.size() && t[i - 1].isDigit() && t[i + 1].isDigit();
+    if ((t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && t[i - 1].isDigit() && digitAfter)
+        return true;
+    // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)"); after one it joins
+    // two words ("BCD-215").
+    const bool sign = t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i].unicode() == 0x2212;
+    return sign && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber());
 }
 
 // Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
@@ -419,6 +426,13 @@ bool keptWithPrevious(QChar c)
         return true;
     static const QString kept = QStringLiteral("，。、；：！？．,.;:!?/%‰℃°…‥・");
     return kept.contains(c);
+}
+
+// Hebrew, Arabic and the other scripts written from right to left.
+bool rightToLeft(QChar c)
+{
+    const QChar::Direction d = c.direction();
+    return d == QChar::DirR || d == QChar::DirAL;
 }
 
 // A hyphen joins what stands before it to what follows: a line may end after it, never before it
@@ -494,23 +508,17 @@ struct Layout {
     int end = -1;  // a cut text: where its last line ends before "…"; -1 where no place leaves room
 };
 
-// What a layout costs, compared in this order: its lines, no more than filling each line to its last
-// place gives; the places they end at (the worse the place the more, the text's own places all
-// alike); lines of a lone unit or character; numbers parted from their units; how uneven its lines are.
+// What a layout costs, compared in this order: its lines, no more than filling each line gives;
+// numbers parted; lines started where the line-breaking rules keep two characters together; lines
+// of a lone unit or character; numbers parted from their units. Among layouts of one cost each line
+// is as full as it can be, the first first, as a person writes.
 struct Cost {
-    int lines = 0;
-    qint64 places = 0;
-    int lone = 0, units = 0;
-    double uneven = 0;
-    bool operator<(const Cost &o) const
+    int lines = 0, numbers = 0, kept = 0, lone = 0, units = 0;
+    auto operator<=>(const Cost &) const = default;
+    Cost operator+(const Cost &o) const
     {
-        if (lines != o.lines) return lines < o.lines;
-        if (places != o.places) return places < o.places;
-        if (lone != o.lone) return lone < o.lone;
-        if (units != o.units) return units < o.units;
-        return uneven < o.uneven;
+        return {lines + o.lines, numbers + o.numbers, kept + o.kept, lone + o.lone, units + o.units};
     }
-    Cost operator+(const Cost &o) const { return {lines + o.lines, places + o.places, lone + o.lone, units + o.units, uneven + o.uneven}; }
 };
 
 // A text's places to end a line, ranked, and where every position stands as the text is drawn
@@ -552,15 +560,24 @@ public:
             int last = g;
             while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
             const int to = ends[last];
-            QTextLayout piece(text.mid(from, to - from), font, device);
-            piece.setTextOption(unbroken);
-            piece.beginLayout();
-            QTextLine line = piece.createLine();
-            line.setLineWidth(1e6);
-            piece.endLayout();
-            for (int k = from; k < to; ++k)
-                m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + line.cursorToX(k - from) : m_x[k - 1];
-            x += line.cursorToX(to - from);
+            const QString part = text.mid(from, to - from);
+            if (std::any_of(part.begin(), part.end(), rightToLeft)) {
+                // A line's width is what its characters take, in whatever order they are drawn: a
+                // right-to-left run is measured by its characters' advances, not by where they stand.
+                for (int k = from; k < to; ++k)
+                    m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + fm.horizontalAdvance(part.left(k - from)) : m_x[k - 1];
+                x += fm.horizontalAdvance(part);
+            } else {
+                QTextLayout piece(part, font, device);
+                piece.setTextOption(unbroken);
+                piece.beginLayout();
+                QTextLine line = piece.createLine();
+                line.setLineWidth(1e6);
+                piece.endLayout();
+                for (int k = from; k < to; ++k)
+                    m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + line.cursorToX(k - from) : m_x[k - 1];
+                x += line.cursorToX(to - from);
+            }
             if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1) {
                 const QChar a = text[to - 1], b = text[to];
                 if (!isWide(a) && !isWide(b) && !a.isSpace() && !b.isSpace())
@@ -600,6 +617,10 @@ public:
     }
     bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
     bool oneLine(double limit) const { return width(0, m_n) <= limit; }
+    bool hasPlace(int worst) const
+    {
+        return std::any_of(m_rank.begin(), m_rank.end(), [worst](int r) { return r <= worst; });
+    }
 
     // The fewest lines the text takes ending them at places of rank `worst` or better, each line
     // filled to the last such place it reaches; more than `room` when a piece is wider than a line or
@@ -619,12 +640,11 @@ public:
     }
 
     // Lines that end at places of rank `worst` or better, as few as filling each line gives, and
-    // among those the cheapest (Cost): a lone unit or ideograph on no line, a number with its unit,
-    // the lines as even as they can be ("库存" over "单位", not "库存单" over "位"). Each line start
+    // among those the cheapest (Cost): a number whole, a lone unit or ideograph on no line, a number
+    // with its unit; else each line as full as it can be ("…文三路" over "科技园…"). Each line start
     // looks only as far as a line reaches, so the cost grows with the text's length.
     QList<int> placed(double limit, int worst) const
     {
-        static constexpr int kCost[] = {1, 4, 16, 64};  // by Rank
         const int n = m_n;
         // How far a line starting at each position reaches: never less for a later start.
         QList<int> far(n, 0);
@@ -639,10 +659,12 @@ public:
         best[n] = Cost{};
         for (int i = n - 1; i >= 0; --i) {
             if (i > 0 && m_rank[i] > worst) continue;
-            for (int j = i + 1; j <= far[i]; ++j) {
+            // The farthest end first: a later one wins only by costing less.
+            for (int j = far[i]; j > i; --j) {
                 if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
-                const double w = width(i, j) / limit;
-                const Cost step{1, j < n ? kCost[m_rank[j]] : 0, (i > 0 || j < n) && lone(i, j) ? 1 : 0, j < n && m_unit[j] ? 1 : 0, w * w};
+                const bool inner = j < n;
+                const Cost step{1, inner && m_rank[j] == InsideNumber, inner && m_rank[j] == Kept,
+                                (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -683,7 +705,8 @@ private:
     {
         int next = -1, best = std::numeric_limits<int>::max();
         for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
-            const int r = m_rank[k] * 2 + (m_unit[k] ? 1 : 0);
+            // A cut text shows no whole layout: no line of it starts with what the rules keep.
+            const int r = (m_rank[k] == Kept ? int(Never) : m_rank[k]) * 2 + (m_unit[k] ? 1 : 0);
             if (m_rank[k] < Never && r <= best) {
                 best = r;
                 next = k;
@@ -703,11 +726,13 @@ private:
         while (before > 0 && m_text[before].isSpace()) --before;
         if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
             return Kept;
+        // Inside a number whatever the line-breaking rules say: they let a line end after a
+        // leading "1." ("1." over "5L" reads as 5 litres).
+        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
+            return InsideNumber;
         lines.setPosition(k);
         if (a.isSpace() || lines.isAtBoundary())
             return Own;
-        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
-            return InsideNumber;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
             return BesideSymbol;
         return InsideWord;
@@ -736,8 +761,9 @@ private:
 
 // Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
 // lines may end; else between characters at 6 pt or more, the better places before the larger
-// size; else below 6 pt down to 5.5, the better places before the larger size again, the text's
-// own first; else cut at 5.5 pt.
+// size; a number is parted only where no layout keeping it whole fits down to 5.5 pt; else below
+// 6 pt down to 5.5, the better places before the larger size again, the text's own first; else
+// a line starts where the line-breaking rules keep two characters together; else cut at 5.5 pt.
 // `slack` narrows the box for a text measured too wide.
 Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
@@ -768,16 +794,23 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         for (const int worst : {int(BesideSymbol), int(InsideWord)})
             if (const double s = largest(wordFloor, any, worst))
                 return laid(s, worst);
-        // Parting a number is the last resort: lines at better places down to 5.5 pt win over it
-        // ("三星（Samsung）" over "27英寸…", not "…）2" over "7英寸…", read as 7 inches). A single
-        // smaller line does not: a code of digits alone stays on its lines at 6 pt or more.
-        if (const double s = largest(charFloor, wordFloor, Own); s && !m.oneLine(m.at(s, width, height, slack).limit))
-            return laid(s, Own);
+        // Parting a number is the last resort: lines keeping it whole down to 5.5 pt win over it,
+        // wherever they break ("不锈钢板304-" over "2B 1.5mm", not "不锈钢板30" over "4-2B…"), a line
+        // starting with a hyphen too. A code of digits alone has no such lines, nor does a single
+        // smaller line count for it: it stays on its lines at 6 pt or more.
+        const bool digitsAlone = !m.hasPlace(InsideWord);
+        for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord)})
+            if (const double s = largest(charFloor, wordFloor, worst); s && !(digitsAlone && m.oneLine(m.at(s, width, height, slack).limit)))
+                return laid(s, worst);
+        if (const double s = largest(charFloor, any, Kept))
+            return laid(s, Kept);
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
-    // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85).
-    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(InsideNumber)})
+    // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85);
+    // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
+    // "-215TMPK/A", not cut).
+    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(InsideNumber)})
         if (const double s = largest(charFloor, wordFloor, worst))
             return laid(s, worst);
     const Measured::Size z = m.at(charFloor, width, height, slack);
