@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <limits>
 
 namespace kv::report {
@@ -451,7 +454,7 @@ bool keptWithNext(QChar c)
 // The unit or measure word that starts at `at` ("mm", "GB", "英寸", "瓶"); its length, or 0.
 int unitAt(const QString &t, int at)
 {
-    static const QStringList latin = {
+    static const QSet<QString> latin = {
         QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("dm"), QStringLiteral("km"), QStringLiteral("m"), QStringLiteral("um"),
         QStringLiteral("μm"), QStringLiteral("nm"), QStringLiteral("ml"), QStringLiteral("mL"), QStringLiteral("l"), QStringLiteral("L"),
         QStringLiteral("g"), QStringLiteral("kg"), QStringLiteral("mg"), QStringLiteral("t"), QStringLiteral("lb"), QStringLiteral("oz"),
@@ -488,8 +491,15 @@ int unitAt(const QString &t, int at)
         while (end - at <= 4 && latinLetter(end)) ++end;
         return !latinLetter(end) && latin.contains(t.mid(at, end - at)) ? end - at : 0;
     }
-    for (const QString &w : chinese)
-        if (QStringView(t).mid(at).startsWith(w)) return int(w.size());
+    // Looked up by the first character: most characters start none.
+    static const QMultiHash<char16_t, QString> byFirst = [] {
+        QMultiHash<char16_t, QString> h;
+        for (auto w = chinese.rbegin(); w != chinese.rend(); ++w)
+            h.insert(w->front().unicode(), *w);  // the last inserted is found first: the list's order
+        return h;
+    }();
+    for (auto it = byFirst.constFind(t[at].unicode()); it != byFirst.cend() && it.key() == t[at].unicode(); ++it)
+        if (QStringView(t).mid(at).startsWith(*it)) return int(it->size());
     return 0;
 }
 
@@ -526,11 +536,13 @@ struct Cost {
 // any other size the font is scaled by its em, so each size costs one look at the font.
 class Measured {
 public:
-    Measured(const QString &text, const QFont &font, QPaintDevice *device)
+    // `whole`: the text's advance on one line where it was measured already, else negative.
+    Measured(const QString &text, const QFont &font, QPaintDevice *device, double whole = -1)
         : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
-          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0)
+          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
+        m_sizes = sizesOf(font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0));
         m_em = emOf(fm);
         m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -552,11 +564,26 @@ public:
         // pieces of a few dozen characters, each position read from its own piece (so it costs as
         // much as the piece is long, not the text), the kerning of the two characters where two
         // pieces meet added.
+        // Where the characters' advances add up to the whole line, nothing is kerned or shaped
+        // across them, and each stands where those before it end.
+        double sum = 0;
+        for (const int b : ends)
+            sum += m_lastWidth[b];
+        const bool unkerned = whole >= 0 && std::abs(sum - whole) <= 1e-3;
+        if (unkerned) {
+            double at = 0;
+            for (int a = 0; const int b : ends) {
+                for (int k = a; k < b; ++k) m_x[k] = at;
+                at += m_lastWidth[b];
+                a = b;
+            }
+            m_x[m_n] = at;
+        }
         constexpr int kPiece = 48;
         QTextOption unbroken;
         unbroken.setWrapMode(QTextOption::NoWrap);
         double x = 0;
-        for (int g = 0, from = 0; g < ends.size();) {
+        for (int g = unkerned ? int(ends.size()) : 0, from = 0; g < ends.size();) {
             int last = g;
             while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
             const int to = ends[last];
@@ -587,11 +614,13 @@ public:
             from = to;
             g = last + 1;
         }
+        for (int k = 0; k < m_n; ++k)
+            m_unitLength[k] = qint8(unitAt(m_text, k));
         for (int k = 1; k <= m_n; ++k) {
             m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
             // Before a number's unit and inside it ("27" over "英寸", "27英" over "寸").
             if (k < m_n && m_text[k - 1].isDigit())
-                for (int u = unitAt(m_text, k); u > 0; --u) m_unit[k + u - 1] = true;
+                for (int u = m_unitLength[k]; u > 0; --u) m_unit[k + u - 1] = true;
         }
     }
 
@@ -602,8 +631,8 @@ public:
     };
     Size at(double pt, double width, double height, double slack) const
     {
-        const QFontMetricsF fm(sized(m_font, pt), m_device);
-        return {pt, width / (emOf(fm) / m_em) / slack, std::max(1, int(std::floor(height / fm.height() + 1e-9)))};
+        const Metrics k = metricsAt(pt);
+        return {pt, width / (k.em / m_em) / slack, std::max(1, int(std::floor(height / k.height + 1e-9)))};
     }
 
     int size() const { return m_n; }
@@ -717,6 +746,31 @@ private:
 
     static double emOf(const QFontMetricsF &fm) { return fm.horizontalAdvance(QChar(0x56fd)); }
 
+    // The font's em and line height at a size. The sizes tried repeat from cell to cell, and a font
+    // looked up at a size costs more than the fitting itself: each is kept once measured.
+    struct Metrics {
+        double em = 0, height = 0;
+    };
+    Metrics metricsAt(double pt) const
+    {
+        quint64 key;
+        std::memcpy(&key, &pt, sizeof key);
+        if (const auto it = m_sizes->find(key); it != m_sizes->end())
+            return it->second;
+        if (m_sizes->size() > 4096)
+            m_sizes->clear();
+        const QFontMetricsF fm(sized(m_font, pt), m_device);
+        return (*m_sizes)[key] = Metrics{emOf(fm), fm.height()};
+    }
+    // The sizes measured of each font on each device's resolution, by the size's bits.
+    static std::unordered_map<quint64, Metrics> *sizesOf(const QString &fontKey)
+    {
+        thread_local std::unordered_map<QString, std::unordered_map<quint64, Metrics>> fonts;
+        if (fonts.size() > 64)
+            fonts.clear();
+        return &fonts[fontKey];
+    }
+
     int rankAt(int k, QTextBoundaryFinder &lines) const
     {
         const QChar a = m_text[k - 1], b = m_text[k];
@@ -743,13 +797,14 @@ private:
         const int length = m_ink[to] - from;
         if (length > 4)
             return false;  // longer than any unit
-        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || unitAt(m_text, from) == length;
+        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || m_unitLength[from] == length;
     }
 
     const QString &m_text;
     int m_n;
     QFont m_font;
     QPaintDevice *m_device;
+    std::unordered_map<quint64, Metrics> *m_sizes = nullptr;  // of this font on this device
     double m_em = 1, m_ellipsis = 0;
     QList<int> m_rank;
     QList<bool> m_unit;  // a number parted from its unit there
@@ -757,6 +812,7 @@ private:
     QList<int> m_lastStart;       // the character that ends at each position: where it starts,
     QList<double> m_lastWidth;    // and its advance alone, as it is drawn last on a line
     QList<int> m_ink;  // each position less the blanks before it
+    QList<qint8> m_unitLength;  // the unit or measure word starting at each position: its length
 };
 
 // Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
@@ -828,11 +884,13 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
     const QFontMetricsF fm(font, device);
     // Whether it stands on one line at its size: shaped whole only when no piece of it already
     // overflows the line, as shaping a long word costs more than its length.
+    double whole = -1;  // its advance on one line, where measured
     auto oneLine = [&] {
         for (qsizetype piece = 128; piece < text.size(); piece *= 2)
             if (fm.horizontalAdvance(text.left(piece)) > width)
                 return false;
-        return fm.horizontalAdvance(text) <= width;
+        whole = fm.horizontalAdvance(text);
+        return whole <= width;
     };
     if (oneLine())
         return {{text}, pt, false};
@@ -843,7 +901,7 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
             s *= 0.98;
         return {{text}, s, false};
     }
-    const Measured m(text, font, device);
+    const Measured m(text, font, device, whole);
     const double wordFloor = std::min(pt, kWordFloorPt * zoom), charFloor = std::min(pt, kCharFloorPt * zoom);
     // The widths were measured in one size and scaled; the lines chosen are measured whole in theirs,
     // and a text found wider than scaled is laid out again in a narrower box.
