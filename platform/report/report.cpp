@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -536,13 +535,12 @@ struct Cost {
 // any other size the font is scaled by its em, so each size costs one look at the font.
 class Measured {
 public:
-    // `whole`: the text's advance on one line where it was measured already, else negative.
-    Measured(const QString &text, const QFont &font, QPaintDevice *device, double whole = -1)
+    Measured(const QString &text, const QFont &font, QPaintDevice *device)
         : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
           m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
-        m_sizes = sizesOf(font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0));
+        m_known = knownOf(font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0));
         m_em = emOf(fm);
         m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -551,7 +549,7 @@ public:
         for (int a = 0; a < m_n;) {
             graphemes.setPosition(a);
             const int b = std::max(a + 1, int(graphemes.toNextBoundary()));
-            const double w = b - a == 1 ? fm.horizontalAdvance(text[a]) : fm.horizontalAdvance(text.mid(a, b - a));
+            const double w = b - a == 1 ? advance(text[a], fm) : fm.horizontalAdvance(text.mid(a, b - a));
             for (int k = a + 1; k <= b; ++k) {
                 m_lastStart[k] = a;
                 m_lastWidth[k] = w;
@@ -560,59 +558,40 @@ public:
             ends << b;
             a = b;
         }
-        // Where each character starts as the text is drawn on one line, kerning included: set in
-        // pieces of a few dozen characters, each position read from its own piece (so it costs as
-        // much as the piece is long, not the text), the kerning of the two characters where two
-        // pieces meet added.
-        // Where the characters' advances add up to the whole line, nothing is kerned or shaped
-        // across them, and each stands where those before it end.
-        double sum = 0;
-        for (const int b : ends)
-            sum += m_lastWidth[b];
-        const bool unkerned = whole >= 0 && std::abs(sum - whole) <= 1e-3;
-        if (unkerned) {
-            double at = 0;
+        // Where each character starts as the text is drawn on one line, kerning included: each
+        // after the advances of those before it and the kerning of each pair of them (Latin letters,
+        // digits and signs; ideographs are set square).
+        if (std::none_of(text.begin(), text.end(), rightToLeft)) {
+            double x = 0;
             for (int a = 0; const int b : ends) {
-                for (int k = a; k < b; ++k) m_x[k] = at;
-                at += m_lastWidth[b];
+                if (a > 0 && b - a == 1 && m_lastStart[a] == a - 1)
+                    x += kerning(text[a - 1], text[a], fm);
+                for (int k = a; k < b; ++k) m_x[k] = x;
+                x += m_lastWidth[b];
                 a = b;
             }
-            m_x[m_n] = at;
-        }
-        constexpr int kPiece = 48;
-        QTextOption unbroken;
-        unbroken.setWrapMode(QTextOption::NoWrap);
-        double x = 0;
-        for (int g = unkerned ? int(ends.size()) : 0, from = 0; g < ends.size();) {
-            int last = g;
-            while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
-            const int to = ends[last];
-            const QString part = text.mid(from, to - from);
-            if (std::any_of(part.begin(), part.end(), rightToLeft)) {
-                // A line's width is what its characters take, in whatever order they are drawn: a
-                // right-to-left run is measured by its characters' advances, not by where they stand.
+            m_x[m_n] = x;
+        } else {
+            // A line's width is what its characters take, in whatever order they are drawn: a text
+            // with a right-to-left run is measured by the advances of its beginnings, not by where its
+            // characters stand; in pieces of a few dozen characters, so it costs as much as a piece
+            // is long, not the text.
+            constexpr int kPiece = 48;
+            double x = 0;
+            for (int g = 0, from = 0; g < ends.size();) {
+                int last = g;
+                while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
+                const int to = ends[last];
+                const QString part = text.mid(from, to - from);
                 for (int k = from; k < to; ++k)
                     m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + fm.horizontalAdvance(part.left(k - from)) : m_x[k - 1];
                 x += fm.horizontalAdvance(part);
-            } else {
-                QTextLayout piece(part, font, device);
-                piece.setTextOption(unbroken);
-                piece.beginLayout();
-                QTextLine line = piece.createLine();
-                line.setLineWidth(1e6);
-                piece.endLayout();
-                for (int k = from; k < to; ++k)
-                    m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + line.cursorToX(k - from) : m_x[k - 1];
-                x += line.cursorToX(to - from);
+                if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1)
+                    x += kerning(text[to - 1], text[to], fm);
+                m_x[to] = x;
+                from = to;
+                g = last + 1;
             }
-            if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1) {
-                const QChar a = text[to - 1], b = text[to];
-                if (!isWide(a) && !isWide(b) && !a.isSpace() && !b.isSpace())
-                    x += fm.horizontalAdvance(text.mid(to - 1, 2)) - m_lastWidth[to] - m_lastWidth[to + 1];
-            }
-            m_x[to] = x;
-            from = to;
-            g = last + 1;
         }
         for (int k = 0; k < m_n; ++k)
             m_unitLength[k] = qint8(unitAt(m_text, k));
@@ -755,20 +734,48 @@ private:
     {
         quint64 key;
         std::memcpy(&key, &pt, sizeof key);
-        if (const auto it = m_sizes->find(key); it != m_sizes->end())
+        auto &sizes = m_known->sizes;
+        if (const auto it = sizes.find(key); it != sizes.end())
             return it->second;
-        if (m_sizes->size() > 4096)
-            m_sizes->clear();
+        if (sizes.size() > 4096)
+            sizes.clear();
         const QFontMetricsF fm(sized(m_font, pt), m_device);
-        return (*m_sizes)[key] = Metrics{emOf(fm), fm.height()};
+        return sizes[key] = Metrics{emOf(fm), fm.height()};
     }
-    // The sizes measured of each font on each device's resolution, by the size's bits.
-    static std::unordered_map<quint64, Metrics> *sizesOf(const QString &fontKey)
+    // What was measured of a font on a device of some resolution: its sizes by their bits, the
+    // advances of characters and the kerning of pairs, so a text costs lookups more than shaping.
+    struct Known {
+        std::unordered_map<quint64, Metrics> sizes;
+        std::unordered_map<char16_t, double> advances;
+        std::unordered_map<quint32, double> kerning;
+    };
+    static Known *knownOf(const QString &fontKey)
     {
-        thread_local std::unordered_map<QString, std::unordered_map<quint64, Metrics>> fonts;
+        thread_local std::unordered_map<QString, Known> fonts;
         if (fonts.size() > 64)
             fonts.clear();
         return &fonts[fontKey];
+    }
+    double advance(QChar c, const QFontMetricsF &fm) const
+    {
+        auto &known = m_known->advances;
+        if (const auto it = known.find(c.unicode()); it != known.end())
+            return it->second;
+        return known[c.unicode()] = fm.horizontalAdvance(c);
+    }
+    // How much closer (or farther) two characters stand than their advances alone.
+    double kerning(QChar a, QChar b, const QFontMetricsF &fm) const
+    {
+        if (isWide(a) || isWide(b) || a.isSurrogate() || b.isSurrogate())
+            return 0;
+        auto &known = m_known->kerning;
+        const quint32 key = quint32(a.unicode()) << 16 | b.unicode();
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+        if (known.size() > 65536)
+            known.clear();
+        const QChar pair[] = {a, b};
+        return known[key] = fm.horizontalAdvance(QString(pair, 2)) - advance(a, fm) - advance(b, fm);
     }
 
     int rankAt(int k, QTextBoundaryFinder &lines) const
@@ -804,7 +811,7 @@ private:
     int m_n;
     QFont m_font;
     QPaintDevice *m_device;
-    std::unordered_map<quint64, Metrics> *m_sizes = nullptr;  // of this font on this device
+    Known *m_known = nullptr;  // of this font on this device
     double m_em = 1, m_ellipsis = 0;
     QList<int> m_rank;
     QList<bool> m_unit;  // a number parted from its unit there
@@ -884,13 +891,11 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
     const QFontMetricsF fm(font, device);
     // Whether it stands on one line at its size: shaped whole only when no piece of it already
     // overflows the line, as shaping a long word costs more than its length.
-    double whole = -1;  // its advance on one line, where measured
     auto oneLine = [&] {
         for (qsizetype piece = 128; piece < text.size(); piece *= 2)
             if (fm.horizontalAdvance(text.left(piece)) > width)
                 return false;
-        whole = fm.horizontalAdvance(text);
-        return whole <= width;
+        return fm.horizontalAdvance(text) <= width;
     };
     if (oneLine())
         return {{text}, pt, false};
@@ -901,7 +906,7 @@ CellFit fitCell(const QString &raw, const QFont &font, QPaintDevice *device, dou
             s *= 0.98;
         return {{text}, s, false};
     }
-    const Measured m(text, font, device, whole);
+    const Measured m(text, font, device);
     const double wordFloor = std::min(pt, kWordFloorPt * zoom), charFloor = std::min(pt, kCharFloorPt * zoom);
     // The widths were measured in one size and scaled; the lines chosen are measured whole in theirs,
     // and a text found wider than scaled is laid out again in a narrower box.
