@@ -397,6 +397,11 @@ constexpr double kCharFloorPt = 5.5;
 // of blanks.
 enum Rank { Own, BesideSymbol, InsideWord, Kept, InsideNumber, Never };
 
+bool isSign(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('+') || c.unicode() == 0x2212;
+}
+
 bool partOfNumber(const QString &t, int i)
 {
     if (i < 0 || i >= t.size()) return false;
@@ -407,8 +412,7 @@ bool partOfNumber(const QString &t, int i)
         return true;
     // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)"); after one it joins
     // two words ("BCD-215").
-    const bool sign = t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+') || t[i].unicode() == 0x2212;
-    return sign && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber());
+    return isSign(t[i]) && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber());
 }
 
 // Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
@@ -428,13 +432,6 @@ bool keptWithPrevious(QChar c)
         return true;
     static const QString kept = QStringLiteral("，。、；：！？．,.;:!?/%‰℃°…‥・");
     return kept.contains(c);
-}
-
-// Hebrew, Arabic and the other scripts written from right to left.
-bool rightToLeft(QChar c)
-{
-    const QChar::Direction d = c.direction();
-    return d == QChar::DirR || d == QChar::DirAL;
 }
 
 // A hyphen joins what stands before it to what follows: a line may end after it, never before it
@@ -558,41 +555,19 @@ public:
             ends << b;
             a = b;
         }
-        // Where each character starts as the text is drawn on one line, kerning included: each
-        // after the advances of those before it and the kerning of each pair of them (Latin letters,
-        // digits and signs; ideographs are set square).
-        if (std::none_of(text.begin(), text.end(), rightToLeft)) {
-            double x = 0;
-            for (int a = 0; const int b : ends) {
-                if (a > 0 && b - a == 1 && m_lastStart[a] == a - 1)
-                    x += kerning(text[a - 1], text[a], fm);
-                for (int k = a; k < b; ++k) m_x[k] = x;
-                x += m_lastWidth[b];
-                a = b;
-            }
-            m_x[m_n] = x;
-        } else {
-            // A line's width is what its characters take, in whatever order they are drawn: a text
-            // with a right-to-left run is measured by the advances of its beginnings, not by where its
-            // characters stand; in pieces of a few dozen characters, so it costs as much as a piece
-            // is long, not the text.
-            constexpr int kPiece = 48;
-            double x = 0;
-            for (int g = 0, from = 0; g < ends.size();) {
-                int last = g;
-                while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
-                const int to = ends[last];
-                const QString part = text.mid(from, to - from);
-                for (int k = from; k < to; ++k)
-                    m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + fm.horizontalAdvance(part.left(k - from)) : m_x[k - 1];
-                x += fm.horizontalAdvance(part);
-                if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1)
-                    x += kerning(text[to - 1], text[to], fm);
-                m_x[to] = x;
-                from = to;
-                g = last + 1;
-            }
+        // Where each character starts as the text is drawn on one line, kerning included: after the
+        // advances of those before it and the kerning of each pair of them (Latin letters, digits and
+        // signs; ideographs are set square). A line is as wide as its characters take, in whatever
+        // order they are drawn: right to left too.
+        double x = 0;
+        for (int a = 0; const int b : ends) {
+            if (a > 0 && b - a == 1 && m_lastStart[a] == a - 1)
+                x += kerning(text[a - 1], text[a], fm);
+            for (int k = a; k < b; ++k) m_x[k] = x;
+            x += m_lastWidth[b];
+            a = b;
         }
+        m_x[m_n] = x;
         for (int k = 0; k < m_n; ++k)
             m_unitLength[k] = qint8(unitAt(m_text, k));
         for (int k = 1; k <= m_n; ++k) {
@@ -671,8 +646,9 @@ public:
             for (int j = far[i]; j > i; --j) {
                 if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
                 const bool inner = j < n;
-                const Cost step{1, inner && m_rank[j] == InsideNumber, inner && m_rank[j] == Kept,
-                                (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
+                // A sign parted from its digits reads less wrong than digits parted.
+                const int parted = inner && m_rank[j] == InsideNumber ? (isSign(m_text[j - 1]) ? 1 : 2) : 0;
+                const Cost step{1, parted, inner && m_rank[j] == Kept, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -785,12 +761,12 @@ private:
             return Never;  // a blank ends the line before it only after its run
         int before = k - 1;
         while (before > 0 && m_text[before].isSpace()) --before;
-        if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
-            return Kept;
         // Inside a number whatever the line-breaking rules say: they let a line end after a
-        // leading "1." ("1." over "5L" reads as 5 litres).
+        // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better.
         if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
             return InsideNumber;
+        if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
+            return Kept;
         lines.setPosition(k);
         if (a.isSpace() || lines.isAtBoundary())
             return Own;

@@ -233,6 +233,12 @@ private slots:
         // Where no line can start elsewhere, one starts with the hyphen rather than the text cut.
         QTest::newRow("model, 13.5 x 7 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << false << 13.5 << 7.0
                                            << QStringList{QStringLiteral("海尔冰箱BCD"), QStringLiteral("-215TMPK/A")} << 5.5;
+        // Where only a parted number fits, its sign goes before its digits do: not "-0" over ".25mm".
+        QTest::newRow("tolerance, 9.25 mm") << QStringLiteral("公差：-0.25mm") << false << 9.25 << 7.0
+                                           << QStringList{QStringLiteral("公差：-"), QStringLiteral("0.25mm")} << 5.5;
+        // And before parting a number that fits parted at 6 pt or more: the batch whole below it.
+        QTest::newRow("batch in brackets, 12.5 mm") << QStringLiteral("（20240315）批次") << false << 12.5 << 7.0
+                                                   << QStringList{QStringLiteral("（20240315"), QStringLiteral("）批次")} << 5.5;
     }
     void linesEndAtTheBestPlaces()
     {
