@@ -46,6 +46,8 @@ double aimFor(const QString &scenario)
         {QRegularExpression(QStringLiteral("^datefit-")), 2.0},
         // The fitting's growth is the 4,000-character memo against the 1,000-character one.
         {QRegularExpression(QStringLiteral("^textfit-(memo|letters)-growth")), 5.0},
+        // The lists against the previous renderer's fitting in the same run: no slower.
+        {QRegularExpression(QStringLiteral("^textfit-.*-previous$")), 1.0},
         {QRegularExpression(QStringLiteral("^textfit-")), 20.0},
     };
     for (const auto &a : aims)

@@ -7,10 +7,16 @@
 // BENCH textfit-letters-growth file <4000-ms> <1000-ms> <ratio>: how that grows with the text.
 // BENCH textfit-list-5000 file <ours-ms> <floor-ms> <ratio>: the name and spec cells of a 5,000-row
 // list of goods with long names, each fitted, against one QTextLayout pass per cell in its box.
+// BENCH textfit-list-5000-previous file <ours-ms> <previous-ms> <ratio>: the same cells fitted as
+// today against the previous renderer's fitting (before lines were measured as drawn and filled as
+// written): no slower than it.
+// BENCH textfit-names100-5000-previous file <ours-ms> <previous-ms> <ratio>: the same with names and
+// specs of 100 characters, most of them too long for their cells even at the smallest size.
 // Both sides must come out whole (every character on its lines). --small: the list has 500 rows.
 //   korvane-bench-textfit [--small]
 #include "benchsupport.h"
 #include "platform/report/report.h"
+#include "previous_fit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,8 +72,9 @@ QString letters(int length)
     return out;
 }
 
-// Goods names and specs as users type them, each row its own.
-QStringList names(int rows)
+// Goods names and specs as users type them, each row its own; `length`: the names run on through
+// the next kinds to so many characters.
+QStringList names(int rows, int length = 0)
 {
     static const QStringList kinds = {
         QStringLiteral("Samsung Galaxy S24 Ultra 512GB 钛灰色"), QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐"),
@@ -75,8 +82,12 @@ QStringList names(int rows)
         QStringLiteral("特级天然矿泉水家庭量贩装组合特惠装"), QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能"),
     };
     QStringList out;
-    for (int r = 0; r < rows; ++r)
-        out << kinds[r % kinds.size()] + QString::number(r);
+    for (int r = 0; r < rows; ++r) {
+        QString name = kinds[r % kinds.size()];
+        for (int k = r + 1; name.size() < length; ++k)
+            name += kinds[k % kinds.size()];
+        out << (length > 0 ? name.left(length - 4) : name) + QString::number(r);
+    }
     return out;
 }
 
@@ -168,7 +179,7 @@ int main(int argc, char **argv)
 
     // The count sheet's name (26 mm) and spec (16 mm) columns, one row of 7 mm each, at 8 pt.
     const int rows = small ? 500 : 5000;
-    const QStringList goods = names(rows);
+    const QStringList goods = names(rows), long100 = names(rows, 100);
     const QFont cellFont = printFont(8, &paper);
     const QList<std::pair<double, int>> cells = {{px(26 - 1.6), 0}, {px(16 - 1.6), 1}};
     const double rowHeight = px(7);
@@ -198,5 +209,32 @@ int main(int argc, char **argv)
         ok = false;
     }
     report("textfit-list-5000", QStringLiteral("file"), list.ours, list.floor);
+    const Medians previous = alternate(
+        rounds, budget,
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    fitCell(cellText(r, c), cellFont, &paper, width, rowHeight);
+        },
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    kvbench::previous::fitCell(cellText(r, c), cellFont, &paper, width, rowHeight);
+        });
+    report("textfit-list-5000-previous", QStringLiteral("file"), previous.ours, previous.floor);
+    auto longText = [&](int r, int c) { return c == 0 ? long100[r] : long100[r].mid(long100[r].size() / 2) + long100[r].left(long100[r].size() / 2); };
+    const Medians longNames = alternate(
+        rounds, budget,
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    fitCell(longText(r, c), cellFont, &paper, width, rowHeight);
+        },
+        [&] {
+            for (int r = 0; r < rows; ++r)
+                for (const auto &[width, c] : cells)
+                    kvbench::previous::fitCell(longText(r, c), cellFont, &paper, width, rowHeight);
+        });
+    report("textfit-names100-5000-previous", QStringLiteral("file"), longNames.ours, longNames.floor);
     return ok ? 0 : 1;
 }

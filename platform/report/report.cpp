@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +19,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <limits>
 
 namespace kv::report {
@@ -389,17 +391,28 @@ constexpr double kCharFloorPt = 5.5;
 // How good a place is to end a line before a character, best first: where the text itself lets a
 // line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash or
 // a hyphen before a letter), all of one rank; beside a symbol or between a letter and a digit; inside
-// a word; inside a number (read as another number). Kept: the line-breaking rules keep the two
-// characters together (closing punctuation or a hyphen after, an opening bracket before); only a cut
-// text that has no other place on its line breaks there. Never: inside a character or a run of blanks.
-enum Rank { Own, BesideSymbol, InsideWord, InsideNumber, Kept, Never };
+// a word; Kept: the line-breaking rules keep the two characters together (closing punctuation or a
+// hyphen after, an opening bracket before), broken only where the text would be cut or a number
+// parted otherwise; inside a number (read as another number). Never: inside a character or a run
+// of blanks.
+enum Rank { Own, BesideSymbol, InsideWord, Kept, InsideNumber, Never };
+
+bool isSign(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('+') || c.unicode() == 0x2212;
+}
 
 bool partOfNumber(const QString &t, int i)
 {
     if (i < 0 || i >= t.size()) return false;
     if (t[i].isDigit()) return true;
+    const bool digitAfter = i + 1 < t.size() && t[i + 1].isDigit();
     // A decimal point or a thousands comma between digits.
-    return (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && i + 1 < t.size() && t[i - 1].isDigit() && t[i + 1].isDigit();
+    if ((t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && t[i - 1].isDigit() && digitAfter)
+        return true;
+    // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)"); after one it joins
+    // two words ("BCD-215").
+    return isSign(t[i]) && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber());
 }
 
 // Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
@@ -437,7 +450,7 @@ bool keptWithNext(QChar c)
 // The unit or measure word that starts at `at` ("mm", "GB", "英寸", "瓶"); its length, or 0.
 int unitAt(const QString &t, int at)
 {
-    static const QStringList latin = {
+    static const QSet<QString> latin = {
         QStringLiteral("mm"), QStringLiteral("cm"), QStringLiteral("dm"), QStringLiteral("km"), QStringLiteral("m"), QStringLiteral("um"),
         QStringLiteral("μm"), QStringLiteral("nm"), QStringLiteral("ml"), QStringLiteral("mL"), QStringLiteral("l"), QStringLiteral("L"),
         QStringLiteral("g"), QStringLiteral("kg"), QStringLiteral("mg"), QStringLiteral("t"), QStringLiteral("lb"), QStringLiteral("oz"),
@@ -474,8 +487,15 @@ int unitAt(const QString &t, int at)
         while (end - at <= 4 && latinLetter(end)) ++end;
         return !latinLetter(end) && latin.contains(t.mid(at, end - at)) ? end - at : 0;
     }
-    for (const QString &w : chinese)
-        if (QStringView(t).mid(at).startsWith(w)) return int(w.size());
+    // Looked up by the first character: most characters start none.
+    static const QMultiHash<char16_t, QString> byFirst = [] {
+        QMultiHash<char16_t, QString> h;
+        for (auto w = chinese.rbegin(); w != chinese.rend(); ++w)
+            h.insert(w->front().unicode(), *w);  // the last inserted is found first: the list's order
+        return h;
+    }();
+    for (auto it = byFirst.constFind(t[at].unicode()); it != byFirst.cend() && it.key() == t[at].unicode(); ++it)
+        if (QStringView(t).mid(at).startsWith(*it)) return int(it->size());
     return 0;
 }
 
@@ -494,23 +514,17 @@ struct Layout {
     int end = -1;  // a cut text: where its last line ends before "…"; -1 where no place leaves room
 };
 
-// What a layout costs, compared in this order: its lines, no more than filling each line to its last
-// place gives; the places they end at (the worse the place the more, the text's own places all
-// alike); lines of a lone unit or character; numbers parted from their units; how uneven its lines are.
+// What a layout costs, compared in this order: its lines, no more than filling each line gives;
+// numbers parted; lines started where the line-breaking rules keep two characters together; lines
+// of a lone unit or character; numbers parted from their units. Among layouts of one cost each line
+// is as full as it can be, the first first, as a person writes.
 struct Cost {
-    int lines = 0;
-    qint64 places = 0;
-    int lone = 0, units = 0;
-    double uneven = 0;
-    bool operator<(const Cost &o) const
+    int lines = 0, numbers = 0, kept = 0, lone = 0, units = 0;
+    auto operator<=>(const Cost &) const = default;
+    Cost operator+(const Cost &o) const
     {
-        if (lines != o.lines) return lines < o.lines;
-        if (places != o.places) return places < o.places;
-        if (lone != o.lone) return lone < o.lone;
-        if (units != o.units) return units < o.units;
-        return uneven < o.uneven;
+        return {lines + o.lines, numbers + o.numbers, kept + o.kept, lone + o.lone, units + o.units};
     }
-    Cost operator+(const Cost &o) const { return {lines + o.lines, places + o.places, lone + o.lone, units + o.units, uneven + o.uneven}; }
 };
 
 // A text's places to end a line, ranked, and where every position stands as the text is drawn
@@ -520,9 +534,10 @@ class Measured {
 public:
     Measured(const QString &text, const QFont &font, QPaintDevice *device)
         : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
-          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0)
+          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
+        m_known = knownOf(font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0));
         m_em = emOf(fm);
         m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -531,7 +546,7 @@ public:
         for (int a = 0; a < m_n;) {
             graphemes.setPosition(a);
             const int b = std::max(a + 1, int(graphemes.toNextBoundary()));
-            const double w = b - a == 1 ? fm.horizontalAdvance(text[a]) : fm.horizontalAdvance(text.mid(a, b - a));
+            const double w = b - a == 1 ? advance(text[a], fm) : fm.horizontalAdvance(text.mid(a, b - a));
             for (int k = a + 1; k <= b; ++k) {
                 m_lastStart[k] = a;
                 m_lastWidth[k] = w;
@@ -540,41 +555,26 @@ public:
             ends << b;
             a = b;
         }
-        // Where each character starts as the text is drawn on one line, kerning included: set in
-        // pieces of a few dozen characters, each position read from its own piece (so it costs as
-        // much as the piece is long, not the text), the kerning of the two characters where two
-        // pieces meet added.
-        constexpr int kPiece = 48;
-        QTextOption unbroken;
-        unbroken.setWrapMode(QTextOption::NoWrap);
+        // Where each character starts as the text is drawn on one line, kerning included: after the
+        // advances of those before it and the kerning of each pair of them (Latin letters, digits and
+        // signs; ideographs are set square). A line is as wide as its characters take, in whatever
+        // order they are drawn: right to left too.
         double x = 0;
-        for (int g = 0, from = 0; g < ends.size();) {
-            int last = g;
-            while (last + 1 < ends.size() && ends[last] - from < kPiece) ++last;
-            const int to = ends[last];
-            QTextLayout piece(text.mid(from, to - from), font, device);
-            piece.setTextOption(unbroken);
-            piece.beginLayout();
-            QTextLine line = piece.createLine();
-            line.setLineWidth(1e6);
-            piece.endLayout();
-            for (int k = from; k < to; ++k)
-                m_x[k] = k == from || m_lastStart[k] != m_lastStart[k + 1] ? x + line.cursorToX(k - from) : m_x[k - 1];
-            x += line.cursorToX(to - from);
-            if (to < m_n && m_lastStart[to] == to - 1 && ends[last + 1] == to + 1) {
-                const QChar a = text[to - 1], b = text[to];
-                if (!isWide(a) && !isWide(b) && !a.isSpace() && !b.isSpace())
-                    x += fm.horizontalAdvance(text.mid(to - 1, 2)) - m_lastWidth[to] - m_lastWidth[to + 1];
-            }
-            m_x[to] = x;
-            from = to;
-            g = last + 1;
+        for (int a = 0; const int b : ends) {
+            if (a > 0 && b - a == 1 && m_lastStart[a] == a - 1)
+                x += kerning(text[a - 1], text[a], fm);
+            for (int k = a; k < b; ++k) m_x[k] = x;
+            x += m_lastWidth[b];
+            a = b;
         }
+        m_x[m_n] = x;
+        for (int k = 0; k < m_n; ++k)
+            m_unitLength[k] = qint8(unitAt(m_text, k));
         for (int k = 1; k <= m_n; ++k) {
             m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
             // Before a number's unit and inside it ("27" over "英寸", "27英" over "寸").
             if (k < m_n && m_text[k - 1].isDigit())
-                for (int u = unitAt(m_text, k); u > 0; --u) m_unit[k + u - 1] = true;
+                for (int u = m_unitLength[k]; u > 0; --u) m_unit[k + u - 1] = true;
         }
     }
 
@@ -585,8 +585,8 @@ public:
     };
     Size at(double pt, double width, double height, double slack) const
     {
-        const QFontMetricsF fm(sized(m_font, pt), m_device);
-        return {pt, width / (emOf(fm) / m_em) / slack, std::max(1, int(std::floor(height / fm.height() + 1e-9)))};
+        const Metrics k = metricsAt(pt);
+        return {pt, width / (k.em / m_em) / slack, std::max(1, int(std::floor(height / k.height + 1e-9)))};
     }
 
     int size() const { return m_n; }
@@ -600,6 +600,10 @@ public:
     }
     bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
     bool oneLine(double limit) const { return width(0, m_n) <= limit; }
+    bool hasPlace(int worst) const
+    {
+        return std::any_of(m_rank.begin(), m_rank.end(), [worst](int r) { return r <= worst; });
+    }
 
     // The fewest lines the text takes ending them at places of rank `worst` or better, each line
     // filled to the last such place it reaches; more than `room` when a piece is wider than a line or
@@ -619,12 +623,11 @@ public:
     }
 
     // Lines that end at places of rank `worst` or better, as few as filling each line gives, and
-    // among those the cheapest (Cost): a lone unit or ideograph on no line, a number with its unit,
-    // the lines as even as they can be ("库存" over "单位", not "库存单" over "位"). Each line start
+    // among those the cheapest (Cost): a number whole, a lone unit or ideograph on no line, a number
+    // with its unit; else each line as full as it can be ("…文三路" over "科技园…"). Each line start
     // looks only as far as a line reaches, so the cost grows with the text's length.
     QList<int> placed(double limit, int worst) const
     {
-        static constexpr int kCost[] = {1, 4, 16, 64};  // by Rank
         const int n = m_n;
         // How far a line starting at each position reaches: never less for a later start.
         QList<int> far(n, 0);
@@ -639,10 +642,13 @@ public:
         best[n] = Cost{};
         for (int i = n - 1; i >= 0; --i) {
             if (i > 0 && m_rank[i] > worst) continue;
-            for (int j = i + 1; j <= far[i]; ++j) {
+            // The farthest end first: a later one wins only by costing less.
+            for (int j = far[i]; j > i; --j) {
                 if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
-                const double w = width(i, j) / limit;
-                const Cost step{1, j < n ? kCost[m_rank[j]] : 0, (i > 0 || j < n) && lone(i, j) ? 1 : 0, j < n && m_unit[j] ? 1 : 0, w * w};
+                const bool inner = j < n;
+                // A sign parted from its digits reads less wrong than digits parted.
+                const int parted = inner && m_rank[j] == InsideNumber ? (isSign(m_text[j - 1]) ? 1 : 2) : 0;
+                const Cost step{1, parted, inner && m_rank[j] == Kept, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -683,7 +689,8 @@ private:
     {
         int next = -1, best = std::numeric_limits<int>::max();
         for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
-            const int r = m_rank[k] * 2 + (m_unit[k] ? 1 : 0);
+            // A cut text shows no whole layout: no line of it starts with what the rules keep.
+            const int r = (m_rank[k] == Kept ? int(Never) : m_rank[k]) * 2 + (m_unit[k] ? 1 : 0);
             if (m_rank[k] < Never && r <= best) {
                 best = r;
                 next = k;
@@ -694,6 +701,59 @@ private:
 
     static double emOf(const QFontMetricsF &fm) { return fm.horizontalAdvance(QChar(0x56fd)); }
 
+    // The font's em and line height at a size. The sizes tried repeat from cell to cell, and a font
+    // looked up at a size costs more than the fitting itself: each is kept once measured.
+    struct Metrics {
+        double em = 0, height = 0;
+    };
+    Metrics metricsAt(double pt) const
+    {
+        quint64 key;
+        std::memcpy(&key, &pt, sizeof key);
+        auto &sizes = m_known->sizes;
+        if (const auto it = sizes.find(key); it != sizes.end())
+            return it->second;
+        if (sizes.size() > 4096)
+            sizes.clear();
+        const QFontMetricsF fm(sized(m_font, pt), m_device);
+        return sizes[key] = Metrics{emOf(fm), fm.height()};
+    }
+    // What was measured of a font on a device of some resolution: its sizes by their bits, the
+    // advances of characters and the kerning of pairs, so a text costs lookups more than shaping.
+    struct Known {
+        std::unordered_map<quint64, Metrics> sizes;
+        std::unordered_map<char16_t, double> advances;
+        std::unordered_map<quint32, double> kerning;
+    };
+    static Known *knownOf(const QString &fontKey)
+    {
+        thread_local std::unordered_map<QString, Known> fonts;
+        if (fonts.size() > 64)
+            fonts.clear();
+        return &fonts[fontKey];
+    }
+    double advance(QChar c, const QFontMetricsF &fm) const
+    {
+        auto &known = m_known->advances;
+        if (const auto it = known.find(c.unicode()); it != known.end())
+            return it->second;
+        return known[c.unicode()] = fm.horizontalAdvance(c);
+    }
+    // How much closer (or farther) two characters stand than their advances alone.
+    double kerning(QChar a, QChar b, const QFontMetricsF &fm) const
+    {
+        if (isWide(a) || isWide(b) || a.isSurrogate() || b.isSurrogate())
+            return 0;
+        auto &known = m_known->kerning;
+        const quint32 key = quint32(a.unicode()) << 16 | b.unicode();
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+        if (known.size() > 65536)
+            known.clear();
+        const QChar pair[] = {a, b};
+        return known[key] = fm.horizontalAdvance(QString(pair, 2)) - advance(a, fm) - advance(b, fm);
+    }
+
     int rankAt(int k, QTextBoundaryFinder &lines) const
     {
         const QChar a = m_text[k - 1], b = m_text[k];
@@ -701,13 +761,15 @@ private:
             return Never;  // a blank ends the line before it only after its run
         int before = k - 1;
         while (before > 0 && m_text[before].isSpace()) --before;
+        // Inside a number whatever the line-breaking rules say: they let a line end after a
+        // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better.
+        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
+            return InsideNumber;
         if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
             return Kept;
         lines.setPosition(k);
         if (a.isSpace() || lines.isAtBoundary())
             return Own;
-        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
-            return InsideNumber;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
             return BesideSymbol;
         return InsideWord;
@@ -718,13 +780,14 @@ private:
         const int length = m_ink[to] - from;
         if (length > 4)
             return false;  // longer than any unit
-        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || unitAt(m_text, from) == length;
+        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || m_unitLength[from] == length;
     }
 
     const QString &m_text;
     int m_n;
     QFont m_font;
     QPaintDevice *m_device;
+    Known *m_known = nullptr;  // of this font on this device
     double m_em = 1, m_ellipsis = 0;
     QList<int> m_rank;
     QList<bool> m_unit;  // a number parted from its unit there
@@ -732,12 +795,14 @@ private:
     QList<int> m_lastStart;       // the character that ends at each position: where it starts,
     QList<double> m_lastWidth;    // and its advance alone, as it is drawn last on a line
     QList<int> m_ink;  // each position less the blanks before it
+    QList<qint8> m_unitLength;  // the unit or measure word starting at each position: its length
 };
 
 // Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
 // lines may end; else between characters at 6 pt or more, the better places before the larger
-// size; else below 6 pt down to 5.5, the better places before the larger size again, the text's
-// own first; else cut at 5.5 pt.
+// size; a number is parted only where no layout keeping it whole fits down to 5.5 pt; else below
+// 6 pt down to 5.5, the better places before the larger size again, the text's own first; else
+// a line starts where the line-breaking rules keep two characters together; else cut at 5.5 pt.
 // `slack` narrows the box for a text measured too wide.
 Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
@@ -768,16 +833,23 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         for (const int worst : {int(BesideSymbol), int(InsideWord)})
             if (const double s = largest(wordFloor, any, worst))
                 return laid(s, worst);
-        // Parting a number is the last resort: lines at better places down to 5.5 pt win over it
-        // ("三星（Samsung）" over "27英寸…", not "…）2" over "7英寸…", read as 7 inches). A single
-        // smaller line does not: a code of digits alone stays on its lines at 6 pt or more.
-        if (const double s = largest(charFloor, wordFloor, Own); s && !m.oneLine(m.at(s, width, height, slack).limit))
-            return laid(s, Own);
+        // Parting a number is the last resort: lines keeping it whole down to 5.5 pt win over it,
+        // wherever they break ("不锈钢板304-" over "2B 1.5mm", not "不锈钢板30" over "4-2B…"), a line
+        // starting with a hyphen too. A code of digits alone has no such lines, nor does a single
+        // smaller line count for it: it stays on its lines at 6 pt or more.
+        const bool digitsAlone = !m.hasPlace(InsideWord);
+        for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord)})
+            if (const double s = largest(charFloor, wordFloor, worst); s && !(digitsAlone && m.oneLine(m.at(s, width, height, slack).limit)))
+                return laid(s, worst);
+        if (const double s = largest(charFloor, any, Kept))
+            return laid(s, Kept);
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
-    // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85).
-    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(InsideNumber)})
+    // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85);
+    // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
+    // "-215TMPK/A", not cut).
+    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(InsideNumber)})
         if (const double s = largest(charFloor, wordFloor, worst))
             return laid(s, worst);
     const Measured::Size z = m.at(charFloor, width, height, slack);

@@ -99,12 +99,15 @@ struct Data {
 // takes the largest size down to 6 pt at which it breaks only where a line may end (blanks, between
 // ideographs, after a slash or a dash before a letter: the Unicode line-breaking rules) into no more
 // lines than the box holds, a smaller single line being such a layout too; only where none fits
-// does a word break between its characters, beside a symbol or between a letter and a digit rather
-// than inside a number, and below 6 pt (down to 5.5) the better places still win over a larger
-// size. No line starts with closing punctuation or a slash nor ends with an opening bracket; a
-// number keeps its unit where a place as good allows; among places as good the lines are as even
-// as they can be. A text that fits nowhere is set at 5.5 pt, its lines ending at their best places
-// and the last in "…". `zoom` scales those floors for a page drawn at another scale (the designer's).
+// does a word break between its characters, beside a symbol or between a letter and a digit, and
+// below 6 pt (down to 5.5) the better places still win over a larger size. A number (digits,
+// decimal point, sign) is parted only where no layout keeping it whole fits down to 5.5 pt. No line
+// starts with closing punctuation, a slash or a hyphen nor ends with an opening bracket, unless
+// the text would be cut otherwise. At the size chosen each line takes as much as fits, giving room
+// up only to keep a lone character or unit off a line of its own and a number with its unit; the
+// last line takes what is left. A text that fits nowhere is set at 5.5 pt, its lines ending at
+// their best places and the last in "…". Lines are measured as drawn, whatever the script's
+// direction. `zoom` scales those floors for a page drawn at another scale (the designer's).
 enum class CellKind { Text, Figure };
 struct CellFit {
     QStringList lines;

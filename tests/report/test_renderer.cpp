@@ -21,6 +21,26 @@ using kvtest::recordPrint;
 
 namespace {
 
+// Whether one text layout at 5.5 pt, breaking where the line-breaking rules let it, shows the whole
+// text inside the box: every line within its width, as many lines as its height holds.
+bool laidWhole(const QString &text, const QRectF &box, QPaintDevice *device)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(5.5);
+    font = QFont(font, device);
+    const int room = int(std::floor(box.height() / QFontMetricsF(font, device).height() + 1e-9));
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    int lines = 0;
+    bool inside = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(box.width());
+        inside = inside && line.naturalTextWidth() <= box.width();
+    }
+    layout.endLayout();
+    return inside && lines <= room;
+}
+
 Template twoColumns(double rowHeight, double nameWidth)
 {
     Template t;
@@ -175,27 +195,50 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
         QTest::addColumn<QStringList>("lines");
-        // Three lines of a code: between letters and digits, not inside the number; the letters
-        // parted evenly, as no place among them is better than another.
+        QTest::addColumn<double>("minPt");
+        // Three lines of a code: the number whole; the letters, which no place fits whole, parted
+        // where each line is full, as written by hand.
         QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
-                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDE"), QStringLiteral("FGHIJ")};
+                                             << QStringList{QStringLiteral("1234567A"), QStringLiteral("BCDEFGH"), QStringLiteral("IJ")} << 7.5;
         // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
         // whose first ends early at a better place.
         // Room for either line at the cell's size: the pack's unit "箱" not alone on a line, though
         // the number then parts from its measure word.
         QTest::newRow("pack of equal places") << QStringLiteral("1000ml×12瓶/箱") << false << 24.0 << 12.0
-                                              << QStringList{QStringLiteral("1000ml×12"), QStringLiteral("瓶/箱")};
+                                              << QStringList{QStringLiteral("1000ml×12"), QStringLiteral("瓶/箱")} << 6.0;
         QTest::newRow("serial number") << QStringLiteral("AB12345678901234CD") << false << 16.0 << 12.0
-                                       << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")};
-        // A memo two lines high: the phone number whole after the address, not a figure, the lines
-        // as even as the text's own places (all alike) make them; the model's variant after its
-        // slash; the time under the date.
+                                       << QStringList{QStringLiteral("AB1234567"), QStringLiteral("8901234CD")} << 6.0;
+        // A memo two lines high: the first line as full as it can be, the phone number whole after
+        // the address, not a figure; the model's variant after its slash; the time under the date.
         QTest::newRow("memo: address and phone") << QStringLiteral("浙江省杭州市西湖区文三路科技园7幢 13800138000") << true << 42.0 << 8.0
-                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三"), QStringLiteral("路科技园7幢 13800138000")};
+                                                 << QStringList{QStringLiteral("浙江省杭州市西湖区文三路科技园"), QStringLiteral("7幢 13800138000")} << 7.5;
         QTest::newRow("memo: model after Chinese") << QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能") << true << 30.0 << 8.0
-                                                   << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")};
+                                                   << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")} << 6.0;
         QTest::newRow("memo: date with time") << QStringLiteral("2025-12-31 10:20:30") << true << 16.0 << 8.0
-                                              << QStringList{QStringLiteral("2025-12-31"), QStringLiteral("10:20:30")};
+                                              << QStringList{QStringLiteral("2025-12-31"), QStringLiteral("10:20:30")} << 6.0;
+        // A decimal is a number: never "0." over "5kg…" (the line-breaking rules allow a break after
+        // a leading "0."); at the cell's size the pack keeps "袋" with "20" only where "箱" would stand
+        // alone otherwise.
+        QTest::newRow("decimal pack, 23 x 12 mm") << QStringLiteral("0.5kg×20袋/箱") << false << 23.0 << 12.0
+                                                 << QStringList{QStringLiteral("0.5kg×20"), QStringLiteral("袋/箱")} << 9.0;
+        // A number whole wins over a larger size that parts it, whatever place the whole one breaks
+        // at: the grade 304 beside its hyphen below 6 pt, not "30" over "4-2B" above it.
+        // Narrower, where only a line starting with the hyphen keeps the grade whole, it does.
+        QTest::newRow("steel sheet, 13 mm") << QStringLiteral("不锈钢板304-2B 1.5mm") << false << 13.0 << 7.0
+                                           << QStringList{QStringLiteral("不锈钢板304"), QStringLiteral("-2B 1.5mm")} << 5.5;
+        QTest::newRow("steel sheet, 14 mm") << QStringLiteral("不锈钢板304-2B 1.5mm") << false << 14.0 << 7.0
+                                           << QStringList{QStringLiteral("不锈钢板304-"), QStringLiteral("2B 1.5mm")} << 5.5;
+        QTest::newRow("hyphenated spec, 13.5 mm") << QStringLiteral("DN50-PN16-304不锈钢") << false << 13.5 << 7.0
+                                                 << QStringList{QStringLiteral("DN50-PN16-"), QStringLiteral("304不锈钢")} << 5.5;
+        // Where no line can start elsewhere, one starts with the hyphen rather than the text cut.
+        QTest::newRow("model, 13.5 x 7 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << false << 13.5 << 7.0
+                                           << QStringList{QStringLiteral("海尔冰箱BCD"), QStringLiteral("-215TMPK/A")} << 5.5;
+        // Where only a parted number fits, its sign goes before its digits do: not "-0" over ".25mm".
+        QTest::newRow("tolerance, 9.25 mm") << QStringLiteral("公差：-0.25mm") << false << 9.25 << 7.0
+                                           << QStringList{QStringLiteral("公差：-"), QStringLiteral("0.25mm")} << 5.5;
+        // And before parting a number that fits parted at 6 pt or more: the batch whole below it.
+        QTest::newRow("batch in brackets, 12.5 mm") << QStringLiteral("（20240315）批次") << false << 12.5 << 7.0
+                                                   << QStringList{QStringLiteral("（20240315"), QStringLiteral("）批次")} << 5.5;
     }
     void linesEndAtTheBestPlaces()
     {
@@ -204,6 +247,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(double, height);
         QFETCH(QStringList, lines);
+        QFETCH(double, minPt);
         Template t = twoColumns(height, width);
         Data d;
         if (memo) {
@@ -222,7 +266,7 @@ private slots:
         const QString seen = shown.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(shown.pointSize);
         QVERIFY2(shown.inside, qPrintable(seen));
         QVERIFY2(shown.lines == lines, qPrintable(seen));
-        QVERIFY2(shown.pointSize >= 6, qPrintable(seen));
+        QVERIFY2(shown.pointSize >= minPt, qPrintable(seen));
     }
 
     // A long remark in a memo takes no more lines than one pass filling each line to its last break
@@ -232,6 +276,7 @@ private slots:
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<double>("height");
+        QTest::newRow("200 characters, 180 x 20 mm") << 200 << 20.0;
         QTest::newRow("400 characters, 180 x 40 mm") << 400 << 40.0;
         QTest::newRow("1,000 characters, 180 x 120 mm") << 1000 << 120.0;
     }
@@ -261,23 +306,83 @@ private slots:
         const auto shown = rec->shown(0, box);
         QFont font(QStringLiteral("Noto Sans CJK SC"));
         font.setPointSizeF(shown.pointSize);
+        const double width = memoTextRect(box, rec->pxPerMm()).width();
         QTextLayout filled(text, QFont(font, rec.get()), rec.get());
         filled.beginLayout();
         int lines = 0;
-        for (QTextLine line = filled.createLine(); line.isValid(); line = filled.createLine(), ++lines)
-            line.setLineWidth(memoTextRect(box, rec->pxPerMm()).width());
+        double fill = 0;  // the lines before the last: how full they are on average
+        for (QTextLine line = filled.createLine(); line.isValid(); line = filled.createLine(), ++lines) {
+            line.setLineWidth(width);
+            fill += line.naturalTextWidth() / width;
+        }
         filled.endLayout();
-        const QString seen = QStringLiteral("%1 lines at %2 pt, filled: %3\n%4").arg(shown.lines.size()).arg(shown.pointSize).arg(lines).arg(shown.lines.join(QLatin1Char('\n')));
+        fill = (fill - filled.lineAt(lines - 1).naturalTextWidth() / width) / std::max(1, lines - 1);
+        const QFontMetricsF drawn(QFont(font, rec.get()), rec.get());
+        double ours = 0;
+        for (int i = 0; i + 1 < shown.lines.size(); ++i)
+            ours += drawn.horizontalAdvance(shown.lines[i]) / width;
+        ours /= std::max(1, int(shown.lines.size()) - 1);
+        const QString seen = QStringLiteral("%1 lines at %2 pt, %3 %% full; filled: %4, %5 %% full\n%6")
+                                 .arg(shown.lines.size()).arg(shown.pointSize).arg(ours * 100, 0, 'f', 1).arg(lines).arg(fill * 100, 0, 'f', 1)
+                                 .arg(shown.lines.join(QLatin1Char('\n')));
         QVERIFY2(shown.inside, qPrintable(seen));
         QVERIFY2(shown.joined().remove(QLatin1Char(' ')) == QString(text).remove(QLatin1Char(' ')), qPrintable(seen));
         QVERIFY2(shown.pointSize == 9, qPrintable(seen));
         QVERIFY2(shown.lines.size() <= lines, qPrintable(seen));
+        // As full as that fill, but for what a line gives up to keep a unit with its number or a
+        // character off a line of its own: a few characters over all the lines.
+        QVERIFY2(ours >= fill - 0.02, qPrintable(seen));
+    }
+
+    // A right-to-left run (Hebrew, Arabic, beside Chinese and figures) breaks into lines no wider
+    // than its box: a line is as wide as its characters, in whatever order they are drawn. Every
+    // character drawn, on more than one line, at 6 pt or more.
+    void rightToLeftStaysInItsBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("memo");
+        QTest::newRow("Hebrew, cell") << QStringLiteral("מקרר דו דלתי 215 ליטר חיסכון באנרגיה") << false;
+        QTest::newRow("Arabic, cell") << QStringLiteral("ثلاجة بابين سعة 215 لتر موفرة للطاقة") << false;
+        QTest::newRow("Hebrew after Chinese, memo") << QStringLiteral("以色列客户：מקרר דו דלתי 215 ליטר חיסכון באנרגיה משלוח חינם") << true;
+        QTest::newRow("Arabic after Chinese, memo") << QStringLiteral("迪拜客户：ثلاجة بابين سعة 215 لتر موفرة للطاقة توصيل مجاني") << true;
+    }
+    void rightToLeftStaysInItsBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, memo);
+        Template t = twoColumns(12, 30);
+        Data d;
+        if (memo) {
+            t.columns.clear();
+            t.memos = {Memo{QStringLiteral("Memo12"), Band::Title, QString(), 18, 2, 40, 8, 9, false, Align::Left, true}};
+            d.memos.insert(QStringLiteral("Memo12"), text);
+        } else {
+            d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+            d.numberFields = {QStringLiteral("sl")};
+            d.rows = {{text, QStringLiteral("1")}};
+        }
+        const auto rec = recordPrint(t, d);
+        const QRectF box = memo ? rec->rects.first().rect : rec->rows(columnWidthsPx(t, rec->pxPerMm())).value(1).cells.value(0);
+        const auto shown = rec->shown(0, box);
+        const QString seen = shown.lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt, %2 px wide of %3")
+                                                                      .arg(shown.pointSize).arg(shown.widest).arg(box.width());
+        // Drawn right to left, the characters come in another order: compare them sorted.
+        auto sorted = [](QString s) {
+            s.remove(QLatin1Char(' '));
+            std::sort(s.begin(), s.end());
+            return s;
+        };
+        QVERIFY2(shown.inside, qPrintable(seen));
+        QVERIFY2(sorted(shown.joined()) == sorted(text), qPrintable(seen));
+        QVERIFY2(shown.lines.size() > 1 && shown.pointSize >= 6, qPrintable(seen));
     }
 
     // No line starts with what the line-breaking rules keep with the character before it (closing
     // brackets and punctuation, the slash) nor ends with an opening bracket, however the text is
     // fitted: on lines at its own size or smaller, broken between its characters at 6 pt or more or
-    // below, or cut at 5.5 pt. Each text in columns of every width from 8 to 40 mm, one and two lines high.
+    // below, or cut at 5.5 pt. Only a text that would be cut otherwise breaks there, never one that
+    // a text layout at 5.5 pt (breaking where the rules let it) shows whole in the box; nor is such
+    // a text cut. Each text in columns of every width from 8 to 40 mm, one and two lines high.
     void punctuationStaysWithItsText()
     {
         const QStringList texts = {QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）"), QStringLiteral("27英寸，IPS;3840×2160"),
@@ -306,11 +411,13 @@ private slots:
                     ways << (cut ? QStringLiteral("cut") : cell.lines.size() == 1 ? QStringLiteral("one line")
                              : cell.pointSize >= 6 ? QStringLiteral("lines of 6 pt or more") : QStringLiteral("lines below 6 pt"));
                     const bool whole = cut ? bare(texts[r]).startsWith(bare(cell.joined().chopped(1))) : bare(cell.joined()) == bare(texts[r]);
-                    if (!whole || !cell.inside)
+                    const bool fitsAtItsPlaces = laidWhole(texts[r], cellTextRect(rows[r + 1].cells[0], rec->pxPerMm()), rec.get());
+                    if (!whole || !cell.inside || (cut && fitsAtItsPlaces))
                         failures << seen;
                     for (int i = 0; i < cell.lines.size(); ++i) {
                         const QString &line = cell.lines[i];
-                        if ((i > 0 && closing.contains(line.front())) || (i + 1 < cell.lines.size() && opening.contains(line.back())))
+                        if (((i > 0 && closing.contains(line.front())) || (i + 1 < cell.lines.size() && opening.contains(line.back())))
+                            && (cut || fitsAtItsPlaces))
                             failures << seen;
                     }
                 }

@@ -679,13 +679,14 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
 // misprinted (商品盘点单 sppdgl, 商品入库单 sprkgl, their detail and summary reports): each text
 // prints as it would be written by hand in its box, on the lines given, at the size given or larger
 // and never above the template's. Codes of digits alone are text, not figures: they keep 6 pt and
-// more, broken where they must be. A code after Chinese starts its own line; a spec led by a number
-// breaks before its Chinese, never inside the number. The text's own places are all of one rank and
-// the lines as few as filling them gives; lines are measured as drawn, kerning included. Below 6 pt
-// the better places still come first; no line starts with closing punctuation or a hyphen; a number
-// keeps its unit; places as good part the lines evenly; a text too long even at 5.5 pt is cut there,
-// each line at the farthest of its best places. The same digits in a number column are a figure:
-// one line, smaller.
+// more, broken where they must be. A code after Chinese starts its own line; a number is never
+// parted while a layout keeping it whole fits down to 5.5 pt, whatever its breaks. The text's own
+// places are all of one rank and the lines as few as filling them gives; lines are measured as
+// drawn, kerning included. Below 6 pt the better places still come first; no line starts with
+// closing punctuation or a hyphen unless the text would be cut otherwise; each line is as full as
+// it can be, giving room up only to keep a number with its unit or a unit or ideograph off a line
+// of its own; a text too long even at 5.5 pt is cut there, each line at the farthest of its best
+// places. The same digits in a number column are a figure: one line, smaller.
 void TestTemplates::textsAsTyped_data()
 {
     QTest::addColumn<QString>("tmpl");
@@ -700,13 +701,13 @@ void TestTemplates::textsAsTyped_data()
     struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; };
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     const QList<Case> cases = {
-        {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("690123"), s("4567892")}, 6.5},
-        {"EAN-13 code, stock-in", "sprkgl", "spbh", "6901234567892", {s("690123"), s("4567892")}, 6.5},
-        {"EAN-13 in a 14 mm spec", "sppdhz", "spgg", "6901234567892", {s("690123"), s("4567892")}, 6.5},
+        {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
+        {"EAN-13 code, stock-in", "sprkgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
+        {"EAN-13 in a 14 mm spec", "sppdhz", "spgg", "6901234567892", {s("690123456"), s("7892")}, 6.5},
         {"20-digit barcode", "sppdgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"20-digit barcode, stock-in", "sprkgl", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
         {"20-digit barcode, count detail", "sppdmx", "spbh", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
-        {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("6901234567"), s("8901234567")}, 6.5},
+        {"20-digit barcode, count summary", "sppdhz", "sptxm", "69012345678901234567", {s("690123456789012"), s("34567")}, 6.5},
         {"11-digit code", "sppdgl", "spbh", "13800138000", {s("13800138000")}, 6},
         // A hyphen stays with what precedes it: a line starting "-215" reads as a minus.
         {"model after Chinese", "sppdgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱BCD-"), s("215TMPK/A")}, 6},
@@ -716,8 +717,8 @@ void TestTemplates::textsAsTyped_data()
         {"model after Chinese, count summary", "sppdhz", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"model after Chinese, stock-in detail", "sprkmx", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"spec after Chinese", "sppdgl", "spmc", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×2.5mm×6000mm")}, 6},
-        {"spec before Chinese", "sprkgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6.5},
-        {"model between Chinese", "sprkgl", "spmc", "飞利浦HX6730/02电动牙刷", {s("飞利浦HX6730/02"), s("电动牙刷")}, 6.5},
+        {"spec before Chinese", "sprkgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304不"), s("锈钢")}, 6.5},
+        {"model between Chinese", "sprkgl", "spmc", "飞利浦HX6730/02电动牙刷", {s("飞利浦HX6730/02电"), s("动牙刷")}, 6.5},
         {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
         {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
         {"flange led by a code", "sprkgl", "spgg", "DN100PN16法兰", {s("DN100PN16"), s("法兰")}, 6.5},
@@ -726,8 +727,7 @@ void TestTemplates::textsAsTyped_data()
         {"kerned Latin name, monthly stock-out", "spckybb", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone15ProMax256GB")}, 8.65},
         {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
         {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
-        {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC1234"), s("56789XYZ")}, 6.5},
-        {"Latin name with blanks", "sppdgl", "spmc", "Apple iPhone 15 Pro Max 256GB", {s("Apple iPhone 15"), s("Pro Max 256GB")}, 6.5},
+        {"Latin name with blanks", "sppdgl", "spmc", "Apple iPhone 15 Pro Max 256GB", {s("Apple iPhone 15 Pro"), s("Max 256GB")}, 6.5},
         {"date with time", "sppdmx", "kdrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
         {"date with time, checked", "sppdmx", "shrq", "2025-12-31 10:20:30", {s("2025-12-31"), s("10:20:30")}, 6.5},
         // Where nothing fits at 6 pt the better places still come first: a model's words kept whole
@@ -735,23 +735,23 @@ void TestTemplates::textsAsTyped_data()
         {"name below 6 pt, count summary", "sppdhz", "spmc", "Samsung Galaxy S24 Ultra 512GB 钛灰色", {s("Samsung Galaxy S24"), s("Ultra 512GB 钛灰色")}, 5.5},
         {"spec below 6 pt, count summary", "sppdhz", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 5.5},
         // A number split is the last resort: "2" over "7英寸" reads as 7 inches; the text's own place
-        // below 6 pt wins over it at 6 pt or more.
+        // below 6 pt wins over it at 6 pt or more, as any place does ("ABC" over "123456789XYZ").
         {"name with a number split", "sppdhz", "spmc", "三星（Samsung）27英寸4K高清显示器", {s("三星（Samsung）"), s("27英寸4K高清显示器")}, 5.5},
+        {"code alone", "sprkgl", "spgg", "ABC123456789XYZ", {s("ABC"), s("123456789XYZ")}, 5.5},
         // No line starts with closing punctuation or a slash, nor ends with an opening bracket.
         {"monitor spec", "sppdhz", "spgg", "27英寸，IPS;3840×2160", {s("27英寸，IPS;"), s("3840×2160")}, 5.5},
         // A number keeps its unit where a place as good fits.
         {"count with its measure word", "sppdgl", "spgg", "抽纸3层/120抽×6包；整提", {s("抽纸3层/120抽"), s("×6包；整提")}, 6},
         {"name with a count", "sppdgl", "spmc", "维达抽纸3层/120抽×6包；整提装", {s("维达抽纸3层/120抽"), s("×6包；整提装")}, 6.5},
-        // The text's own places are all alike, the lines as few as filling them gives; among those a
-        // number keeps its unit where a place fits at the same size.
-        {"monitor, transfer", "spdbgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
-        {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
-        {"tissue pack, transfer", "spdbgl", "spmc", "维达(Vinda)抽纸:3层,120抽×6包；整提装", {s("维达(Vinda)抽纸:3层,"), s("120抽×6包；整提装")}, 6.5},
+        // The text's own places are all alike, each line as full as it fits; a number keeps its unit.
+        {"monitor, transfer", "spdbgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸显"), s("示器,4K/60Hz；IPS屏")}, 6.5},
+        {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸显"), s("示器,4K/60Hz；IPS屏")}, 6.5},
+        {"tissue pack, transfer", "spdbgl", "spmc", "维达(Vinda)抽纸:3层,120抽×6包；整提装", {s("维达(Vinda)抽纸:3层,120抽"), s("×6包；整提装")}, 6.5},
         {"bolt, transfer", "spdbgl", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6.5},
         // A word whole where a blank fits at 6 pt or more.
         {"company name, transfer detail", "spdbmx", "spmc", "Samsung (China) Investment Co., Ltd. 上海分公司",
          {s("Samsung (China) Investment"), s("Co., Ltd. 上海分公司")}, 6},
-        // Among places as good the most even lines, no unit or ideograph alone.
+        // A line gives room up to keep a unit or an ideograph off a line of its own.
         {"pack in a 14 mm spec", "sppdhz", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6},
         {"heading of a 9 mm column", "sppdmx", "spdwmc", "库存单位", {s("库存"), s("单位")}, 6, 0, true},
         // Too long even at 5.5 pt: set at 5.5 pt, each line ending at its best place, "…" last.
@@ -760,12 +760,26 @@ void TestTemplates::textsAsTyped_data()
         {"spec cut, count summary", "sppdhz", "spgg", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×…")}, 5.5, 5.5},
         // A cut line ends at the farthest of its best places: as much shown as the box holds.
         {"monitor cut, count summary", "sppdhz", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
-        {"can pack cut, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24"), s("罐/箱（整…")}, 5.5, 5.5},
+        // Where the text would be cut otherwise, a line starts with the slash.
+        {"can pack, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24罐"), s("/箱（整箱）")}, 5.5, 6},
         {"air conditioner cut, count summary", "sppdhz", "spmc", "美的（Midea）1.5匹变频空调挂机KFR-35GW",
          {s("美的（Midea）1.5匹"), s("变频空调挂机…")}, 5.5, 5.5},
         // Nor inside the unit: "27英" over "寸…".
         {"monitor cut, stock price list", "stock/views/report/sp_kcbj1", "spgg", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏",
          {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
+        // A decimal is a number, whatever break the line-breaking rules report after its "1.": the
+        // pack's count keeps its measure word only where "箱" would stand alone otherwise.
+        {"decimal pack, stock-in", "sprkgl", "spgg", "1.5L×6瓶/箱", {s("1.5L×6"), s("瓶/箱")}, 6},
+        {"decimal pack, stock-out", "spckgl", "spgg", "1.5L×6瓶/箱", {s("1.5L×6"), s("瓶/箱")}, 6},
+        {"decimal pack, count summary", "sppdhz", "spgg", "1.5L×6瓶/箱", {s("1.5L×6"), s("瓶/箱")}, 6},
+        // A number whole below 6 pt wins over a larger size that parts it: the grade reads 304.
+        {"steel sheet, count summary", "sppdhz", "spgg", "不锈钢板304-2B 1.5mm", {s("不锈钢板304-"), s("2B 1.5mm")}, 5.5},
+        // Each line as full as it fits, as a clerk writes: no word parted to make the lines even.
+        {"tea, stock-in detail", "sprkmx", "spmc", "康师傅冰红茶500ml", {s("康师傅冰红茶"), s("500ml")}, 6.5},
+        {"tea, stock-out detail", "spckmx", "spmc", "康师傅冰红茶500ml", {s("康师傅冰红茶"), s("500ml")}, 6.5},
+        {"water, stock-in", "sprkgl", "spmc", "农夫山泉饮用天然水550ml×24瓶/箱", {s("农夫山泉饮用天然水"), s("550ml×24瓶/箱")}, 6.5},
+        {"soda, purchase order list", "cgddgl", "spmc", "可口可乐（Coca-Cola）汽水330ml×24罐/箱",
+         {s("可口可乐（Coca-Cola）汽水"), s("330ml×24罐/箱")}, 6.5},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
