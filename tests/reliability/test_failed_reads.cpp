@@ -147,7 +147,7 @@ int gridRows(ListGrid *g) { return g ? g->rowCount() : -2; }
 
 // A read of a table whose third row fails, and how its rows reach it.
 struct ReadCase {
-    QString table;             // the table broken for it
+    QString table;              // the table broken for it
     bool firstRowOnly = false;  // it reads one row
     bool prepared = false;      // it runs a prepared statement (bound values, or Database::rows)
     Read read;
@@ -196,7 +196,7 @@ const QHash<QString, ReadCase> &reads()
               for (QCheckBox *tick : {find->fromOn, find->toOn}) {
                   QTest::mouseClick(tick, Qt::LeftButton);
                   if (tick->isChecked())
-                      return Told{-4, {}};
+                      return Told{-4, {}};  // the box would not untick
               }
               find->confirm();
               Told t;
