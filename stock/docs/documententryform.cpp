@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kv {
 
@@ -365,14 +366,18 @@ void DocumentEntryForm::build()
 
 void DocumentEntryForm::loadLists()
 {
-    // A list whose read fails stays empty: never the rows read before the failure.
+    // A list whose read fails stays empty: never the rows read before the failure. The first failure
+    // is told once the form shows (the others mostly share its cause); the lists after it are still read.
+    m_listsFailed.clear();
     auto fill = [this](const QString &sql, auto into) {
         QStringList read;
         try {
             QSqlQuery q = m_db.exec(sql);
             while (nextRow(q))
                 read << q.value(0).toString();
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            if (m_listsFailed.isEmpty())
+                m_listsFailed = dbFailureText(kOpenFailed, e);
             return;
         }
         for (const QString &s : read)
@@ -414,6 +419,8 @@ void DocumentEntryForm::showEvent(QShowEvent *e)
         newDocument();
     else
         loadDocument();
+    if (!m_listsFailed.isEmpty())
+        showInfo(std::exchange(m_listsFailed, QString()), this);
 }
 
 void DocumentEntryForm::changeEvent(QEvent *e)

@@ -142,6 +142,7 @@ private:
     QSet<QString> m_required;
     DocumentHeaderInput m_opened;  // the modify form's header as it showed the document when opened
     QStringList m_units;
+    QString m_listsFailed;  // what a failed list read says when the form shows; empty when all were read
     bool m_saved = false;
     bool m_shown = false;
 };

@@ -1,9 +1,10 @@
 // A read that fails after its first rows is told as a failure, never passed off as the whole result:
-// the rows of a read, a list grid's rows, a single value, a list screen and a report, each over five
-// documents of which the third cannot be read (a value the server cannot compute; on PostgreSQL also
-// the session ended there, and ended by another session in the middle of a long read). And with the
-// connection gone, a screen's opening or step (全部, a delete) says so once, its grids emptied before
-// the message shows.
+// the rows of a read, a list grid's rows, a list screen, a report and an entry form's lists, each over
+// five rows of which the third cannot be read (a value the server cannot compute; on PostgreSQL also
+// the session ended there, and ended by another session in the middle of a long read). The rows stream
+// as from a large table: the statement runs, the first rows arrive, then the failure, which only the
+// end of the read can tell. And with the connection gone, a screen's opening or step (全部, a delete)
+// says so once, its grids emptied before the message shows.
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/lists/flatlist_frm.h"
 #include "masterdata/partners/wldw_frm.h"
@@ -17,6 +18,8 @@
 #include "stock/reports/reportforms.h"
 #include "testdb.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace kv;
@@ -32,9 +36,11 @@ using namespace kv;
 namespace {
 
 const QString kHeaders = QStringLiteral("sp_sprkb");
+const QString kWarehouses = QStringLiteral("sp_ckb");
 const QString kThird = QStringLiteral("KJ2503010003");
 const QString kLoadFailed = QStringLiteral("加载商品入库记录时出现错误!");
 const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
+const QString kWindowFailed = QStringLiteral("打开窗口时出现错误!");
 const QString kConnectionLost = QStringLiteral("与数据库服务器的连接已经中断!");
 
 // Five 入库 documents KJ2503010001..5 of today, two lines each.
@@ -53,49 +59,77 @@ void seed(Database &db)
 }
 
 enum class Fault {
-    Value,        // the third document's handler cannot be computed
-    SessionEnds,  // PostgreSQL: reading the third document ends the session
+    Value,        // the third row's value cannot be computed
+    SessionEnds,  // PostgreSQL: reading the third row ends the session
 };
 
-// The header table becomes a view of its rows in which reading the third document's handler fails: the
-// first two rows arrive, then the failure. Everything else reads as before.
-void breakThirdDocument(Database &db, Fault fault)
+// An expression that fails when the row whose `key` is `third` is read, and is null for every other row.
+QString failingAt(Database &db, Fault fault, const QString &key, const QString &third)
 {
-    db.exec(QStringLiteral("ALTER TABLE sp_sprkb RENAME TO sp_sprkb_rows"));
-    QSqlQuery shape = db.exec(QStringLiteral("SELECT * FROM sp_sprkb_rows WHERE 1 = 2"));
-    const QSqlRecord rec = shape.record();
     QString failing;
     if (db.engine() == Engine::Sqlite)
         // abs() of the smallest integer overflows: an error, raised when this row is read.
-        failing = QStringLiteral("abs(-9223372036854775796 - length(djbh))");
+        failing = QStringLiteral("abs(%1 - length(%2))").arg(std::numeric_limits<qint64>::min() + third.size()).arg(key);
     else if (fault == Fault::Value)
-        failing = QStringLiteral("(1 / (length(djbh) - 12))::text");
+        failing = QStringLiteral("(1 / (length(%1) - %2))::text").arg(key).arg(third.size());
     else
         failing = QStringLiteral("pg_terminate_backend(pg_backend_pid())::text");
-    QStringList columns;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString c = rec.fieldName(i);
-        columns << (c == QLatin1String("jbrxm")
-                        ? QStringLiteral("CASE WHEN djbh = '%1' THEN %2 ELSE jbrxm END AS jbrxm").arg(kThird, failing)
-                        : c);
-    }
-    db.exec(QStringLiteral("CREATE VIEW sp_sprkb AS SELECT %1 FROM sp_sprkb_rows").arg(columns.join(QStringLiteral(", "))));
+    return QStringLiteral("CASE WHEN %1 = '%2' THEN %3 END").arg(key, third, failing);
+}
+
+// The table becomes a view of its rows, made by `view` from the rows table's name.
+void overRows(Database &db, const QString &table, const std::function<QString(const QString &rows)> &view)
+{
+    const QString rows = table + QStringLiteral("_rows");
+    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, rows));
+    db.exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(table, view(rows)));
     if (db.engine() == Engine::Postgres) {
-        // As on a large table: the server walks the number index and sends each row as it comes
-        // (a small table would be read whole and sorted before its first row left the server).
+        // As on a large table: the server walks an index in the read's order and sends each row as it
+        // comes (a small table would be read whole and sorted before its first row left the server).
         db.exec(QStringLiteral("SET enable_seqscan = off"));
         db.exec(QStringLiteral("SET enable_sort = off"));
     }
 }
 
-// What the failure of a read of the header view says.
-QString causeOf(Database &db, Fault fault)
+// Reading the third document's handler fails: the first two rows arrive, then the failure. Everything
+// else reads as before.
+void breakThirdDocument(Database &db, Fault fault)
+{
+    const QSqlRecord rec = db.exec(QStringLiteral("SELECT * FROM sp_sprkb WHERE 1 = 2")).record();
+    QStringList columns;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString c = rec.fieldName(i);
+        columns << (c == QLatin1String("jbrxm")
+                        ? QStringLiteral("COALESCE(%1, jbrxm) AS jbrxm").arg(failingAt(db, fault, QStringLiteral("djbh"), kThird))
+                        : c);
+    }
+    overRows(db, kHeaders, [&](const QString &rows) {
+        return QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), rows);
+    });
+}
+
+// Five warehouses 仓库1..5 (CK01..CK05) of which the third cannot be read. The lists read them by name:
+// an index in that order lets the rows come one by one, each through the row filter that fails on the third.
+void breakThirdWarehouse(Database &db, Fault fault)
+{
+    for (int i = 1; i <= 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"),
+                {QStringLiteral("CK0%1").arg(i), QStringLiteral("仓库%1").arg(i)});
+    overRows(db, kWarehouses, [&](const QString &rows) {
+        return QStringLiteral("SELECT * FROM %1 WHERE %2 IS NULL").arg(rows, failingAt(db, fault, QStringLiteral("ckbh"), QStringLiteral("CK03")));
+    });
+    db.exec(QStringLiteral("CREATE INDEX ix_sp_ckb_rows_named ON sp_ckb_rows (ckmc COLLATE kv_name%1)")
+                .arg(db.engine() == Engine::Postgres ? QStringLiteral(" NULLS FIRST") : QString()));
+}
+
+// What the failure of a read of a broken table says.
+QString causeOf(Database &db, Fault fault, const QString &table)
 {
     if (fault == Fault::SessionEnds)
         return kConnectionLost;
     if (db.engine() == Engine::Postgres)
         return QStringLiteral("计算时出现除数为零,数据库服务器没有执行这个操作!");
-    return QStringLiteral("读取数据表%1时数据库服务器报告了错误(错误代码1)!").arg(kHeaders);
+    return QStringLiteral("读取数据表%1时数据库服务器报告了错误(错误代码1)!").arg(table);
 }
 
 // One read: what it showed or returned as data (rows, -1 when it threw) and what it told or threw.
@@ -118,52 +152,77 @@ Told thrown(const std::function<int()> &read)
 
 int gridRows(ListGrid *g) { return g ? g->rowCount() : -2; }
 
-const QHash<QString, Read> &reads()
+// A read of a table whose third row fails, and how its rows reach it.
+struct ReadCase {
+    QString table;              // the table broken for it
+    bool firstRowOnly = false;  // it reads one row
+    bool prepared = false;      // it runs a prepared statement (bound values, or Database::rows)
+    Read read;
+};
+
+const QHash<QString, ReadCase> &reads()
 {
     // Unordered, as stored: the rows come in the order they were written, the third fails.
     static const QString plain = QStringLiteral("SELECT djbh, jbrxm FROM sp_sprkb");
-    static const QHash<QString, Read> all = {
-        {QStringLiteral("rows"), [](Database &db) { return thrown([&] { return int(db.rows(plain, {}).size()); }); }},
+    static const QHash<QString, ReadCase> all = {
+        {QStringLiteral("rows"), {kHeaders, false, true, [](Database &db) { return thrown([&] { return int(db.rows(plain, {}).size()); }); }}},
         {QStringLiteral("list grid"),
-         [](Database &db) {
-             return thrown([&] {
-                 QSqlQuery q = db.exec(plain);
-                 return RowSet::fromQuery(q).size();
-             });
-         }},
-        {QStringLiteral("single value"),
-         [](Database &db) {
-             return thrown([&] {
-                 const QVariant v = db.scalar(QStringLiteral("SELECT max(jbrxm) FROM sp_sprkb WHERE djbh >= ?"), {QStringLiteral("KJ")});
-                 return v.isValid() ? 1 : 0;
-             });
-         }},
+         {kHeaders, false, false,
+          [](Database &db) {
+              return thrown([&] {
+                  QSqlQuery q = db.exec(plain);
+                  return RowSet::fromQuery(q).size();
+              });
+          }}},
+        // Not read: a single value is the first row of its read (see readFailingPartway).
+        {QStringLiteral("single value"), {kHeaders, true, true, {}}},
         {QStringLiteral("list screen"),
-         [](Database &db) {
-             ScriptedDialogs dialogs;
-             Tsp_sprkgl_frm f(db);
-             f.show();
-             Told t;
-             t.messages = dialogs.texts();
-             t.rows = gridRows(f.headerGrid());
-             if (f.lineGrid()->rowCount() != 0)
-                 t.rows = -3;  // lines shown of a list that failed
-             return t;
-         }},
+         {kHeaders, false, false,
+          [](Database &db) {
+              ScriptedDialogs dialogs;
+              Tsp_sprkgl_frm f(db);
+              f.show();
+              Told t;
+              t.messages = dialogs.texts();
+              t.rows = gridRows(f.headerGrid());
+              if (f.lineGrid()->rowCount() != 0)
+                  t.rows = -3;  // lines shown of a list that failed
+              return t;
+          }}},
         {QStringLiteral("report"),
-         [](Database &db) {
-             ScriptedDialogs dialogs;
-             Tsp_sprkmx_frm f(db);
-             f.show();
-             std::unique_ptr<QDialog> d(f.createFindForm());
-             auto *find = dynamic_cast<ReportFindForm *>(d.get());
-             find->show();
-             find->confirm();
-             Told t;
-             t.messages = dialogs.texts();
-             t.rows = gridRows(f.grid);
-             return t;
-         }},
+         {kHeaders, false, true,
+          [](Database &db) {
+              ScriptedDialogs dialogs;
+              Tsp_sprkmx_frm f(db);
+              f.show();
+              std::unique_ptr<QDialog> d(f.createFindForm());
+              auto *find = dynamic_cast<CriteriaFindForm *>(d.get());
+              find->show();
+              // Every date: the report walks the documents in number order, the order it shows them
+              // in, and sends each as it comes (a date range would have it read them all and sort first).
+              for (QCheckBox *tick : {find->fromOn, find->toOn}) {
+                  QTest::mouseClick(tick, Qt::LeftButton);
+                  if (tick->isChecked())
+                      return Told{-4, {}};  // the box would not untick
+              }
+              find->confirm();
+              Told t;
+              t.messages = dialogs.texts();
+              t.rows = gridRows(f.grid);
+              return t;
+          }}},
+        {QStringLiteral("entry form lists"),
+         {kWarehouses, false, false,
+          [](Database &db) {
+              ScriptedDialogs dialogs;
+              Tsp_sprkgladd_frm f(db, nullptr);
+              f.show();
+              Told t;
+              t.messages = dialogs.texts();
+              auto *warehouses = qobject_cast<QComboBox *>(f.control(QStringLiteral("ComboBox1")));
+              t.rows = warehouses ? warehouses->count() : -2;
+              return t;
+          }}},
     };
     return all;
 }
@@ -298,6 +357,7 @@ void seedMasterData(Database &db)
 class TestFailedReads : public QObject {
     Q_OBJECT
 private slots:
+
     void init()
     {
         CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
@@ -311,13 +371,15 @@ private slots:
         QTest::addColumn<QString>("failed");  // the screen's own message; empty for a read the caller tells
         const QList<QPair<Fault, QString>> faults{{Fault::Value, QStringLiteral("value")},
                                                   {Fault::SessionEnds, QStringLiteral("session ended")}};
-        for (const auto &[fault, name] : faults) {
-            QTest::addRow("rows, %s", qPrintable(name)) << "rows" << int(fault) << QString();
-            QTest::addRow("list grid, %s", qPrintable(name)) << "list grid" << int(fault) << QString();
-            QTest::addRow("single value, %s", qPrintable(name)) << "single value" << int(fault) << QString();
-            QTest::addRow("list screen, %s", qPrintable(name)) << "list screen" << int(fault) << kLoadFailed;
-            QTest::addRow("report, %s", qPrintable(name)) << "report" << int(fault) << kQueryFailed;
-        }
+        const QList<QPair<QString, QString>> all{{QStringLiteral("rows"), QString()},
+                                                 {QStringLiteral("list grid"), QString()},
+                                                 {QStringLiteral("single value"), QString()},
+                                                 {QStringLiteral("list screen"), kLoadFailed},
+                                                 {QStringLiteral("report"), kQueryFailed},
+                                                 {QStringLiteral("entry form lists"), kWindowFailed}};
+        for (const auto &[fault, name] : faults)
+            for (const auto &[read, failed] : all)
+                QTest::addRow("%s, %s", qPrintable(read), qPrintable(name)) << read << int(fault) << failed;
     }
 
     void readFailingPartway()
@@ -325,18 +387,28 @@ private slots:
         QFETCH(QString, read);
         QFETCH(int, fault);
         QFETCH(QString, failed);
+        const ReadCase &c = reads()[read];
+        if (c.firstRowOnly)
+            QSKIP("a single value is the first row of its read, which both drivers fetch when the statement runs: "
+                  "a failure there is the statement's, and no later row is read");
         KV_FRESH_ACCOUNT_SET(a);
         const Fault f = Fault(fault);
         if (f == Fault::SessionEnds && a.db().engine() != Engine::Postgres)
             QSKIP("the embedded server has no sessions to end");
+        if (c.prepared && a.db().engine() == Engine::Postgres)
+            QSKIP("Qt's PostgreSQL driver runs a prepared statement to its end when it executes it (only a statement "
+                  "without bound values sends its rows one by one): the failure comes there, never at a later row");
         // The reads run on a connection of their own, so that the one ended is not the set's.
         std::unique_ptr<Database> reader = a.openAnother();
         QVERIFY(reader && reader->isOpen());
         seed(*reader);
-        breakThirdDocument(*reader, f);
+        if (c.table == kWarehouses)
+            breakThirdWarehouse(*reader, f);
+        else
+            breakThirdDocument(*reader, f);
 
-        const Told told = reads().value(read)(*reader);
-        const QString cause = causeOf(*reader, f);
+        const Told told = c.read(*reader);
+        const QString cause = causeOf(*reader, f, c.table);
         const QString expected = failed.isEmpty() ? cause : failed + QLatin1Char('\n') + cause;
         QCOMPARE(told.messages, QStringList{expected});
         // Nothing of what was read before the failure is shown or returned as the result.
