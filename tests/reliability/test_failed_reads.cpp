@@ -450,23 +450,21 @@ private slots:
         QTest::addColumn<bool>("ended");   // PostgreSQL: the session ended; else the connection closed
         QTest::addColumn<QString>("failed");
         QTest::addColumn<bool>("keeps");   // the rows stay (a write that failed)
-        // The staff and partner lists open with a statement that has bound values: a session ended
-        // under one is told as a lost connection by the driver's missing SQLSTATE being asked of the
-        // connection, which the test of that loss covers; here they run on a closed connection.
-        const struct { const char *screen; QString failed; bool keeps; bool endedToo; } cases[] = {
-            {"document list 全部", kLoadFailed, false, true},
-            {"document list 删除", QStringLiteral("删除数据时出现错误!"), true, true},
-            {"staff opening", QStringLiteral("加载人员信息时出现错误!"), false, false},
-            {"partners opening", QStringLiteral("加载往来单位信息时出现错误!"), false, false},
-            {"goods opening", QStringLiteral("加载商品信息时出现错误!"), false, true},
-            {"goods 全部", kQueryFailed, false, true},
-            {"units 全部", QStringLiteral("加载商品单位信息时出现错误!"), false, true},
+        // The staff and partner lists open with a statement that has bound values, where a session
+        // ended gives no SQLSTATE: the loss is found by asking the connection.
+        const struct { const char *screen; QString failed; bool keeps; } cases[] = {
+            {"document list 全部", kLoadFailed, false},
+            {"document list 删除", QStringLiteral("删除数据时出现错误!"), true},
+            {"staff opening", QStringLiteral("加载人员信息时出现错误!"), false},
+            {"partners opening", QStringLiteral("加载往来单位信息时出现错误!"), false},
+            {"goods opening", QStringLiteral("加载商品信息时出现错误!"), false},
+            {"goods 全部", kQueryFailed, false},
+            {"units 全部", QStringLiteral("加载商品单位信息时出现错误!"), false},
         };
         for (const auto &c : cases)
             for (const bool ended : {false, true})
-                if (!ended || c.endedToo)
-                    QTest::addRow("%s, %s", c.screen, ended ? "session ended" : "connection closed")
-                        << QString::fromUtf8(c.screen) << ended << c.failed << c.keeps;
+                QTest::addRow("%s, %s", c.screen, ended ? "session ended" : "connection closed")
+                    << QString::fromUtf8(c.screen) << ended << c.failed << c.keeps;
     }
 
     void screenFailingOnce()
