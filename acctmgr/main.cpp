@@ -2,13 +2,14 @@
 #include "server01_frm.h"
 #include "servermain_frm.h"
 
+#include "platform/application.h"
 #include "platform/dialogs.h"
 
-#include <QApplication>
+#include "platform/application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    kv::Application app(argc, argv);
     kv::useChineseLocale();
     QApplication::setApplicationName(QStringLiteral("账套管理"));
     // The main window exists first, hidden; the login decides whether it is ever shown.

@@ -9,7 +9,7 @@
 #include "shell/startup/startup.h"
 #include "shell/startup/startup_frm.h"
 
-#include <QApplication>
+#include "platform/application.h"
 #include <QLockFile>
 
 namespace kv {
@@ -33,7 +33,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    kv::Application app(argc, argv);
     kv::useChineseLocale();
     // The mutex of the original only marked a running copy; a second copy starts all the same.
     QLockFile mutex(kv::dataHome() + QStringLiteral("/Sarveloc.lock"));
