@@ -143,8 +143,12 @@ SaveResult StaffRules::checkEntry(const StaffEntry &e, bool withNumber)
 {
     if (e.ryxm.isEmpty())
         return refused(QStringLiteral("人员名称不能为空!"), Field::Name);
-    if (!e.rybm.isEmpty() && !departmentExists(e.bmbh))
-        return refused(QStringLiteral("没有这个所在部门!"), Field::Department);
+    try {
+        if (!e.rybm.isEmpty() && !departmentExists(e.bmbh))
+            return refused(QStringLiteral("没有这个所在部门!"), Field::Department);
+    } catch (const DbError &failure) {
+        return refused(dbFailureText(kStaffSaveError, failure));
+    }
     QVariantMap row = rowOf(e);
     if (!withNumber)
         row.remove(QStringLiteral("rybh"));  // drawn later
@@ -164,8 +168,12 @@ SaveResult StaffRules::add(const StaffEntry &entry, bool autoNumber)
     if (!autoNumber) {
         if (e.rybh.isEmpty())
             return refused(QStringLiteral("人员编号不能为空!"), Field::Number);
-        if (numberExists(e.rybh))
-            return refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number);
+        try {
+            if (numberExists(e.rybh))
+                return refused(QStringLiteral("已经存在这个人员编号,请输入另外一个!"), Field::Number);
+        } catch (const DbError &failure) {
+            return refused(dbFailureText(kStaffSaveError, failure));
+        }
     }
     if (SaveResult r = checkEntry(e, !autoNumber); !r.ok)
         return r;

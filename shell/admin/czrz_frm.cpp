@@ -179,11 +179,14 @@ void Tsp_czrzfind_frm::confirm()
 
 void Tsp_czrzfind_frm::pickOperator()
 {
-    if (!m_picker)
-        m_picker = new Tsp_ryselect02_frm(m_list->db(), nullptr, this);
-    m_picker->exec();
-    if (pickAccepted(PickedPerson))
-        operatorNumber->setText(PickedPerson.rybh);
+    // A picker that cannot read its staff says so; the query dialog stays with what was typed.
+    guarded(this, [this] {
+        if (!m_picker)
+            m_picker = new Tsp_ryselect02_frm(m_list->db(), nullptr, this);
+        m_picker->exec();
+        if (pickAccepted(PickedPerson))
+            operatorNumber->setText(PickedPerson.rybh);
+    });
 }
 
 } // namespace kv::admin

@@ -57,6 +57,8 @@ void setComboText(QWidget *w, const QString &text)
     else if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(text);
 }
 
+const QString kLookupFailed = QStringLiteral("查询过程中出现错误!");
+
 } // namespace
 
 EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWidget *parent)
@@ -190,6 +192,14 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
     fillLists();
 }
 
+EntrySettingsForm::~EntrySettingsForm()
+{
+    // Destroyed while shown, the dialog hides after its own parts are gone: the code box that loses
+    // the focus then must look nothing up.
+    for (QWidget *w : std::as_const(m_defaults))
+        disconnect(w, nullptr, this, nullptr);
+}
+
 void EntrySettingsForm::fillLists()
 {
     // Each list on its own; a failure leaves it empty.
@@ -223,7 +233,8 @@ void EntrySettingsForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (!m_loaded) {
         m_loaded = true;
-        loadRows();
+        // A failed read leaves the controls as far as they were filled; the dialog stays open.
+        guarded(this, [this] { loadRows(); });
     }
 }
 
@@ -265,16 +276,20 @@ QWidget *EntrySettingsForm::widgetFor(const QString &word) const
     return m_defaults.value(word);
 }
 
-void EntrySettingsForm::lookUpStaff()
+bool EntrySettingsForm::lookUpStaff()
 {
-    if (!m_staffName) return;
-    m_staffName->setText(m_settings.staffName(comboText(m_defaults.value(QStringLiteral("jbr")))));
+    if (!m_staffName) return true;
+    return guarded(this, [this] {
+        m_staffName->setText(m_settings.staffName(comboText(m_defaults.value(QStringLiteral("jbr")))));
+    }, kLookupFailed);
 }
 
-void EntrySettingsForm::lookUpPartner()
+bool EntrySettingsForm::lookUpPartner()
 {
-    if (!m_partnerName) return;
-    m_partnerName->setText(m_settings.partnerName(comboText(m_defaults.value(QStringLiteral("wldw")))));
+    if (!m_partnerName) return true;
+    return guarded(this, [this] {
+        m_partnerName->setText(m_settings.partnerName(comboText(m_defaults.value(QStringLiteral("wldw")))));
+    }, kLookupFailed);
 }
 
 void EntrySettingsForm::pickStaff()
@@ -341,9 +356,10 @@ void EntrySettingsForm::confirm()
 
 void EntrySettingsForm::confirmed(QObject *from)
 {
+    // A lookup that failed has said so; 确定 waits for the next Enter.
     if (from) {
-        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("jbr"))) lookUpStaff();
-        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("wldw"))) lookUpPartner();
+        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("jbr")) && !lookUpStaff()) return;
+        if (qobject_cast<QLineEdit *>(from) == m_defaults.value(QStringLiteral("wldw")) && !lookUpPartner()) return;
     }
     confirm();
 }

@@ -23,6 +23,7 @@ class EntrySettingsForm : public ConfirmDialog {
     Q_OBJECT
 public:
     EntrySettingsForm(const DocumentType &type, Database &db, QWidget *parent = nullptr);
+    ~EntrySettingsForm() override;
 
     // Pickers of the ▼ buttons (staff and partner lists live in a lower layer that registers them):
     // each shows its picker modally and leaves the choice in PickedPerson / PickedPartner.
@@ -44,8 +45,9 @@ protected:
 private:
     void fillLists();
     void loadRows();
-    void lookUpStaff();
-    void lookUpPartner();
+    // False when the read failed (told).
+    bool lookUpStaff();
+    bool lookUpPartner();
     void pickStaff();
     void pickPartner();
     QWidget *widgetFor(const QString &word) const;

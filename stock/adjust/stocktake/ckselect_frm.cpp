@@ -1,5 +1,6 @@
 #include "stock/adjust/stocktake/ckselect_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
@@ -12,6 +13,10 @@
 #include <QVBoxLayout>
 
 namespace kv {
+
+namespace {
+const QString kQueryFailed = QStringLiteral("查询过程中出现错误!");
+} // namespace
 
 Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
@@ -70,8 +75,15 @@ bool Tsp_ckselect_frm::confirm()
     QString refused;
     if (name.isEmpty())
         refused = QStringLiteral("盘点仓库不能为空!");
-    else if (!m_db.keyExists(QStringLiteral("sp_ckb"), QStringLiteral("ckmc"), name))
-        refused = QStringLiteral("盘点仓库不存在!");
+    else {
+        try {
+            if (!m_db.keyExists(QStringLiteral("sp_ckb"), QStringLiteral("ckmc"), name))
+                refused = QStringLiteral("盘点仓库不存在!");
+        } catch (const DbError &e) {
+            // The name stays in the box for the next try.
+            refused = dbFailureText(kQueryFailed, e);
+        }
+    }
     if (!refused.isEmpty()) {
         showInfo(refused, this);
         m_combo->setFocus();

@@ -297,7 +297,13 @@ bool StockTakeEntryForm::save()
         && !askYesNo(QStringLiteral("仓库") + in.warehouse + QStringLiteral("中没有任何数据,是否真的要保存?"), this))
         return false;
     CheckedHeader checked;
-    const SaveCheck c = m_service.check(in, &checked);
+    SaveCheck c;
+    try {
+        c = m_service.check(in, &checked);
+    } catch (const DbError &e) {
+        // The save's own message and why; the count stays in the form for the next try.
+        c = SaveCheck{false, dbFailureText(kSaveFailed, e), QString(), -1};
+    }
     if (!c.ok) {
         showInfo(c.message, this);
         focusField(c.field);
