@@ -332,7 +332,7 @@ void EntrySettingsForm::confirm()
     try {
         refusal = m_settings.check(v, warehouses, types, &field, &staff, &partner);
     } catch (const DbError &e) {
-        refusal = e.message();
+        refusal = dbFailureText(kLookupFailed, e);
     }
     if (!refusal.isEmpty()) {
         showInfo(refusal, this);
