@@ -115,15 +115,15 @@ QString resolveRestorePath(const QString &chosen)
     return {};
 }
 
+// Whatever stopped it, a refusal before anything was done or a failure on the way, the user hears the
+// Part's result message with its cause below it.
 Outcome runBackup(const ServerAddress &server, const QString &sjkmc, const QString &path)
 {
     try {
         accountsets::backup(server, sjkmc, path);
         return {true, text::kBackupDone};
-    } catch (const accountsets::MissingRight &e) {
-        return {false, text::kBackupFailed, e.message()};
-    } catch (const DbError &) {
-        return {false, text::kBackupFailed};
+    } catch (const DbError &e) {
+        return {false, dbFailureText(text::kBackupFailed, e)};
     }
 }
 
@@ -132,14 +132,8 @@ Outcome runRestore(const ServerAddress &server, const QString &sjkmc, const QStr
     try {
         accountsets::restore(server, sjkmc, path);
         return {true, text::kRestoreDone};
-    } catch (const archive::InvalidArchive &) {
-        return {false, text::kRestoreFailed, text::kInvalidFile};
-    } catch (const accountsets::InUse &e) {
-        return {false, text::kRestoreFailed, e.message()};
-    } catch (const accountsets::MissingRight &e) {
-        return {false, text::kRestoreFailed, e.message()};
-    } catch (const DbError &) {
-        return {false, text::kRestoreFailed};
+    } catch (const DbError &e) {
+        return {false, dbFailureText(text::kRestoreFailed, e)};
     }
 }
 

@@ -77,13 +77,12 @@ QString completeBackupPath(const QString &chosen);
 // path with ".BAK" when that file exists; empty when neither.
 QString resolveRestorePath(const QString &chosen);
 
-// The outcome of a backup or restore: the message the user sees last, and the one shown before it
-// when a failed backup or restore has a reason of its own (the file is no valid archive, the set is
-// in use, the login lacks a right).
+// The outcome of a backup or restore: the message the user sees last. A failure's says the result
+// on its first line and the cause on the next (the file is no valid archive or cannot be written,
+// the set is in use, the login lacks a right, the connection was lost).
 struct Outcome {
     bool ok = false;
     QString message;
-    QString reason{};
 };
 // Both open connections of their own, so they can run away from the window's thread.
 Outcome runBackup(const ServerAddress &server, const QString &sjkmc, const QString &path);

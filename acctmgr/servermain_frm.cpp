@@ -244,8 +244,6 @@ void Tsp_servermain_frm::backupSet()
     QApplication::processEvents();
     Tsp_bfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
-    if (!progress.outcome().reason.isEmpty())
-        showInfo(progress.outcome().reason, this);
     showInfo(progress.outcome().message, this);
 }
 
@@ -271,8 +269,6 @@ void Tsp_servermain_frm::restoreSet()
     const AccountSet set = currentSet();
     Tsp_hfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
-    if (!progress.outcome().reason.isEmpty())
-        showInfo(progress.outcome().reason, this);
     showInfo(progress.outcome().message, this);
 }
 

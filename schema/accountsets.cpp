@@ -2,6 +2,7 @@
 #include "archive.h"
 #include "schema.h"
 #include "platform/actingas.h"
+#include "platform/dbfailure.h"
 #include "platform/paths.h"
 #include "platform/textfold.h"
 #include "platform/nextrow.h"
@@ -195,6 +196,28 @@ void restoreAsOwner(Database &set, archive::VerifiedArchive &archive)
         }
     }
     archive.restoreInto(set);
+}
+
+// Opens a connection of its own on the account set. The driver's text of a refused connection is
+// the server's, not the user's: the set gone, the login not let in and the server gone are told as such.
+void openSet(Database &db, const ServerAddress &server, const QString &sjkmc)
+{
+    QString error;
+    if (db.open(server, sjkmc, &error))
+        return;
+    if (db.openFailure() == OpenFailure::NameOrder)
+        throw DbError(error);
+    Database master;
+    if (!master.open(server, Database::masterName()))
+        throw connectionLost(error);
+    if (!databaseExists(master, sjkmc))
+        throw DbError(QStringLiteral("数据库 %1 不存在!").arg(sjkmc), error);
+    if (server.engine == Engine::Postgres
+        && !master.scalar(QStringLiteral("select has_database_privilege(datname, 'CONNECT') from pg_catalog.pg_database "
+                                         "where lower(datname) = lower(?)"),
+                          {sjkmc}).toBool())
+        throw DbError(QStringLiteral("登录名%1没有连接数据库%2的权限,请数据库管理员授予权限!").arg(server.login, sjkmc), error);
+    throw DbError(QStringLiteral("无法打开数据库%1!").arg(sjkmc), error);
 }
 
 } // namespace
@@ -437,9 +460,7 @@ void backup(const ServerAddress &server, const QString &sjkmc, const QString &pa
 {
     requireName(sjkmc);
     Database db;
-    QString error;
-    if (!db.open(server, sjkmc, &error))
-        throw DbError(error);
+    openSet(db, server, sjkmc);
     if (const QString missing = missingRightToBackup(db); !missing.isEmpty())
         throw MissingRight(missing);
     archive::backup(db, path);
@@ -456,9 +477,7 @@ void restore(const ServerAddress &server, const QString &sjkmc, const QString &p
     ServerAddress own = server;
     own.lockTimeoutMs = qMax(server.lockTimeoutMs, 60000);
     Database db;
-    QString error;
-    if (!db.open(own, sjkmc, &error))
-        throw DbError(error);
+    openSet(db, own, sjkmc);
     if (const QString missing = missingRightToRestore(db); !missing.isEmpty())
         throw MissingRight(missing);
     if (server.engine == Engine::Postgres)

@@ -2,7 +2,9 @@
 #include "schema.h"
 #include "platform/textfold.h"
 #include "platform/nextrow.h"
+#include "platform/dbfailure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,10 +18,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -43,6 +47,16 @@ const char *const kManifest = "kv_archive";
 
 // ---- SQLite through its own interface ----
 
+// A failure SQLite's interface reported, with the connection it came from (none when a file could not
+// be opened) and its code. SQLite's text is English: backup() and restoreInto() tell it in the user's
+// words, as the archive file's failure or as the account set's.
+class LiteFailure : public DbError {
+public:
+    LiteFailure(const QString &text, sqlite3 *from, int code) : DbError(text, text), handle(from), code(code) {}
+    sqlite3 *handle;
+    int code;
+};
+
 class Lite {
 public:
     Lite() = default;
@@ -58,7 +72,7 @@ public:
         if (rc != SQLITE_OK) {
             const QString msg = m_h ? QString::fromUtf8(sqlite3_errmsg(m_h)) : QStringLiteral("out of memory");
             close();
-            throw DbError(msg);
+            throw LiteFailure(msg, nullptr, rc);
         }
         sqlite3_extended_result_codes(m_h, 0);
         // The indexes of an account set are built with the program's fold.
@@ -83,10 +97,10 @@ public:
         if (sqlite3_exec(m_h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = err ? QString::fromUtf8(err) : QStringLiteral("sqlite error");
             sqlite3_free(err);
-            throw DbError(msg);
+            throw LiteFailure(msg, m_h, sqlite3_errcode(m_h));
         }
     }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_h)); }
+    LiteFailure failure() const { return LiteFailure(QString::fromUtf8(sqlite3_errmsg(m_h)), m_h, sqlite3_errcode(m_h)); }
 
 private:
     sqlite3 *m_h = nullptr;
@@ -99,7 +113,7 @@ public:
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(h, text.constData(), static_cast<int>(text.size()), &m_s, nullptr) != SQLITE_OK) {
             m_code = sqlite3_errcode(h);
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            throw LiteFailure(QString::fromUtf8(sqlite3_errmsg(h)), h, m_code);
         }
     }
     ~Stmt() { sqlite3_finalize(m_s); }
@@ -121,7 +135,7 @@ public:
         if (rc == SQLITE_DONE)
             return false;
         m_code = rc;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_h)));
+        throw LiteFailure(QString::fromUtf8(sqlite3_errmsg(m_h)), m_h, rc);
     }
     void reset() { sqlite3_reset(m_s); }
     QString text(int col) const
@@ -454,13 +468,43 @@ Status checkContent(sqlite3 *h)
     }
 }
 
+// The archive file at `path` could not be written or read; `code` is SQLite's when it said why.
+DbError fileFailure(const QString &path, bool writing, int code, const QString &detail)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (!writing)
+        return DbError(QStringLiteral("无法读取文件 %1!").arg(file), detail);
+    if (code == SQLITE_FULL)
+        return DbError(QStringLiteral("无法写入文件 %1,磁盘空间不足!").arg(file), detail);
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return DbError(QStringLiteral("无法写入文件 %1,文件夹 %2 不存在!").arg(file, QDir::toNativeSeparators(folder.filePath())), detail);
+    if (!folder.isWritable())
+        return DbError(QStringLiteral("无法写入文件 %1,没有写入文件夹 %2 的权限!").arg(file, QDir::toNativeSeparators(folder.filePath())),
+                       detail);
+    return DbError(QStringLiteral("无法写入文件 %1!").arg(file), detail);
+}
+
+// A failure of SQLite's interface in the user's words: the account set's, on db's own connection,
+// as any failure of its server; any other is the archive file's.
+DbError toldFailure(const LiteFailure &e, Database &db, const QString &path, bool writing)
+{
+    if (db.engine() == Engine::Sqlite && e.handle && e.handle == sqliteOf(db))
+        return statementFailure(QSqlError(e.detail(), e.detail(), QSqlError::StatementError, QString::number(e.code)), QString(),
+                                db.handle().driver());
+    return fileFailure(path, writing, e.code, e.detail());
+}
+
 // Opens an archive for reading, holds one read snapshot of it and verifies it whole; throws
 // InvalidArchive, or DbError for a missing file.
 void openVerified(Lite &in, const QString &path, int *pageSize = nullptr)
 {
     const Status head = checkHeader(path, pageSize);
-    if (head == Status::Missing)
+    if (head == Status::Missing) {
+        if (QFileInfo::exists(path))
+            throw fileFailure(path, false, SQLITE_OK, QString());
         throw DbError(QStringLiteral("文件 %1 不存在!").arg(path));
+    }
     if (head != Status::Valid)
         throw InvalidArchive(head);
     try {
@@ -487,13 +531,14 @@ void publish(const QString &tmp, const QString &path)
     const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(path);
     const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
-        throw DbError(QStringLiteral("无法写入文件 %1").arg(path));
+        throw fileFailure(path, true, SQLITE_OK, why);
     }
     ::close(fd);
     if (std::rename(from.constData(), to.constData()) != 0)
-        throw DbError(QStringLiteral("无法写入文件 %1").arg(path));
+        throw fileFailure(path, true, SQLITE_OK, QString::fromLocal8Bit(std::strerror(errno)));
     const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -577,9 +622,16 @@ bool decodeField(const char *p, const char *end, std::string &out)
     return true;
 }
 
-QString pgError(PGconn *conn)
+// A failure of a COPY on db's connection in the user's words: `r` is the failed result, or none when
+// the connection itself failed. COPY is told as the read or the insert it is (`sql`), so that a
+// refused right names the table and which right.
+DbError pgFailure(Database &db, const PGresult *r, const QString &sql)
 {
-    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(pgOf(db))).trimmed();
+    const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    return statementFailure(QSqlError(text, text, QSqlError::StatementError, code), sql, db.handle().driver());
 }
 
 // Reads what is left of a COPY and its results, so the connection can be used again.
@@ -595,16 +647,17 @@ void drainPg(PGconn *conn)
     }
 }
 
-void finishPg(PGconn *conn)
+void finishPg(Database &db, const QString &sql)
 {
-    QString error;
+    PGconn *conn = pgOf(db);
+    std::optional<DbError> error;
     while (PGresult *r = PQgetResult(conn)) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && !error)
+            error = pgFailure(db, r, sql);
         PQclear(r);
     }
-    if (!error.isEmpty())
-        throw DbError(error);
+    if (error)
+        throw *error;
 }
 
 // ---- backup ----
@@ -617,11 +670,12 @@ void backupSqlitePages(Database &db, const QString &tmp)
     out.open(tmp, false);
     sqlite3_backup *b = sqlite3_backup_init(out.handle(), "main", sqliteOf(db), "main");
     if (!b)
-        throw DbError(out.error());
+        throw out.failure();
     const int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
+    // The copy is the archive's alone: a lock not given is the account set's; the rest is the copy's.
     if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+        throw LiteFailure(QString::fromUtf8(sqlite3_errstr(rc)), rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? sqliteOf(db) : out.handle(), rc);
     // An archive is a plain file, whatever journal the account set keeps.
     out.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     out.exec(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -721,14 +775,15 @@ void backupPostgres(Database &db, const QString &tmp)
             }
             Stmt ins(h, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, columnList(cols), marks.join(QLatin1Char(','))));
             const QByteArray copy = QStringLiteral("COPY %1 (%2) TO STDOUT").arg(t.name, columnList(cols)).toUtf8();
+            const QString read = QStringLiteral("select %1 from %2").arg(columnList(cols), t.name);
             PGresult *r = PQexec(conn, copy.constData());
-            const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
-            const QString startError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            PQclear(r);
-            if (!started) {
+            if (PQresultStatus(r) != PGRES_COPY_OUT) {
+                const DbError failed = pgFailure(db, r, read);
+                PQclear(r);
                 drainPg(conn);
-                throw DbError(startError.isEmpty() ? pgError(conn) : startError);
+                throw failed;
             }
+            PQclear(r);
             std::vector<std::string> fields(cols.size());
             try {
                 for (;;) {
@@ -737,7 +792,7 @@ void backupPostgres(Database &db, const QString &tmp)
                     if (n == -1)
                         break;
                     if (n < 0)
-                        throw DbError(pgError(conn));
+                        throw pgFailure(db, nullptr, read);
                     const char *p = buf, *end = buf + n;
                     if (end > p && end[-1] == '\n')
                         --end;
@@ -774,7 +829,7 @@ void backupPostgres(Database &db, const QString &tmp)
                     ins.step();
                     ins.reset();
                 }
-                finishPg(conn);
+                finishPg(db, read);
             } catch (...) {
                 // Passed on once the server's copy stream is drained.
                 drainPg(conn);
@@ -827,11 +882,12 @@ void restoreSqlitePages(Lite &in, Database &db)
     sqlite3 *dst = sqliteOf(db);
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", in.handle(), "main");
     if (!b)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(dst)));
+        throw LiteFailure(QString::fromUtf8(sqlite3_errmsg(dst)), dst, sqlite3_errcode(dst));
     const int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
+    // The archive was read whole when it was verified: what fails now is the account set's writing.
     if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)));
+        throw LiteFailure(QString::fromUtf8(sqlite3_errstr(rc)), dst, rc);
     db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(kManifest)));
 }
 
@@ -909,18 +965,19 @@ void restorePostgres(Lite &in, Database &db)
         const QList<const Column *> cols = presentColumns(t, liteColumns(h, QStringLiteral("main"), t.name));
         Stmt sel(h, QStringLiteral("SELECT %1 FROM %2").arg(columnList(cols), t.name));
         const QByteArray copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.name, columnList(cols)).toUtf8();
+        const QString insert = QStringLiteral("insert into %1 (%2)").arg(t.name, columnList(cols));
         PGresult *r = PQexec(conn, copy.constData());
-        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
-        const QString startError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        if (!started) {
+        if (PQresultStatus(r) != PGRES_COPY_IN) {
+            const DbError failed = pgFailure(db, r, insert);
+            PQclear(r);
             drainPg(conn);
-            throw DbError(startError.isEmpty() ? pgError(conn) : startError);
+            throw failed;
         }
+        PQclear(r);
         try {
             auto flush = [&] {
                 if (!buf.empty() && PQputCopyData(conn, buf.data(), int(buf.size())) != 1)
-                    throw DbError(pgError(conn));
+                    throw pgFailure(db, nullptr, insert);
                 buf.clear();
             };
             sqlite3_stmt *st = sel.get();
@@ -961,8 +1018,8 @@ void restorePostgres(Lite &in, Database &db)
             }
             flush();
             if (PQputCopyEnd(conn, nullptr) != 1)
-                throw DbError(pgError(conn));
-            finishPg(conn);
+                throw pgFailure(db, nullptr, insert);
+            finishPg(db, insert);
         } catch (...) {
             // Passed on once the copy is ended and the stream drained.
             buf.clear();
@@ -1021,6 +1078,10 @@ void backup(Database &db, const QString &path)
         else
             backupPostgres(db, tmp);
         publish(tmp, path);
+    } catch (const LiteFailure &e) {
+        // No half-written backup stays.
+        QFile::remove(tmp);
+        throw toldFailure(e, db, path, true);
     } catch (...) {
         // Passed on; no half-written backup stays.
         QFile::remove(tmp);
@@ -1048,10 +1109,14 @@ void VerifiedArchive::restoreInto(Database &db)
         throw DbError(QStringLiteral("数据库连接没有打开!"));
     if (db.inTransaction())
         throw DbError(QStringLiteral("事务已经开始!"));
-    if (db.engine() == Engine::Sqlite)
-        restoreSqlite(d->in, d->pageSize, d->path, db);
-    else
-        restorePostgres(d->in, db);
+    try {
+        if (db.engine() == Engine::Sqlite)
+            restoreSqlite(d->in, d->pageSize, d->path, db);
+        else
+            restorePostgres(d->in, db);
+    } catch (const LiteFailure &e) {
+        throw toldFailure(e, db, d->path, false);
+    }
 }
 
 void restore(const QString &path, Database &db)

@@ -341,13 +341,14 @@ private slots:
             QVERIFY(db.open(s.server, a));
             QCOMPARE(db.scalar(QStringLiteral("select dwmc from sp_dwb")).toString(), QStringLiteral("箱"));
         }
-        // A .bak that does not exist fails as a restore.
+        // A .bak that does not exist fails as a restore, its cause below.
         dialogs.shown.clear();
         dialogs.answers = {true};
         dialogs.files = {dir + QStringLiteral("none.bak")};
         w.button(QStringLiteral("restore"))->click();
-        QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kRestoreFailed}));
-        // A damaged one is named as no valid archive, and the restore ends as failed.
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{text::kRestoreQuestion, text::kRestoreFailed + QStringLiteral("\n文件 %1 不存在!").arg(dir + QStringLiteral("none.bak"))}));
+        // A damaged one: the restore failed, as no valid archive.
         QFile damaged(dir + QStringLiteral("damaged.BAK"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray("SQLite format 3\0", 16) + QByteArray(8192, 'x'));
@@ -356,7 +357,7 @@ private slots:
         dialogs.answers = {true};
         dialogs.files = {dir + QStringLiteral("damaged.BAK")};
         w.button(QStringLiteral("restore"))->click();
-        QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kInvalidFile, text::kRestoreFailed}));
+        QCOMPARE(dialogs.texts(), (QStringList{text::kRestoreQuestion, text::kRestoreFailed + QLatin1Char('\n') + text::kInvalidFile}));
     }
 
     // A name typed into the restore dialog's file name box without ".BAK" reaches the restore, which

@@ -2,7 +2,7 @@
 // login and lists the texts shown, word for word. The owner's rows run on both engines; on PostgreSQL
 // the office's role under the README's grants (whose refusals end no session and change nothing) and
 // a member of the owner's role (GRANT sa TO clerk, which may do every job of the owner) have rows too.
-// {login}, {set}, {owner} and {keeper} stand for the names the run makes.
+// {login}, {set}, {owner}, {keeper} and {dir} (the folder of the files) stand for the names the run makes.
 
 #include "fixture.h"
 #include "holder.h"
@@ -108,7 +108,9 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected");
-        const QString failedRestore = QStringLiteral("恢复账套失败!");
+        // A failure's message: the result, and below it the cause.
+        const QString failedBackup = QStringLiteral("备份账套失败!\n");
+        const QString failedRestore = QStringLiteral("恢复账套失败!\n");
         auto row = [](const char *name, const char *login, const char *action, const QStringList &expected) {
             QTest::newRow(name) << QString::fromLatin1(login) << QString::fromLatin1(action) << expected;
         };
@@ -116,12 +118,14 @@ private slots:
         row("owner answers no to the backup", "owner", "backup no", {kBackupQuestion});
         row("owner keeps the file backed up before", "owner", "backup keep file",
             {kBackupQuestion, QStringLiteral("这个文件名已经存在,要覆盖吗?")});
-        row("owner backs up a set whose database is gone", "owner", "backup gone", {kBackupQuestion, QStringLiteral("备份账套失败!")});
+        row("owner backs up a set whose database is gone", "owner", "backup gone",
+            {kBackupQuestion, failedBackup + QStringLiteral("数据库 {set} 不存在!")});
         row("owner restores", "owner", "restore", {kRestoreQuestion, QStringLiteral("恢复账套成功!")});
         row("owner restores a name without its file", "owner", "restore no file", {kRestoreQuestion, QStringLiteral("不是有效的账套文件!")});
         row("owner restores a damaged file", "owner", "restore damaged",
-            {kRestoreQuestion, QStringLiteral("不是有效的账套文件!"), failedRestore});
-        row("owner restores a .bak that is not there", "owner", "restore missing bak", {kRestoreQuestion, failedRestore});
+            {kRestoreQuestion, failedRestore + QStringLiteral("不是有效的账套文件!")});
+        row("owner restores a .bak that is not there", "owner", "restore missing bak",
+            {kRestoreQuestion, failedRestore + QStringLiteral("文件 {dir}/none.bak 不存在!")});
         row("owner deletes", "owner", "delete", {kDeleteQuestion});
         row("owner's list is empty", "owner", "empty list",
             {QStringLiteral("没有要修改的账套!"), QStringLiteral("没有要删除的账套!"), QStringLiteral("没有要备份的账套!"),
@@ -138,7 +142,7 @@ private slots:
         row("owner modifies to no name", "owner", "modify no name", {QStringLiteral("账套名称不能为空!")});
         if (!kvtest::wantsPostgres()) {
             row("owner restores a set another program holds", "owner", "restore held",
-                {kRestoreQuestion, QStringLiteral("这个账套正在被其他程序使用,请先退出使用它的程序!"), failedRestore});
+                {kRestoreQuestion, failedRestore + QStringLiteral("这个账套正在被其他程序使用,请先退出使用它的程序!")});
             row("owner deletes a set another program holds", "owner", "delete held",
                 {kDeleteQuestion, QStringLiteral("这个账套正在被其他程序使用,请先退出使用它的程序!")});
             return;
@@ -147,14 +151,12 @@ private slots:
         row("office backs up", "office", "backup", {kBackupQuestion, QStringLiteral("备份账套成功!")});
         row("office backs up without the grant on the numbering", "office", "backup no sequences",
             {kBackupQuestion,
-             QStringLiteral("登录名{login}没有序列public.sp_czrzb_id_seq的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!"),
-             QStringLiteral("备份账套失败!")});
+             failedBackup + QStringLiteral("登录名{login}没有序列public.sp_czrzb_id_seq的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")});
         row("office deletes", "office", "delete",
             {kDeleteQuestion, QStringLiteral("登录名{login}不是数据库{set}的所有者,不能删除它,所以没有删除任何数据,请用账套的所有者登录后再删除!")});
         row("office restores", "office", "restore",
             {kRestoreQuestion,
-             QStringLiteral("登录名{login}不是数据库{set}的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!"),
-             failedRestore});
+             failedRestore + QStringLiteral("登录名{login}不是数据库{set}的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")});
         row("office modifies", "office", "modify",
             {QStringLiteral("登录名{login}没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")});
         // A member of the owner's role does the owner's jobs; the set stays the owner's.
@@ -166,8 +168,7 @@ private slots:
         // The owner whose CREATE on the schema another role took away: the right and who grants it.
         row("owner restores without CREATE on the schema", "owner", "restore no create",
             {kRestoreQuestion,
-             QStringLiteral("登录名{owner}没有模式public的CREATE权限,所以没有恢复任何数据,请模式public的所有者{keeper}授予{owner}这个权限!"),
-             failedRestore});
+             failedRestore + QStringLiteral("登录名{owner}没有模式public的CREATE权限,所以没有恢复任何数据,请模式public的所有者{keeper}授予{owner}这个权限!")});
     }
     void messages()
     {
@@ -231,7 +232,8 @@ private slots:
                 t.replace(QStringLiteral("{login}"), second ? second->name() : owner)
                     .replace(QStringLiteral("{set}"), a.toLower())
                     .replace(QStringLiteral("{owner}"), owner)
-                    .replace(QStringLiteral("{keeper}"), keeper);
+                    .replace(QStringLiteral("{keeper}"), keeper)
+                    .replace(QStringLiteral("{dir}"), QFileInfo(good).absolutePath());
             return texts;
         };
         expected = literal(expected);
@@ -421,7 +423,7 @@ private slots:
                 }
             const QString bak = s.tempPath(QStringLiteral("owner.BAK"));
             const Outcome backedUp = runBackup(s.server, set, bak);
-            QVERIFY2(backedUp.ok, qPrintable(backedUp.reason));
+            QVERIFY2(backedUp.ok, qPrintable(backedUp.message));
             QCOMPARE(backedUp.message, QStringLiteral("备份账套成功!"));
             QVERIFY(archive::isArchive(bak));
         }

@@ -267,8 +267,7 @@ private slots:
             QVERIFY(accountsets::embeddedInUse(s.server, a));
             const Outcome o = runRestore(s.server, a, bak);
             QVERIFY(!o.ok);
-            QCOMPARE(o.reason, accountsets::kInUseText);
-            QCOMPARE(o.message, text::kRestoreFailed);
+            QCOMPARE(o.message.split(QLatin1Char('\n')), (QStringList{text::kRestoreFailed, accountsets::kInUseText}));
             QVERIFY_THROWS_EXCEPTION(accountsets::InUse, accountsets::remove(s.master, a));
             QVERIFY(accountsets::databaseExists(s.master, a));
             QVERIFY(listed(s.master, a, QStringLiteral("用") + a));
@@ -327,7 +326,7 @@ private slots:
         };
         QCOMPARE(sessions(), 2);
         const Outcome o = runRestore(s.server, a, bak);
-        QVERIFY2(o.ok, qPrintable(o.reason + QLatin1Char(' ') + o.message));
+        QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(o.message, QStringLiteral("恢复账套成功!"));
         QVERIFY2(!idle.ping(), "the idle session of the other role was left");
         QVERIFY2(!busy.ping(), "the session inside a transaction was left");
@@ -461,8 +460,9 @@ private slots:
         const Outcome r = runRestore(s.server, a, bak);
         QCOMPARE(r.message, text::kRestoreDone);
         QCOMPARE(fingerprint(s.server, a), saved);
-        // A .bak path that does not exist fails as a restore.
-        QCOMPARE(runRestore(s.server, a, s.tempPath(QStringLiteral("none.bak"))).message, text::kRestoreFailed);
+        // A .bak path that does not exist fails as a restore, and says so.
+        QCOMPARE(runRestore(s.server, a, s.tempPath(QStringLiteral("none.bak"))).message.split(QLatin1Char('\n')),
+                 (QStringList{text::kRestoreFailed, QStringLiteral("文件 %1 不存在!").arg(s.tempPath(QStringLiteral("none.bak")))}));
         QCOMPARE(fingerprint(s.server, a), saved);
         // The set keeps working after a restore: a new row is written and read back.
         addUnit(s.server, a, QStringLiteral("盒"));
@@ -565,8 +565,7 @@ private slots:
         const QByteArray stored = storedState(s.server, a);
         const Outcome o = runRestore(s.server, a, bad);
         QVERIFY(!o.ok);
-        QCOMPARE(o.reason, text::kInvalidFile);
-        QCOMPARE(o.message, text::kRestoreFailed);
+        QCOMPARE(o.message.split(QLatin1Char('\n')), (QStringList{text::kRestoreFailed, text::kInvalidFile}));
         QVERIFY(storedState(s.server, a) == stored);  // byte for byte
         QCOMPARE(fingerprint(s.server, a), before);
         QVERIFY_THROWS_EXCEPTION(archive::InvalidArchive, [&] {
@@ -575,6 +574,62 @@ private slots:
             archive::restore(bad, db);
         }());
         QCOMPARE(fingerprint(s.server, a), before);
+    }
+
+    // A backup or restore that fails on the way says the result and, below it, why: the backup's
+    // file cannot be written, the login may not connect to the set. Nothing changes: the set stays as
+    // it was, and no backup file, whole or half-written, is left.
+    void failuresSayTheirCause_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("backup into a folder that is not there") << "backup" << "no folder";
+        QTest::newRow("backup onto the name of a folder") << "backup" << "folder";
+        QTest::newRow("backup of a set the login may not connect to") << "backup" << "no connect";
+        QTest::newRow("restore into a set the login may not connect to") << "restore" << "no connect";
+    }
+    void failuresSayTheirCause()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, fault);
+        KV_TEST_SERVER(s);
+        const bool noConnect = fault == QLatin1String("no connect");
+        if (noConnect && s.server.engine != Engine::Postgres)
+            QSKIP("the embedded server has no logins");
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("因") + a);
+        addUnit(s.server, a, QStringLiteral("箱"));
+        const QString good = s.tempPath(QStringLiteral("good.BAK"));
+        QVERIFY(runBackup(s.server, a, good).ok);
+        addUnit(s.server, a, QStringLiteral("桶"));  // what a restore would take away
+        const QByteArray stored = storedState(s.server, a);
+
+        QString path = s.tempPath(QStringLiteral("out.BAK"));
+        QString cause;
+        const QString grants = QStringLiteral("ON DATABASE %1 %2 PUBLIC, %3").arg(a.toLower());
+        if (fault == QLatin1String("no folder")) {
+            path = s.tempPath(QStringLiteral("gone/out.BAK"));
+            cause = QStringLiteral("无法写入文件 %1,文件夹 %2 不存在!").arg(path, s.tempPath(QStringLiteral("gone")));
+        } else if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+            cause = QStringLiteral("无法写入文件 %1!").arg(path);
+        } else {
+            s.master.exec(QStringLiteral("REVOKE CONNECT ") + grants.arg(QStringLiteral("FROM"), quoteIdentifier(s.server.login)));
+            cause = QStringLiteral("登录名%1没有连接数据库%2的权限,请数据库管理员授予权限!").arg(s.server.login, a);
+        }
+        const bool backup = job == QLatin1String("backup");
+        const Outcome o = backup ? runBackup(s.server, a, path) : runRestore(s.server, a, good);
+        if (noConnect)
+            s.master.exec(QStringLiteral("GRANT CONNECT ") + grants.arg(QStringLiteral("TO"), quoteIdentifier(s.server.login)));
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message.split(QLatin1Char('\n')), (QStringList{backup ? text::kBackupFailed : text::kRestoreFailed, cause}));
+        QVERIFY(storedState(s.server, a) == stored);
+        if (fault == QLatin1String("folder"))
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        else
+            QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(s.tempPath(QStringLiteral("gone"))));
+        QCOMPARE(QDir(s.tempPath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("good.BAK")});
     }
 
     void backupKeepsOldFileUntilDone()
@@ -587,7 +642,7 @@ private slots:
         // A backup that fails (its database is gone) leaves the old file as it was and no other file.
         const QString gone = s.newName();
         const Outcome failed = runBackup(s.server, gone, bak);
-        QCOMPARE(failed.message, text::kBackupFailed);
+        QCOMPARE(failed.message.split(QLatin1Char('\n')), (QStringList{text::kBackupFailed, QStringLiteral("数据库 %1 不存在!").arg(gone)}));
         QCOMPARE(readAll(bak), QByteArray("the old backup"));
         QCOMPARE(QDir(QFileInfo(bak).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep")),
                  QStringList{QStringLiteral("keep.BAK")});

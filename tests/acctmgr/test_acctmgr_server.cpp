@@ -290,6 +290,42 @@ private slots:
         accountsets::remove(*w->connection(), base);
     }
 
+    // A backup or restore whose own connection meets the stopped server (the window's connection
+    // still stood when it began): the result, and below it the lost connection. No backup file is
+    // left, and once the server is back the set is as it was.
+    void backupAndRestoreMeetTheStoppedServer_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("backup") << true;
+        QTest::newRow("restore") << false;
+    }
+    void backupAndRestoreMeetTheStoppedServer()
+    {
+        QFETCH(bool, backup);
+        auto w = mainWindow();
+        QVERIFY(w);
+        const ServerAddress sa = cluster().address(QStringLiteral("sa"), kSaPassword);
+        const QString base = QStringLiteral("b") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        accountsets::create(*w->connection(), {base, QStringLiteral("断开") + base, QString()}, kvtest::TestServer::templateFile());
+        const QString good = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
+        QCOMPARE(runBackup(sa, base, good).message, text::kBackupDone);
+        QVERIFY(!sql(QStringLiteral("insert into sp_dwb (dwmc) values ('箱')"), base.toLower()).isNull());
+        const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
+        const QString out = m_home.path() + QLatin1Char('/') + base + QStringLiteral("-out.BAK");
+
+        QVERIFY2(cluster().stop(), qPrintable(cluster().lastOutput()));
+        const Outcome o = backup ? runBackup(sa, base, out) : runRestore(sa, base, good);
+        QVERIFY2(cluster().start(), qPrintable(cluster().lastOutput()));
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message.split(QLatin1Char('\n')),
+                 (QStringList{backup ? text::kBackupFailed : text::kRestoreFailed, QStringLiteral("与数据库服务器的连接已经中断!")}));
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(QDir(m_home.path()).entryList({QLatin1Char('.') + base + QLatin1Char('*')}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
+        QVERIFY(reconnectIfLost(*w->connection()));
+        accountsets::remove(*w->connection(), base);
+    }
+
     // A second login role that nobody gave rights on the account-set list: the list exists, so
     // nothing is created; the login says that the role may not read it. Once granted, it gets in.
     void roleWithoutRightsOnTheList()
@@ -419,10 +455,9 @@ private slots:
         QVERIFY(!sql(QStringLiteral("GRANT pg_signal_backend TO sa")).isNull());
         QCOMPARE(dialogs.texts(),
                  (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
-                              QStringLiteral("数据库%1上有登录名desk的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
+                              QStringLiteral("恢复账套失败!\n数据库%1上有登录名desk的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
                                              "请数据库管理员授予sa pg_signal_backend权限!")
-                                  .arg(base.toLower(), desk.scalar(QStringLiteral("select pg_backend_pid()")).toString()),
-                              QStringLiteral("恢复账套失败!")}));
+                                  .arg(base.toLower(), desk.scalar(QStringLiteral("select pg_backend_pid()")).toString())}));
         QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
         dialogs.shown.clear();
 
@@ -434,9 +469,8 @@ private slots:
         w->button(QStringLiteral("restore"))->click();
         QCOMPARE(dialogs.texts(),
                  (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
-                              QStringLiteral("数据库%1上有超级用户postgres的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
-                                             "请先让这个会话退出后再恢复!").arg(base.toLower(), pid),
-                              QStringLiteral("恢复账套失败!")}));
+                              QStringLiteral("恢复账套失败!\n数据库%1上有超级用户postgres的会话(进程号%2),登录名sa不能结束它,所以没有恢复任何数据,"
+                                             "请先让这个会话退出后再恢复!").arg(base.toLower(), pid)}));
         dialogs.shown.clear();
         dialogs.answers = {true};
         w->button(QStringLiteral("delete"))->click();
