@@ -1,5 +1,6 @@
 #include "mmxg_frm.h"
 
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/admin/formkit.h"
@@ -15,6 +16,8 @@
 namespace kv::admin {
 
 namespace {
+const QString kPasswordFailed = QStringLiteral("保存数据时出现错误!");
+
 QLineEdit *addField(QGridLayout *grid, QWidget *parent, const QString &caption, bool masked, bool readOnly)
 {
     auto *e = new QLineEdit(parent);
@@ -62,8 +65,11 @@ Tsp_mmxg_frm::Tsp_mmxg_frm(Database &db, QWidget *parent) : QDialog(parent), m_d
 
 void Tsp_mmxg_frm::confirmChange()
 {
-    const PasswordResult r = changeOwnPassword(m_db, CurrentUser.czybh, oldPassword->text(), newPassword->text(),
-                                               confirm->text());
+    PasswordResult r;
+    // A failed read or write is told here; the dialog stays with what was typed.
+    if (!guarded(this, [&] { r = changeOwnPassword(m_db, CurrentUser.czybh, oldPassword->text(), newPassword->text(), confirm->text()); },
+                 kPasswordFailed))
+        return;
     if (r.focusOld)
         oldPassword->setFocus();
     if (finish(r, this))
@@ -94,7 +100,11 @@ Tsp_mmxg03_frm::Tsp_mmxg03_frm(Database &db, const QString &czybh, const QString
 
 void Tsp_mmxg03_frm::confirmChange()
 {
-    if (finish(setPasswordByAdministrator(m_db, number->text(), newPassword->text(), confirm->text()), this))
+    PasswordResult r;
+    if (!guarded(this, [&] { r = setPasswordByAdministrator(m_db, number->text(), newPassword->text(), confirm->text()); },
+                 kPasswordFailed))
+        return;
+    if (finish(r, this))
         accept();
 }
 

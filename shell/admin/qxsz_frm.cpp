@@ -498,7 +498,7 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
                                            QStringList{QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"),
                                                        QStringLiteral("rybm"), QStringLiteral("ryzw"), QStringLiteral("ryty"),
                                                        QStringLiteral("rybz")});
-    m_rows->open({QStringLiteral("select * from sp_ryb where ryty <> ? order by %1, %2 limit 100").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {QStringLiteral("Y")}});
+    loadStaff({QStringLiteral("select * from sp_ryb where ryty <> ? order by %1, %2 limit 100").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {QStringLiteral("Y")}});
 
     // Department tree: the root "0000" is not stored; a node's parent is its code without the last four digits.
     auto *root = new QTreeWidgetItem(deptTree, {QStringLiteral("部门信息")});
@@ -543,9 +543,19 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
 
 Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
 
+void Tsp_ryselect02_frm::loadStaff(const SqlText &q)
+{
+    // A failed read leaves the list empty and is told; the picker stays open.
+    try {
+        m_rows->open(q);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载人员信息时出现错误!"), e, this);
+    }
+}
+
 void Tsp_ryselect02_frm::reloadAll()
 {
-    m_rows->open({QStringLiteral("select * from sp_ryb order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {}});
+    loadStaff({QStringLiteral("select * from sp_ryb order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {}});
     if (deptTree->topLevelItemCount() > 0)
         deptTree->setCurrentItem(deptTree->topLevelItem(0));
 }
@@ -572,7 +582,7 @@ void Tsp_ryselect02_frm::filter()
     QString sql = QStringLiteral("select * from sp_ryb ");
     if (!conds.isEmpty())
         sql += QStringLiteral("where ") + conds.join(QStringLiteral(" and ")) + QLatin1Char(' ');
-    m_rows->open({sql + QStringLiteral("order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), params});
+    loadStaff({sql + QStringLiteral("order by %1, %2").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), params});
 }
 
 namespace {

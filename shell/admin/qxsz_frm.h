@@ -105,6 +105,7 @@ public:
     QPushButton *allButton, *addButton, *modifyButton, *deleteButton, *chooseButton, *findButton, *quitButton;
 
     GridDataset &rows() { return *m_rows; }
+    void loadStaff(const SqlText &q);
     void reloadAll();
     void filter();
     void choose();
