@@ -37,30 +37,6 @@ enum class Failure {
     Gone,      // the connection closed; on PostgreSQL the session ended by the server
 };
 
-// Failures that still escape, made known here until the screens that let them out catch them: the
-// form's class and the control as the sweep names it (the control and all it opens). Empty once
-// those screens are mended.
-const QList<QPair<QString, QString>> &knownEscapes()
-{
-    static const QList<QPair<QString, QString>> known = [] {
-        QList<QPair<QString, QString>> k;
-        // The document lists' 设置 dialog, opening and its boxes.
-        for (const char *list : {"Tsp_cgddgl_frm", "Tsp_cghhgl_frm", "Tsp_cgsqgl_frm", "Tsp_cgthgl_frm", "Tsp_cgzhgl_frm",
-                                 "Tsp_hzdgl_frm", "Tsp_jcdgl_frm", "Tsp_jcghdgl_frm", "Tsp_jrdgl_frm", "Tsp_jrghdgl_frm",
-                                 "Tsp_lydgl_frm", "Tsp_lyghdgl_frm", "Tsp_spbsgl_frm", "Tsp_spbygl_frm", "Tsp_spckgl_frm",
-                                 "Tsp_spdbgl_frm", "Tsp_sppdgl_frm", "Tsp_sprkgl_frm", "Tsp_xschgl_frm", "Tsp_xsddgl_frm",
-                                 "Tsp_xshhgl_frm", "Tsp_xsthgl_frm", "Tsp_zsdgl_frm"})
-            k.append({QString::fromLatin1(list), QStringLiteral("QToolButton SpeedButton12 \"设置H\"")});
-        // The staff list's 添加 dialog: the name's suggestions and the save.
-        k.append({QStringLiteral("Tsp_ry_frm"), QStringLiteral("QToolButton \"添加N\" › QLineEdit")});
-        k.append({QStringLiteral("Tsp_ry_frm"), QStringLiteral("QToolButton \"添加N\" › QPushButton \"确定Y\"")});
-        // The operation log's 查询: its operator picker.
-        k.append({QStringLiteral("Tsp_czrz_frm"), QStringLiteral("QPushButton \"查询F\" › QPushButton \"▼\"")});
-        return k;
-    }();
-    return known;
-}
-
 // The tables broken for the failed reads, each with its key and the third row's key; a few rows of
 // each are seeded so that there is a third.
 struct Broken {
@@ -389,14 +365,7 @@ private slots:
                 act(QStringLiteral("close"), [this] { m_on.main->mdiArea()->closeAllSubWindows(); }, 0);
             }
         }
-        QStringList faults = m_stuck;
-        for (const QString &e : std::as_const(m_escapes)) {
-            bool known = false;
-            for (const auto &[form, control] : knownEscapes())
-                known = known || (form == className && e.startsWith(className + QStringLiteral(" › ") + control));
-            if (!known)
-                faults << e;
-        }
+        const QStringList faults = m_stuck + m_escapes;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
