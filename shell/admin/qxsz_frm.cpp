@@ -291,10 +291,13 @@ void Tsp_qxsz_frm::setRoleEditing(bool on)
 
 void Tsp_qxsz_frm::addOperator()
 {
-    // Opened over this form, on its screen.
-    if (!m_picker)
-        m_picker = new Tsp_ryselect02_frm(m_db, this, this);
-    m_picker->exec();
+    // Opened over this form, on its screen. A picker that cannot read its staff says so; this form
+    // stays as it was.
+    guarded(this, [this] {
+        if (!m_picker)
+            m_picker = new Tsp_ryselect02_frm(m_db, this, this);
+        m_picker->exec();
+    });
 }
 
 void Tsp_qxsz_frm::operatorAdded(const QString &czybh, const QString &czyxm)
@@ -498,7 +501,8 @@ Tsp_ryselect02_frm::Tsp_ryselect02_frm(Database &db, Tsp_qxsz_frm *editor, QWidg
                                            QStringList{QStringLiteral("rybh"), QStringLiteral("ryxm"), QStringLiteral("bmbh"),
                                                        QStringLiteral("rybm"), QStringLiteral("ryzw"), QStringLiteral("ryty"),
                                                        QStringLiteral("rybz")});
-    loadStaff({QStringLiteral("select * from sp_ryb where ryty <> ? order by %1, %2 limit 100").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {QStringLiteral("Y")}});
+    // A read that fails here fails the opening, which its opener tells once.
+    m_rows->open({QStringLiteral("select * from sp_ryb where ryty <> ? order by %1, %2 limit 100").arg(SqlDialect::ciOrder(QStringLiteral("rybm")), SqlDialect::ciOrder(QStringLiteral("ryxm"))), {QStringLiteral("Y")}});
 
     // Department tree: the root "0000" is not stored; a node's parent is its code without the last four digits.
     auto *root = new QTreeWidgetItem(deptTree, {QStringLiteral("部门信息")});
@@ -545,7 +549,7 @@ Tsp_ryselect02_frm::~Tsp_ryselect02_frm() = default;
 
 void Tsp_ryselect02_frm::loadStaff(const SqlText &q)
 {
-    // A failed read leaves the list empty and is told; the picker stays open.
+    // 全部 or a filter whose read fails leaves the list empty and is told; the picker stays open.
     try {
         m_rows->open(q);
     } catch (const DbError &e) {
