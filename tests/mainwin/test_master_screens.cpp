@@ -24,6 +24,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include "modaldialog.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -113,31 +115,6 @@ QString quantityRoomUnused(ListGrid *stock)
     return QString();
 }
 
-// Runs `act` on the next modal dialog once it is the active window, then closes it; `open` starts
-// it (and returns when it closes).
-bool duringModal(const std::function<void()> &open, const std::function<void(QDialog *)> &act)
-{
-    QWidget *before = QApplication::activeModalWidget();
-    bool acted = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!d || d == before || QApplication::activeWindow() != d)
-            return;
-        poll.stop();
-        act(d);
-        acted = true;
-        d->reject();
-    });
-    poll.start(20);
-    QTimer::singleShot(30000, &poll, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != before)
-            d->reject();
-    });
-    open();
-    return acted;
-}
-
 } // namespace
 
 class TestMasterScreens : public QObject {
@@ -195,7 +172,7 @@ private slots:
         } else {
             CallerCode.CallerCode[0] = 0;
             Tsp_spselect_frm dlg(SessionDb(), m_on.main.get());
-            QVERIFY(duringModal([&] { dlg.exec(); }, [&](QDialog *) {
+            QVERIFY(kvtest::duringModal([&] { dlg.exec(); }, [&](QDialog *) {
                 QCoreApplication::processEvents();
                 dlg.grab().save(png);
                 why = quantitiesUnseen(dlg.stockGrid());
@@ -232,12 +209,12 @@ private slots:
             auto *list = qobject_cast<partners::Tsp_wldw_frm *>(sub->widget());
             QVERIFY(list);
             for (QToolButton *b : {list->addButton, list->modifyButton})
-                QVERIFY(duringModal([b] { b->click(); }, walkDialog));
+                QVERIFY(kvtest::duringModal([b] { b->click(); }, walkDialog));
         } else {
             partners::Tsp_wldwselect_frm dlg(SessionDb(), m_on.main.get());
-            QVERIFY(duringModal([&] { dlg.exec(); }, [&](QDialog *) {
+            QVERIFY(kvtest::duringModal([&] { dlg.exec(); }, [&](QDialog *) {
                 for (QPushButton *b : {dlg.addButton, dlg.modifyButton})
-                    duringModal([b] { b->click(); }, walkDialog);
+                    kvtest::duringModal([b] { b->click(); }, walkDialog);
             }));
         }
         QCOMPARE(walked, 2);

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include "modaldialog.h"
+
 #include <QtTest>
 #include <functional>
 #include <limits>
@@ -91,32 +93,6 @@ void typeInto(QLineEdit *box, const QString &text)
     // Key by key, each with its text (an ideograph comes from the input method, not a key of its own).
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// Runs `act` inside the next modal dialog that `open` starts, then closes that dialog if it is
-// still there; false when no dialog came.
-bool inModal(const std::function<void()> &open, const std::function<void(QDialog *)> &act)
-{
-    QWidget *before = QApplication::activeModalWidget();
-    bool acted = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!d || d == before || QApplication::activeWindow() != d)
-            return;
-        poll.stop();
-        act(d);
-        acted = true;
-        if (d->isVisible())
-            d->reject();
-    });
-    poll.start(20);
-    QTimer::singleShot(30000, &poll, [&] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()); d && d != before)
-            d->reject();
-    });
-    open();
-    return acted;
 }
 
 QLineEdit *edit(QWidget *form, const char *name) { return form->findChild<QLineEdit *>(QString::fromLatin1(name)); }
@@ -201,7 +177,7 @@ const QHash<QString, Step> &steps()
               activate(&f);
               fail();
               Outcome o;
-              const bool came = inModal([&] { QTest::mouseClick(toolButton(&f, "SpeedButton1"), Qt::LeftButton); }, [&](QDialog *d) {
+              const bool came = kvtest::duringModal([&] { QTest::mouseClick(toolButton(&f, "SpeedButton1"), Qt::LeftButton); }, [&](QDialog *d) {
                   auto *picker = qobject_cast<Tsp_ckselect_frm *>(d);
                   if (!picker)
                       return;
@@ -237,7 +213,7 @@ Outcome operatorPicker(Database &db, const std::function<void()> &fail, Scripted
     activate(&list);
     fail();
     Outcome o;
-    const bool came = inModal([&] { QTest::mouseClick(list.findButton, Qt::LeftButton); }, [&](QDialog *d) {
+    const bool came = kvtest::duringModal([&] { QTest::mouseClick(list.findButton, Qt::LeftButton); }, [&](QDialog *d) {
         auto *find = qobject_cast<admin::Tsp_czrzfind_frm *>(d);
         if (!find)
             return;
