@@ -181,8 +181,27 @@ bool sameFolded(QStringView a, QStringView b)
     return i == a.size() && j == b.size();
 }
 
+namespace {
+
+// SQLite 3.38.0 up to 3.41.1 fill a join's Bloom filter on an expression index (every index on the
+// fold is one) with the wrong values, so the join drops rows that match whenever statistics, however
+// stale, lead the planner to the filter. Those releases' switches of the filter and of its early
+// checks, turned off on each connection to such a library.
+constexpr unsigned kBloomFilter = 0x00080000;
+constexpr unsigned kBloomPulldown = 0x00100000;
+
+bool bloomFilterLosesRows()
+{
+    const int version = sqlite3_libversion_number();
+    return version >= 3038000 && version < 3041002;
+}
+
+} // namespace
+
 bool registerSqliteFolds(sqlite3 *handle)
 {
+    if (handle && bloomFilterLosesRows())
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, handle, kBloomFilter | kBloomPulldown);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     return handle
         && sqlite3_create_function_v2(handle, "kv_fold", 1, flags, nullptr, foldTextSql, nullptr, nullptr, nullptr) == SQLITE_OK

@@ -35,7 +35,8 @@ inline constexpr char kNameCollationLocale[] = "zh-u-co-pinyin-kr-latn-ks-level2
 int compareNames(QStringView a, QStringView b);
 
 // Registers both folds and the collation on an SQLite connection, the folds deterministic and
-// innocuous (they build its indexes).
+// innocuous (they build its indexes), and keeps the connection's planner off a path on which the
+// linked SQLite (older than 3.41.2) loses rows of joins through those indexes.
 bool registerSqliteFolds(sqlite3 *handle);
 // CREATE OR REPLACE FUNCTION statements of both for a PostgreSQL database, and its collation.
 QStringList postgresFoldStatements();

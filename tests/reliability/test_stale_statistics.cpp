@@ -1,0 +1,250 @@
+// Planner statistics never change what a read returns on the embedded engine: an account set whose
+// statistics were taken when it held a few rows (an administrator's ANALYZE long ago, or an archive
+// that carried them in) gives every read that joins on folded codes the same rows as the same set
+// without statistics. One fixture, one table of the product's reads.
+#include "analysis/analysisquery.h"
+#include "schema/archive.h"
+#include "shell/session.h"
+#include "stock/docs/documentquery.h"
+#include "stock/family/documenttype.h"
+#include "stock/pickers/linepickerqueries.h"
+#include "stock/posting/stockposting.h"
+#include "stock/reports/reportqueries.h"
+#include "stock/views/stockviewqueries.h"
+#include "testdb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+using namespace kv;
+
+namespace {
+
+QString code(int n) { return QStringLiteral("G%1").arg(n, 3, 10, QLatin1Char('0')); }
+
+QDateTime day(int d) { return QDateTime(QDate(2025, 3, d), QTime(9, 0)); }
+
+void goods(Database &db, int n, const QString &name, double lower = 0, double upper = 0)
+{
+    db.exec("INSERT INTO sp_spb (spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, spkcxx, spkcsx, spcbj, spjj, spsj, spbz, spty) "
+            "VALUES (?, ?, ?, 'M3', '个', '01', '五金', ?, ?, 2, 2.5, 3, '', 'N')",
+            {code(n), name, QStringLiteral("69%1").arg(n), lower, upper});
+}
+
+// A stock-in (sprk) or a shipment (xsch) or a receipt (cgzh) with one line per goods.
+void document(Database &db, const QString &type, const QString &djbh, const QString &partner, const QString &sfsh, const QList<int> &lines)
+{
+    const bool stock = type == QLatin1String("sprk");
+    db.exec(stock ? QStringLiteral("INSERT INTO sp_sprkb (djbh, kdrq, czrq, wldwbh, wldwmc, sfsh, sfzf, ckbh, ckmc, rklb, ze) "
+                                   "VALUES (?, ?, ?, ?, '甲公司', ?, 'N', 'CK01', '仓库1', '采购入库', 0)")
+                  : QStringLiteral("INSERT INTO sp_%1b (djbh, kdrq, czrq, wldwbh, wldwmc, sfsh, sfzf, ze) VALUES (?, ?, ?, ?, '甲公司', ?, 'N', 0)").arg(type),
+            {djbh, day(10), day(10), partner, sfsh});
+    for (int n : lines) {
+        // Lines spell the code in lower case now and then, as a typed line may.
+        const QString spbh = n % 4 == 0 ? code(n).toLower() : code(n);
+        if (stock)
+            db.exec("INSERT INTO sp_sprkjlb (djbh, spbh, spmc, sl, dj, je, kcdw, kcsl) VALUES (?, ?, '', ?, 1, ?, '个', ?)", {djbh, spbh, n, n, n});
+        else
+            db.exec(QStringLiteral("INSERT INTO sp_%1jlb (djbh, spbh, spmc, sptxm, spgg, spdwmc, spflbh, spflmc, sl, dj, je, bz) "
+                                   "VALUES (?, ?, '', '', '', '个', '01', '', ?, 1, ?, '')").arg(type),
+                    {djbh, spbh, n, n * 3});
+    }
+}
+
+// The account set: a few goods with many rows about them when the statistics are taken (when
+// `analyze`), then most of its goods and the rows about them. The reads below search the later ones.
+void fill(Database &db, bool analyze)
+{
+    auto early = std::make_unique<Transaction>(db);
+    db.exec("INSERT INTO sp_dwb (dwmc) VALUES ('个'), ('箱')");
+    db.exec("INSERT INTO sp_wldwb (wldwbh, wldwmc) VALUES ('DW01', '甲公司'), ('DW02', '乙公司')");
+    for (int w = 1; w <= 10; ++w)
+        db.exec("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)", {QStringLiteral("CK%1").arg(w, 2, 10, QLatin1Char('0')), QStringLiteral("仓库%1").arg(w)});
+    goods(db, 1, QStringLiteral("螺丝"));
+    goods(db, 2, QStringLiteral("螺帽"));
+    db.exec("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) VALUES ('G001', '箱', 1, 12)");
+    for (int w = 1; w <= 10; ++w)
+        for (int n : {1, 2})
+            db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, 0)", {code(n), QStringLiteral("CK%1").arg(w, 2, 10, QLatin1Char('0')), w});
+    for (int i = 0; i < 30; ++i) {
+        db.exec("INSERT INTO sp_sp_khb (spbh, khbh, jydw, spdj, khlh, bz) VALUES ('G001', 'DW02', '个', 1, ?, '')", {QStringLiteral("K%1").arg(i)});
+        db.exec("INSERT INTO sp_sp_gysb (spbh, gysbh, jydw, spdj, gyslh, bz) VALUES ('G002', 'DW02', '个', 1, ?, '')", {QStringLiteral("S%1").arg(i)});
+    }
+    QList<int> screws;
+    for (int i = 0; i < 30; ++i)
+        screws << 1 + i % 2;
+    for (const char *type : {"sprk", "xsch", "cgzh"})
+        document(db, QString::fromLatin1(type), QStringLiteral("E-%1").arg(QLatin1String(type)), QStringLiteral("DW02"), QStringLiteral("Y"), screws);
+    early->commit();
+    if (analyze)
+        db.exec("ANALYZE");
+
+    Transaction later(db);
+
+    // Most goods came later: screws first, then the drinks the reads search.
+    for (int n = 3; n <= 60; ++n)
+        goods(db, n, QStringLiteral("螺钉%1").arg(n));
+    QList<int> drinks;
+    for (int n = 61; n <= 100; ++n) {
+        goods(db, n, QStringLiteral("饮料%1").arg(n), n % 3 ? 50 : 0, n % 5 ? 0 : 5);
+        drinks << n;
+    }
+    // 客户--商品关联 and 供应商--商品关联 of DW01: three drinks and a screw.
+    for (int n : {61, 71, 81, 1}) {
+        db.exec("INSERT INTO sp_sp_khb (spbh, khbh, jydw, spdj, khlh, bz) VALUES (?, 'DW01', '个', 4, ?, '')", {code(n), QStringLiteral("KL%1").arg(n)});
+        db.exec("INSERT INTO sp_sp_gysb (spbh, gysbh, jydw, spdj, gyslh, bz) VALUES (?, 'DW01', '箱', 9, ?, '')", {code(n), QStringLiteral("SL%1").arg(n)});
+    }
+    for (int n = 3; n <= 100; n += 2)
+        for (const char *w : {"CK01", "CK02"})
+            db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, 1)", {code(n), QString::fromLatin1(w), n});
+    document(db, QStringLiteral("sprk"), QStringLiteral("L-sprk"), QStringLiteral("DW01"), QStringLiteral("N"), drinks);
+    for (const char *type : {"xsch", "cgzh"})
+        document(db, QString::fromLatin1(type), QStringLiteral("L-%1").arg(QLatin1String(type)), QStringLiteral("DW01"), QStringLiteral("Y"), drinks);
+    later.commit();
+}
+
+int statisticsRows(Database &db)
+{
+    return db.tableExists(QStringLiteral("sqlite_stat1")) ? db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1")).toInt() : 0;
+}
+
+// Every row of a read, every column, in the read's order.
+QStringList rowsOf(Database &db, const QString &sql, const QVariantList &params)
+{
+    QStringList out;
+    for (const QVariantList &row : db.rows(sql, params)) {
+        QStringList values;
+        for (const QVariant &v : row)
+            values << (v.isNull() ? QStringLiteral("-") : v.toString());
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+using Read = std::function<QStringList(Database &)>;
+
+template <typename Q> Read reading(const std::function<Q(const SqlDialect &)> &build)
+{
+    return [build](Database &db) {
+        const Q q = build(db.dialect());
+        return rowsOf(db, q.sql, q.params);
+    };
+}
+
+const QString kDrink = QStringLiteral("饮料");
+
+QList<QPair<const char *, Read>> reads()
+{
+    using namespace stockviews;
+    const DocumentType &stockIn = DocumentTypes::get(QStringLiteral("sprk"));
+    const DocumentType &shipment = DocumentTypes::get(QStringLiteral("xsch"));
+    PartnerGoodsFilter byName;
+    byName.spmc = kDrink;
+    StockPickerCriteria picked;
+    picked.spmc = kDrink;
+    GoodsCriteria viewed;
+    viewed.spmc = kDrink;
+    BalanceCriteria balance;
+    balance.goods.spmc = kDrink;
+    balance.sfsh.clear();
+    balance.from = QDate(2025, 3, 1);
+    balance.to = QDate(2025, 3, 31);
+    ReportCriteria reported;
+    reported.spmc = kDrink;
+    reported.voided.clear();
+    DocumentCriteria documents;
+    documents.partnerCode = QStringLiteral("dw01");
+    auto analysis = [](analysis::Statement s) {
+        return [s](const SqlDialect &d) {
+            analysis::Conditions c(d);
+            c.contains(QStringLiteral("c.spmc"), kDrink);
+            return analysis::analysisStatement(s, c);
+        };
+    };
+    return {
+        {"customer picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::customer(), QStringLiteral("DW01"), byName, 0); })},
+        {"supplier picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::supplier(), QStringLiteral("DW01"), byName, 0); })},
+        {"stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::stockRowsFind(d, picked); })},
+        {"low-stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::lowStock(d, picked, 0); })},
+        {"stock on hand", reading<SqlText>([=](const SqlDialect &d) { return wholeStockQuery(d, 0, viewed); })},
+        {"stock per warehouse", reading<SqlText>([=](const SqlDialect &d) { return warehouseStockQuery(d, 0, viewed); })},
+        {"stock below its limit", reading<SqlText>([=](const SqlDialect &d) { return lowStockQuery(d, 0, viewed); })},
+        {"stock above its limit", reading<SqlText>([=](const SqlDialect &d) { return highStockQuery(d, 0, viewed); })},
+        {"stock balance sheet", reading<SqlText>([=](const SqlDialect &d) { return balanceQuery(d, balance); })},
+        {"document list", [&stockIn](Database &db) { return rowsOf(db, DocumentQuery::allSql(stockIn), {}); }},
+        {"document query", reading<DocumentQueryText>([=, &stockIn](const SqlDialect &d) {
+             DocumentCriteria c = documents;
+             c.dialect = &d;
+             return DocumentQuery::build(stockIn, d, c);
+         })},
+        {"stock-in summary report", reading<ReportSql>([=, &stockIn](const SqlDialect &d) { return ReportQueries::summary(stockIn, d, reported); })},
+        {"shipment monthly report", reading<ReportSql>([=, &shipment](const SqlDialect &d) {
+             return ReportQueries::monthly(shipment, d, QDate(2025, 3, 1), QString(), QString());
+         })},
+        {"goods sales summary", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesSummary))},
+        {"goods sales detail", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesDetail))},
+        {"purchase prices", reading<analysis::AnalysisSql>(analysis(analysis::Statement::PurchasePrices))},
+        // Posting joins the stock-in's lines to the stock rows: the stock afterwards.
+        {"posting", [&stockIn](Database &db) {
+             const QString refused = posting::StatusOperations(db, stockIn).apply(posting::Op::Audit, QStringLiteral("L-sprk"));
+             return QStringList{refused} + rowsOf(db, QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb ORDER BY spbh, ckbh"), {});
+         }},
+    };
+}
+
+} // namespace
+
+class TestStaleStatistics : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (kvtest::wantsPostgres())
+            QSKIP("the embedded engine's planner statistics");
+        CurrentUser = Tsp_user{QStringLiteral("00000"), QStringLiteral("管理员"), QString()};
+        SystemSettings = Tsp_sz();
+    }
+
+    void sameRows_data()
+    {
+        QTest::addColumn<int>("read");
+        QTest::addColumn<bool>("restored");
+        const auto all = reads();
+        for (int i = 0; i < all.size(); ++i) {
+            QTest::addRow("%s, analyzed early", all[i].first) << i << false;
+            QTest::addRow("%s, restored", all[i].first) << i << true;
+        }
+    }
+    void sameRows()
+    {
+        QFETCH(int, read);
+        QFETCH(bool, restored);
+        const Read r = reads().at(read).second;
+
+        KV_FRESH_ACCOUNT_SET(plain);
+        fill(plain.db(), false);
+        QCOMPARE(statisticsRows(plain.db()), 0);
+        const QStringList expected = r(plain.db());
+        QVERIFY(!expected.isEmpty());
+
+        KV_FRESH_ACCOUNT_SET(stale);
+        fill(stale.db(), true);
+        if (!restored) {
+            QVERIFY(statisticsRows(stale.db()) > 0);
+            QCOMPARE(r(stale.db()), expected);
+            return;
+        }
+        // An archive keeps the statistics tables of the set it was taken from, and a restore brings them in.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stale.BAK"));
+        archive::backup(stale.db(), path);
+        KV_FRESH_ACCOUNT_SET(target);
+        archive::restore(path, target.db());
+        QVERIFY(statisticsRows(target.db()) > 0);
+        QCOMPARE(r(target.db()), expected);
+    }
+};
+
+QTEST_MAIN(TestStaleStatistics)
+#include "test_stale_statistics.moc"
