@@ -52,11 +52,10 @@ void document(Database &db, const QString &type, const QString &djbh, const QStr
     }
 }
 
-// The account set: a few goods with many rows about them when the statistics are taken (when
-// `analyze`), then most of its goods and the rows about them. The reads below search the later ones.
-void fill(Database &db, bool analyze)
+// The account set when its statistics are taken: a few goods with many rows about them.
+void fewGoods(Database &db)
 {
-    auto early = std::make_unique<Transaction>(db);
+    Transaction t(db);
     db.exec("INSERT INTO sp_dwb (dwmc) VALUES ('个'), ('箱')");
     db.exec("INSERT INTO sp_wldwb (wldwbh, wldwmc) VALUES ('DW01', '甲公司'), ('DW02', '乙公司')");
     for (int w = 1; w <= 10; ++w)
@@ -76,13 +75,13 @@ void fill(Database &db, bool analyze)
         screws << 1 + i % 2;
     for (const char *type : {"sprk", "xsch", "cgzh"})
         document(db, QString::fromLatin1(type), QStringLiteral("E-%1").arg(QLatin1String(type)), QStringLiteral("DW02"), QStringLiteral("Y"), screws);
-    early->commit();
-    if (analyze)
-        db.exec("ANALYZE");
+    t.commit();
+}
 
-    Transaction later(db);
-
-    // Most goods came later: screws first, then the drinks the reads search.
+// Most of its goods and the rows about them, added later: screws first, then the drinks the reads search.
+void mostGoods(Database &db)
+{
+    Transaction t(db);
     for (int n = 3; n <= 60; ++n)
         goods(db, n, QStringLiteral("螺钉%1").arg(n));
     QList<int> drinks;
@@ -101,7 +100,16 @@ void fill(Database &db, bool analyze)
     document(db, QStringLiteral("sprk"), QStringLiteral("L-sprk"), QStringLiteral("DW01"), QStringLiteral("N"), drinks);
     for (const char *type : {"xsch", "cgzh"})
         document(db, QString::fromLatin1(type), QStringLiteral("L-%1").arg(QLatin1String(type)), QStringLiteral("DW01"), QStringLiteral("Y"), drinks);
-    later.commit();
+    t.commit();
+}
+
+// The account set, its statistics taken (when `analyze`) before most of its rows were added.
+void fill(Database &db, bool analyze)
+{
+    fewGoods(db);
+    if (analyze)
+        db.exec("ANALYZE");
+    mostGoods(db);
 }
 
 int statisticsRows(Database &db)
