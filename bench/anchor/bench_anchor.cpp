@@ -82,7 +82,7 @@ void fill(Database &db, const Size &s)
     db.exec(QStringLiteral("INSERT INTO sp_lsh (dh, lsh, mc, zhdh) VALUES (?, ?, ?, ?)"),
             {QStringLiteral("SPBH"), QString::number(s.goods), QStringLiteral("商品编号"), goodsCode(s.goods)});
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 // ---- anchor-goods ----
@@ -445,7 +445,7 @@ bool stocktakeRound(const QString &engine, Database &db, const Size &s, int roun
         stock.flush();
         t.commit();
     }
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sppd"));
     StockTakeService service(db);
     DocumentHeaderInput in;

@@ -75,8 +75,7 @@ void fill(Database &db, int lines)
     db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl) select 'SP' || i, '0' || (i % 5), i % 300 from (%1) s").arg(series),
             {5000});
     tx.commit();
-    if (pg)
-        db.exec(QStringLiteral("ANALYZE"));
+    kvbench::statisticsAsInUse(db);
 }
 
 void liteCopy(const QString &from, const QString &to, bool toIsWal)

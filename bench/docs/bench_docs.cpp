@@ -60,7 +60,7 @@ void fill(Database &db, int documents, int goods)
                QStringLiteral("个"), QStringLiteral("01"), QStringLiteral("五金"), 2.5, 2.5, 3.0, QStringLiteral("N")});
     g.flush();
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 bool listScenarios(const QString &engine, Database &db)

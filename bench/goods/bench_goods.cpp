@@ -43,7 +43,7 @@ void fill(Database &db, int goods)
     g.flush();
     s.flush();
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));  // planner statistics, as a used account set has them
+    statisticsAsInUse(db);
 }
 
 bool listScenarios(const QString &engine, Database &db, int goods)

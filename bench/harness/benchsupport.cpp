@@ -182,6 +182,18 @@ void printPlan(Database &db, const char *scenario, const QString &sql, const QVa
         std::printf("#   %s\n", qPrintable(q.value(0).toString()));
 }
 
+void statisticsAsInUse(Database &db)
+{
+    if (db.engine() != Engine::Postgres)
+        return;
+    // A bare ANALYZE visits the server's catalogues too, which only a superuser may analyze (a
+    // WARNING for each under any other login); the plans need only the account set's tables.
+    QStringList tables;
+    for (const schema::Table &t : schema::accountSetTables())
+        tables << quoteIdentifier(t.name);
+    db.exec(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")));
+}
+
 int readAll(Database &db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = db.exec(sql, params);

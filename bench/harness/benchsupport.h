@@ -85,6 +85,11 @@ QString plan(kv::Database &db, QString sql, QVariantList params = {});
 // With `analyze` on PostgreSQL: EXPLAIN ANALYZE, printed line by line under "# plan <scenario>:".
 void printPlan(kv::Database &db, const char *scenario, const QString &sql, const QVariantList &params);
 
+// Planner statistics as an account set in use has them: on PostgreSQL its autovacuum gathers them
+// (ANALYZE of the account set's tables, which any login may run), on the embedded engine the program
+// gathers none, so neither does the bench.
+void statisticsAsInUse(kv::Database &db);
+
 // Reads every value of every row, as a grid's load would; the number of non-null values.
 int readAll(kv::Database &db, const QString &sql, const QVariantList &params = {});
 // Reads every value of every row and keeps them, as a program that shows the rows must; the rows.

@@ -491,16 +491,7 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
     }
     tx.commit();
     say(QStringLiteral("analyze"));
-    if (db.engine() == Engine::Postgres) {
-        // A bare ANALYZE visits the server's catalogues too, which only a superuser may analyze (a
-        // WARNING for each under any other login); the plans need only the account set's tables.
-        QStringList tables;
-        for (const schema::Table &t : schema::accountSetTables())
-            tables << quoteIdentifier(t.name);
-        db.exec(QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")));
-    } else {
-        db.exec(QStringLiteral("ANALYZE"));
-    }
+    statisticsAsInUse(db);
     return r;
 }
 

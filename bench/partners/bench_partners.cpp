@@ -35,7 +35,7 @@ void fill(Database &db)
     db.exec(QStringLiteral("insert into sp_lsh (dh, lsh, mc, zhdh) values (?, ?, ?, ?)"),
             {QStringLiteral("WLDWBH"), QString::number(kExisting), QStringLiteral("往来单位编号"), partnerCode(kExisting)});
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 QList<QStringList> sheetRows(int rows)

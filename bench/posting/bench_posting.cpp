@@ -58,7 +58,7 @@ void fill(Database &db, const Size &s)
     }
     lines.flush();
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 // The posting as one would write it by hand: lock the header, check the stock-take, one set-based

@@ -70,7 +70,7 @@ void fill(Database &db, const Size &s)
     }
     lines.flush();
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 // The purchase order and the shipment get the stock-in documents' year again: the same headers with
@@ -90,7 +90,7 @@ void fillTrade(Database &db)
                     .arg(type.lineTable()));
     }
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 bool gPlans = false;

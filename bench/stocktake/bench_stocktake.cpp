@@ -58,7 +58,7 @@ void fill(Database &db, int goods)
                  ours ? QStringLiteral("仓库1") : QStringLiteral("仓库2")});
     }
     t.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    statisticsAsInUse(db);
 }
 
 // The load as one would write it by hand: the warehouse's stock rows with their goods and price,
