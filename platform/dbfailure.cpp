@@ -1,6 +1,7 @@
 #include "dbfailure.h"
 #include "dialogs.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -308,6 +309,13 @@ QString dbFailureText(const QString &failed, const DbError &error)
 void showDbFailure(const QString &failed, const DbError &error, QWidget *parent)
 {
     showInfo(dbFailureText(failed, error), parent);
+}
+
+void closeFailedOpening(QDialog *dialog, const QString &told)
+{
+    showInfo(told, dialog);
+    dialog->setEnabled(false);
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 
 #include "db.h"
 
+class QDialog;
 class QSqlDriver;
 class QSqlError;
 class QWidget;
@@ -41,6 +42,11 @@ QString dbFailureText(const QString &failed, const DbError &error);
 void showDbFailure(const QString &failed, const DbError &error, QWidget *parent = nullptr);
 
 inline const QString kOpenFailed = QStringLiteral("打开窗口时出现错误!");
+
+// A dialog whose opening could not read what it shows: `told` (the screen's message and the cause)
+// is shown over it, and it closes without taking input in between. The close waits for the event
+// loop, since a dialog closed while exec() is still showing it would leave exec() waiting.
+void closeFailedOpening(QDialog *dialog, const QString &told);
 
 // The guard the forms keep around opening a picker, a dialog or a form and taking its choice. A failed
 // read or write of the database is told (`failed`, then its cause) and ends the step; anything else

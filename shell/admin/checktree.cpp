@@ -142,6 +142,7 @@ void CheckTreeView::setRows(const QList<CheckTreeModel::Row> &rows)
     }
     m_syncing = false;
     setEditable(m_editable);
+    setNodesShown(m_nodesShown);
     sync();
 }
 
@@ -164,6 +165,13 @@ void CheckTreeView::sync()
         m_items[i]->setCheckState(0, s == On ? Qt::Checked : s == Partly ? Qt::PartiallyChecked : Qt::Unchecked);
     }
     m_syncing = false;
+}
+
+void CheckTreeView::setNodesShown(bool shown)
+{
+    m_nodesShown = shown;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        topLevelItem(i)->setHidden(!shown);
 }
 
 void CheckTreeView::toggle(int i)

@@ -60,6 +60,9 @@ public:
     bool isEditable() const { return m_editable; }
     // Shows the model's states again after the model was changed directly.
     void sync();
+    // No node shown (nothing read to show), or every node again; the nodes keep their states.
+    void setNodesShown(bool shown);
+    bool nodesShown() const { return m_nodesShown; }
     // A click on node i's check mark (what the mouse does; tests call it too). Ignored when read-only.
     void toggle(int i);
     QTreeWidgetItem *itemOf(int i) const { return m_items.value(i); }
@@ -76,6 +79,7 @@ private:
     QList<QTreeWidgetItem *> m_items;
     bool m_editable = false;
     bool m_syncing = false;
+    bool m_nodesShown = true;
 };
 
 // 全选, 全空 (every node on or off, without propagation) and 展开/收缩 (the whole tree, each

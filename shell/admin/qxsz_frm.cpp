@@ -32,6 +32,7 @@ namespace {
 // No message of the editor's own for a failed write: the general ones, with the cause below.
 const QString kSaveFailed = QStringLiteral("保存数据时出现错误!");
 const QString kDeleteFailed = QStringLiteral("删除数据时出现错误!");
+const QString kRightsFailed = QStringLiteral("加载权限信息时出现错误!");
 
 QTreeWidget *makeList(QWidget *parent)
 {
@@ -161,12 +162,12 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     connect(opRoleList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
         if (!cur) return;
         opRoleBox->setTitle(QStringLiteral("角色:") + cur->text(0));
-        showRoleRights(opRoleTree, cur->text(0));
+        showRights(opRoleTree, cur->text(0), true);
     });
     connect(roleList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
         if (!cur) return;
         roleBox->setTitle(QStringLiteral("角色:") + cur->text(0));
-        showRoleRights(roleTree, cur->text(0));
+        showRoleRights(cur->text(0));
     });
     connect(opAdd, &QPushButton::clicked, this, &Tsp_qxsz_frm::addOperator);
     connect(opModify, &QPushButton::clicked, this, &Tsp_qxsz_frm::modifyOperator);
@@ -243,6 +244,24 @@ bool Tsp_qxsz_frm::selectOpRole(const QString &jsmc)
     return it != nullptr;
 }
 
+bool Tsp_qxsz_frm::showRights(CheckTreeView *tree, const QString &key, bool role, bool keepOnFailure)
+{
+    const bool all = role ? key == kAdminRole : IsAdministrator(key);
+    QString rights;
+    if (!all && !guarded(this, [&] { rights = role ? m_admin.roleRights(key) : m_admin.operatorRights(key); }, kRightsFailed)) {
+        if (!keepOnFailure)
+            tree->setNodesShown(false);
+        return false;
+    }
+    if (all)
+        tree->model().setAll(On);
+    else
+        tree->model().applyRights(rights);
+    tree->setNodesShown(true);
+    tree->sync();
+    return true;
+}
+
 void Tsp_qxsz_frm::showOperatorRights(QTreeWidgetItem *item)
 {
     if (!item) {
@@ -250,27 +269,22 @@ void Tsp_qxsz_frm::showOperatorRights(QTreeWidgetItem *item)
         return;
     }
     opBox->setTitle(QStringLiteral("操作员:") + item->text(0));
-    const QString key = item->data(0, Qt::UserRole).toString();
-    if (IsAdministrator(key))
-        opTree->model().setAll(On);
-    else
-        opTree->model().applyRights(m_admin.operatorRights(key));
-    opTree->sync();
+    m_operatorShown = showRights(opTree, item->data(0, Qt::UserRole).toString(), false);
+    if (!opSave->isEnabled())
+        opModify->setEnabled(m_operatorShown);
 }
 
-void Tsp_qxsz_frm::showRoleRights(CheckTreeView *tree, const QString &jsmc)
+void Tsp_qxsz_frm::showRoleRights(const QString &jsmc)
 {
-    if (jsmc == kAdminRole)
-        tree->model().setAll(On);
-    else
-        tree->model().applyRights(m_admin.roleRights(jsmc));
-    tree->sync();
+    m_roleShown = showRights(roleTree, jsmc, true);
+    if (!roleSave->isEnabled())
+        roleModify->setEnabled(m_roleShown);
 }
 
 void Tsp_qxsz_frm::setOperatorEditing(bool on)
 {
     opAdd->setEnabled(!on);
-    opModify->setEnabled(!on);
+    opModify->setEnabled(!on && m_operatorShown);
     opDelete->setEnabled(!on);
     opList->setEnabled(!on);
     for (QPushButton *b : {opSave, opCancel, opAssign, opAll, opNone})
@@ -281,7 +295,7 @@ void Tsp_qxsz_frm::setOperatorEditing(bool on)
 void Tsp_qxsz_frm::setRoleEditing(bool on)
 {
     roleAdd->setEnabled(!on);
-    roleModify->setEnabled(!on);
+    roleModify->setEnabled(!on && m_roleShown);
     roleDelete->setEnabled(!on);
     roleList->setEnabled(!on);
     for (QPushButton *b : {roleSave, roleCancel, roleAll, roleNone})
@@ -304,13 +318,15 @@ void Tsp_qxsz_frm::operatorAdded(const QString &czybh, const QString &czyxm)
 {
     auto *it = new QTreeWidgetItem(opList, {QLatin1Char('[') + czybh + QLatin1Char(']') + czyxm});
     it->setData(0, Qt::UserRole, czybh);
-    opList->setCurrentItem(it);
-    showOperatorRights(it);
+    opList->setCurrentItem(it);  // shows its rights
     modifyOperator();
 }
 
 void Tsp_qxsz_frm::modifyOperator()
 {
+    // Rights that could not be read are never edited, so never saved over the stored ones.
+    if (!m_operatorShown)
+        return;
     const QString refused = m_admin.checkModifyOperator(selectedOperator());
     if (!refused.isEmpty()) {
         showInfo(refused, this);
@@ -362,7 +378,8 @@ void Tsp_qxsz_frm::assignRole()
     QTreeWidgetItem *role = opRoleList->currentItem();
     if (!role)
         return;
-    showRoleRights(opTree, role->text(0));
+    // A role whose rights cannot be read leaves the operator's being edited as they are.
+    showRights(opTree, role->text(0), true, true);
 }
 
 void Tsp_qxsz_frm::changePassword()
@@ -397,6 +414,8 @@ void Tsp_qxsz_frm::roleAdded(const QString &jsmc)
 
 void Tsp_qxsz_frm::modifyRole()
 {
+    if (!m_roleShown)
+        return;
     const QString refused = m_admin.checkModifyRole(roleList->currentItem() ? selectedRole() : QString());
     if (!refused.isEmpty()) {
         showInfo(refused, this);
@@ -434,6 +453,7 @@ void Tsp_qxsz_frm::saveRole()
     }
     if (shownRole() == name) {
         opRoleTree->model().copyStatesFrom(roleTree->model());
+        opRoleTree->setNodesShown(true);
         opRoleTree->sync();
     }
     setRoleEditing(false);
@@ -441,7 +461,7 @@ void Tsp_qxsz_frm::saveRole()
 
 void Tsp_qxsz_frm::cancelRole()
 {
-    showRoleRights(roleTree, selectedRole());
+    showRoleRights(selectedRole());
     setRoleEditing(false);
 }
 

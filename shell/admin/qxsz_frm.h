@@ -77,13 +77,20 @@ public:
     Tsp_ryselect02_frm *picker() const { return m_picker; }
 
 private:
+    // The stored rights of an operator or a role (`role`) in `tree`; the built-in administrator and
+    // role 管理员 have every right and are not read. A read that fails is told and leaves the tree
+    // showing nothing, or as it was with `keepOnFailure`; false then.
+    bool showRights(CheckTreeView *tree, const QString &key, bool role, bool keepOnFailure = false);
+    // The current operator's, the roles page's role's: 修改 waits for rights that were read.
     void showOperatorRights(QTreeWidgetItem *item);
-    void showRoleRights(CheckTreeView *tree, const QString &jsmc);
+    void showRoleRights(const QString &jsmc);
     void setOperatorEditing(bool on);
     void setRoleEditing(bool on);
     Database &m_db;
     OperatorAdmin m_admin;
     QPointer<Tsp_ryselect02_frm> m_picker;
+    bool m_operatorShown = true;  // the operator tree shows the stored rights of the operator captioned
+    bool m_roleShown = true;      // the roles page's tree, of its role
 };
 
 // The staff picker. Operator mode (the rights editor's 添加): 选中 makes the staff member an

@@ -131,7 +131,7 @@ void DocumentEntryForm::build()
     const EntryParts::ToolBar bar = m_parts.toolBar(m_mode == Mode::Add ? QStringLiteral("开新单&N") : QString());
     if (bar.first)
         connect(bar.first, &QToolButton::clicked, this, &DocumentEntryForm::newDocument);
-    bar.save->setEnabled(m_mode == Mode::Modify);
+    bar.save->setEnabled(false);
     bar.print->setEnabled(false);
     connect(bar.save, &QToolButton::clicked, this, [this] { save(); });
     connect(bar.print, &QToolButton::clicked, this, &DocumentEntryForm::printDocument);
@@ -419,8 +419,8 @@ void DocumentEntryForm::showEvent(QShowEvent *e)
     m_shown = true;
     if (m_mode == Mode::Add)
         newDocument();
-    else
-        loadDocument();
+    else if (!loadDocument())
+        return;
     if (!m_listsFailed.isEmpty())
         showInfo(std::exchange(m_listsFailed, QString()), this);
 }
@@ -456,49 +456,45 @@ void DocumentEntryForm::paintLabels()
 
 void DocumentEntryForm::readSettings(bool applyDefaults)
 {
-    // One guard for the whole step: a failure keeps what was read so far.
-    try {
-        EntrySettings s(m_db, m_type);
-        for (const SettingsWord &w : m_type.settingsWords) {
-            if (w.word == QLatin1String("dj"))
-                continue;
-            if (!applyDefaults && EntrySettings::isWarehouseWord(w.word))
-                continue;
-            const EntrySettingRow r = s.row(w.word);
-            if (!r.exists)
-                continue;
-            if (EntrySettings::hasCheckBox(w.word)) {
-                if (r.bt == QLatin1String("Y"))
-                    m_required.insert(w.word);
-                else
-                    m_required.remove(w.word);
-                paintLabels();
-            }
-            if (!applyDefaults || r.sz.isEmpty())
-                continue;
-            if (w.word == QLatin1String("jbr")) {
-                qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(r.sz);
-                handlerExit();
-            } else if (EntrySettings::isWarehouseWord(w.word)) {
-                // The transfer's in-warehouse has a box of its own.
-                const QString box = w.word == QLatin1String("rkck") ? QStringLiteral("ComboBox2") : QStringLiteral("ComboBox1");
-                if (auto *c = qobject_cast<QComboBox *>(control(box)))
-                    c->setCurrentText(r.sz);
-            } else if (EntrySettings::isTypeWord(w.word)) {
-                if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))))
-                    c->setCurrentText(r.sz);
-            } else if (w.word == QLatin1String("wldw")) {
-                if (auto *e = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")))) {
-                    e->setText(r.sz);
-                    partnerCodeExit();
-                }
-            } else if (m_block) {
-                m_block->applyDefault(m_db, w.word, r.sz);
-            }
+    EntrySettings s(m_db, m_type);
+    for (const SettingsWord &w : m_type.settingsWords) {
+        if (w.word == QLatin1String("dj"))
+            continue;
+        if (!applyDefaults && EntrySettings::isWarehouseWord(w.word))
+            continue;
+        const EntrySettingRow r = s.row(w.word);
+        if (!r.exists)
+            continue;
+        if (EntrySettings::hasCheckBox(w.word)) {
+            if (r.bt == QLatin1String("Y"))
+                m_required.insert(w.word);
+            else
+                m_required.remove(w.word);
+            paintLabels();
         }
-        s.applyPriceSource();
-    } catch (const DbError &) {
+        if (!applyDefaults || r.sz.isEmpty())
+            continue;
+        if (w.word == QLatin1String("jbr")) {
+            qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(r.sz);
+            handlerExit();
+        } else if (EntrySettings::isWarehouseWord(w.word)) {
+            // The transfer's in-warehouse has a box of its own.
+            const QString box = w.word == QLatin1String("rkck") ? QStringLiteral("ComboBox2") : QStringLiteral("ComboBox1");
+            if (auto *c = qobject_cast<QComboBox *>(control(box)))
+                c->setCurrentText(r.sz);
+        } else if (EntrySettings::isTypeWord(w.word)) {
+            if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox2"))))
+                c->setCurrentText(r.sz);
+        } else if (w.word == QLatin1String("wldw")) {
+            if (auto *e = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3")))) {
+                e->setText(r.sz);
+                partnerCodeExit();
+            }
+        } else if (m_block) {
+            m_block->applyDefault(m_db, w.word, r.sz);
+        }
     }
+    s.applyPriceSource();
 }
 
 void DocumentEntryForm::setEditing(bool editing)
@@ -570,26 +566,39 @@ void DocumentEntryForm::newDocument()
     m_required.clear();
     paintLabels();
     CallerCode.PriceSource = m_type.defaultPriceSource;
-    readSettings(true);
+    // A failure ends the step silently, with what was read so far.
+    try {
+        readSettings(true);
+    } catch (const DbError &) {
+    }
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
 }
 
-void DocumentEntryForm::loadDocument()
+bool DocumentEntryForm::loadDocument()
 {
-    showHeader(m_list ? m_list->currentHeader() : QVariantMap());
-    m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
+    // 保存 writes the header as the form holds it: a document the form could not read whole is
+    // closed, never saved. 保存 stays off until the loading is through.
+    try {
+        showHeader(m_list ? m_list->currentHeader() : QVariantMap());
+        m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
+        m_required.clear();
+        paintLabels();
+        CallerCode.PriceSource = m_type.defaultPriceSource;
+        readSettings(false);
+    } catch (const DbError &e) {
+        m_listsFailed.clear();  // one message: this failure is the opening's
+        closeFailedOpening(this, dbFailureText(kOpenFailed, e));
+        return false;
+    }
     setEditing(true);
     // The modify form can save from the start, also a document that holds no line.
     control(QStringLiteral("SpeedButton2"))->setEnabled(true);
-    m_required.clear();
-    paintLabels();
-    CallerCode.PriceSource = m_type.defaultPriceSource;
-    readSettings(false);
     // What the save compares the header with: it writes only what changed since.
     m_opened = headerInput();
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
+    return true;
 }
 
 void DocumentEntryForm::showHeader(const QVariantMap &h)

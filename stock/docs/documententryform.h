@@ -104,7 +104,8 @@ protected:
 private:
     void build();
     void loadLists();
-    void loadDocument();
+    // The modify form's opening; false when a read failed (told, the form closing).
+    bool loadDocument();
     // A stored header in the boxes (columns in lower case).
     void showHeader(const QVariantMap &header);
     // After a save: the document as stored in place of what was typed; false when it could not be read.
@@ -112,6 +113,7 @@ private:
     bool showStored(const QString &djbh, const QList<qint64> &addedIds);
     // The saved form's state (`addedIds` given to its added lines) and its document forgotten.
     EntryParts::SavedDocument savedState(const QList<qint64> &addedIds);
+    // Throws DbError, what was read so far applied.
     void readSettings(bool applyDefaults);
     void paintLabels();
     void setEditing(bool editing);

@@ -233,8 +233,12 @@ void EntrySettingsForm::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (!m_loaded) {
         m_loaded = true;
-        // A failed read leaves the controls as far as they were filled; the dialog stays open.
-        guarded(this, [this] { loadRows(); });
+        // 确定 writes every key of the type: a dialog that could not read them all closes unwritten.
+        try {
+            loadRows();
+        } catch (const DbError &e) {
+            closeFailedOpening(this, dbFailureText(kOpenFailed, e));
+        }
     }
 }
 

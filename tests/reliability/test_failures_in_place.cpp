@@ -130,17 +130,6 @@ const QHash<QString, Step> &steps()
          settingsLookup("Edit1", {QStringLiteral("sp_ryb"), QStringLiteral("rybh"), QStringLiteral("RY03")}, Qt::Key_Tab)},
         {QStringLiteral("设置: Enter in 往来单位编号"),
          settingsLookup("Edit3", {QStringLiteral("sp_wldwb"), QStringLiteral("wldwbh"), QStringLiteral("DW03")}, Qt::Key_Return)},
-        {QStringLiteral("设置: opening"),
-         {{QStringLiteral("sp_kdszb"), QStringLiteral("gjz"), QStringLiteral("sprkgl_jbr")}, kOpenFailed, QStringLiteral("5"),
-          [](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {
-              Tsp_sprkglsz_frm f(db);
-              fail();
-              f.show();
-              QTest::qWaitForWindowExposed(&f);
-              // Nothing typed yet: the warehouse list it was made with stays.
-              auto *warehouses = f.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-              return Outcome{dialogs.texts(), f.isVisible(), QString::number(warehouses ? warehouses->count() : -1)};
-          }}},
         {QStringLiteral("人员信息 添加: 确定"),
          {{QStringLiteral("sp_ryb"), QStringLiteral("rybh"), QStringLiteral("RY03")}, kSaveFailed, QStringLiteral("RY03 新来的"),
           [](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {

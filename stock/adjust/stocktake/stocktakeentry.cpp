@@ -20,10 +20,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kv {
 
@@ -50,10 +52,11 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
         try {
             m_lines.reset(m_service.loadDocument(djbh));
         } catch (const DbError &e) {
-            showDbFailure(sppd().loadError(), e, this);
+            // Saved, the count would lose the lines it could not read: the form closes once shown.
+            m_openFailed = dbFailureText(sppd().loadError(), e);
         }
         m_opened = headerInput();
-        setState(true, false);
+        setState(m_openFailed.isEmpty(), false);
     } else {
         setState(false, false);
     }
@@ -178,28 +181,40 @@ void StockTakeEntryForm::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
-    // The add form takes the default staff member; the modify form keeps the document's.
-    readSettings(m_mode == Mode::Add);
+    QString failed = std::exchange(m_openFailed, QString());
+    if (failed.isEmpty()) {
+        // The add form takes the default staff member; the modify form keeps the document's. A
+        // failure ends the add form's step silently; the modify form, which saves what it shows,
+        // closes.
+        try {
+            readSettings(m_mode == Mode::Add);
+        } catch (const DbError &e) {
+            if (m_mode == Mode::Modify)
+                failed = dbFailureText(kOpenFailed, e);
+        }
+    }
+    if (!failed.isEmpty())
+        closeFailedOpening(this, failed);
 }
 
 void StockTakeEntryForm::readSettings(bool applyDefault)
 {
     m_required = false;
     CallerCode.PriceSource = sppd().defaultPriceSource;
-    try {
-        EntrySettings s(m_db, sppd());
-        const EntrySettingRow jbr = s.row(QStringLiteral("jbr"));
-        m_required = jbr.bt == QLatin1String("Y");
-        if (applyDefault && !jbr.sz.isEmpty()) {
-            static_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(jbr.sz);
-            handlerExit();
-        }
-        s.applyPriceSource();
-    } catch (const DbError &) {
+    // The labels show what was read, also when the read failed.
+    const auto paint = qScopeGuard([this] {
+        const QString colour = m_required ? QStringLiteral("color: red;") : QStringLiteral("color: blue;");
+        for (const char *l : {"Label6", "Label1"})
+            control(QString::fromLatin1(l))->setStyleSheet(colour);
+    });
+    EntrySettings s(m_db, sppd());
+    const EntrySettingRow jbr = s.row(QStringLiteral("jbr"));
+    m_required = jbr.bt == QLatin1String("Y");
+    if (applyDefault && !jbr.sz.isEmpty()) {
+        static_cast<QLineEdit *>(control(QStringLiteral("Edit1")))->setText(jbr.sz);
+        handlerExit();
     }
-    const QString colour = m_required ? QStringLiteral("color: red;") : QStringLiteral("color: blue;");
-    for (const char *l : {"Label6", "Label1"})
-        control(QString::fromLatin1(l))->setStyleSheet(colour);
+    s.applyPriceSource();
 }
 
 void StockTakeEntryForm::setState(bool editing, bool saved)
@@ -248,7 +263,10 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
     for (const char *n : {"Edit1", "Edit2", "Edit5", "Edit6", "Edit7", "Edit8"})
         static_cast<QLineEdit *>(control(QString::fromLatin1(n)))->clear();
     m_lines.setDocumentNumber(QString());
-    readSettings(true);
+    try {
+        readSettings(true);
+    } catch (const DbError &) {
+    }
     bool ok = true;
     try {
         m_lines.reset(m_service.loadWarehouse(ckmc, CallerCode.PriceSource));
@@ -257,7 +275,8 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
         showDbFailure(QStringLiteral("加载商品库存信息时出现错误!"), e, this);
         ok = false;
     }
-    setState(true, false);
+    // A stock that could not be read is no count to save: 保存 waits for the next 盘仓库.
+    setState(ok, false);
     control(QStringLiteral("Edit5"))->setFocus();
     return ok;
 }

@@ -66,6 +66,7 @@ protected:
 
 private:
     void build();
+    // Throws DbError, what was read so far applied.
     void readSettings(bool applyDefault);
     void setState(bool editing, bool saved);
     void updateLineButtons();
@@ -94,6 +95,7 @@ private:
     FooterStrip *m_footer = nullptr;
     bool m_required = false;
     DocumentHeaderInput m_opened;  // the modify form's header as it showed the stock-take when opened
+    QString m_openFailed;          // the modify form's failed read of its lines, told when it shows
     bool m_saved = false;
     bool m_shown = false;
 };
