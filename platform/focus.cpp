@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
@@ -87,6 +90,13 @@ void refocus(QLineEdit *box)
 
 namespace {
 
+// F4 and Alt+Down: the desktop's keys that drop a box's list or calendar.
+bool opens(const QKeyEvent *k)
+{
+    const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    return (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (k->key() == Qt::Key_Down && mods == Qt::AltModifier);
+}
+
 class PickerKeys : public QObject {
 public:
     PickerKeys(QWidget *box, QAbstractButton *button)
@@ -124,11 +134,6 @@ protected:
     }
 
 private:
-    static bool opens(const QKeyEvent *k)
-    {
-        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-        return (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) || (k->key() == Qt::Key_Down && mods == Qt::AltModifier);
-    }
     // Enter on the ▼ with the focus opens it, as Space does, and never confirms the dialog around it.
     bool pressedOnButton(const QKeyEvent *k, QEvent *event)
     {
@@ -171,7 +176,9 @@ struct TabMove : QWidget {
 // Tab and Shift+Tab leave a date box at once (Qt's first step through its sections, so the next
 // box took three Tabs); the arrow keys still move between its sections and typed digits fill them.
 // A box entered by Shift+Tab selects its first section, as one entered by Tab does, so a whole
-// date typed at once replaces the date whichever way the user came.
+// date typed at once replaces the date whichever way the user came. F4 and Alt+Down drop a box's
+// calendar on its date, as a click on its ▼ does, and change no date in a box without one (Qt
+// stepped the section down on Alt+Down, silently); the calendar's own keys pick or, by Esc, keep it.
 class DateBoxKeys : public QObject {
 public:
     using QObject::QObject;
@@ -179,7 +186,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress)
+        const QEvent::Type t = event->type();
+        if (t == QEvent::KeyPress || t == QEvent::ShortcutOverride)
+            if (auto *date = qobject_cast<QDateTimeEdit *>(watched); date && opens(static_cast<QKeyEvent *>(event))) {
+                // The key comes as a key press, never as a shortcut of the form.
+                event->accept();
+                if (t == QEvent::KeyPress && date->calendarPopup() && !date->isReadOnly())
+                    dropCalendar(date);
+                return true;
+            }
+        // The calendar shows the date as the user moves in it; Qt keeps the last one on Esc.
+        if (t == QEvent::Show)
+            if (QDateTimeEdit *date = calendarOwner(watched))
+                date->setProperty(kBeforeCalendar, date->dateTime());
+        // (Its year box keeps Esc for its own edit.)
+        if (auto *w = qobject_cast<QWidget *>(watched); w && t == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)
+                                                          && !qobject_cast<QAbstractSpinBox *>(w))
+            if (QDateTimeEdit *date = calendarOwner(w->window())) {
+                date->setDateTime(date->property(kBeforeCalendar).toDateTime());
+                w->window()->close();
+                return true;
+            }
+        if (t == QEvent::KeyPress)
             return tab(watched, static_cast<QKeyEvent *>(event));
         if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() == Qt::BacktabFocusReason)
             if (auto *date = qobject_cast<QDateTimeEdit *>(watched)) {
@@ -191,6 +219,24 @@ protected:
     }
 
 private:
+    static constexpr const char *kBeforeCalendar = "kv_dateBeforeCalendar";
+    // The date box whose calendar `o` is.
+    static QDateTimeEdit *calendarOwner(QObject *o)
+    {
+        auto *w = qobject_cast<QWidget *>(o);
+        return w && w->windowType() == Qt::Popup ? qobject_cast<QDateTimeEdit *>(w->parentWidget()) : nullptr;
+    }
+    // Qt opens the calendar only from a press on the box's ▼, which it finds as a combo box's arrow.
+    static void dropCalendar(QDateTimeEdit *date)
+    {
+        QStyleOptionComboBox box;
+        box.initFrom(date);
+        box.editable = true;
+        box.subControls = QStyle::SC_All;
+        const QPointF arrow = date->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxArrow, date).center();
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, date->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(date, &press);
+    }
     static bool tab(QObject *watched, QKeyEvent *k)
     {
         // As QWidget takes them: Ctrl and Alt make other keys of Tab.

@@ -30,6 +30,8 @@ void refocus(QLineEdit *box);
 // choice of several) takes the focus by Tab. A ▼ with the focus opens by Space or Enter. Set once
 // however often it is called for the same box.
 void pickerKeys(QWidget *box, QAbstractButton *button);
+// Every date box of the program has the desktop's keys without a call (set once at start): one Tab
+// or Shift+Tab leaves it, and in a box with a calendar F4 and Alt+Down drop the calendar on its date.
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
 // After a run from a filter form: the year of its focused date box is selected, so digits typed next

@@ -1,5 +1,7 @@
 #include "importdlg.h"
 
+#include "platform/focus.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,6 +56,7 @@ ImportDialog::ImportDialog(const Texts &texts, QWidget *parent) : QDialog(parent
     lay->addLayout(buttons);
     resize(texts.size);
     connect(browseButton, &QToolButton::clicked, this, &ImportDialog::browse);
+    pickerKeys(pathEdit, browseButton);
     connect(okButton, &QPushButton::clicked, this, [this] { runImport(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     for (QWidget *w : std::initializer_list<QWidget *>{pathEdit, autoNumberCheck, duplicateNameCheck})

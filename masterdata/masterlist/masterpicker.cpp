@@ -50,7 +50,7 @@ MasterPicker::MasterPicker(MasterPane *pane, ListActions actions, QWidget *paren
     connect(queryButton, &QPushButton::clicked, this, &MasterPicker::openQuery);
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(pane, &MasterPane::escapePressed, this, &QDialog::reject);
-    connect(pane->grid, &ListGrid::doubleClicked, this, [this] { choose(); });  // Enter does not choose
+    connect(pane->grid, &ListGrid::activated, this, [this] { choose(); });  // Enter or a double-click, as 选中
 
     m_gating = std::make_unique<RightsGating>();
     m_gating->add(spec.right(1), {addButton}).add(spec.right(2), {modifyButton}).add(spec.right(3), {deleteButton});

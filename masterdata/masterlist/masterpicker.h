@@ -34,7 +34,7 @@ public:
     void openModify();
     void deleteCurrent();
     void openQuery();
-    // 选中, double-click in the grid.
+    // 选中, Enter or a double-click in the grid.
     void choose();
     // The last use ended with 选中 (PickStatus 2).
     bool picked() { return pickStatus() == 2; }

@@ -436,16 +436,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setHighlightSections(false);
-    // The current row in white on RGB(64,0,128), whether or not the grid has the focus (flat, without
-    // the shading and frame the toolkit's style gives a focused cell); the system's grids have blue
-    // titles on sky-blue fixed cells, the frozen columns' titles too.
-    const QString style = QStringLiteral(
-        "QTableView { selection-background-color: rgb(64,0,128); selection-color: white; }"
-        "QTableView:!active { selection-background-color: rgb(64,0,128); selection-color: white; }"
-        "QTableView { outline: 0; } QTableView::item:selected { background: rgb(64,0,128); color: white; }"
-        "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }");
-    m_view->setStyleSheet(style);
-    // The current row looks the same with and without the focus: a frame tells where the keys go.
+    // A frame and the current row's colours tell where the keys go.
     showFocusFrame(m_view);
     lay->addWidget(m_view, 1);
     m_footer = new FooterStrip(
@@ -476,8 +467,8 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
     m_frozenView->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozenView->setStyleSheet(style + QStringLiteral("QTableView { border: none; border-right: 1px solid gray; }"));
     m_frozenView->hide();
+    showFocus(false);
     connect(m_frozenView->verticalScrollBar(), &QAbstractSlider::valueChanged, m_view->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
@@ -513,8 +504,29 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent)
 
 ListGrid::~ListGrid() = default;
 
+void ListGrid::showFocus(bool focused)
+{
+    if (focused == m_focusShown && !m_view->styleSheet().isEmpty())
+        return;
+    m_focusShown = focused;
+    // The current row of the grid with the focus in white on RGB(64,0,128), elsewhere in a pale
+    // shade of it: which grid takes the keys is seen at a glance. Flat, without the shading and
+    // frame the toolkit's style gives a focused cell; the system's grids have blue titles on
+    // sky-blue fixed cells, the frozen columns' titles too.
+    const QString row = focused ? QStringLiteral("background: rgb(64,0,128); color: white;")
+                                : QStringLiteral("background: rgb(207,191,223); color: black;");
+    const QString style = QStringLiteral("QTableView { outline: 0; } QTableView::item:selected { %1 }"
+                                         "QHeaderView::section { background: #A6CAF0; color: blue; border: 1px solid #808080; }")
+                              .arg(row);
+    m_view->setStyleSheet(style);
+    m_frozenView->setStyleSheet(style + QStringLiteral("QTableView { border: none; border-right: 1px solid gray; }"));
+}
+
 bool ListGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // By hasFocus(): a menu opened over the grid sends it a focus-out but leaves it the focus.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && watched == m_view)
+        showFocus(m_view->hasFocus());
     if (event->type() == QEvent::Resize && (watched == m_view || watched == m_view->viewport())) {
         placeFrozen();
         updateFooter();

@@ -170,6 +170,8 @@ private:
     void updateFrozen();
     void placeFrozen();
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The current row's colours as the grid has the focus or not.
+    void showFocus(bool focused);
     void readLayout();
     QTableView *m_frozenView = nullptr;
     QTableView *m_view;
@@ -178,6 +180,7 @@ private:
     QList<Marker> m_markers;
     QString m_layoutKey;
     int m_frozen = 0;
+    bool m_focusShown = false;
 };
 
 } // namespace kv

@@ -41,6 +41,12 @@ public:
             if (sub && sub->widget())
                 sub->widget()->installEventFilter(this);
         });
+        // A closing list's frame gives the main window its bare title back as it goes (on its
+        // close or its deletion), after the list that came forward had named itself there: once
+        // the closing is done, the list in front names itself again.
+        connect(window(), &QWidget::windowTitleChanged, this, [this] {
+            QMetaObject::invokeMethod(this, &ListArea::nameFront, Qt::QueuedConnection);
+        });
     }
 
 protected:
@@ -76,6 +82,17 @@ protected:
 
 private:
     enum Command { None, Next, Previous, Close };
+
+    // The toolkit writes the title afresh for a maximised list whose own title changes; it keeps
+    // one that already names the list.
+    void nameFront()
+    {
+        if (QMdiSubWindow *sub = activeSubWindow(); sub && sub->isMaximized()) {
+            const QString title = sub->windowTitle();
+            sub->setWindowTitle(QString());
+            sub->setWindowTitle(title);
+        }
+    }
 
     void activateUsedBefore(QMdiSubWindow *leaving)
     {

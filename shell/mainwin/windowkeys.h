@@ -12,7 +12,8 @@ namespace kv {
 
 // The list area with the lists' window keys: Ctrl+Tab, Ctrl+F6 and Ctrl+F4, and Qt's own Ctrl+Tab
 // switching, but only for keys typed in its own window, never in a dialog opened over it. However
-// the list in front closes, the list used before it comes forward.
+// the list in front closes, the list used before it comes forward and the main window's title
+// names it.
 QMdiArea *newListArea(QWidget *parent);
 // Alt alone and F10 in `main`: the menu bar's keyboard mode.
 void menuByKeys(QMainWindow *main);

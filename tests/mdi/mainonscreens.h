@@ -115,7 +115,8 @@ struct MainOnScreens {
     }
 };
 
-// Runs `inside` once `open` has shown a modal window and it is active, then closes that window.
+// Runs `inside` once `open` has shown a modal window and it is active, then closes that window
+// if `inside` left it open (a picker closed by its pick keeps what it picked).
 inline void duringModal(const std::function<void()> &open, const std::function<void(QWidget *)> &inside, bool *ran)
 {
     *ran = false;
@@ -127,6 +128,8 @@ inline void duringModal(const std::function<void()> &open, const std::function<v
         poll.stop();
         *ran = true;
         inside(modal);
+        if (!modal->isVisible())
+            return;
         if (auto *d = qobject_cast<QDialog *>(modal))
             d->reject();
         else

@@ -15,10 +15,13 @@
 #include "stock/views/stockviews.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
+#include <tuple>
 
 using namespace kv;
 
@@ -49,9 +52,60 @@ QString name(const QWidget *w)
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
 }
 
+// Where X sends a key: the open calendar, else the focus widget.
 void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+    QWidget *popup = QApplication::activePopupWidget();
+    QWidget *target = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
+    QTest::keyClick(target, Qt::Key(k), m);
+}
+
+// The forms' dialogs with date boxes: the entry headers, the query forms and the filters.
+void datedDialogs()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("stock-in entry header") << "Tsp_sprkgl_frm" << "entry";
+    QTest::newRow("sales shipment entry header") << "Tsp_xschgl_frm" << "entry";
+    QTest::newRow("stock-in query form") << "Tsp_sprkgl_frm" << "query";
+    QTest::newRow("lending query form") << "Tsp_jcdgl_frm" << "query";
+    QTest::newRow("stock-take query form") << "Tsp_sppdgl_frm" << "query";
+    const DocumentType &in = DocumentTypes::get(QStringLiteral("sprk"));
+    QTest::newRow("stock-in detail report filter") << reportSpec(in, ReportKind::Detail).formClass << "find";
+    QTest::newRow("stock-in daily report filter") << reportSpec(in, ReportKind::Daily).formClass << "find";
+    QTest::newRow("stock-in monthly report filter (year and month)") << reportSpec(in, ReportKind::Monthly).formClass << "find";
+    QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
+    QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
+    QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
+    QTest::newRow("sales order entry header (term)") << "Tsp_xsddgl_frm" << "entry";
+    QTest::newRow("sales order query form (term)") << "Tsp_xsddgl_frm" << "query";
+    QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
+}
+
+// The dialog of the row shown and active, and its date boxes that take keys.
+QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
+{
+    QFETCH(QString, form);
+    QFETCH(QString, dialog);
+    owner.reset(kvtest::menuForm(form));
+    if (!owner)
+        return {};
+    QDialog *d = dialogOf(owner.get(), dialog);
+    if (!d)
+        return {};
+    d->show();
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d))
+        return {};
+    QList<QDateTimeEdit *> dates;
+    for (QDateTimeEdit *date : d->findChildren<QDateTimeEdit *>()) {
+        // A date that its tick turns on (a sales order's term) is ticked.
+        if (auto *tick = d->findChild<QCheckBox *>(date->objectName() + QStringLiteral("Check")); tick && !tick->isChecked())
+            tick->click();
+        if (date->isVisible() && date->isEnabled())
+            dates << date;
+    }
+    return dates;
 }
 
 } // namespace
@@ -69,39 +123,12 @@ private slots:
     }
     void cleanupTestCase() { m_session.finish(); }
 
-    void oneTabLeavesEachDateBox_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<QString>("dialog");
-        QTest::newRow("stock-in entry header") << "Tsp_sprkgl_frm" << "entry";
-        QTest::newRow("sales shipment entry header") << "Tsp_xschgl_frm" << "entry";
-        QTest::newRow("stock-in query form") << "Tsp_sprkgl_frm" << "query";
-        QTest::newRow("lending query form") << "Tsp_jcdgl_frm" << "query";
-        QTest::newRow("stock-take query form") << "Tsp_sppdgl_frm" << "query";
-        const DocumentType &in = DocumentTypes::get(QStringLiteral("sprk"));
-        QTest::newRow("stock-in detail report filter") << reportSpec(in, ReportKind::Detail).formClass << "find";
-        QTest::newRow("stock-in daily report filter") << reportSpec(in, ReportKind::Daily).formClass << "find";
-        QTest::newRow("stock-in monthly report filter (year and month)") << reportSpec(in, ReportKind::Monthly).formClass << "find";
-        QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
-        QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
-        QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
-    }
+    void oneTabLeavesEachDateBox_data() { datedDialogs(); }
     void oneTabLeavesEachDateBox()
     {
-        QFETCH(QString, form);
-        QFETCH(QString, dialog);
         ScriptedDialogs dialogs;
-        std::unique_ptr<QWidget> owner(kvtest::menuForm(form));
-        QVERIFY2(owner, "not on the menu");
-        QDialog *d = dialogOf(owner.get(), dialog);
-        QVERIFY2(d, "opens no dialog with date boxes");
-        d->show();
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        QList<QDateTimeEdit *> dates;
-        for (QDateTimeEdit *date : d->findChildren<QDateTimeEdit *>())
-            if (date->isVisible() && date->isEnabled())
-                dates << date;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
         QVERIFY(!dates.isEmpty());
 
         for (QDateTimeEdit *date : dates) {
@@ -164,6 +191,88 @@ private slots:
             key(Qt::Key_Backtab);
             QVERIFY2(QApplication::focusWidget() == before, qPrintable(at("Shift+Tab from the second section")));
         }
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // F4 and Alt+Down in a box with a calendar drop the calendar on the box's date, the date as it
+    // was; Down and Esc there leave the date as it was and the focus in the box; Right and Enter take
+    // the next day. A box without a calendar (a year, a year and month) keeps its date on both keys.
+    // Up and Down alone still step the selected part.
+    void keysDropTheCalendar_data() { datedDialogs(); }
+    void keysDropTheCalendar()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
+        QVERIFY(!dates.isEmpty());
+        const QDate was(2026, 3, 15);
+        QStringList faults;
+        bool shot = false;
+        for (QDateTimeEdit *date : dates) {
+            const QString box = name(date) + QLatin1Char(' ') + date->displayFormat();
+            for (const auto &[keyName, keyCode, mods] : {std::tuple{"F4", Qt::Key_F4, Qt::NoModifier}, std::tuple{"Alt+Down", Qt::Key_Down, Qt::AltModifier}}) {
+                const QString at = box + QLatin1Char(' ') + QLatin1String(keyName) + QStringLiteral(": ");
+                date->setDate(was);
+                date->setFocus(Qt::TabFocusReason);
+                key(keyCode, mods);
+                QWidget *popup = QApplication::activePopupWidget();
+                auto *calendar = popup ? popup->findChild<QCalendarWidget *>() : nullptr;
+                if (date->date() != was)
+                    faults << at + QStringLiteral("the date became ") + date->date().toString(Qt::ISODate);
+                if (!date->calendarPopup()) {
+                    if (popup)
+                        faults << at + QStringLiteral("a box without a calendar opened ") + name(popup);
+                    continue;
+                }
+                if (!calendar || !calendar->isVisible()) {
+                    faults << at + QStringLiteral("no calendar dropped");
+                    continue;
+                }
+                if (calendar->selectedDate() != was)
+                    faults << at + QStringLiteral("the calendar opened on ") + calendar->selectedDate().toString(Qt::ISODate);
+                if (!shot) {
+                    shot = true;
+                    // The dialog with the calendar over it, as the screen shows them.
+                    QWidget *window = date->window();
+                    const QRect area = window->geometry().united(popup->geometry());
+                    QPixmap picture(area.size());
+                    picture.fill(Qt::gray);
+                    window->render(&picture, window->geometry().topLeft() - area.topLeft());
+                    popup->render(&picture, popup->geometry().topLeft() - area.topLeft());
+                    picture.save(QStringLiteral("date_keys_calendar_%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+                }
+                // Where X sends the keys while the calendar is open: to it.
+                key(Qt::Key_Down);
+                if (calendar->selectedDate() != was.addDays(7))
+                    faults << at + QStringLiteral("Down in the calendar went to ") + calendar->selectedDate().toString(Qt::ISODate);
+                key(Qt::Key_Escape);
+                if (QApplication::activePopupWidget())
+                    faults << at + QStringLiteral("Esc left the calendar open");
+                if (date->date() != was)
+                    faults << at + QStringLiteral("after Esc the date is ") + date->date().toString(Qt::ISODate);
+                if (QApplication::focusWidget() != date)
+                    faults << at + QStringLiteral("after Esc the focus is on ") + name(QApplication::focusWidget());
+            }
+            if (!date->calendarPopup())
+                continue;
+            key(Qt::Key_F4);
+            key(Qt::Key_Right);
+            key(Qt::Key_Return);
+            if (QApplication::activePopupWidget())
+                faults << box + QStringLiteral(": Enter left the calendar open");
+            if (date->date() != was.addDays(1))
+                faults << box + QStringLiteral(": Right and Enter in the calendar gave ") + date->date().toString(Qt::ISODate);
+            if (QApplication::focusWidget() != date)
+                faults << box + QStringLiteral(": after Enter the focus is on ") + name(QApplication::focusWidget());
+        }
+        // Down alone in the box steps its first part, as it did.
+        QDateTimeEdit *date = dates.first();
+        date->setDate(was);
+        date->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Down);
+        if (date->date() == was || QApplication::activePopupWidget())
+            faults << name(date) + QStringLiteral(": Down alone did not step the date");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

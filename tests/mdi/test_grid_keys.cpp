@@ -34,7 +34,8 @@ using kvtest::menuNumber;
 
 namespace {
 
-// Two goods, both below their stock limit (the low-stock picker lists them), in one warehouse.
+// Two goods, both below their stock limit (the low-stock picker lists them), in one warehouse; two
+// people and two partners.
 void seed(Database &db)
 {
     Transaction tx(db);
@@ -44,6 +45,9 @@ void seed(Database &db)
     db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spkcxx, spty) values ('G1', '螺丝', '个', 10, 'N'), "
                            "('G2', '螺母', '个', 10, 'N')"));
     db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('G1', 'CK0001', 1, 0), ('G2', 'CK0001', 2, 0)"));
+    db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz) values ('RY1', '张三', '', '', '职员', 'N', ''), "
+                           "('RY2', '李四', '', '', '职员', 'N', '')"));
+    db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('KH1', '上海电子', 'N'), ('KH2', '北京机械', 'N')"));
     tx.commit();
 }
 
@@ -410,6 +414,81 @@ private slots:
         QVERIFY2(QApplication::focusWidget() != view, "Tab stayed in the grid");
         QVERIFY2(!kvtest::framed(view), "the grid without the focus is framed");
         QVERIFY(plainlyChanged(with, view->grab().toImage()) >= edge);
+        if (picker)
+            picker->reject();
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // The current row of a list grid with the focus is drawn white on RGB(64,0,128); once the focus
+    // has gone on by Tab the same row is drawn plainly otherwise (a pale shade), yet still apart from
+    // the other rows.
+    void currentRowShowsTheFocus_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("商品信息 goods") << "Tsp_sp_frm";
+        QTest::newRow("staff picker") << "staff";
+        QTest::newRow("partner picker") << "partner";
+        QTest::newRow("low-stock picker") << "low-stock";
+    }
+    void currentRowShowsTheFocus()
+    {
+        QFETCH(QString, window);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QDialog> picker;
+        ListGrid *grid = nullptr;
+        QWidget *host = nullptr;
+        if (window == QLatin1String("staff")) {
+            auto *p = new staff::Tsp_ryselect_frm(SessionDb(), m_on.main.get());
+            picker.reset(p);
+            grid = p->pane->grid;
+        } else if (window == QLatin1String("partner")) {
+            auto *p = new partners::Tsp_wldwselect_frm(SessionDb(), m_on.main.get());
+            picker.reset(p);
+            grid = p->pane->grid;
+        } else if (window == QLatin1String("low-stock")) {
+            auto *p = new Tsp_kcbjselect_frm(SessionDb(), m_on.main.get());
+            picker.reset(p);
+            grid = p->grid();
+        } else {
+            QMdiSubWindow *sub = m_on.openChild(window);
+            QVERIFY(sub);
+            m_on.main->mdiArea()->setActiveSubWindow(sub);
+            QCoreApplication::processEvents();
+            host = sub;
+            grid = static_cast<goods::Tsp_sp_frm *>(sub->widget())->goodsGrid;
+        }
+        if (picker) {
+            QVERIFY(showModal(picker.get()));
+            host = picker.get();
+        }
+        QVERIFY(grid->rowCount() >= 2);
+        QTableView *view = grid->view();
+        const QList<int> order = grid->displayOrder();
+        grid->setCurrentRow(order.at(0));
+        // A cell past the frozen columns, and the one under it.
+        const int column = grid->visibleColumns().value(grid->frozenColumns());
+        const QModelIndex current = view->model()->index(view->currentIndex().row(), column);
+        const QModelIndex below = view->model()->index(current.row() + 1, column);
+        // Above the text, within the cell's lines.
+        const QPoint face(view->visualRect(current).width() - 4, 3);
+
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        const QImage with = cellImage(view, current);
+        host->grab().save(QStringLiteral("grid_keys_row_focused_%1.png").arg(window));
+        QCOMPARE(with.pixelColor(face), QColor(64, 0, 128));
+
+        key(Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() != view && host->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("Tab went to ") + describe(QApplication::focusWidget())));
+        QCOMPARE(grid->currentRow(), order.at(0));
+        const QImage without = cellImage(view, current);
+        host->grab().save(QStringLiteral("grid_keys_row_unfocused_%1.png").arg(window));
+        const int seen = plainlyChanged(with, without);
+        const int half = with.width() * with.height() / 2;
+        QVERIFY2(seen >= half, qPrintable(QStringLiteral("the current row without the focus differs plainly in %1 pixels of its cell "
+                                                         "from the row with it, fewer than half the cell's %2").arg(seen).arg(half)));
+        QVERIFY2(without.pixelColor(face) != cellImage(view, below).pixelColor(face), "without the focus the current row looks as the others");
         if (picker)
             picker->reject();
         QCOMPARE(dialogs.texts(), QStringList());

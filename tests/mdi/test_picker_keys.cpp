@@ -8,13 +8,17 @@
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/partners/wldw_frm.h"
 #include "masterdata/partners/wldwedit_frm.h"
+#include "masterdata/partners/wldwselect_frm.h"
 #include "masterdata/staff/ry_frm.h"
+#include "masterdata/staff/ryselect_frm.h"
 #include "masterdata/staff/staffedit_frm.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/admin/czrz_frm.h"
 #include "shell/mainwin/main_frm.h"
+#include "shell/importdlg.h"
 #include "shell/session.h"
+#include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/family/documenttype.h"
 #include "stock/reports/reportforms.h"
@@ -23,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -38,12 +43,19 @@ using kvtest::menuNumber;
 
 namespace {
 
+// Two of each that a picker lists: people, partners, goods below their stock limit in the one
+// warehouse, and the customer KH1's goods.
 void seed(Database &db)
 {
     Transaction tx(db);
     db.exec(QStringLiteral("insert into sp_ckb (ckbh, ckmc) values ('CK0001', '一号库')"));
-    db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz) values ('RY1', '张三', '', '', '职员', 'N', '')"));
-    db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('KH1', '上海电子', 'N')"));
+    db.exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, bmbh, rybm, ryzw, ryty, rybz) values ('RY1', '张三', '', '', '职员', 'N', ''), "
+                           "('RY2', '李四', '', '', '职员', 'N', '')"));
+    db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, ty) values ('KH1', '上海电子', 'N'), ('KH2', '北京机械', 'N')"));
+    db.exec(QStringLiteral("insert into sp_dwb (dwmc) values ('个')"));
+    db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spkcxx, spty) values ('G1', '螺丝', '个', 10, 'N'), ('G2', '螺母', '个', 10, 'N')"));
+    db.exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl, qcsl) values ('G1', 'CK0001', 1, 0), ('G2', 'CK0001', 2, 0)"));
+    db.exec(QStringLiteral("insert into sp_sp_khb (spbh, khbh, jydw, spdj, khlh) values ('G1', 'KH1', '个', 5, ''), ('G2', 'KH1', '个', 6, '')"));
     tx.commit();
 }
 
@@ -193,6 +205,140 @@ private slots:
         QVERIFY2(dlg->focusWidget() == target || target->isAncestorOf(dlg->focusWidget()), "the form's focus left the box");
         QCOMPARE(dialogs.texts(), QStringList());
         dlg.reset();
+    }
+
+    // Enter on a grid row picks it, as 选中 does, in every picker an entry form opens: the row
+    // made current (the picker's last) lands in the box, or as a line of the form.
+    void enterPicksTheRow_data()
+    {
+        QTest::addColumn<QString>("form");     // the entry type
+        QTest::addColumn<QString>("opener");   // a box opened by F4, or a button
+        QTest::addColumn<QString>("grid");     // the picker's grid; empty: the one it opens in; "pane": a master list's
+        QTest::addColumn<QString>("field");    // what the row gives
+        QTest::addColumn<QString>("lands");    // the box it lands in; empty: a line
+        QTest::newRow("人员信息 from 销售出货 经办人编号") << "xsch" << "Edit1" << "pane" << "rybh" << "Edit1";
+        QTest::newRow("往来单位信息 from 销售出货 客户编号") << "xsch" << "Edit3" << "pane" << "wldwbh" << "Edit3";
+        QTest::newRow("商品信息 from 商品入库") << "sprk" << "SpeedButton8" << "DBGridEh1" << "spbh" << "";
+        QTest::newRow("商品库存信息 from 商品报损") << "spbs" << "SpeedButton86" << "" << "spbh" << "";
+        QTest::newRow("库存报警 from 采购订单") << "cgdd" << "SpeedButton9" << "" << "spbh" << "";
+        QTest::newRow("客户--商品关联 from 销售出货") << "xsch" << "SpeedButton88" << "DBGridEh1" << "spbh" << "";
+    }
+    void enterPicksTheRow()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, opener);
+        QFETCH(QString, grid);
+        QFETCH(QString, field);
+        QFETCH(QString, lands);
+        ScriptedDialogs dialogs;
+        const DocumentType &type = DocumentTypes::get(form);
+        auto *list = qobject_cast<DocumentListForm *>(openList(type.formClass(QStringLiteral("gl"))));
+        QVERIFY(list);
+        std::unique_ptr<QDialog> dlg(DocumentFormFactories::forType(type).add(*list));
+        auto *entry = qobject_cast<DocumentEntryForm *>(dlg.get());
+        QVERIFY(entry);
+        entry->show();
+        QCoreApplication::processEvents();
+        entry->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(entry));
+        if (auto *customer = entry->findChild<QLineEdit *>(QStringLiteral("Edit3")); customer && opener == QLatin1String("SpeedButton88"))
+            customer->setText(QStringLiteral("KH1"));
+        if (auto *warehouse = entry->findChild<QComboBox *>(QStringLiteral("ComboBox1")))
+            warehouse->setCurrentText(QStringLiteral("一号库"));
+        QWidget *open = entry->findChild<QWidget *>(opener);
+        QVERIFY(open);
+
+        QString picked, why;
+        bool stayed = true;
+        const auto inPicker = [&](QWidget *picker) {
+            ListGrid *rows = nullptr;
+            if (grid == QLatin1String("pane")) {
+                if (auto *staff = qobject_cast<staff::Tsp_ryselect_frm *>(picker))
+                    rows = staff->pane->grid;
+                else if (auto *partner = qobject_cast<partners::Tsp_wldwselect_frm *>(picker))
+                    rows = partner->pane->grid;
+            } else if (grid.isEmpty()) {
+                for (QWidget *w = QApplication::focusWidget(); w && !rows && w != picker; w = w->parentWidget())
+                    rows = qobject_cast<ListGrid *>(w);
+            } else {
+                rows = picker->findChild<ListGrid *>(grid);
+            }
+            if (!rows || rows->rowCount() < 2) {
+                why = QStringLiteral("no grid of two rows, the focus on ") + describe(QApplication::focusWidget());
+                return;
+            }
+            rows->setCurrentRow(rows->displayOrder().last());
+            picked = rows->currentValue(field).toString();
+            rows->view()->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Return);
+            stayed = picker->isVisible() && QApplication::activeModalWidget() == picker;
+        };
+        bool ran = false;
+        if (auto *button = qobject_cast<QAbstractButton *>(open)) {
+            kvtest::duringModal([button] { button->click(); }, inPicker, &ran);
+        } else {
+            const QString tabbed = tabTo(entry, open);
+            QVERIFY2(tabbed.isEmpty(), qPrintable(tabbed));
+            kvtest::duringModal([] { key(Qt::Key_F4); }, inPicker, &ran);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(ran, "no picker opened");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(!picked.isEmpty());
+        QVERIFY2(!stayed || lands.isEmpty(), "Enter in the grid left the picker open");
+        if (lands.isEmpty()) {
+            QStringList lines;
+            for (int i = 0; i < entry->lines().size(); ++i)
+                lines << entry->lines().value(i, QStringLiteral("spbh")).toString();
+            QCOMPARE(lines, QStringList{picked});
+        } else {
+            auto *box = entry->findChild<QLineEdit *>(lands);
+            QVERIFY(box);
+            QCOMPARE(box->text(), picked);
+        }
+        QCOMPARE(dialogs.texts(), QStringList());
+        dlg.reset();
+    }
+
+    // F4 and Alt+Down in an import's path box open its ▼, the file dialog, whose file lands there.
+    void importPathBoxOpensItsFileDialog_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("mods");
+        for (const auto &[row, list] : {std::pair{"导入商品信息", "Tsp_sp_frm"}, std::pair{"导入人员信息", "Tsp_ry_frm"}, std::pair{"导入往来单位信息", "Tsp_wldw_frm"}})
+            for (const auto &[name, k, m] : {std::tuple{"F4", Qt::Key_F4, Qt::NoModifier}, std::tuple{"Alt+Down", Qt::Key_Down, Qt::AltModifier}})
+                QTest::newRow(qPrintable(QString::fromUtf8(row) + QLatin1Char(' ') + QLatin1String(name))) << QString::fromLatin1(list) << int(k) << int(m);
+    }
+    void importPathBoxOpensItsFileDialog()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, keyCode);
+        QFETCH(int, mods);
+        ScriptedDialogs dialogs;
+        const QString file = QDir::temp().filePath(QStringLiteral("kv_import.xls"));
+        dialogs.files = {file};
+        QWidget *form = openList(list);
+        QVERIFY(form);
+        QAbstractButton *importButton = nullptr;
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (b->text().startsWith(QStringLiteral("导入")))
+                importButton = b;
+        QVERIFY(importButton);
+        bool ran = false;
+        kvtest::duringModal([importButton] { importButton->click(); }, [&](QWidget *dialog) {
+            auto *import = qobject_cast<ImportDialog *>(dialog);
+            QVERIFY(import);
+            const QString why = tabTo(import, import->pathEdit);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            key(keyCode, mods);
+            QCOMPARE(dialogs.fileDialogs.size(), qsizetype(1));
+            QCOMPARE(import->pathEdit->text(), file);
+            QCOMPARE(QApplication::focusWidget(), import->pathEdit);
+            QVERIFY(import->isVisible());
+        }, &ran);
+        QVERIFY2(ran, "the import never became the active window");
+        QCOMPARE(dialogs.texts(), QStringList());
     }
 
     // The warehouse boxes of a document list's 查询 and of the report filters are combo boxes with

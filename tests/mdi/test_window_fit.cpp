@@ -315,7 +315,8 @@ private slots:
     }
 
     // The list in front closed by Ctrl+F4, its 退出 or its frame's close: the list used before it
-    // comes forward with the focus, not the one opened before it nor the main page.
+    // comes forward with the focus, not the one opened before it nor the main page, and the main
+    // window's title names it as when it was brought forward by itself.
     void closingBringsTheListUsedBefore_data()
     {
         QTest::addColumn<QString>("how");
@@ -336,11 +337,15 @@ private slots:
         QMdiSubWindow *goods = m_on.openChild(QStringLiteral("Tsp_sp_frm"));
         QMdiSubWindow *transfer = m_on.openChild(QStringLiteral("Tsp_spdbgl_frm"));
         QVERIFY(sales && goods && transfer);
+        QString salesTitle;
         for (QMdiSubWindow *used : {sales, transfer}) {
             area->setActiveSubWindow(used);
             QCoreApplication::processEvents();
             QCOMPARE(area->activeSubWindow(), used);
+            if (used == sales)
+                salesTitle = m_on.main->windowTitle();
         }
+        QVERIFY2(salesTitle.contains(sales->windowTitle()), qPrintable(salesTitle));
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus && transfer->isAncestorOf(focus));
         QPointer<QWidget> closing = transfer->widget();
@@ -363,6 +368,8 @@ private slots:
         QMdiSubWindow *now = area->activeSubWindow();
         QVERIFY2(now == sales, qPrintable(QStringLiteral("%1 came forward").arg(now ? now->windowTitle() : QStringLiteral("nothing"))));
         QVERIFY2(sales->isAncestorOf(QApplication::focusWidget()), "the focus is not in the list that came forward");
+        // Once the closing is done.
+        QTRY_COMPARE(m_on.main->windowTitle(), salesTitle);
         QCOMPARE(dialogs.texts(), QStringList());
     }
 };

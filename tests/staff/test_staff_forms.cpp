@@ -385,8 +385,9 @@ private slots:
         QVERIFY(dialogs.shown.isEmpty());
     }
 
-    // Enter in the list's and the picker's grid does nothing; a double-click opens modify or chooses.
-    void enterInTheGridsDoesNothing()
+    // Enter in the list's grid does nothing (a double-click opens modify); in the picker's grid
+    // Enter chooses the current row, as 选中 does.
+    void enterInTheGrids()
     {
         KV_FRESH_ACCOUNT_SET(a);
         fivePeople(a.db());
@@ -410,18 +411,18 @@ private slots:
 
         QWidget caller;
         Tsp_ryselect_frm *picker = staffPicker(&caller, &a.db());
-        bool stillOpen = false;
+        QString current;
         whenModal([&] {
-            QTest::keyClick(picker->pane->grid->view(), Qt::Key_Return);
-            stillOpen = picker->isVisible();
-            QTableView *view = picker->pane->grid->view();
-            emit view->doubleClicked(view->model()->index(0, 0));  // the view's double-click chooses
+            ListGrid *grid = picker->pane->grid;
+            grid->setCurrentRow(grid->displayOrder().value(2));
+            current = grid->currentValue(QStringLiteral("rybh")).toString();
+            QTest::keyClick(grid->view(), Qt::Key_Return);
             if (picker->isVisible())
                 picker->quitButton->click();
         });
         QVERIFY(PickPerson(&caller, &a.db()));
-        QVERIFY(stillOpen);
-        QVERIFY(!PickedPerson.rybh.isEmpty());
+        QVERIFY(!current.isEmpty());
+        QCOMPARE(PickedPerson.rybh, current);
     }
 
     void pickerOnAnEmptyListStaysOpen()
