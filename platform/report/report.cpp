@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QBitArray>
 #include <QHash>
 #include <QSet>
 #include <QJsonArray>
@@ -21,6 +22,8 @@
 #include <QTextBoundaryFinder>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <unicode/ubrk.h>
 #include <unordered_map>
 #include <limits>
 
@@ -390,12 +393,13 @@ constexpr double kCharFloorPt = 5.5;
 
 // How good a place is to end a line before a character, best first: where the text itself lets a
 // line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash or
-// a hyphen before a letter), all of one rank; beside a symbol or between a letter and a digit; inside
-// a word; Kept: the line-breaking rules keep the two characters together (closing punctuation or a
-// hyphen after, an opening bracket before), broken only where the text would be cut or a number
-// parted otherwise; inside a number (read as another number). Never: inside a character or a run
-// of blanks.
-enum Rank { Own, BesideSymbol, InsideWord, Kept, InsideNumber, Never };
+// a hyphen before a letter, before a number's sign), all of one rank; beside a symbol or between a
+// letter and a digit; inside a word; Kept: the line-breaking rules keep the two characters together
+// (closing punctuation or a joining hyphen after), broken only where the text would be cut or a
+// number parted otherwise; after a number's sign (the sign parted reads less wrong than its
+// digits); inside a number (read as another number); after an opening bracket, only where the text
+// would be cut otherwise. Never: inside a character or a run of blanks.
+enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, Opening, Never };
 
 bool isSign(QChar c)
 {
@@ -499,6 +503,33 @@ int unitAt(const QString &t, int at)
     return 0;
 }
 
+// Where a run of ideographs may end a line between ICU's dictionary words ("不锈钢" and "板"), a
+// bit after each of its characters. Runs recur from row to row (the same goods, makers and places):
+// each is looked up once per thread.
+QBitArray wordEnds(QStringView run)
+{
+    thread_local QHash<QString, QBitArray> known;
+    thread_local const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> words = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        UBreakIterator *it = ubrk_open(UBRK_WORD, "zh", nullptr, 0, &error);
+        return std::unique_ptr<UBreakIterator, decltype(&ubrk_close)>(U_SUCCESS(error) ? it : nullptr, ubrk_close);
+    }();
+    const QString key = run.toString();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    if (known.size() > 4096)
+        known.clear();
+    UErrorCode error = U_ZERO_ERROR;
+    if (words)
+        ubrk_setText(words.get(), reinterpret_cast<const UChar *>(key.utf16()), int32_t(key.size()), &error);
+    // Without the dictionary every place between ideographs ends a word.
+    QBitArray ends(key.size() + 1, !words || U_FAILURE(error));
+    if (!ends.testBit(0))
+        for (int32_t b = ubrk_first(words.get()); b != UBRK_DONE; b = ubrk_next(words.get()))
+            ends.setBit(b);
+    return known[key] = ends;
+}
+
 QFont sized(const QFont &font, double pt)
 {
     QFont f(font);
@@ -515,15 +546,17 @@ struct Layout {
 };
 
 // What a layout costs, compared in this order: its lines, no more than filling each line gives;
-// numbers parted; lines started where the line-breaking rules keep two characters together; lines
-// of a lone unit or character; numbers parted from their units. Among layouts of one cost each line
-// is as full as it can be, the first first, as a person writes.
+// lines ended with an opening bracket; numbers parted; lines started where the line-breaking rules
+// keep two characters together; in a text of three lines or fewer, lines ended inside a word (a
+// Chinese one, or at a place that is not the text's own); lines of a lone unit or character;
+// numbers parted from their units. Among layouts of one cost each line is as full as it can be, the
+// first first, as a person writes.
 struct Cost {
-    int lines = 0, numbers = 0, kept = 0, lone = 0, units = 0;
+    int lines = 0, opening = 0, numbers = 0, kept = 0, words = 0, lone = 0, units = 0;
     auto operator<=>(const Cost &) const = default;
     Cost operator+(const Cost &o) const
     {
-        return {lines + o.lines, numbers + o.numbers, kept + o.kept, lone + o.lone, units + o.units};
+        return {lines + o.lines, opening + o.opening, numbers + o.numbers, kept + o.kept, words + o.words, lone + o.lone, units + o.units};
     }
 };
 
@@ -534,7 +567,7 @@ class Measured {
 public:
     Measured(const QString &text, const QFont &font, QPaintDevice *device)
         : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
-          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0)
+          m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0), m_sticks(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
         m_known = knownOf(font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0));
@@ -551,7 +584,10 @@ public:
                 m_lastStart[k] = a;
                 m_lastWidth[k] = w;
             }
-            if (b < m_n) m_rank[b] = rankAt(b, lines);
+            if (b < m_n) {
+                m_rank[b] = rankAt(b, lines);
+                m_ranks |= 1u << m_rank[b];
+            }
             ends << b;
             a = b;
         }
@@ -568,8 +604,11 @@ public:
             a = b;
         }
         m_x[m_n] = x;
-        for (int k = 0; k < m_n; ++k)
+        for (int k = 0; k < m_n; ++k) {
             m_unitLength[k] = qint8(unitAt(m_text, k));
+            if (m_text[k].isPunct())
+                m_sticks[k] = keptWithNext(m_text[k]) ? 1 : keptWithPrevious(m_text[k]) ? 2 : 0;
+        }
         for (int k = 1; k <= m_n; ++k) {
             m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
             // Before a number's unit and inside it ("27" over "英寸", "27英" over "寸").
@@ -599,11 +638,9 @@ public:
         return end <= from ? 0 : m_x[m_lastStart[end]] - m_x[from] + m_lastWidth[end];
     }
     bool endsLine(int k, int worst) const { return k == m_n || m_rank[k] <= worst; }
-    bool oneLine(double limit) const { return width(0, m_n) <= limit; }
-    bool hasPlace(int worst) const
-    {
-        return std::any_of(m_rank.begin(), m_rank.end(), [worst](int r) { return r <= worst; });
-    }
+    // Whether the text has places of this rank: a pass that allows them tries what the better
+    // ranks' passes did not. The text's own places are tried whatever, a single line among them.
+    bool adds(int rank) const { return rank == Own || (m_ranks >> rank & 1); }
 
     // The fewest lines the text takes ending them at places of rank `worst` or better, each line
     // filled to the last such place it reaches; more than `room` when a piece is wider than a line or
@@ -623,12 +660,14 @@ public:
     }
 
     // Lines that end at places of rank `worst` or better, as few as filling each line gives, and
-    // among those the cheapest (Cost): a number whole, a lone unit or ideograph on no line, a number
-    // with its unit; else each line as full as it can be ("…文三路" over "科技园…"). Each line start
-    // looks only as far as a line reaches, so the cost grows with the text's length.
+    // among those the cheapest (Cost): a number whole, a short text's lines ended between words, a
+    // lone unit or ideograph on no line, a number with its unit; else each line as full as it can be
+    // ("…文三路" over "科技园…"). Each line start looks only as far as a line reaches, so the cost
+    // grows with the text's length. Prose of more lines fills, broken anywhere its places allow.
     QList<int> placed(double limit, int worst) const
     {
         const int n = m_n;
+        const QList<bool> *inWord = fewestLines(limit, worst, 3) <= 3 ? &insideWords(n) : nullptr;
         // How far a line starting at each position reaches: never less for a later start.
         QList<int> far(n, 0);
         for (int i = 0, k = 0; i < n; ++i) {
@@ -644,11 +683,13 @@ public:
             if (i > 0 && m_rank[i] > worst) continue;
             // The farthest end first: a later one wins only by costing less.
             for (int j = far[i]; j > i; --j) {
-                if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
+                // More lines cost more whatever else.
+                if (!endsLine(j, worst) || best[j].lines == unset.lines || best[j].lines >= best[i].lines) continue;
                 const bool inner = j < n;
-                // A sign parted from its digits reads less wrong than digits parted.
-                const int parted = inner && m_rank[j] == InsideNumber ? (isSign(m_text[j - 1]) ? 1 : 2) : 0;
-                const Cost step{1, parted, inner && m_rank[j] == Kept, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
+                const int r = inner ? m_rank[j] : int(Own);
+                const int parted = r == InsideNumber ? 2 : r == AfterSign ? 1 : 0;
+                const bool inside = inWord && inner && (r != Own || (*inWord)[j]);
+                const Cost step{1, r == Opening, parted, r == Kept, inside, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -666,31 +707,42 @@ public:
 
     // The lines of a text too long for its box: each ends at the best place its line reaches, the
     // farthest of those, and the last one there too with "…" after it ("钢管" over "Φ20×…", not
-    // "Φ20×2.5m…", which reads as metres).
+    // "Φ20×2.5m…", which reads as metres); in a box of three lines or fewer, between words where
+    // a place as good allows ("可口可乐（Coca-Cola）" over "汽水…", not "…汽" over "水…").
     Layout cut(double limit, int room) const
     {
         Layout l{{0}};
+        // No line reaches farther than filling each to its last character does.
+        int reach = 0;
+        for (int line = 0; line < room && reach < m_n; ++line) {
+            int k = reach + 1;
+            while (k < m_n && width(reach, k + 1) <= limit) ++k;
+            reach = k;
+        }
+        const QList<bool> *inWord = room <= 3 ? &insideWords(reach) : nullptr;
         for (int i = 0; int(l.starts.size()) < room && width(i, m_n) > limit;) {
-            const int next = bestEnd(i, limit);
+            const int next = bestEnd(i, limit, inWord);
             if (next < 0) break;
             l.starts << next;
             i = next;
         }
         if (width(l.starts.last(), m_n) > limit)
-            l.end = bestEnd(l.starts.last(), limit - m_ellipsis);
+            l.end = bestEnd(l.starts.last(), limit - m_ellipsis, inWord);
         l.cut = true;
         return l;
     }
 
 private:
-    // The best place a line starting at `from` reaches, the farthest of its rank; a number's unit
-    // stays with it where a place as good allows. -1 when none does.
-    int bestEnd(int from, double limit) const
+    // The best place a line starting at `from` reaches, the farthest of its rank; a word (where
+    // `inWord` is given) and then a number's unit stay whole where a place as good allows. -1 when
+    // none does.
+    int bestEnd(int from, double limit, const QList<bool> *inWord) const
     {
         int next = -1, best = std::numeric_limits<int>::max();
         for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
             // A cut text shows no whole layout: no line of it starts with what the rules keep.
-            const int r = (m_rank[k] == Kept ? int(Never) : m_rank[k]) * 2 + (m_unit[k] ? 1 : 0);
+            const int rank = m_rank[k] == Kept || m_rank[k] == Opening ? int(Never) : m_rank[k];
+            const int r = (rank * 2 + (inWord && (*inWord)[k] ? 1 : 0)) * 2 + (m_unit[k] ? 1 : 0);
             if (m_rank[k] < Never && r <= best) {
                 best = r;
                 next = k;
@@ -700,6 +752,33 @@ private:
     }
 
     static double emOf(const QFontMetricsF &fm) { return fm.horizontalAdvance(QChar(0x56fd)); }
+
+    // Where a line would end inside a Chinese word ("不锈|钢", "高|清") at the positions up to
+    // `upTo`: read once per text and only as far as asked (a cut text's lines show its start), each
+    // run of ideographs whole.
+    const QList<bool> &insideWords(int upTo) const
+    {
+        if (m_wordsRead >= upTo)
+            return m_inWord;
+        m_inWord.fill(false, m_n + 1);
+        auto han = [this](int k) { return k < m_n && m_text[k].script() == QChar::Script_Han; };
+        int k = 0;
+        while (k < m_n && k < upTo) {
+            if (!han(k)) {
+                ++k;
+                continue;
+            }
+            const int from = k;
+            while (han(k)) ++k;
+            if (k - from < 2)
+                continue;
+            const QBitArray ends = wordEnds(QStringView(m_text).mid(from, k - from));
+            for (int i = from + 1; i < k; ++i)
+                m_inWord[i] = !ends.testBit(i - from);
+        }
+        m_wordsRead = k;
+        return m_inWord;
+    }
 
     // The font's em and line height at a size. The sizes tried repeat from cell to cell, and a font
     // looked up at a size costs more than the fitting itself: each is kept once measured.
@@ -764,23 +843,35 @@ private:
         // Inside a number whatever the line-breaking rules say: they let a line end after a
         // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better.
         if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
-            return InsideNumber;
-        if (keptWithPrevious(b) || keptWithNext(m_text[before]) || (isHyphen(b) && !a.isSpace()))
+            return isSign(a) ? AfterSign : InsideNumber;
+        if (keptWithNext(m_text[before]))
+            return Opening;
+        // A number's sign starts the number ("公差：" over "-0.25mm"); a hyphen after a letter or digit
+        // joins it to what follows ("BCD-" over "215").
+        const bool sign = isSign(b) && partOfNumber(m_text, k);
+        if (keptWithPrevious(b) || (isHyphen(b) && !a.isSpace() && !sign))
             return Kept;
         lines.setPosition(k);
-        if (a.isSpace() || lines.isAtBoundary())
+        if (a.isSpace() || sign || lines.isAtBoundary())
             return Own;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
             return BesideSymbol;
         return InsideWord;
     }
 
+    // A line of one character or unit, with the brackets and punctuation that stick to it ("箱）",
+    // "件!").
     bool lone(int from, int to) const
     {
-        const int length = m_ink[to] - from;
+        int end = m_ink[to];
+        if (end - from > 4 && m_sticks[from] != 1 && m_sticks[end - 1] != 2)
+            return false;  // longer than any unit, and nothing to take off
+        while (from < end && m_sticks[from] == 1) ++from;
+        while (end > from && m_sticks[end - 1] == 2) --end;
+        const int length = end - from;
         if (length > 4)
             return false;  // longer than any unit
-        return length == 1 || (length == 2 && m_text[from].isHighSurrogate()) || m_unitLength[from] == length;
+        return length <= 1 || (length == 2 && m_text[from].isHighSurrogate()) || m_unitLength[from] == length;
     }
 
     const QString &m_text;
@@ -790,19 +881,24 @@ private:
     Known *m_known = nullptr;  // of this font on this device
     double m_em = 1, m_ellipsis = 0;
     QList<int> m_rank;
+    unsigned m_ranks = 0;  // the ranks among m_rank, a bit each
     QList<bool> m_unit;  // a number parted from its unit there
     QList<double> m_x;   // where each position stands on one line, kerning included
     QList<int> m_lastStart;       // the character that ends at each position: where it starts,
     QList<double> m_lastWidth;    // and its advance alone, as it is drawn last on a line
     QList<int> m_ink;  // each position less the blanks before it
     QList<qint8> m_unitLength;  // the unit or measure word starting at each position: its length
+    mutable QList<bool> m_inWord;  // inside a Chinese word there, read up to m_wordsRead
+    mutable int m_wordsRead = -1;
+    QList<quint8> m_sticks;  // punctuation that sticks to the character after it (1) or before it (2)
 };
 
 // Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
 // lines may end; else between characters at 6 pt or more, the better places before the larger
 // size; a number is parted only where no layout keeping it whole fits down to 5.5 pt; else below
 // 6 pt down to 5.5, the better places before the larger size again, the text's own first; else
-// a line starts where the line-breaking rules keep two characters together; else cut at 5.5 pt.
+// a line starts where the line-breaking rules keep two characters together; else a number's sign
+// parts from its digits, and only then its digits part; else cut at 5.5 pt.
 // `slack` narrows the box for a text measured too wide.
 Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
@@ -831,26 +927,29 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
     // fits: "2.5m" over "m" reads as 2.5 metres.
     if (const double any = largest(wordFloor, pt, InsideNumber)) {
         for (const int worst : {int(BesideSymbol), int(InsideWord)})
-            if (const double s = largest(wordFloor, any, worst))
+            if (const double s = m.adds(worst) ? largest(wordFloor, any, worst) : 0)
                 return laid(s, worst);
         // Parting a number is the last resort: lines keeping it whole down to 5.5 pt win over it,
         // wherever they break ("不锈钢板304-" over "2B 1.5mm", not "不锈钢板30" over "4-2B…"), a line
-        // starting with a hyphen too. A code of digits alone has no such lines, nor does a single
-        // smaller line count for it: it stays on its lines at 6 pt or more.
-        const bool digitsAlone = !m.hasPlace(InsideWord);
+        // starting with a hyphen too, and so does a single smaller line: a code of digits alone
+        // prints whole on one line down to 5.5 pt, and is parted at 6 pt or more only where that
+        // line does not fit. Then the sign goes before the digits do ("-" over "838.69袋" below
+        // "-838." over "69袋").
         for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord)})
-            if (const double s = largest(charFloor, wordFloor, worst); s && !(digitsAlone && m.oneLine(m.at(s, width, height, slack).limit)))
+            if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
                 return laid(s, worst);
-        if (const double s = largest(charFloor, any, Kept))
-            return laid(s, Kept);
+        for (const int worst : {int(Kept), int(AfterSign)})
+            if (const double s = m.adds(worst) ? largest(charFloor, any, worst) : 0)
+                return laid(s, worst);
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
     // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85);
     // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
-    // "-215TMPK/A", not cut).
-    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(InsideNumber)})
-        if (const double s = largest(charFloor, wordFloor, worst))
+    // "-215TMPK/A", not cut), and a line ends with an opening bracket only where the text would be
+    // cut otherwise.
+    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber), int(Opening)})
+        if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
             return laid(s, worst);
     const Measured::Size z = m.at(charFloor, width, height, slack);
     Layout cut = m.cut(z.limit, z.capacity);

@@ -1,7 +1,8 @@
 // What the renderer puts on paper, read from its own drawing (a recording paint device), in the
 // print and on the designer's page: every line a cell's fit returns is drawn, a code without break
 // points prints on one smaller line down to 6 pt and only then breaks between its characters, lines
-// end at the best places the box affords and never before closing punctuation, a long remark takes
+// end at the best places the box affords (a short text's between words) and never before closing
+// punctuation, a signed number's sign goes with its digits, a long remark takes
 // no more lines than filling them gives, a figure of a number
 // column goes only as small as its cell needs, memos fit their box as cells do, and a 合计 row that
 // goes to a page of its own is headed by the column titles.
@@ -214,6 +215,10 @@ private slots:
                                                  << QStringList{QStringLiteral("浙江省杭州市西湖区文三路科技园"), QStringLiteral("7幢 13800138000")} << 7.5;
         QTest::newRow("memo: model after Chinese") << QStringLiteral("海尔冰箱BCD-215TMPK/A双门冷藏冷冻节能") << true << 30.0 << 8.0
                                                    << QStringList{QStringLiteral("海尔冰箱BCD-215TMPK/"), QStringLiteral("A双门冷藏冷冻节能")} << 6.0;
+        // A short header text ends its lines between words: the company's name, then its warehouse
+        // "华东仓" whole, not "…Ltd. 华" over "东仓".
+        QTest::newRow("memo: company and warehouse") << QStringLiteral("Samsung (China) Investment Co., Ltd. 华东仓") << true << 42.0 << 6.0
+                                                     << QStringList{QStringLiteral("Samsung (China) Investment Co., Ltd."), QStringLiteral("华东仓")} << 5.5;
         QTest::newRow("memo: date with time") << QStringLiteral("2025-12-31 10:20:30") << true << 16.0 << 8.0
                                               << QStringList{QStringLiteral("2025-12-31"), QStringLiteral("10:20:30")} << 6.0;
         // A decimal is a number: never "0." over "5kg…" (the line-breaking rules allow a break after
@@ -236,6 +241,14 @@ private slots:
         // Where only a parted number fits, its sign goes before its digits do: not "-0" over ".25mm".
         QTest::newRow("tolerance, 9.25 mm") << QStringLiteral("公差：-0.25mm") << false << 9.25 << 7.0
                                            << QStringList{QStringLiteral("公差：-"), QStringLiteral("0.25mm")} << 5.5;
+        // Where no layout keeps a signed number whole, its sign parts before its digits do, smaller:
+        // not "-838." over "69袋", two numbers.
+        QTest::newRow("signed count, 8 x 10 mm") << QStringLiteral("-838.69袋") << false << 8.0 << 10.0
+                                                << QStringList{QStringLiteral("-"), QStringLiteral("838.69"), QStringLiteral("袋")} << 5.5;
+        // No line ends with an opening bracket, though the number then parts: not "（" over
+        // "20240315" over "）批次".
+        QTest::newRow("batch in brackets, 12 x 10 mm") << QStringLiteral("（20240315）批次") << false << 12.0 << 10.0
+                                                      << QStringList{QStringLiteral("（202403"), QStringLiteral("15）批次")} << 6.5;
         // And before parting a number that fits parted at 6 pt or more: the batch whole below it.
         QTest::newRow("batch in brackets, 12.5 mm") << QStringLiteral("（20240315）批次") << false << 12.5 << 7.0
                                                    << QStringList{QStringLiteral("（20240315"), QStringLiteral("）批次")} << 5.5;
@@ -272,18 +285,15 @@ private slots:
     // A long remark in a memo takes no more lines than one pass filling each line to its last break
     // place gives at the size drawn and the memo's width (a text layout of the same font), and all
     // of it is drawn at the memo's own size: no line left half empty for a break that reads better.
+    // Prose of more than three lines without a figure (no line gives room up to keep a unit with its
+    // number) takes the fill's lines, line for line: each broken where it is full, inside a word too
+    // ("请联" over "系…"), never given up to end between words.
     void memosTakeNoMoreLinesThanFilling_data()
     {
-        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
         QTest::addColumn<double>("height");
-        QTest::newRow("200 characters, 180 x 20 mm") << 200 << 20.0;
-        QTest::newRow("400 characters, 180 x 40 mm") << 400 << 40.0;
-        QTest::newRow("1,000 characters, 180 x 120 mm") << 1000 << 120.0;
-    }
-    void memosTakeNoMoreLinesThanFilling()
-    {
-        QFETCH(int, length);
-        QFETCH(double, height);
+        QTest::addColumn<bool>("lineForLine");
         static const QStringList sentences = {
             QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员。"),
             QStringLiteral("规格Φ20×2.5mm×6000mm的钢管共120根，按GB/T 3091验收；"),
@@ -292,13 +302,29 @@ private slots:
             QStringLiteral("另需随货附带质检报告与发票原件，如有疑问请致电采购部门0571-88886666。"),
             QStringLiteral("三星（Samsung）27英寸显示器，IPS;3840×2160，逾期送达按合同约定处理。"),
         };
-        QString text;
-        for (int i = 0; text.size() < length; ++i)
-            text += sentences[i % sentences.size()];
-        text.truncate(length);
+        auto remark = [](int length) {
+            QString text;
+            for (int i = 0; text.size() < length; ++i)
+                text += sentences[i % sentences.size()];
+            return text.left(length);
+        };
+        QTest::newRow("200 characters, 180 x 20 mm") << remark(200) << 180.0 << 20.0 << false;
+        QTest::newRow("400 characters, 180 x 40 mm") << remark(400) << 180.0 << 40.0 << false;
+        QTest::newRow("1,000 characters, 180 x 120 mm") << remark(1000) << 180.0 << 120.0 << false;
+        const QString prose = QStringLiteral("请于本月二十日前送达仓库，卸货时请联系仓库管理员。包装破损的货物不予签收，另需随货附带质检报告与发票原件，"
+                                             "如有疑问请致电采购部门，逾期送达按合同约定处理。");
+        QTest::newRow("prose, 60 x 30 mm") << prose << 60.0 << 30.0 << true;
+        QTest::newRow("prose, 70 x 30 mm") << prose << 70.0 << 30.0 << true;
+    }
+    void memosTakeNoMoreLinesThanFilling()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(bool, lineForLine);
         Template t;
         t.titleHeight = height + 4;
-        t.memos = {Memo{QStringLiteral("Memo30"), Band::Title, QString(), 15, 2, 180, height, 9, false, Align::Left, true}};
+        t.memos = {Memo{QStringLiteral("Memo30"), Band::Title, QString(), 15, 2, width, height, 9, false, Align::Left, true}};
         Data d;
         d.memos.insert(QStringLiteral("Memo30"), text);
         const auto rec = recordPrint(t, d);
@@ -306,21 +332,23 @@ private slots:
         const auto shown = rec->shown(0, box);
         QFont font(QStringLiteral("Noto Sans CJK SC"));
         font.setPointSizeF(shown.pointSize);
-        const double width = memoTextRect(box, rec->pxPerMm()).width();
+        const double room = memoTextRect(box, rec->pxPerMm()).width();
         QTextLayout filled(text, QFont(font, rec.get()), rec.get());
         filled.beginLayout();
         int lines = 0;
         double fill = 0;  // the lines before the last: how full they are on average
+        QStringList fillLines;
         for (QTextLine line = filled.createLine(); line.isValid(); line = filled.createLine(), ++lines) {
-            line.setLineWidth(width);
-            fill += line.naturalTextWidth() / width;
+            line.setLineWidth(room);
+            fill += line.naturalTextWidth() / room;
+            fillLines << text.mid(line.textStart(), line.textLength());
         }
         filled.endLayout();
-        fill = (fill - filled.lineAt(lines - 1).naturalTextWidth() / width) / std::max(1, lines - 1);
+        fill = (fill - filled.lineAt(lines - 1).naturalTextWidth() / room) / std::max(1, lines - 1);
         const QFontMetricsF drawn(QFont(font, rec.get()), rec.get());
         double ours = 0;
         for (int i = 0; i + 1 < shown.lines.size(); ++i)
-            ours += drawn.horizontalAdvance(shown.lines[i]) / width;
+            ours += drawn.horizontalAdvance(shown.lines[i]) / room;
         ours /= std::max(1, int(shown.lines.size()) - 1);
         const QString seen = QStringLiteral("%1 lines at %2 pt, %3 %% full; filled: %4, %5 %% full\n%6")
                                  .arg(shown.lines.size()).arg(shown.pointSize).arg(ours * 100, 0, 'f', 1).arg(lines).arg(fill * 100, 0, 'f', 1)
@@ -332,6 +360,8 @@ private slots:
         // As full as that fill, but for what a line gives up to keep a unit with its number or a
         // character off a line of its own: a few characters over all the lines.
         QVERIFY2(ours >= fill - 0.02, qPrintable(seen));
+        if (lineForLine)
+            QVERIFY2(shown.lines.size() > 3 && shown.lines == fillLines, qPrintable(seen + QStringLiteral("\nfilled:\n") + fillLines.join(QLatin1Char('\n'))));
     }
 
     // A right-to-left run (Hebrew, Arabic, beside Chinese and figures) breaks into lines no wider

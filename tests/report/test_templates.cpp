@@ -683,10 +683,12 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
 // parted while a layout keeping it whole fits down to 5.5 pt, whatever its breaks. The text's own
 // places are all of one rank and the lines as few as filling them gives; lines are measured as
 // drawn, kerning included. Below 6 pt the better places still come first; no line starts with
-// closing punctuation or a hyphen unless the text would be cut otherwise; each line is as full as
-// it can be, giving room up only to keep a number with its unit or a unit or ideograph off a line
-// of its own; a text too long even at 5.5 pt is cut there, each line at the farthest of its best
-// places. The same digits in a number column are a figure: one line, smaller.
+// closing punctuation or a hyphen unless the text would be cut otherwise, a minus before a digit
+// being the number's sign; a text of three lines or fewer ends them between words where a layout of
+// as many lines does; each line is as full as it can be, giving room up only to keep a number with
+// its unit or a unit or ideograph (with its punctuation) off a line of its own; a text too long even
+// at 5.5 pt is cut there, each line at the farthest of its best places. The same digits in a number
+// column are a figure: one line, smaller.
 void TestTemplates::textsAsTyped_data()
 {
     QTest::addColumn<QString>("tmpl");
@@ -696,9 +698,10 @@ void TestTemplates::textsAsTyped_data()
     QTest::addColumn<double>("minPt");
     QTest::addColumn<double>("maxPt");
     QTest::addColumn<bool>("heading");
+    QTest::addColumn<QStringList>("wider");
     // tmpl: a shipped template's short name, or its path in the source tree; maxPt 0: the template's size;
-    // heading: the text is the column's title.
-    struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; };
+    // heading: the text is the column's title; wider: lines too wide for the box at the size drawn.
+    struct Case { const char *name, *tmpl, *field, *text; QStringList lines; double minPt, maxPt = 0; bool heading = false; QStringList wider = {}; };
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     const QList<Case> cases = {
         {"EAN-13 code", "sppdgl", "spbh", "6901234567892", {s("6901234567"), s("892")}, 6.5},
@@ -717,7 +720,7 @@ void TestTemplates::textsAsTyped_data()
         {"model after Chinese, count summary", "sppdhz", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"model after Chinese, stock-in detail", "sprkmx", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone"), s("15ProMax256GB")}, 6.5},
         {"spec after Chinese", "sppdgl", "spmc", "钢管Φ20×2.5mm×6000mm", {s("钢管"), s("Φ20×2.5mm×6000mm")}, 6},
-        {"spec before Chinese", "sprkgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304不"), s("锈钢")}, 6.5},
+        {"spec before Chinese", "sprkgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6.5},
         {"model between Chinese", "sprkgl", "spmc", "飞利浦HX6730/02电动牙刷", {s("飞利浦HX6730/02电"), s("动牙刷")}, 6.5},
         {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
         {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
@@ -743,9 +746,10 @@ void TestTemplates::textsAsTyped_data()
         // A number keeps its unit where a place as good fits.
         {"count with its measure word", "sppdgl", "spgg", "抽纸3层/120抽×6包；整提", {s("抽纸3层/120抽"), s("×6包；整提")}, 6},
         {"name with a count", "sppdgl", "spmc", "维达抽纸3层/120抽×6包；整提装", {s("维达抽纸3层/120抽"), s("×6包；整提装")}, 6.5},
-        // The text's own places are all alike, each line as full as it fits; a number keeps its unit.
-        {"monitor, transfer", "spdbgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸显"), s("示器,4K/60Hz；IPS屏")}, 6.5},
-        {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸显"), s("示器,4K/60Hz；IPS屏")}, 6.5},
+        // The text's own places are all alike, each line as full as it fits between words; a number
+        // keeps its unit.
+        {"monitor, transfer", "spdbgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
+        {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
         {"tissue pack, transfer", "spdbgl", "spmc", "维达(Vinda)抽纸:3层,120抽×6包；整提装", {s("维达(Vinda)抽纸:3层,120抽"), s("×6包；整提装")}, 6.5},
         {"bolt, transfer", "spdbgl", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6.5},
         // A word whole where a blank fits at 6 pt or more.
@@ -780,11 +784,37 @@ void TestTemplates::textsAsTyped_data()
         {"water, stock-in", "sprkgl", "spmc", "农夫山泉饮用天然水550ml×24瓶/箱", {s("农夫山泉饮用天然水"), s("550ml×24瓶/箱")}, 6.5},
         {"soda, purchase order list", "cgddgl", "spmc", "可口可乐（Coca-Cola）汽水330ml×24罐/箱",
          {s("可口可乐（Coca-Cola）汽水"), s("330ml×24罐/箱")}, 6.5},
+        // A text of three lines or fewer ends its lines between words wherever a layout of as many
+        // lines at its size does, Chinese words as the dictionary has them ("高清", "显示器", "不锈钢"),
+        // a word in brackets with its brackets; each line then as full as it fits.
+        {"monitor's words, partner column", "jcdmx", "wldwmc", "三星（Samsung）27英寸4K高清显示器", {s("三星（Samsung）27英寸4K"), s("高清显示器")}, 6.5},
+        {"monitor's words, contacts' partner column", "wldwxx_lxr", "wldwmc", "三星（Samsung）27英寸4K高清显示器",
+         {s("三星（Samsung）27英寸4K高清"), s("显示器")}, 6.5},
+        {"spec's words, stock-out", "spckgl", "spmc", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6.5},
+        {"can pack's word in brackets", "spckgl", "spmc", "330ml×24罐/箱（整箱）", {s("330ml×24罐/箱"), s("（整箱）")}, 6.5},
+        {"soda's pack, contacts' remark", "wldwxx_lxr", "lxr_bz", "可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）",
+         {s("可口可乐（Coca-Cola）汽水330ml×24罐/箱"), s("（整箱）")}, 6.5},
+        // Where no layout of as many lines keeps every word at the size drawn (each needs one of the
+        // lines `wider`), the lines fill.
+        {"soda filled, count sheet", "sppdgl", "spmc", "可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）",
+         {s("可口可乐（Coca-Cola）汽"), s("水330ml×24罐/箱（整箱）")}, 5.5, 0, false, {s("可口可乐（Coca-Cola）汽水"), s("汽水330ml×24罐/箱（整箱）")}},
+        // A cut text's lines end between words too: not "…汽" over "水…".
+        {"soda cut, monthly stock-out", "spckybb", "spbz", "可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）",
+         {s("可口可乐（Coca-Cola）"), s("汽水330ml×24罐/箱…")}, 5.5, 5.5},
+        // A lone character counts the punctuation that sticks to it: "件!" is one.
+        {"limit with its mark", "jcdmx", "wldwmc", "「特价」商品：(限量)/每人[2]件!", {s("「特价」商品：(限量)/每人"), s("[2]件!")}, 6.5},
+        // A minus before a digit is the number's sign: "公差：" over "-0.25mm" at the row's size, not
+        // "公差：-0.25" over "mm" or "公" over "差：-0.25mm" smaller.
+        {"tolerance, stock-out detail", "spckmx", "kcdw", "公差：-0.25mm", {s("公差："), s("-0.25mm")}, 6.75},
+        {"tolerance, count summary", "sppdhz", "spgg", "公差：-0.25mm", {s("公差："), s("-0.25mm")}, 6.75},
+        {"tolerance, count sheet", "sppdgl", "spgg", "公差：-0.25mm", {s("公差："), s("-0.25mm")}, 6.75},
+        {"temperature range", "sppdmx", "kdrq", "温度：-18℃～-25℃", {s("温度：-18℃～"), s("-25℃")}, 6.75},
+        {"count difference", "sppdgl", "spgg", "盘点差异：-838.69袋", {s("盘点差异："), s("-838.69袋")}, 6.75},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
     for (const Case &c : cases)
-        QTest::newRow(c.name) << s(c.tmpl) << s(c.field) << s(c.text) << c.lines << c.minPt << c.maxPt << c.heading;
+        QTest::newRow(c.name) << s(c.tmpl) << s(c.field) << s(c.text) << c.lines << c.minPt << c.maxPt << c.heading << c.wider;
 }
 
 void TestTemplates::textsAsTyped()
@@ -796,6 +826,7 @@ void TestTemplates::textsAsTyped()
     QFETCH(double, minPt);
     QFETCH(double, maxPt);
     QFETCH(bool, heading);
+    QFETCH(QStringList, wider);
     Template t;
     // A template of another folder is named by its path in the source tree.
     QVERIFY(t.load(tmpl.contains(QLatin1Char('/')) ? QStringLiteral(KV_SOURCE_DIR "/") + tmpl + QStringLiteral(".frf")
@@ -825,8 +856,14 @@ void TestTemplates::textsAsTyped()
     QVERIFY2(cell.inside, qPrintable(seen));
     QVERIFY2(cell.lines == lines, qPrintable(seen));
     QVERIFY2(cell.pointSize >= minPt && cell.pointSize <= (maxPt > 0 ? maxPt : t.fontSize), qPrintable(seen));
+    const QRectF box = cellTextRect(rows[0].cells[at], rec->pxPerMm());
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(cell.pointSize);
+    const QFontMetricsF drawn(QFont(font, rec.get()), rec.get());
+    for (const QString &line : wider)
+        QVERIFY2(drawn.horizontalAdvance(line) > box.width(), qPrintable(line + QStringLiteral(" fits: ") + seen));
     if (minPt == 0)  // a figure: as large as its room allows
-        QVERIFY2(std::abs(cell.pointSize - cell.neededPointSize(cellTextRect(rows[0].cells[at], rec->pxPerMm()), t.fontSize)) <= 1.5 * cell.step,
+        QVERIFY2(std::abs(cell.pointSize - cell.neededPointSize(box, t.fontSize)) <= 1.5 * cell.step,
                  qPrintable(seen));
 }
 
