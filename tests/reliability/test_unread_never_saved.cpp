@@ -1,7 +1,8 @@
 // A form that could not read what it shows writes nothing. 权限设置's current operator or role whose
 // rights cannot be read: its own message with the cause, the rights tree showing nothing and 修改 off
 // until a read succeeds. A document list's 设置 and 修改 (the stock-take's too) opened while a read of
-// their opening fails: the form's message with the cause, and the form closed. Each is driven through
+// their opening fails: the form's message with the cause, and the form closed. The stock-take's
+// 盘仓库 whose stock cannot be read: no count, and 保存 off. Each is driven through
 // the real form under the event loop, the read failing at the row it reads, the connection closed
 // and, on PostgreSQL, the session ended; then the failure is removed, what a clerk would press next
 // (修改 and 保存, 确定) is pressed, and what is stored is compared with what was stored before.
@@ -12,6 +13,7 @@
 #include "sales/salesforms.h"
 #include "shell/admin/qxsz_frm.h"
 #include "shell/session.h"
+#include "stock/adjust/stocktake/stocktakeentry.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/stockdocforms.h"
@@ -120,7 +122,7 @@ QStringList stored(Database &db)
 {
     QStringList out;
     for (const char *table : {"sp_czyb", "sp_jsqxb", "sp_kdszb", "sp_wldw_lxrb", "sp_spckb", "sp_spckjlb", "sp_xschb",
-                              "sp_xschjlb", "sp_sppdb", "sp_sppdjlb"}) {
+                              "sp_xschjlb", "sp_sppdb", "sp_sppdjlb", "sp_spkcb"}) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
         while (q.next()) {
             QStringList values{QLatin1String(table)};
@@ -142,13 +144,25 @@ void activate(QWidget *w)
 
 // ---- 权限设置 ----
 
-// Operators 张三 (RY1) and 李四 (RY2), roles 仓管 and 采购, each with rights of its own.
+// The rights string a tree shows for `rights` as stored.
+QString asShown(Database &db, const QString &rights)
+{
+    CheckTreeModel m;
+    m.build(OperatorAdmin(db).catalogue());
+    m.applyRights(rights);
+    return m.rightsString();
+}
+
+// Operators 张三 (RY1) and 李四 (RY2), roles 仓管 and 采购, each with rights of its own, stored whole
+// as the editor writes them.
 void seedRights(Database &db)
 {
-    db.exec(QStringLiteral("INSERT INTO sp_czyb (czybh, czyxm, czymm, czyqx) VALUES ('RY1', '张三', '', '03a1z_2/03a2z_2/03a2f1z_2/')"));
-    db.exec(QStringLiteral("INSERT INTO sp_czyb (czybh, czyxm, czymm, czyqx) VALUES ('RY2', '李四', '', '03a1z_2/')"));
-    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('仓管', '03a2z_2/03a2f1z_2/03a2f2z_2/')"));
-    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('采购', '03a1z_2/')"));
+    db.exec(QStringLiteral("INSERT INTO sp_czyb (czybh, czyxm, czymm, czyqx) VALUES ('RY1', '张三', '', ?)"),
+            {asShown(db, QStringLiteral("03a1z_2/03a2z_2/03a2f1z_2/"))});
+    db.exec(QStringLiteral("INSERT INTO sp_czyb (czybh, czyxm, czymm, czyqx) VALUES ('RY2', '李四', '', ?)"),
+            {asShown(db, QStringLiteral("03a1z_2/"))});
+    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('仓管', ?)"), {asShown(db, QStringLiteral("03a2z_2/03a2f1z_2/03a2f2z_2/"))});
+    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('采购', ?)"), {asShown(db, QStringLiteral("03a2z_2/03a2f2z_2/"))});
 }
 
 // A list of the rights editor whose current row moves from `from` to `to`, `to`'s rights failing.
@@ -176,11 +190,11 @@ const QHash<QString, RightsList> &rightsLists()
         {QStringLiteral("操作员权限设置的角色"),
          {0, [](Tsp_qxsz_frm &f) { return f.opRoleList; }, [](Tsp_qxsz_frm &f) { return f.opRoleTree; },
           [](Tsp_qxsz_frm &f) { return f.opRoleBox; }, QStringLiteral("角色:"), QStringLiteral("仓管"), QStringLiteral("采购"),
-          {QStringLiteral("sp_jsqxb"), QStringLiteral("jsmc"), QStringLiteral("采购")}, QStringLiteral("03a1z_2/"), nullptr, nullptr}},
+          {QStringLiteral("sp_jsqxb"), QStringLiteral("jsmc"), QStringLiteral("采购")}, QStringLiteral("03a2z_2/03a2f2z_2/"), nullptr, nullptr}},
         {QStringLiteral("角色权限设置"),
          {1, [](Tsp_qxsz_frm &f) { return f.roleList; }, [](Tsp_qxsz_frm &f) { return f.roleTree; },
           [](Tsp_qxsz_frm &f) { return f.roleBox; }, QStringLiteral("角色:"), QStringLiteral("仓管"), QStringLiteral("采购"),
-          {QStringLiteral("sp_jsqxb"), QStringLiteral("jsmc"), QStringLiteral("采购")}, QStringLiteral("03a1z_2/"),
+          {QStringLiteral("sp_jsqxb"), QStringLiteral("jsmc"), QStringLiteral("采购")}, QStringLiteral("03a2z_2/03a2f2z_2/"),
           [](Tsp_qxsz_frm &f) { return f.roleModify; }, [](Tsp_qxsz_frm &f) { return f.roleSave; }}},
     };
     return all;
@@ -209,14 +223,6 @@ int shownNodes(const QTreeWidget *tree)
     return n;
 }
 
-// The rights string a tree shows for `rights` as stored.
-QString asShown(Database &db, const QString &rights)
-{
-    CheckTreeModel m;
-    m.build(OperatorAdmin(db).catalogue());
-    m.applyRights(rights);
-    return m.rightsString();
-}
 
 // ---- a document list's 设置 and 修改 ----
 
@@ -255,6 +261,7 @@ void seedDocuments(Database &db)
     db.exec(QStringLiteral("INSERT INTO sp_sppdb (djbh, kdrq, czrq, jbrbh, jbrxm, ckbh, ckmc, bz, ze) "
                            "VALUES ('Dsppd001', ?, ?, 'RY01', '张三', 'CK01', '一号仓', '月末盘点', 30)"),
             {now, now});
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 0), ('SP02', 'CK01', 4, 0)"));
     db.exec(QStringLiteral("INSERT INTO sp_sppdjlb (djbh, spbh, spmc, spdwmc, qcsl, kcsl, pdsl, sysl, dj, qcje, kcje, pdje, syje, bz) "
                            "VALUES ('Dsppd001', 'SP01', '螺丝', '个', 0, 10, 12, 2, 2.5, 0, 25, 30, 5, '多两个')"));
     const QHash<QString, QString> defaults{{QStringLiteral("jbr"), QStringLiteral("RY01")}, {QStringLiteral("wldw"), QStringLiteral("DW01")},
@@ -365,22 +372,25 @@ private slots:
         Failure failure(a, *db, Fault(fault), c.target);
         failure.start();
         clickRow(list, c.to);
-        QCOMPARE(dialogs.texts(), QStringList{kRightsFailed + QLatin1Char('\n') + failure.cause()});
-        QCOMPARE(m_escaped, QStringList());
-        // The caption names the row chosen; nothing is shown as its rights, and they cannot be edited.
-        QCOMPARE(c.box(f)->title(), c.caption + c.to);
-        QCOMPARE(shownNodes(tree), 0);
-        if (c.modify)
-            QVERIFY(!c.modify(f)->isEnabled());
-
+        const QStringList told = dialogs.texts();
+        const QString caption = c.box(f)->title();
+        const int shown = shownNodes(tree);
+        const bool editable = c.modify && c.modify(f)->isEnabled();
+        docfx::shot(&f, QStringLiteral("unread rights ") + name);
         failure.remove();
         dialogs.shown.clear();
         if (c.modify) {
             QTest::mouseClick(c.modify(f), Qt::LeftButton);
             QTest::mouseClick(c.save(f), Qt::LeftButton);
         }
-        QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(stored(a.db()), before);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(told, QStringList{kRightsFailed + QLatin1Char('\n') + failure.cause()});
+        QCOMPARE(m_escaped, QStringList());
+        // The caption names the row chosen; nothing is shown as its rights, and they cannot be edited.
+        QCOMPARE(caption, c.caption + c.to);
+        QCOMPARE(shown, 0);
+        QVERIFY(!editable);
 
         // Chosen again, now read: its stored rights, and 修改 on.
         clickRow(list, c.from);
@@ -390,6 +400,46 @@ private slots:
         QCOMPARE(tree->model().rightsString(), asShown(a.db(), c.stored));
         if (c.modify)
             QVERIFY(c.modify(f)->isEnabled());
+        QCOMPARE(m_escaped, QStringList());
+    }
+
+    void assignNotReadKeepsRights_data()
+    {
+        addFaults({QStringLiteral("分配")}, [](const QString &) { return true; });
+    }
+
+    // 分配 while editing an operator, the role's rights unreadable: told, and the operator's rights
+    // being edited stay as they are; 保存 then stores them as they were read.
+    void assignNotReadKeepsRights()
+    {
+        QFETCH(int, fault);
+        KV_FRESH_ACCOUNT_SET(a);
+        if (Fault(fault) == Fault::Ended && a.db().engine() != Engine::Postgres)
+            QSKIP("the embedded server has no sessions to end");
+        seedRights(a.db());
+        const QStringList before = stored(a.db());
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true, true, true};
+        Tsp_qxsz_frm f(*db);
+        activate(&f);
+        clickRow(f.opList, QStringLiteral("[RY2]李四"));
+        clickRow(f.opRoleList, QStringLiteral("采购"));
+        QTest::mouseClick(f.opModify, Qt::LeftButton);
+        QVERIFY(f.opAssign->isEnabled());
+        Failure failure(a, *db, Fault(fault), {QStringLiteral("sp_jsqxb"), QStringLiteral("jsmc"), QStringLiteral("采购")});
+        failure.start();
+        QTest::mouseClick(f.opAssign, Qt::LeftButton);
+        const QStringList told = dialogs.texts();
+        const int shown = shownNodes(f.opTree);
+        failure.remove();
+        dialogs.shown.clear();
+        QTest::mouseClick(f.opSave, Qt::LeftButton);
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(told, QStringList{kRightsFailed + QLatin1Char('\n') + failure.cause()});
+        QCOMPARE(shown, f.opTree->topLevelItemCount());
+        QCOMPARE(f.opTree->model().rightsString(), asShown(a.db(), QStringLiteral("03a1z_2/")));
         QCOMPARE(m_escaped, QStringList());
     }
 
@@ -432,12 +482,47 @@ private slots:
             if (auto *save = d->findChild<QToolButton *>(c.save))
                 QTest::mouseClick(save, Qt::LeftButton);
         });
-        QCOMPARE(stayedOpen, QString());
-        QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(dialogs.texts(), QStringList{c.failed + QLatin1Char('\n') + failure.cause()});
-        QCOMPARE(m_escaped, QStringList());
         failure.remove();
         QCOMPARE(stored(a.db()), before);
+        QCOMPARE(dialogs.texts(), QStringList{c.failed + QLatin1Char('\n') + failure.cause()});
+        QCOMPARE(m_escaped, QStringList());
+        QCOMPARE(stayedOpen, QString());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void stockTakeCountNotRead_data()
+    {
+        addFaults({QStringLiteral("商品盘点 添加: 盘仓库")}, [](const QString &) { return true; });
+    }
+
+    // The stock-take's 盘仓库 whose stock rows cannot be read: told, no count, and 保存 off.
+    void stockTakeCountNotRead()
+    {
+        QFETCH(int, fault);
+        KV_FRESH_ACCOUNT_SET(a);
+        if (Fault(fault) == Fault::Ended && a.db().engine() != Engine::Postgres)
+            QSKIP("the embedded server has no sessions to end");
+        seedDocuments(a.db());
+        const QStringList before = stored(a.db());
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = {true, true, true};
+        Tsp_sppdgladd_frm f(*db, nullptr);
+        activate(&f);
+        Failure failure(a, *db, Fault(fault), {QStringLiteral("sp_spkcb"), QStringLiteral("spbh"), QStringLiteral("SP02")});
+        failure.start();
+        QVERIFY(!f.loadWarehouse(QStringLiteral("一号仓")));
+        const QStringList told = dialogs.texts();
+        const int lines = f.lines().size();
+        failure.remove();
+        dialogs.shown.clear();
+        QTest::mouseClick(f.findChild<QToolButton *>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(told, QStringList{QStringLiteral("加载商品库存信息时出现错误!\n") + failure.cause()});
+        QCOMPARE(lines, 0);
+        QCOMPARE(m_escaped, QStringList());
     }
 
 private:
