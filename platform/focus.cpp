@@ -82,6 +82,17 @@ void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage)
     });
 }
 
+void onLeavingBox(QLineEdit *box, QObject *context, std::function<void()> left)
+{
+    QObject::connect(box, &QLineEdit::editingFinished, context, [box, left = std::move(left)] {
+        // Another window is active by the time the box says it lost the focus to it.
+        const QWidget *active = QApplication::activeWindow();
+        if (active && active != box->window())
+            return;
+        left();
+    });
+}
+
 void refocus(QLineEdit *box)
 {
     box->setFocus(Qt::OtherFocusReason);

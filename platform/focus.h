@@ -3,11 +3,13 @@
 // when the focus starts, and comes back, where the form expects it.
 
 #include <QList>
+#include <functional>
 
 class QAbstractItemView;
 class QAbstractButton;
 class QAbstractScrollArea;
 class QLineEdit;
+class QObject;
 class QTabWidget;
 class QWidget;
 
@@ -24,6 +26,11 @@ void openWithFocus(QWidget *widget);
 void pagesWithFocus(QTabWidget *tabs, const QList<QWidget *> &inPage);
 // Gives the box the focus with its whole text selected, so that the next entry overwrites it.
 void refocus(QLineEdit *box);
+// Runs `left` when the user is done with `box` (Enter, or the focus gone elsewhere in its window),
+// for as long as `context` lives. A window that takes the focus is no leaving: a message box (the
+// one that tells this very step's failure first of all) or the reconnect prompt would otherwise run
+// the step again behind itself and tell its failure a second time.
+void onLeavingBox(QLineEdit *box, QObject *context, std::function<void()> left);
 // A box with a ▼ picker button beside it: the box takes the focus by Tab (the ▼ need not), and F4
 // and Alt+Down there do what a click on the ▼ does, as they open a drop-down list on the desktop
 // the system was written for. A combo box keeps F4 and Alt+Down for its own list, and its ▼ (a

@@ -3,6 +3,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
+#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/session.h"
@@ -451,7 +452,7 @@ bool MasterFindDialog::runQuery()
     try {
         m_target.open(query());
     } catch (const DbError &e) {
-        showInfo(m_queryError.isEmpty() ? e.message() : m_queryError, this);
+        showDbFailure(m_queryError, e, this);
         return false;
     }
     return true;

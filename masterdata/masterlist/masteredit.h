@@ -161,7 +161,7 @@ public:
     QPushButton *okButton, *quitButton;
 
 protected:
-    // queryError: the message of a failed query; empty shows the database's own text.
+    // queryError: the message of a failed query, shown above its cause; empty shows the cause alone.
     MasterFindDialog(GridDataset &target, const QString &objectName, const QString &title, const QString &queryError,
                      QWidget *parent);
     // Every criterion control, in tab order; the first gets the focus when shown.

@@ -664,8 +664,16 @@ void ListGrid::fitWidths()
 
 void ListGrid::load(Database &db, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = db.exec(sql, params);
-    setRows(RowSet::fromQuery(q));
+    RowSet rows;
+    try {
+        QSqlQuery q = db.exec(sql, params);
+        rows = RowSet::fromQuery(q);
+    } catch (const DbError &) {
+        // A grid shows only what it has read: an earlier read's rows never stand under the failure.
+        setRows(RowSet());
+        throw;
+    }
+    setRows(rows);
 }
 
 void ListGrid::setRows(const RowSet &rows)

@@ -110,7 +110,7 @@ public:
 
     void setColumns(const QList<GridColumn> &columns);
     const QList<GridColumn> &columns() const;
-    // Runs the query and shows its rows; throws DbError.
+    // Runs the query and shows its rows; throws DbError, the grid then empty.
     void load(Database &db, const QString &sql, const QVariantList &params = {});
     void setRows(const RowSet &rows);
     const RowSet &rows() const;

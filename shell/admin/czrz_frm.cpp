@@ -61,7 +61,11 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
 
 void Tsp_czrz_frm::reloadAll()
 {
-    grid->load(m_db, logAllSql());
+    try {
+        grid->load(m_db, logAllSql());
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载操作日志时出现错误!"), e, this);
+    }
 }
 
 void Tsp_czrz_frm::find()

@@ -65,7 +65,11 @@ Tsp_gsxxsz_frm::Tsp_gsxxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(par
 
 void Tsp_gsxxsz_frm::reloadAll()
 {
-    grid->load(m_db, CompanyStore::allSql());
+    try {
+        grid->load(m_db, CompanyStore::allSql());
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("加载公司信息时出现错误!"), e, this);
+    }
 }
 
 void Tsp_gsxxsz_frm::addCompany()

@@ -75,7 +75,6 @@ void Tsp_zt_select_frm::reload()
                      {schema::kApplicationId, schema::kApplicationVersion});
     } catch (const DbError &) {
         // Without the account-set table the list stays empty; OK then says so.
-        m_grid->setRows(RowSet());
         showInfo(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), this);
         return;
     }

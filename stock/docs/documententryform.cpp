@@ -221,8 +221,8 @@ void DocumentEntryForm::build()
             place(QStringLiteral("Label2"), m_type.partnerNoun + QStringLiteral("编号"),
                   withButton(edit(QStringLiteral("Edit3"), false), QStringLiteral("SpeedButton6")), code);
             place(QStringLiteral("Label3"), m_type.partnerNoun + QStringLiteral("名称"), edit(QStringLiteral("Edit4"), true), HeaderGrid::ideographs(12), 2);
-            connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), &QLineEdit::editingFinished, this,
-                    [this] { try { partnerCodeExit(); } catch (const DbError &e) { showDbFailure(kLookupFailed, e, this); } });
+            onLeavingBox(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit3"))), this,
+                         [this] { try { partnerCodeExit(); } catch (const DbError &e) { showDbFailure(kLookupFailed, e, this); } });
             connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton6"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPartner);
             break;
         case HeaderSlot::PartnerDetails:
@@ -258,8 +258,8 @@ void DocumentEntryForm::build()
             l->setStyleSheet(f.alwaysRequired ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
     if (QLabel *l = label(QStringLiteral("Label11")))
         l->setStyleSheet(QStringLiteral("color: red;"));
-    connect(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1"))), &QLineEdit::editingFinished, this,
-            [this] { try { handlerExit(); } catch (const DbError &e) { showDbFailure(kLookupFailed, e, this); } });
+    onLeavingBox(qobject_cast<QLineEdit *>(control(QStringLiteral("Edit1"))), this,
+                 [this] { try { handlerExit(); } catch (const DbError &e) { showDbFailure(kLookupFailed, e, this); } });
     connect(qobject_cast<QToolButton *>(control(QStringLiteral("SpeedButton5"))), &QToolButton::clicked, this, &DocumentEntryForm::pickPerson);
     // A member's own fields widen the first row by their pairs.
     header->settle(4 + static_cast<int>(m_blockFields.size()));
@@ -271,7 +271,7 @@ void DocumentEntryForm::build()
                                                             {QStringLiteral("商品信息&A"), QStringLiteral("SpeedButton8")}});
     QWidget *goods = goodsBar.bar;
     QHBoxLayout *gl = goodsBar.layout;
-    connect(goodsBar.buttons.at(0), &QToolButton::clicked, this, [this] { try { addLine(); } catch (const DbError &e) { showDbFailure(kLookupFailed, e, this); } });
+    connect(goodsBar.buttons.at(0), &QToolButton::clicked, this, &DocumentEntryForm::addLine);
     connect(goodsBar.buttons.at(1), &QToolButton::clicked, this, &DocumentEntryForm::removeLine);
     connect(goodsBar.buttons.at(2), &QToolButton::clicked, this, &DocumentEntryForm::openGoodsPicker);
     // The low-stock and partner-goods pickers, where the type has them.

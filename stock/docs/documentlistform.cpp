@@ -486,6 +486,8 @@ void DocumentListForm::runStatus(StatusOp op)
 {
     if (!m_status)
         return;
+    // Deleted by another computer: its row goes, as after a save that finds it gone.
+    m_status->gone = [this](const QString &djbh) { documentGone(djbh); };
     if (m_status->run(m_db, m_type, op, currentStatusRow(), this))
         refreshCurrent();
 }

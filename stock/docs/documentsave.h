@@ -22,9 +22,6 @@ class QWidget;
 
 namespace kv {
 
-// Said when the document an entry form holds is no longer stored.
-inline const QString kDocumentGone = QStringLiteral("此单据已经不存在!");
-
 // The header as the entry form holds it: the texts of its boxes.
 struct DocumentHeaderInput {
     QDate date;

@@ -30,6 +30,9 @@ public:
 
     // The whole operation with its messages and question; true when the stored row changed.
     virtual bool run(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row, QWidget *parent = nullptr);
+    // Runs when the row's document is found no longer stored (another computer deleted it), before
+    // kDocumentGone is told: the list drops the row.
+    std::function<void(const QString &djbh)> gone;
 
     // The refusal of the list's copy, in the order of the checks; "" when the operation may go on.
     static QString refusal(StatusOp op, const StatusRow &row);

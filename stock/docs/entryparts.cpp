@@ -171,6 +171,16 @@ void EntryParts::pickPerson()
 void EntryParts::addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
                                const std::function<void(const QSqlRecord &, QLineEdit *, bool)> &append)
 {
+    try {
+        lookUpTypedGoods(insert, duplicate, append);
+    } catch (const DbError &e) {
+        showDbFailure(QStringLiteral("查询过程中出现错误!"), e, &m_form);
+    }
+}
+
+void EntryParts::lookUpTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
+                                  const std::function<void(const QSqlRecord &, QLineEdit *, bool)> &append)
+{
     if (!commitCell())
         return;
     auto *code = qobject_cast<QLineEdit *>(control(QStringLiteral("Edit5")));
@@ -317,11 +327,7 @@ bool EntryParts::keyPress(QObject *watched, QEvent *event, QTableView *grid, int
     }
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
         && (watched == control(QStringLiteral("Edit5")) || watched == control(QStringLiteral("Edit7")))) {
-        try {
-            addLine();
-        } catch (const DbError &e) {
-            showInfo(e.message(), &m_form);
-        }
+        addLine();
         return true;
     }
     if (watched != grid)

@@ -75,7 +75,7 @@ public:
     // 增行 on what was typed: the code wins over the barcode, and its duplicate step (true: go on)
     // comes before the look-up; a barcode held by several goods opens the goods picker on exactly
     // those, freed at once. `append` gets the goods found and the box to select, and whether it came
-    // by barcode.
+    // by barcode. A failed read is told here: "查询过程中出现错误!" and its cause.
     using DuplicateStep = std::function<bool(const QString &spbh, QLineEdit *select)>;
     void addTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
                        const std::function<void(const QSqlRecord &goods, QLineEdit *select, bool byBarcode)> &append);
@@ -101,8 +101,7 @@ public:
     // The grid's cell being edited is posted: false when the rules refused it (the message shown,
     // the cell still in edit). Every step below that uses the lines runs this first and stops there.
     bool commitCell();
-    // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line (a database failure
-    // shown), keys typed into an empty grid are ignored but Tab and Shift+Tab, which leave it. True
+    // The keys: Esc closes the form, Enter in 商品编号 or 条形码% adds the line, keys typed into an empty grid are ignored but Tab and Shift+Tab, which leave it. True
     // when the key was taken.
     bool keyPress(QObject *watched, QEvent *event, QTableView *grid, int lines, const std::function<void()> &addLine);
     // Closing: the cell being edited is posted and unsaved lines ask first (false: the user stays);
@@ -134,6 +133,9 @@ public:
 
 private:
     static int currentRow(QTableView *grid);
+    // addTypedGoods but for its message; throws DbError.
+    void lookUpTypedGoods(GoodsLineInsert &insert, const DuplicateStep &duplicate,
+                          const std::function<void(const QSqlRecord &goods, QLineEdit *select, bool byBarcode)> &append);
     // The number leaves the form, then `gone` runs with it.
     void forgetNumber(const SavedDocument &saved);
 

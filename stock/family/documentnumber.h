@@ -43,5 +43,7 @@ private:
 
 inline const QString kNumberDrawFailed = QStringLiteral("生成单据编号时出现错误!");
 inline const QString kSaveFailed = QStringLiteral("保存数据时出现错误!");
+// Said when the document a form or a list holds is no longer stored (another computer deleted it).
+inline const QString kDocumentGone = QStringLiteral("此单据已经不存在!");
 
 } // namespace kv

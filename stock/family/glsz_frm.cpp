@@ -4,6 +4,7 @@
 #include "masterdata/lists/departmentchoice.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/focus.h"
 #include "schema/schema.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
@@ -124,7 +125,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
     if (m_type.hasSettingsWord(QStringLiteral("jbr"))) {
         auto [code, button] = codeRow(QStringLiteral("jbr"), QStringLiteral("经办人编号"), QStringLiteral("经办人姓名"),
                                       QStringLiteral("Edit1"), QStringLiteral("Edit2"), QStringLiteral("SpeedButton5"), &m_staffName);
-        connect(code, &QLineEdit::editingFinished, this, &EntrySettingsForm::lookUpStaff);
+        onLeavingBox(code, this, [this] { lookUpStaff(); });
         connect(button, &QToolButton::clicked, this, &EntrySettingsForm::pickStaff);
     }
     // Warehouse and type lists share one row, as on the stock dialogs.
@@ -163,7 +164,7 @@ EntrySettingsForm::EntrySettingsForm(const DocumentType &type, Database &db, QWi
         auto [code, button] = codeRow(QStringLiteral("wldw"), m_type.partnerNoun + QStringLiteral("编号"),
                                       m_type.partnerNoun + QStringLiteral("名称"), QStringLiteral("Edit3"),
                                       QStringLiteral("Edit4"), QStringLiteral("SpeedButton6"), &m_partnerName);
-        connect(code, &QLineEdit::editingFinished, this, &EntrySettingsForm::lookUpPartner);
+        onLeavingBox(code, this, [this] { lookUpPartner(); });
         connect(button, &QToolButton::clicked, this, &EntrySettingsForm::pickPartner);
     }
     // 单价.

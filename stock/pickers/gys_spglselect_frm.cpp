@@ -1,5 +1,6 @@
 #include "stock/pickers/gys_spglselect_frm.h"
 
+#include "masterdata/goods/master/goodsrules.h"
 #include "masterdata/goods/picker/spselect_frm.h"
 #include "masterdata/lists/codetree.h"
 #include "platform/dbfailure.h"
@@ -59,17 +60,8 @@ PartnerGoodsPicker::PartnerGoodsPicker(LinePickerKind kind, Database &db, QWidge
     connect(button(QStringLiteral("SpeedButton6")), &QToolButton::clicked, this, &QDialog::reject);
     connect(m_goods, &ListGrid::activated, this, &PartnerGoodsPicker::choose);
 
-    // The category tree; the loader reports its own failure.
-    try {
-        LoadCodeTree(m_tree, m_db, codeTreeSpec(CodeTree::Category));
-    } catch (const DbError &e) {
-        m_tree->clear();
-        showDbFailure(codeTreeSpec(CodeTree::Category).loadError, e, this);
-    }
-    if (m_tree->topLevelItemCount() > 0) {
-        m_tree->setCurrentItem(m_tree->topLevelItem(0));
-        m_tree->expandAll();
-    }
+    // The first 100 linked goods of the partner in PartnerGoodsCall, then the category tree.
+    openWithTree([this] { readFirst(); });
 }
 
 PartnerGoodsPicker::~PartnerGoodsPicker() = default;
@@ -92,22 +84,20 @@ PickerSql PartnerGoodsPicker::listQuery(const PartnerGoodsFilter &f, int limit) 
 void PartnerGoodsPicker::setList(const PickerSql &sql)
 {
     m_sql = sql;
-    try {
-        m_goods->load(m_db, sql.sql, sql.params);
-    } catch (const DbError &) {
-        m_goods->setRows(RowSet());
-        loadStock();
-        throw;
-    }
-    loadStock();
+    readGoods(sql.sql, sql.params);
+}
+
+void PartnerGoodsPicker::readFirst()
+{
+    setList(listQuery(PartnerGoodsFilter(), 100));
 }
 
 void PartnerGoodsPicker::loadFirst()
 {
     try {
-        setList(listQuery(PartnerGoodsFilter(), 100));
+        readFirst();
     } catch (const DbError &e) {
-        showInfo(e.message(), this);
+        showDbFailure(goods::kGoodsLoadFailed, e, this);
     }
 }
 

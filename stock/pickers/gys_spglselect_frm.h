@@ -28,7 +28,7 @@ public:
 
     QString listSql() const { return m_sql.sql; }
 
-    // The creation list: the first 100 linked goods of the partner in PartnerGoodsCall.
+    // The creation list again, for another partner in PartnerGoodsCall: the first 100 linked goods.
     void loadFirst();
     // Runs a list statement; throws DbError (the list is then empty).
     void setList(const PickerSql &sql);
@@ -47,6 +47,7 @@ protected:
     void treeFilterRequested() override;
 
 private:
+    void readFirst();  // throws DbError
     LinePick m_pick;
     PickerSql m_sql;
 };

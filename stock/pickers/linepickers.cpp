@@ -107,11 +107,9 @@ void LinePickers::openPartnerGoods(LinePickerKind kind, QWidget *opener, Databas
         }
         PartnerGoodsCall.PartnerCode = code;
         PartnerGoodsCall.CallerMode = mode;
-        if (!picker) {
+        if (!picker)
             picker = supplier ? static_cast<PartnerGoodsPicker *>(new Tsp_gys_spglselect_frm(db, opener))
                               : static_cast<PartnerGoodsPicker *>(new Tsp_kh_spglselect_frm(db, opener));
-            picker->loadFirst();
-        }
         picker->pick().setTarget(mode, &target);
     });
     if (ready)

@@ -57,12 +57,7 @@ void GoodsGridPicker::build(QWidget *host, QVBoxLayout *layout, const Names &nam
 
 void GoodsGridPicker::setList(const PickerSql &sql)
 {
-    try {
-        m_grid->load(m_db, sql.sql, sql.params);
-    } catch (const DbError &) {
-        m_grid->setRows(RowSet());
-        throw;
-    }
+    m_grid->load(m_db, sql.sql, sql.params);
 }
 
 void GoodsGridPicker::choose()

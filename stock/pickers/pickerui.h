@@ -28,7 +28,7 @@ public:
 
     LinePick &pick() { return m_pick; }
     ListGrid *grid() const { return m_grid; }
-    void setList(const PickerSql &sql);  // throws DbError
+    void setList(const PickerSql &sql);  // throws DbError, the list then empty
 
 public slots:
     virtual void showAll() = 0;      // 全部

@@ -23,8 +23,11 @@ class PostingStatusService : public DocumentStatusService {
 public:
     bool run(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row, QWidget *parent) override
     {
-        if (type.stockEffect != StockEffect::None || posting::strategyFor(type))
-            return posting::StatusOperations(db, type).run(toPosting(op), row.exists ? row.djbh : QString(), parent);
+        if (type.stockEffect != StockEffect::None || posting::strategyFor(type)) {
+            posting::StatusOperations ops(db, type);
+            ops.gone = gone;
+            return ops.run(toPosting(op), row.exists ? row.djbh : QString(), parent);
+        }
         // A type that posts nothing: the list's row is checked before the question, as the list
         // shows it, and the guarded write then decides by the stored row.
         return DocumentStatusService::run(db, type, op, row, parent);
@@ -37,7 +40,11 @@ public:
 protected:
     QString write(Database &db, const DocumentType &type, StatusOp op, const StatusRow &row) override
     {
-        return posting::StatusOperations(db, type).apply(toPosting(op), row.djbh);
+        posting::StatusOperations ops(db, type);
+        const QString failed = ops.apply(toPosting(op), row.djbh);
+        if (ops.foundGone() && gone)
+            gone(row.djbh);
+        return failed;
     }
 };
 

@@ -257,7 +257,7 @@ QString StatusOperations::apply(Op op, const QString &djbh)
             // the stored state read to say why.
             if (stampHeader(op, djbh) == 1)
                 return QString();
-            const QString refused = refusal(op, readHeader(m_db, m_type, djbh));
+            const QString refused = refusalOf(op, djbh, readHeader(m_db, m_type, djbh));
             return refused.isEmpty() ? kSaveFailed : refused;
         }
         // The stock rows are written set-based; when that fails, everything is rolled back and done
@@ -267,7 +267,7 @@ QString StatusOperations::apply(Op op, const QString &djbh)
             Transaction tx(m_db);
             // The stored state decides; another computer may have changed it since the list was read.
             const HeaderState h = readHeader(m_db, m_type, djbh, true);
-            const QString refused = refusal(op, h);
+            const QString refused = refusalOf(op, djbh, h);
             if (!refused.isEmpty())
                 return refused;
             if (!strategy)
@@ -292,15 +292,28 @@ QString StatusOperations::apply(Op op, const QString &djbh)
     return kSaveFailed;
 }
 
+QString StatusOperations::refusalOf(Op op, const QString &djbh, const HeaderState &h)
+{
+    if (!djbh.isEmpty() && !h.exists) {
+        m_gone = true;
+        return kDocumentGone;
+    }
+    return refusal(op, h);
+}
+
 bool StatusOperations::run(Op op, const QString &djbh, QWidget *parent)
 {
+    const auto refuse = [&](const QString &text) {
+        if (m_gone && gone)
+            gone(djbh);
+        showInfo(text, parent);
+        return false;
+    };
     try {
         const HeaderState h = djbh.isEmpty() ? HeaderState{} : readHeader(m_db, m_type, djbh);
-        const QString refused = refusal(op, h);
-        if (!refused.isEmpty()) {
-            showInfo(refused, parent);
-            return false;
-        }
+        const QString refused = refusalOf(op, djbh, h);
+        if (!refused.isEmpty())
+            return refuse(refused);
         StockEffectStrategy *strategy = strategyFor(m_type);
         if (m_type.stockEffect != StockEffect::None && !strategy) {
             showInfo(kSaveFailed, parent);
@@ -317,11 +330,8 @@ bool StatusOperations::run(Op op, const QString &djbh, QWidget *parent)
     }
     if (!askYesNo(question(m_type, op), parent))
         return false;
-    const QString failed = apply(op, djbh);
-    if (!failed.isEmpty()) {
-        showInfo(failed, parent);
-        return false;
-    }
+    if (const QString failed = apply(op, djbh); !failed.isEmpty())
+        return refuse(failed);
     return true;
 }
 

@@ -103,13 +103,23 @@ public:
     // rows. True when the stored document changed.
     bool run(Op op, const QString &djbh, QWidget *parent = nullptr);
 
-    // The part after Yes, without asking: "" on success, else the message to show (nothing changed).
+    // The part after Yes, without asking: "" on success, else the message to show (nothing changed);
+    // kDocumentGone when the document is no longer stored.
     QString apply(Op op, const QString &djbh);
+
+    // Whether run or apply found the document named no longer stored.
+    bool foundGone() const { return m_gone; }
+    // Runs in run, when the document named is found no longer stored, before kDocumentGone is told
+    // and outside any transaction: the list drops its row.
+    std::function<void(const QString &djbh)> gone;
 
 private:
     int stampHeader(Op op, const QString &djbh);
+    // The refusal of the stored state of `djbh`; a number no longer stored is a document gone.
+    QString refusalOf(Op op, const QString &djbh, const HeaderState &h);
     Database &m_db;
     const DocumentType &m_type;
+    bool m_gone = false;
 };
 
 } // namespace kv::posting

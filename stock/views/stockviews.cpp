@@ -132,7 +132,6 @@ bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
         m_opened = true;
         return true;
     } catch (const DbError &e) {
-        grid->setRows(RowSet());
         m_fetched = RowSet();
         m_opened = false;
         showDbFailure(kQueryFailed, e, messageParent);

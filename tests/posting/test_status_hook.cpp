@@ -1,7 +1,9 @@
 // The document lists' status hook runs stock posting for every type once it is registered.
 #include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
 #include "postingfixture.h"
 #include "shell/session.h"
+#include "stock/docs/documentlistform.h"
 #include "stock/docs/documentstatus.h"
 #include "stock/posting/statusadapter.h"
 #include "stock/posting/stockposting.h"
@@ -25,6 +27,8 @@ private slots:
     void listAuditPostsFromTheDatabase();
     void listServiceChecksTheListRow_data();
     void listServiceChecksTheListRow();
+    void deletedDocumentLeavesTheList_data();
+    void deletedDocumentLeavesTheList();
 };
 
 void TestStatusHook::everyTypeHasTheService()
@@ -76,7 +80,7 @@ void TestStatusHook::listServiceChecksTheListRow_data()
     QTest::newRow("order shown audited") << "cgdd" << "N" << "Y" << "" << QStringList{already} << false;
     QTest::newRow("order audited before") << "cgdd" << "Y" << "N" << "" << QStringList{order, already} << false;
     QTest::newRow("order audited at the question") << "cgdd" << "N" << "N" << "audit" << QStringList{order, already} << false;
-    QTest::newRow("order deleted at the question") << "cgdd" << "N" << "N" << "delete" << QStringList{order, QStringLiteral("没有要审核的数据!")} << false;
+    QTest::newRow("order deleted at the question") << "cgdd" << "N" << "N" << "delete" << QStringList{order, QStringLiteral("此单据已经不存在!")} << false;
     QTest::newRow("stock-out audited before") << "spck" << "Y" << "N" << "" << QStringList{already} << false;
     QTest::newRow("stock-out open") << "spck" << "N" << "N" << "" << QStringList{out} << true;
 }
@@ -129,5 +133,81 @@ void TestStatusHook::listServiceChecksTheListRow()
         QVERIFY(auditor.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestStatusHook)
+void TestStatusHook::deletedDocumentLeavesTheList_data()
+{
+    // 审核, 反审 or 作废 in a list of D1 and D2, D1 current, after another computer deleted D1 (before
+    // the click, or while the question is open). A stock document is read before the question; a
+    // type that posts nothing asks on the list's row and finds it gone at the write.
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<bool>("atQuestion");
+    QTest::addColumn<bool>("asked");  // the question came before the message
+    const char *ops[] = {"审核", "反审", "作废"};
+    for (const char *code : {"spck", "cgdd"})
+        for (int op = 0; op < 3; ++op)
+            for (const bool atQuestion : {false, true})
+                QTest::addRow("%s %s, deleted %s", code, ops[op], atQuestion ? "at the question" : "before")
+                    << QString::fromLatin1(code) << op << atQuestion << (atQuestion || QLatin1String(code) == QLatin1String("cgdd"));
+}
+
+void TestStatusHook::deletedDocumentLeavesTheList()
+{
+    QFETCH(QString, code);
+    QFETCH(int, op);
+    QFETCH(bool, atQuestion);
+    QFETCH(bool, asked);
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    const DocumentType &t = DocumentTypes::get(code);
+    // Audited for 反审 and 作废, open for 审核.
+    const QString sfsh = op == 0 ? QStringLiteral("N") : QStringLiteral("Y");
+    addDocument(db, t, "D1", "W1", {{"G1", 3.0}}, sfsh);
+    addDocument(db, t, "D2", "W1", {{"G2", 1.0}, {"G3", 1.0}}, sfsh);
+    const QString d2 = headerStamp(db, t, QStringLiteral("D2"));
+    auto other = a.openAnother();
+    const auto remove = [&] {
+        other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = 'D1'").arg(t.lineTable()));
+        other->exec(QStringLiteral("DELETE FROM %1 WHERE djbh = 'D1'").arg(t.headerTable()));
+    };
+    class AtTheQuestion : public ScriptedDialogs {
+    public:
+        std::function<void()> act;
+        bool question(QWidget *p, const QString &text, const QString &caption) override
+        {
+            if (act)
+                std::exchange(act, nullptr)();
+            return ScriptedDialogs::question(p, text, caption);
+        }
+    } dialogs;
+    dialogs.answers = {true};
+    DocumentListForm list(t, db);
+    list.showAll();
+    ListGrid *headers = list.headerGrid();
+    QCOMPARE(headers->rowCount(), 2);
+    for (int r = 0; r < headers->rowCount(); ++r)
+        if (headers->value(r, QStringLiteral("djbh")).toString() == QLatin1String("D1"))
+            headers->setCurrentRow(r);
+    QCOMPARE(list.currentHeader().value(QStringLiteral("djbh")).toString(), QStringLiteral("D1"));
+    if (atQuestion)
+        dialogs.act = remove;
+    else
+        remove();
+
+    (op == 0 ? list.audit() : op == 1 ? list.reverseAudit() : list.voidDocument());
+
+    QStringList shown = dialogs.texts();
+    if (asked) {
+        QCOMPARE(shown.size(), 2);
+        shown.removeFirst();  // the question
+    }
+    QCOMPARE(shown, QStringList{QStringLiteral("此单据已经不存在!")});
+    // The row is gone as 删除 takes one off: D2 current, with its lines.
+    QCOMPARE(headers->rowCount(), 1);
+    QCOMPARE(list.currentHeader().value(QStringLiteral("djbh")).toString(), QStringLiteral("D2"));
+    QCOMPARE(list.lineGrid()->rowCount(), 2);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp_spkcb")).toInt(), 0);
+    QCOMPARE(headerStamp(db, t, QStringLiteral("D2")), d2);
+}
+
+QTEST_MAIN(TestStatusHook)
 #include "test_status_hook.moc"

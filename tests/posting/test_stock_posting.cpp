@@ -169,7 +169,7 @@ void TestStockPosting::noRows_data()
     QTest::newRow("audit, empty list") << Op::Audit << "" << "没有要审核的数据!";
     QTest::newRow("reverse, empty list") << Op::ReverseAudit << "" << "没有要反审的数据!";
     QTest::newRow("void, empty list") << Op::Void << "" << "没有要作废的数据!";
-    QTest::newRow("audit, document deleted meanwhile") << Op::Audit << "GONE" << "没有要审核的数据!";
+    QTest::newRow("audit, document deleted meanwhile") << Op::Audit << "GONE" << "此单据已经不存在!";
 }
 
 void TestStockPosting::noRows()
@@ -428,7 +428,7 @@ void TestStockPosting::staleListState()
         QCOMPARE(stock(db, "G1", "W1"), -3.0);  // posted once, by the other computer
     // Nothing left to do: a document gone meanwhile is named as such.
     db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = 'D1'").arg(t.headerTable()));
-    QCOMPARE(StatusOperations(db, t).apply(Op::Void, "D1"), QStringLiteral("没有要作废的数据!"));
+    QCOMPARE(StatusOperations(db, t).apply(Op::Void, "D1"), QStringLiteral("此单据已经不存在!"));
 }
 
 void TestStockPosting::stockTakeStrategyHook()

@@ -1,8 +1,10 @@
 // A read or write that fails under a step of a form is told by that form, where it was made: the
 // form's own message and the cause on the line below it, the form still open with what was typed,
 // and nothing left for the program's last line. Each step is driven as a user would (a box left or
-// Enter pressed, 确定, 保存, ▼ or F4) against a table whose row the step reads cannot be read, a
+// Enter pressed, 确定, 保存, 全部, ▼ or F4) against a table whose row the step reads cannot be read, a
 // connection closed and, on PostgreSQL, a session ended by another.
+#include "masterdata/partners/wldw_frm.h"
+#include "masterdata/partners/wldwedit_frm.h"
 #include "masterdata/staff/ry_frm.h"
 #include "masterdata/staff/staffedit_frm.h"
 #include "platform/application.h"
@@ -10,9 +12,11 @@
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 #include "shell/admin/czrz_frm.h"
+#include "shell/admin/gsxxsz_frm.h"
 #include "shell/session.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
 #include "stock/adjust/stocktake/stocktakeentry.h"
+#include "stock/docs/stockdocforms.h"
 #include "stock/family/glsz_frm.h"
 #include "testdb.h"
 
@@ -123,6 +127,36 @@ std::unique_ptr<Tsp_sppdgladd_frm> countedWarehouse(Database &db)
     return f;
 }
 
+// 全部 of a list of its own (公司信息设置, 操作日志) whose rows were shown: the grid's rows afterwards.
+template <class List> Step listAll(const Target &target, const QString &failed)
+{
+    return {target, failed, QStringLiteral("0"), [](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {
+                List list(db);
+                activate(&list);
+                if (list.grid->rowCount() != 5)
+                    return Outcome{{QStringLiteral("rows not shown")}, false, QString()};
+                fail();
+                QTest::mouseClick(list.allButton, Qt::LeftButton);
+                return Outcome{dialogs.texts(), list.isVisible(), QString::number(list.grid->rowCount())};
+            }};
+}
+
+// The stock-in add form: `typed` in 商品编号 or 条形码, then Enter there.
+Step entryLookup(const char *box, const QString &typed)
+{
+    return {{QStringLiteral("sp_spb"), QStringLiteral("spbh"), QStringLiteral("SP01")}, kQueryFailed, typed,
+            [box, typed](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {
+                Tsp_sprkgl_frm list(db);
+                Tsp_sprkgladd_frm f(db, &list);
+                activate(&f);
+                QLineEdit *code = edit(&f, box);
+                typeInto(code, typed);
+                fail();
+                QTest::keyClick(code, Qt::Key_Return);
+                return Outcome{dialogs.texts(), f.isVisible(), code->text()};
+            }};
+}
+
 const QHash<QString, Step> &steps()
 {
     static const QHash<QString, Step> all = {
@@ -191,6 +225,25 @@ const QHash<QString, Step> &steps()
               return Outcome{dialogs.texts(), f->isVisible(),
                              edit(f.get(), "Edit8")->text() + QLatin1Char(' ') + QString::number(f->lines().size())};
           }}},
+        {QStringLiteral("公司信息设置: 全部"),
+         listAll<admin::Tsp_gsxxsz_frm>({QStringLiteral("sp_gsxxb"), QStringLiteral("gsmc"), QStringLiteral("公司3")},
+                                        QStringLiteral("加载公司信息时出现错误!"))},
+        {QStringLiteral("操作日志: 全部"),
+         listAll<admin::Tsp_czrz_frm>({QStringLiteral("sp_czrzb"), QStringLiteral("czyxm"), QStringLiteral("用户3")},
+                                      QStringLiteral("加载操作日志时出现错误!"))},
+        {QStringLiteral("往来单位信息 查询: 确定"),
+         {{QStringLiteral("sp_wldwb"), QStringLiteral("wldwbh"), QStringLiteral("DW03")}, kQueryFailed, QStringLiteral("单位"),
+          [](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {
+              partners::Tsp_wldw_frm list(db);
+              partners::Tsp_wldwfind_frm find(list.dataset(), &list);
+              activate(&find);
+              typeInto(find.nameEdit, QStringLiteral("单位"));
+              fail();
+              QTest::mouseClick(find.okButton, Qt::LeftButton);
+              return Outcome{dialogs.texts(), find.isVisible(), find.nameEdit->text()};
+          }}},
+        {QStringLiteral("商品入库 添加: Enter in 商品编号"), entryLookup("Edit5", QStringLiteral("SP01"))},
+        {QStringLiteral("商品入库 添加: Enter in 条形码"), entryLookup("Edit7", QStringLiteral("6901"))},
     };
     return all;
 }
@@ -238,11 +291,14 @@ void seed(Database &db)
         db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, bmbh, rybm, ryty) VALUES (?, ?, ?, ?, 'N')"),
                 {QStringLiteral("RY0") + n, QStringLiteral("人员") + n, QStringLiteral("0000000") + n, QStringLiteral("部门") + n});
         db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES (?, ?, 'N')"), {QStringLiteral("DW0") + n, QStringLiteral("单位") + n});
+        db.exec(QStringLiteral("INSERT INTO sp_gsxxb (gsmc) VALUES (?)"), {QStringLiteral("公司") + n});
+        db.exec(QStringLiteral("INSERT INTO sp_czrzb (czrq, czybh, czyxm, nrms) VALUES (?, ?, ?, '登录系统')"),
+                {QDateTime::currentDateTime(), QStringLiteral("0000") + n, QStringLiteral("用户") + n});
         db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"), {QStringLiteral("CK0") + n, QStringLiteral("仓库") + n});
     }
     for (const char *spbh : {"SP01", "SP02"}) {
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spcbj, spjj, spsj, spty) VALUES (?, ?, '个', 1, 2, 3, 'N')"),
-                {QLatin1String(spbh), QStringLiteral("商品") + QLatin1String(spbh)});
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, sptxm, spdwmc, spcbj, spjj, spsj, spty) VALUES (?, ?, ?, '个', 1, 2, 3, 'N')"),
+                {QLatin1String(spbh), QStringLiteral("商品") + QLatin1String(spbh), QStringLiteral("690") + QLatin1String(spbh).right(1)});
         db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, 'CK03', 4, 0)"), {QLatin1String(spbh)});
     }
     db.exec(QStringLiteral("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES ('sprkgl_jbr', '经办人', 'Y', 'RY02')"));

@@ -158,6 +158,9 @@ void deleteGoods(Database &db, const QString &spbh);
 
 using masterlist::Status;  // 正常, 停用, 全部, as the other master lists choose
 
+// What the goods list and the pickers of goods say when their opening cannot read the goods.
+inline const QString kGoodsLoadFailed = QStringLiteral("加载商品信息时出现错误!");
+
 SqlText openingQuery();
 SqlText allGoodsQuery();
 // Status and category filter; categoryCode "0000" is the root.

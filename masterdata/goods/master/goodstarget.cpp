@@ -16,7 +16,7 @@ void GridGoodsTarget::replaceList(const QString &sql, const QVariantList &params
     try {
         m_grid->load(m_db, sql, params);
     } catch (const DbError &) {
-        m_grid->setRows(RowSet{});  // the dataset stays closed until the next query
+        // The dataset stays closed (the grid empty) until the next query.
         if (changed)
             changed();
         throw;

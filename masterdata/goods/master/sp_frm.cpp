@@ -182,7 +182,7 @@ void Tsp_sp_frm::openList()
     linkTabs->setCurrentIndex(0);
     const SqlText q = openingQuery();
     masterlist::openListWithTree(tree, m_db, CodeTree::Category, [&] { m_target->replaceList(q.sql, q.params); },
-                                 QStringLiteral("加载商品信息时出现错误!"), this);
+                                 kGoodsLoadFailed, this);
 }
 
 void Tsp_sp_frm::showEvent(QShowEvent *e)
@@ -261,14 +261,13 @@ bool Tsp_sp_frm::quickSearch()
 namespace {
 
 // The rows of the current goods in a grid beside the list. A failed read is not told (the list's own
-// failure is, when the connection went) but leaves the grid empty: the previous goods' rows never
+// failure is, when the connection went); the grid is left empty, so the previous goods' rows never
 // stand beside another goods or an empty list.
 void loadCurrentGoodsRows(ListGrid *grid, Database &db, const SqlText &q)
 {
     try {
         grid->load(db, q.sql, q.params);
     } catch (const DbError &) {
-        grid->setRows(RowSet());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "masterdata/goods/picker/goodslistwindow.h"
+#include "masterdata/goods/master/goodsrules.h"
+#include "masterdata/lists/codetree.h"
 #include "masterdata/lists/dialogkeys.h"
+#include "masterdata/masterlist/masterpane.h"
 #include "platform/grid/columnfit.h"
 #include "platform/grid/footerstrip.h"
 
@@ -11,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -195,8 +199,19 @@ void GoodsListWindow::loadStock()
         stockStatement(m_goods->value(row, QStringLiteral("spbh")).toString(), &sql, &params);
         m_stock->load(m_db, sql, params);
     } catch (const DbError &) {
-        m_stock->setRows(RowSet());
+        // Left empty.
     }
+}
+
+void GoodsListWindow::readGoods(const QString &sql, const QVariantList &params)
+{
+    const auto stock = qScopeGuard([this] { loadStock(); });
+    m_goods->load(m_db, sql, params);
+}
+
+void GoodsListWindow::openWithTree(const std::function<void()> &readList)
+{
+    masterlist::openListWithTree(m_tree, m_db, CodeTree::Category, readList, goods::kGoodsLoadFailed, this);
 }
 
 bool GoodsListWindow::eventFilter(QObject *watched, QEvent *event)

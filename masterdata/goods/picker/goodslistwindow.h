@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -64,6 +65,11 @@ protected:
     virtual void stockStatement(const QString &spbh, QString *sql, QVariantList *params) const;
     // The stock of the current goods (none for no goods, or when the statement fails).
     void loadStock();
+    // Reads the goods list and the stock of its current goods; throws DbError, both then empty.
+    void readGoods(const QString &sql, const QVariantList &params);
+    // The opening: `readList` reads the goods (throwing DbError, the list then empty), then the
+    // category tree is read. One failure is one message, kGoodsLoadFailed and its cause.
+    void openWithTree(const std::function<void()> &readList);
     // Enter in a search box searches; Escape closes.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Each show starts in the name search, so what is typed at once searches.

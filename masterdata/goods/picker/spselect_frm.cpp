@@ -71,27 +71,17 @@ Tsp_spselect_frm::Tsp_spselect_frm(Database &db, QWidget *parent)
     });
 
     // The first list: 100 goods in use, as the goods list opens.
-    try {
+    openWithTree([this] {
         const SqlText q = goods::openingQuery();
         setList(q.sql, q.params);
-    } catch (const DbError &e) {
-        showDbFailure(QStringLiteral("加载商品信息时出现错误!"), e, this);
-    }
-    loadTree();
+    });
 }
 
 Tsp_spselect_frm::~Tsp_spselect_frm() = default;
 
 void Tsp_spselect_frm::setList(const QString &sql, const QVariantList &params)
 {
-    m_goods->load(m_db, sql, params);
-    loadStock();
-}
-
-void Tsp_spselect_frm::loadTree()
-{
-    // The code-tree loader of every tree: a refused category row empties the tree with its message.
-    masterlist::openCodeTree(m_tree, m_db, CodeTree::Category);
+    readGoods(sql, params);
 }
 
 void Tsp_spselect_frm::showEvent(QShowEvent *e)
@@ -160,8 +150,6 @@ void Tsp_spselect_frm::quickSearch()
         const SqlText q = goods::quickSearchQuery(m_db.dialect(), m_search[0]->text(), m_search[1]->text(), m_search[2]->text());
         setList(q.sql, q.params);
     } catch (const DbError &e) {
-        m_goods->setRows(RowSet());
-        loadStock();
         showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);
     }
 }
@@ -178,8 +166,6 @@ void Tsp_spselect_frm::filterByTree()
         const SqlText q = goods::filterQuery(m_db.dialect(), code, status);
         setList(q.sql, q.params);
     } catch (const DbError &e) {
-        m_goods->setRows(RowSet());
-        loadStock();
         showInfo(e.message(), this);
     }
 }

@@ -50,7 +50,6 @@ protected:
     void treeFilterRequested() override { filterByTree(); }
 
 private:
-    void loadTree();
     void setList(const QString &sql, const QVariantList &params = {});
     GoodsRow currentRow() const;
 
