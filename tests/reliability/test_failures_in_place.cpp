@@ -136,7 +136,8 @@ const QHash<QString, Step> &steps()
               Tsp_sprkglsz_frm f(db);
               fail();
               f.show();
-              QTest::qWaitForWindowExposed(&f);
+              if (!QTest::qWaitForWindowExposed(&f))
+                  return Outcome{{QStringLiteral("the form was never shown")}, false, QString()};
               // Nothing typed yet: the warehouse list it was made with stays.
               auto *warehouses = f.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
               return Outcome{dialogs.texts(), f.isVisible(), QString::number(warehouses ? warehouses->count() : -1)};
