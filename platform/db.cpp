@@ -720,6 +720,9 @@ bool Database::tableExists(const QString &table)
 
 bool Database::ping()
 {
+    // The embedded engine answers from the file it holds open even after another took its place.
+    if (engine() == Engine::Sqlite && isOpen() && connectionGone(handle().driver()))
+        return false;
     try {
         return scalar(QStringLiteral("select 1 as a")).toInt() == 1;
     } catch (const DbError &) {

@@ -165,7 +165,8 @@ public:
 
     QDateTime serverNow();
     bool tableExists(const QString &table);
-    // Quick check that the server still answers ("select 1 as a").
+    // Quick check that the server still answers ("select 1 as a"), and on the embedded server that the
+    // file opened is still the one at its path.
     bool ping();
 
     static QString masterName() { return QStringLiteral("master"); }

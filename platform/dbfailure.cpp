@@ -7,13 +7,21 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
+#include <algorithm>
+#include <functional>
 #include <libpq-fe.h>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace kv {
 
 namespace {
+
+// Which of the given rights on a table the login lacks, asked of the server; nothing when it
+// cannot be asked.
+using MissingRights = std::function<std::optional<QStringList>(const QString &table, const QStringList &rights)>;
 
 // A locking read (SELECT ... FOR UPDATE) needs the right to change the table, so it counts as a change.
 bool isRead(const QString &sql)
@@ -44,6 +52,22 @@ QString writtenTable(const QString &sql)
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = target.match(sql);
     return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+// The rights besides reading that a write, or a locking read, needs on the table it changes or locks.
+QStringList changeRights(const QString &sql)
+{
+    static const QRegularExpression upsert(QStringLiteral("\\bon\\s+conflict\\b.*\\bdo\\s+update\\b"),
+                                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression verb(QStringLiteral("^\\s*(insert|update|delete)\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (isRead(sql))
+        return {};
+    const QString head = verb.match(sql).captured(1).toUpper();
+    if (head.isEmpty())
+        return {QStringLiteral("UPDATE")};  // a locking read
+    if (head == QLatin1String("INSERT") && upsert.match(sql).hasMatch())
+        return {head, QStringLiteral("UPDATE")};
+    return {head};
 }
 
 // Whether the right refused on `table` is the right to read it. The server names the table, not the
@@ -137,7 +161,7 @@ QString refusedObject(const QString &line, bool sequence)
     return QString();
 }
 
-QString refusalText(const QString &text, const QString &sql, const QString &login)
+QString refusalText(const QString &text, const QString &sql, const QString &login, const MissingRights &missing)
 {
     const QString line = text.section(QLatin1Char('\n'), 0, 0);
     const QString who = login.isEmpty() ? QStringLiteral("sa") : login;
@@ -149,12 +173,23 @@ QString refusalText(const QString &text, const QString &sql, const QString &logi
     const bool named = !table.isEmpty();
     if (!named)
         table = refusedObject(line, false);
-    if (!table.isEmpty())
-        return noTableRightText(login, table, refusedRead(sql, table, named));
-    return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(who);
+    if (table.isEmpty())
+        return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(who);
+    bool read = refusedRead(sql, table, named);
+    // A statement that reads the table it changes or locks (UPDATE ... WHERE, DELETE ... WHERE,
+    // INSERT ... RETURNING or ON CONFLICT, SELECT ... FOR UPDATE) needs both rights, and the server's
+    // text does not say which one it found missing: the server is asked which the login lacks.
+    const QStringList change = named && !read && missing ? changeRights(sql) : QStringList();
+    if (!change.isEmpty()) {
+        if (const std::optional<QStringList> lacked = missing(table, QStringList{QStringLiteral("SELECT")} + change)) {
+            const bool changeLacked = std::any_of(change.begin(), change.end(), [&](const QString &r) { return lacked->contains(r); });
+            read = !changeLacked && lacked->contains(QStringLiteral("SELECT"));
+        }
+    }
+    return noTableRightText(login, table, read);
 }
 
-QString postgresText(const QSqlError &error, const QString &sql, const QString &login, bool gone)
+QString postgresText(const QSqlError &error, const QString &sql, const QString &login, bool gone, const MissingRights &missing)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
@@ -162,7 +197,7 @@ QString postgresText(const QSqlError &error, const QString &sql, const QString &
         || (code.isEmpty() && error.type() == QSqlError::ConnectionError))
         return kConnectionText;
     if (code == QLatin1String("42501"))
-        return refusalText(text, sql, login);
+        return refusalText(text, sql, login, missing);
     if (code == QLatin1String("42P01")) {
         static const QRegularExpression missing(QStringLiteral("relation \"?([^\" ]+)\"? does not exist"));
         QString table = tableNamedBy(text, sql);
@@ -228,10 +263,19 @@ QString noTableRightText(const QString &login, const QString &table, bool read)
         .arg(login.isEmpty() ? QStringLiteral("sa") : login, read ? QStringLiteral("读取") : QStringLiteral("修改"), table);
 }
 
+namespace {
+
+DbError failure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone, const MissingRights &missing)
+{
+    const QString message = engine == Engine::Postgres ? postgresText(error, sql, login, gone, missing) : sqliteText(error, sql, gone);
+    return DbError(message, error.text());
+}
+
+} // namespace
+
 DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone)
 {
-    const QString message = engine == Engine::Postgres ? postgresText(error, sql, login, gone) : sqliteText(error, sql, gone);
-    return DbError(message, error.text());
+    return failure(error, sql, engine, login, gone, {});
 }
 
 namespace {
@@ -284,16 +328,59 @@ bool connectionGone(const QSqlDriver *driver)
     return fileIdentity(QFile::encodeName(watched.at(0))) != watched.at(1);
 }
 
+bool waitedForLock(const DbError &error)
+{
+    return error.message() == kBusyText;
+}
+
 DbError connectionLost(const QString &detail)
 {
     return DbError(kConnectionText, detail);
 }
 
+namespace {
+
+// Which of `rights` on `table` the login of `conn` lacks, as the server says; nothing when it cannot
+// be asked. Asked on a connection of its own with the same login: the refused statement's
+// transaction is aborted and answers nothing until its caller rolls it back, and a statement of
+// ours on that connection must not get in the caller's way.
+std::optional<QStringList> lackedRights(const PGconn *conn, const QString &table, const QStringList &rights)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return std::nullopt;
+    const char *const keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", nullptr};
+    const char *const values[] = {PQhost(conn), PQport(conn), PQdb(conn), PQuser(conn), PQpass(conn), "5", nullptr};
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> asked(PQconnectdbParams(keys, values, 0), &PQfinish);
+    if (PQstatus(asked.get()) != CONNECTION_OK)
+        return std::nullopt;
+    const QByteArray name = table.toUtf8();
+    QStringList lacked;
+    for (const QString &right : rights) {
+        const QByteArray r = right.toLatin1();
+        const char *const params[] = {PQuser(conn), name.constData(), r.constData()};
+        const std::unique_ptr<PGresult, decltype(&PQclear)> result(
+            PQexecParams(asked.get(), "select has_table_privilege($1::name, $2::text, $3::text)", 3, nullptr, params, nullptr, nullptr, 0),
+            &PQclear);
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+            return std::nullopt;
+        if (qstrcmp(PQgetvalue(result.get(), 0, 0), "t") != 0)
+            lacked << right;
+    }
+    return lacked;
+}
+
+} // namespace
+
 DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver)
 {
     const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
-    return serverFailure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite,
-                         driver ? driver->property(kLoginProperty).toString() : QString(), connectionGone(driver));
+    MissingRights missing;
+    if (postgres)
+        missing = [driver](const QString &table, const QStringList &rights) {
+            return lackedRights(handleOf<PGconn>(driver, "PGconn*", "pg_conn*"), table, rights);
+        };
+    return failure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite,
+                   driver ? driver->property(kLoginProperty).toString() : QString(), connectionGone(driver), missing);
 }
 
 QString dbFailureText(const QString &failed, const DbError &error)

@@ -32,6 +32,9 @@ bool connectionGone(const QSqlDriver *driver);
 // The failure a lost connection is told as; `detail` says what was found.
 DbError connectionLost(const QString &detail);
 
+// Whether the failure is a wait for another session's lock given up (or a deadlock found).
+bool waitedForLock(const DbError &error);
+
 // A login that may not use a table: the account-set manager's login says it of the list of account
 // sets, every screen of the table it reads or changes.
 QString noTableRightText(const QString &login, const QString &table, bool read = true);

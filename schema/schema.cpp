@@ -180,14 +180,25 @@ bool ensureMasterTable(Database &db)
 {
     if (db.tableExists(kMasterTable))
         return false;
+    // Programs logging in for the first time at the same moment: the first makes the list and the
+    // others wait for it, then find it. The embedded server's transaction holds the write lock from
+    // its start; on a server, a lock taken on the list's name until the maker commits.
+    Transaction tx(db);
+    if (db.engine() == Engine::Postgres)
+        db.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {kMasterTable});
+    if (db.tableExists(kMasterTable))
+        return false;
     const QString creator = accountListRole(db);
     if (db.engine() == Engine::Postgres && creator.isEmpty())
         throw accountsets::OwnerFirst(db.scalar(QStringLiteral("select session_user")).toString());
-    ActingAs acting(db, creator);
-    const SqlDialect &d = db.dialect();
-    db.exec(QStringLiteral("CREATE TABLE sp_qrn_ztxxb (sjkmc %1 NOT NULL PRIMARY KEY, ztmc %2, yycx %2, bbh %2, bz %3)")
-                .arg(d.textType(50), d.textType(50), d.textType(250)));
-    db.exec(QStringLiteral("CREATE UNIQUE INDEX ux_sp_qrn_ztxxb_sjkmc ON sp_qrn_ztxxb (lower(sjkmc))"));
+    {
+        ActingAs acting(db, creator);
+        const SqlDialect &d = db.dialect();
+        db.exec(QStringLiteral("CREATE TABLE sp_qrn_ztxxb (sjkmc %1 NOT NULL PRIMARY KEY, ztmc %2, yycx %2, bbh %2, bz %3)")
+                    .arg(d.textType(50), d.textType(50), d.textType(250)));
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX ux_sp_qrn_ztxxb_sjkmc ON sp_qrn_ztxxb (lower(sjkmc))"));
+    }
+    tx.commit();
     return true;
 }
 

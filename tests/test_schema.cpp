@@ -6,6 +6,10 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace kv;
 
@@ -145,6 +149,54 @@ private slots:
         master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {name});
         accountsets::dropDatabase(master, name);
         QVERIFY(!accountsets::databaseExists(master, name));
+    }
+
+    // Programs logging in for the first time at the same moment where the account-set list is not
+    // there yet, each on a connection of its own: the list is made once, by whoever comes first, and
+    // the others find it and read it; none is told a failure.
+    void firstLoginsAtOnce()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        // The embedded server's own master file, not there before the first round; on a server a fresh
+        // database stands for the maintenance database, so that the shared one stays untouched.
+        const bool embedded = a.db().engine() == Engine::Sqlite;
+        const QString database = embedded ? Database::masterName() : a.name();
+        constexpr int kPrograms = 3;
+        for (int round = 0; round < 6; ++round) {
+            std::latch ready(kPrograms);
+            std::array<QString, kPrograms> told;
+            std::array<int, kPrograms> made{};
+            std::vector<std::thread> programs;
+            for (int i = 0; i < kPrograms; ++i) {
+                programs.emplace_back([&, i] {
+                    Database db;
+                    QString error;
+                    const bool opened = db.open(a.server(), database, &error);
+                    ready.arrive_and_wait();
+                    if (!opened) {
+                        told[i] = error;
+                        return;
+                    }
+                    try {
+                        made[i] = schema::ensureMasterTable(db) ? 1 : 0;
+                        accountsets::list(db);
+                    } catch (const DbError &e) {
+                        told[i] = e.message();
+                    }
+                });
+            }
+            for (std::thread &t : programs)
+                t.join();
+            for (const QString &t : told)
+                QVERIFY2(t.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(t)));
+            QCOMPARE(made[0] + made[1] + made[2], 1);
+            // Made whole, its unique index too, and gone again for the next round.
+            Database check;
+            QVERIFY(check.open(a.server(), database));
+            check.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc) values ('Kvset', '一')"));
+            QVERIFY_THROWS_EXCEPTION(DbError, check.exec(QStringLiteral("insert into sp_qrn_ztxxb (sjkmc, ztmc) values ('kvSET', '二')")));
+            check.exec(QStringLiteral("drop table sp_qrn_ztxxb"));
+        }
     }
 };
 

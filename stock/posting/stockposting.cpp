@@ -91,6 +91,13 @@ QString lineFailedText(const QString &spbh)
     return QStringLiteral("保存商品编号") + spbh + QStringLiteral("时出现错误!");
 }
 
+void setBasedWriteFailed(const DbError &e)
+{
+    if (waitedForLock(e))
+        throw e;
+    throw StockRowsFailed();
+}
+
 bool StockTakeLock::blocks(Database &db, const QString &ckbh)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM sp_sppdb WHERE sfsh <> 'Y' AND %1 LIMIT 1").arg(db.dialect().ciEquals(QStringLiteral("ckbh"))),
@@ -180,8 +187,8 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     if (!goodsByGoods) {
         try {
             writeRows({}, goods);
-        } catch (const DbError &) {
-            throw StockRowsFailed();
+        } catch (const DbError &e) {
+            setBasedWriteFailed(e);
         }
         return;
     }

@@ -58,6 +58,9 @@ private:
 // Thrown by a strategy whose set-based write of the stock rows failed: the operation is rolled back
 // and done again goods by goods.
 class StockRowsFailed : public std::exception {};
+// The set-based write failed with `e`: StockRowsFailed, unless it waited for another session's lock
+// in vain. Done again, that would wait as long once more, so `e` itself is the operation's failure.
+[[noreturn]] void setBasedWriteFailed(const DbError &e);
 
 // What a status operation does to the stock, inside its transaction and before the header changes.
 class StockEffectStrategy {

@@ -80,8 +80,8 @@ void writeRows(Database &db, const QString &djbh, const QString &sql, const QStr
     if (!goodsByGoods) {
         try {
             db.exec(sql + tail, params + tailParams);
-        } catch (const DbError &) {
-            throw StockRowsFailed();
+        } catch (const DbError &e) {
+            setBasedWriteFailed(e);
         }
         return;
     }

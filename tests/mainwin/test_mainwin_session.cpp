@@ -260,6 +260,78 @@ private slots:
         QCOMPARE(dialogs.shown.size(), 1);  // only the earlier failure message
         qApp->removeEventFilter(&counter);
     }
+
+    // The embedded server's file removed, or another put in its place (a restore by another program),
+    // while the session holds the old one open: the engine would answer on from the old file, so the
+    // keep-alive compares the file with the one opened and offers the reconnect, after which the
+    // session reads the file now there.
+    void keepAliveNoticesTheFileGone_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("another file in its place") << true;
+        QTest::newRow("the file removed") << false;
+    }
+    void keepAliveNoticesTheFileGone()
+    {
+        QFETCH(bool, replaced);
+        if (kvtest::wantsPostgres())
+            QSKIP("the file is the embedded server's; keepAliveReconnects covers the server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        PromptCounter counter;
+        qApp->installEventFilter(&counter);
+        main->keepAliveTick();
+        QCOMPARE(counter.shows, 0);
+
+        const QString file = SessionDb().filePath();
+        const QString marker = QStringLiteral("另一个文件");
+        a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        a.db().close();
+        if (replaced) {
+            // A copy with a row of its own takes the file's place.
+            const QString copy = file + QStringLiteral(".copy");
+            QVERIFY(QFile::copy(file, copy));
+            {
+                Database other;
+                QVERIFY(other.openFile(copy, false));
+                other.exec(QStringLiteral("insert into sp_czrzb (czrq, czybh, czyxm, nrms) values (?, ?, ?, ?)"),
+                           {QDateTime::currentDateTime(), QStringLiteral("00000"), QStringLiteral("管理员"), marker});
+            }
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
+        } else {
+            for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()})
+                QFile::remove(file + suffix);
+        }
+        // The old file still answers a plain read.
+        QVERIFY(SessionDb().scalar(QStringLiteral("select 1")).isValid());
+
+        bool prompted = false;
+        QTimer::singleShot(0, this, [&] {
+            prompted = sp_aab_frm && QApplication::activeModalWidget() == sp_aab_frm;
+            if (!sp_aab_frm)
+                return;
+            if (replaced)
+                sp_aab_frm->connectButton()->click();
+            else
+                sp_aab_frm->quitButton()->click();
+        });
+        main->keepAliveTick();
+        QVERIFY2(prompted, "the keep-alive offered no reconnect");
+        QCOMPARE(counter.shows, 1);
+        qApp->removeEventFilter(&counter);
+        if (!replaced) {
+            QCOMPARE(m_terminated, 1);
+            return;
+        }
+        QCOMPARE(m_terminated, 0);
+        QVERIFY(!sp_aab_frm);
+        QVERIFY(main->keepAliveTimer().isActive());
+        QCOMPARE(SessionDb().scalar(QStringLiteral("select count(*) from sp_czrzb where nrms = ?"), {marker}).toInt(), 1);
+        main->keepAliveTimer().stop();
+    }
 };
 
 QTEST_MAIN(TestMainWinSession)

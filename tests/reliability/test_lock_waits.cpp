@@ -31,6 +31,7 @@ private slots:
     void otherSavesWhileAsked_data();
     void otherSavesWhileAsked();
     void saveWaitingForALockFails();
+    void auditWaitingForALockFailsOnce();
     void embeddedSaveWaitsForAnotherProgram_data();
     void embeddedSaveWaitsForAnotherProgram();
     void connectionSettings();
@@ -135,6 +136,48 @@ void TestLockWaits::saveWaitingForALockFails()
     const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
     QVERIFY2(!number.isEmpty(), qPrintable(message));
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(2));
+}
+
+// 审核 meeting another operator's lock on a stock row waits the setting's time once: the wait given
+// up is the audit's failure, told as the save's, and not a reason to post again goods by goods, which
+// would wait as long again and then blame a goods. Nothing changes; once the lock is gone the audit
+// goes through.
+void TestLockWaits::auditWaitingForALockFailsOnce()
+{
+    KV_FRESH_ACCOUNT_SET(a);
+    Database &db = a.db();
+    relia::seed(db);
+    const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
+    QString message;
+    const QString first = relia::saveDocument(db, t, 0, {{1, QStringLiteral("1")}}, &message);
+    QVERIFY2(!first.isEmpty(), qPrintable(message));
+    QCOMPARE(posting::StatusOperations(db, t).apply(posting::Op::Audit, first), QString());  // G01 has its stock row now
+    const QString second = relia::saveDocument(db, t, 0, {{1, QStringLiteral("2")}, {2, QStringLiteral("3")}}, &message);
+    QVERIFY2(!second.isEmpty(), qPrintable(message));
+    ServerAddress server = a.server();
+    server.lockTimeoutMs = 300;
+    Database clerk;
+    QVERIFY(clerk.open(server, a.name()));
+    if (clerk.engine() == Engine::Sqlite)
+        clerk.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    const auto state = [&] {
+        QStringList out;
+        for (const QVariantList &r : db.rows(QStringLiteral("SELECT spbh, kcsl FROM sp_spkcb ORDER BY spbh"), {}))
+            out << r.value(0).toString() + QLatin1Char('=') + r.value(1).toString();
+        return out.join(QLatin1Char(' ')) + QLatin1Char(' ')
+            + db.scalar(QStringLiteral("SELECT sfsh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
+    };
+    const QString before = state();
+    {
+        // This connection holds G01's stock row (the embedded server: its write lock).
+        Transaction hold(db);
+        db.exec(QStringLiteral("UPDATE sp_spkcb SET kcsl = kcsl WHERE spbh = 'G01'"));
+        QCOMPARE(posting::StatusOperations(clerk, t).apply(posting::Op::Audit, second),
+                 kSaveFailed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
+    }
+    QCOMPARE(state(), before);
+    QCOMPARE(posting::StatusOperations(clerk, t).apply(posting::Op::Audit, second), QString());
+    QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb WHERE sfsh = 'Y'")), qint64(2));
 }
 
 // The embedded server's own wait (the program's busy handler, no PRAGMA of the test's) for the

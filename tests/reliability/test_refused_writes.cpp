@@ -9,6 +9,7 @@
 #include "masterdata/staff/staffimport.h"
 #include "masterdata/staff/staffrules.h"
 #include "masterlist/listtest.h"
+#include "platform/dbfailure.h"
 #include "reliafixture.h"
 #include "secondlogin.h"
 #include "stock/docs/documentlist.h"
@@ -29,6 +30,24 @@ using Save = std::function<QString(Database &)>;
 
 const QString kDocument = QStringLiteral("RK-OWNER");  // the owner's stored stock-in, to modify, audit and delete
 const QString kPartner = QStringLiteral("DW01");       // the owner's partner with a contact, to delete
+
+// A statement run on its own, or inside a transaction committed when it goes through: "" then, else
+// what it told.
+QString thrown(Database &db, bool inTransaction, const QString &sql, const QVariantList &params)
+{
+    try {
+        if (!inTransaction) {
+            db.exec(sql, params);
+            return QString();
+        }
+        Transaction t(db);
+        db.exec(sql, params);
+        t.commit();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QString();
+}
 
 const QHash<QString, Save> &saves()
 {
@@ -75,6 +94,18 @@ const QHash<QString, Save> &saves()
              e.ryxm = QStringLiteral("李四");
              const staff::SaveResult r = staff::StaffRules(db).add(e, false);
              return r.ok ? QString() : r.message;
+         }},
+        // Statements on their own, as the screens run them: one that reads the table it changes, alone
+        // and inside a transaction that its caller rolls back.
+        {QStringLiteral("UPDATE ... WHERE"),
+         [](Database &db) { return thrown(db, false, QStringLiteral("UPDATE sp_dwb SET dwmc = ? WHERE dwmc = ?"), {QStringLiteral("台"), QStringLiteral("个")}); }},
+        {QStringLiteral("UPDATE ... WHERE in a transaction"),
+         [](Database &db) { return thrown(db, true, QStringLiteral("UPDATE sp_dwb SET dwmc = ? WHERE dwmc = ?"), {QStringLiteral("台"), QStringLiteral("个")}); }},
+        {QStringLiteral("DELETE ... WHERE"),
+         [](Database &db) { return thrown(db, true, QStringLiteral("DELETE FROM sp_dwb WHERE dwmc = ?"), {QStringLiteral("个")}); }},
+        {QStringLiteral("INSERT ... RETURNING"),
+         [](Database &db) {
+             return thrown(db, false, QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES (?, ?) RETURNING id"), {kPartner, QStringLiteral("王五")});
          }},
         {QStringLiteral("delete document"),
          [](Database &db) { return DocumentListService(db, DocumentTypes::get(QStringLiteral("sprk"))).remove(kDocument, QStringLiteral("N")).message; }},
@@ -183,6 +214,66 @@ private slots:
         const QString before = state(owner);
         QCOMPARE(run(db), failed + QLatin1Char('\n') + cause);
         QCOMPARE(state(owner), before);
+    }
+
+    // A statement that reads the table it changes or locks needs both rights, and the server's text
+    // does not say which it found missing: the one the login lacks is named, the right to read when
+    // only that was revoked (the clerk's grants run again without SELECT), the right to change when
+    // that is missing too. The transaction refused is rolled back as ever, and the connection goes on.
+    void refusedReadOfAChangedTable_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("revoked");
+        QTest::addColumn<QString>("failed");  // the save's own message, the first line; empty for a statement
+        QTest::addColumn<bool>("read");       // the right named: to read, else to change
+        const QString numberFailed = QStringLiteral("生成单据编号时出现错误!");
+        QTest::newRow("the counter's locking read") << "new document" << "sp_lsh" << "SELECT" << numberFailed << true;
+        QTest::newRow("the counter, neither right") << "new document" << "sp_lsh" << "SELECT, UPDATE" << numberFailed << false;
+        QTest::newRow("audit: the stock upsert") << "audit" << "sp_spkcb" << "SELECT" << "保存商品编号G00时出现错误!" << true;
+        QTest::newRow("UPDATE ... WHERE") << "UPDATE ... WHERE" << "sp_dwb" << "SELECT" << "" << true;
+        QTest::newRow("UPDATE ... WHERE in a transaction") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "SELECT" << "" << true;
+        QTest::newRow("UPDATE ... WHERE, no update") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "UPDATE" << "" << false;
+        QTest::newRow("DELETE ... WHERE in a transaction") << "DELETE ... WHERE" << "sp_dwb" << "SELECT" << "" << true;
+        QTest::newRow("INSERT ... RETURNING") << "INSERT ... RETURNING" << "sp_wldw_lxrb" << "SELECT" << "" << true;
+    }
+
+    void refusedReadOfAChangedTable()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, table);
+        QFETCH(QString, revoked);
+        QFETCH(QString, failed);
+        QFETCH(bool, read);
+        if (!kvtest::wantsPostgres())
+            QSKIP("the embedded server has no rights");
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &owner = a.db();
+        relia::seed(owner);
+        owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
+        {
+            QString message;
+            const QString number = relia::saveDocument(owner, DocumentTypes::get(QStringLiteral("sprk")), 0,
+                                                       {{0, QStringLiteral("2")}, {1, QStringLiteral("4")}}, &message);
+            QVERIFY2(!number.isEmpty(), qPrintable(message));
+            owner.exec(QStringLiteral("UPDATE sp_sprkjlb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+            owner.exec(QStringLiteral("UPDATE sp_sprkb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+        }
+        const Save run = saves().value(save);
+        QVERIFY(run);
+        kvtest::SecondLogin clerk(a);
+        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
+        owner.exec(QStringLiteral("REVOKE %1 ON %2 FROM %3").arg(revoked, table, quoteIdentifier(clerk.name())));
+        Database db;
+        QString error;
+        QVERIFY2(db.open(clerk.server(), a.name(), &error), qPrintable(error));
+
+        const QString before = state(owner);
+        const QString cause = noTableRightText(clerk.name(), table, read);
+        QCOMPARE(run(db), failed.isEmpty() ? cause : failed + QLatin1Char('\n') + cause);
+        QCOMPARE(state(owner), before);
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp_ckb")).toInt(), relia::kWarehouses);
     }
 };
 

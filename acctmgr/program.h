@@ -1,0 +1,9 @@
+#pragma once
+// mendrel's start as main runs it: the application object, the login and the main window, until the
+// program ends. Its own function so that a test can start the program as it is.
+
+namespace kv::acctmgr {
+
+int runMendrel(int &argc, char **argv);
+
+} // namespace kv::acctmgr
