@@ -408,7 +408,9 @@ void TestPartnerForms::pickerFillsPickedPartner()
         auto *p = caller.findChild<Tsp_wldwselect_frm *>();
         p->pane->stoppedRadio->click();
         QVERIFY(selectRow(p->pane->grid, QStringLiteral("GY001")));
-        emit p->pane->grid->doubleClicked(p->pane->grid->currentRow());  // double-click chooses
+        // A double-click: the grid tells both signals, the picker chooses on the row's activation.
+        emit p->pane->grid->activated(p->pane->grid->currentRow());
+        emit p->pane->grid->doubleClicked(p->pane->grid->currentRow());
     });
     QVERIFY(PickPartner(&caller, &a.db()));
     QCOMPARE(PickedPartner.wldwbh(), QStringLiteral("GY001"));
