@@ -539,7 +539,17 @@ void requireFileThere(const Database &db)
         throw connectionLost(QStringLiteral("the database file %1 was removed or replaced").arg(db.filePath()));
 }
 constexpr int kMaxStatements = 64;
+std::function<void(const QString &)> &statementWatcher()
+{
+    static std::function<void(const QString &)> w;
+    return w;
+}
 } // namespace
+
+void Database::setStatementWatcher(std::function<void(const QString &)> watcher)
+{
+    statementWatcher() = std::move(watcher);
+}
 
 void Database::dropStatements()
 {
@@ -579,6 +589,9 @@ void Database::bindAndRun(QSqlQuery &q, const QVariantList &params)
 
 void Database::checkConnection(const QString &sql) const
 {
+    // Every statement passes here once, before it runs.
+    if (statementWatcher())
+        statementWatcher()(sql);
     if (!isOpen()) {
         // Opened and not closed since: the server dropped the connection.
         if (QSqlDatabase::contains(m_connectionName))

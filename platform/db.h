@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -170,6 +171,9 @@ public:
     bool ping();
 
     static QString masterName() { return QStringLiteral("master"); }
+
+    // Tests: called with the text of every statement a connection is about to run (nullptr: none).
+    static void setStatementWatcher(std::function<void(const QString &sql)> watcher);
 
 private:
     QString m_connectionName;

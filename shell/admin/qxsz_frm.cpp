@@ -669,7 +669,9 @@ void Tsp_ryselect02_frm::choose()
         return;
     }
     OperatorAdmin &admin = m_editor->admin();
-    const QString refused = admin.checkStaffForOperator(staff);
+    QString refused;
+    if (!guarded(this, [&] { refused = admin.checkStaffForOperator(staff); }, kSaveFailed))
+        return;
     if (!refused.isEmpty()) {
         showInfo(refused, this);
         return;

@@ -1,130 +1,94 @@
-// Every form of the menu under a failing database: the tables it reads with a third row that cannot
-// be read, and the connection gone. Each form is opened as the menu opens it, each of its buttons
-// pressed and each of its boxes left, and so in the dialogs its buttons open; every failure must be
-// told by the screen where it read or wrote, never let out of a slot to the program's last line.
+// Every form of the menu on a filled account set under a failing database. Each form is opened as the
+// menu opens it and its grids' current rows are set; then one failure comes (the connection closed,
+// or one table that the next step reads made unreadable, each such table in turn) and one step is
+// taken: the opening itself, a grid's current row moved, Return in a grid, a box typed in and left,
+// a button pressed; and so in each dialog a step opens, one dialog deep. Once the failure is gone the
+// window's 修改, 保存 and 确定 are pressed. What is stored then must be what was stored before the step
+// or what the step and those presses store when nothing fails; nothing may reach the program's last
+// line and no window may be left stuck. Which tables a step reads is learnt by running it first with
+// nothing failing and recording the statements it runs.
+//
+#include "filledset.h"
 #include "mainonscreens.h"
+#include "storedrows.h"
 
 #include "platform/application.h"
-#include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
 #include "platform/report/designer.h"
 #include "platform/report/report.h"
 #include "shell/formregistry.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
+#include "stock/family/documenttype.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QtTest>
-#include <limits>
+#include <sqlite3.h>
 
 using namespace kv;
 
 namespace {
 
-enum class Failure {
-    ThirdRow,  // the tables the forms read fail at their third row
-    Gone,      // the connection closed; on PostgreSQL the session ended by the server
+enum class StepKind { Open, Row, Return, Type, Press };
+
+// One step in a window: on the window's n-th control (see controlsOf), named for the messages and
+// to know the control found again in a new instance of the window is the same.
+struct Step {
+    StepKind kind = StepKind::Open;
+    int control = -1;
+    QString name;
 };
 
-// The tables broken for the failed reads, each with its key and the third row's key; a few rows of
-// each are seeded so that there is a third.
-struct Broken {
-    const char *table;
-    const char *key;
-    QString third;
-};
-const QList<Broken> &brokenTables()
-{
-    static const QList<Broken> all = {
-        {"sp_bmb", "bmbh", QStringLiteral("00000003")},
-        {"sp_ryb", "rybh", QStringLiteral("RY03")},
-        {"sp_wldwflb", "flbh", QStringLiteral("00000003")},
-        {"sp_wldwb", "wldwbh", QStringLiteral("DW03")},
-        {"sp_flb", "flbh", QStringLiteral("00000003")},
-        {"sp_dwb", "dwmc", QStringLiteral("台")},
-        {"sp_spb", "spbh", QStringLiteral("SP03")},
-        {"sp_ckb", "ckbh", QStringLiteral("CK03")},
-        {"sp_spkcb", "spbh", QStringLiteral("SP03")},
-        {"sp_sprkb", "djbh", QStringLiteral("RK0003")},
-        {"sp_spckb", "djbh", QStringLiteral("CK0003")},
-        {"sp_cgzhb", "djbh", QStringLiteral("JH0003")},
-        {"sp_xschb", "djbh", QStringLiteral("CH0003")},
-        {"sp_cgddb", "djbh", QStringLiteral("CD0003")},
-        {"sp_xsddb", "djbh", QStringLiteral("XD0003")},
-        {"sp_spdbb", "djbh", QStringLiteral("DB0003")},
-        {"sp_sppdb", "djbh", QStringLiteral("PD0003")},
-    };
-    return all;
-}
-
-void seed(Database &db)
-{
-    const QDateTime now = db.serverNow();
-    const char *units[] = {"个", "箱", "台", "只"};
-    for (int i = 1; i <= 4; ++i) {
-        const QString n = QString::number(i);
-        const QString code = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
-        const QString two = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        db.exec(QStringLiteral("INSERT INTO sp_bmb (bmbh, bmmc) VALUES (?, ?)"), {code, QStringLiteral("部门") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, bmbh, rybm, ryty) VALUES (?, ?, ?, ?, 'N')"),
-                {QStringLiteral("RY") + two, QStringLiteral("职员") + n, code, QStringLiteral("部门") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_wldwflb (flbh, flmc) VALUES (?, ?)"), {code, QStringLiteral("单位类") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, flbh, flmc, ty) VALUES (?, ?, ?, ?, 'N')"),
-                {QStringLiteral("DW") + two, QStringLiteral("往来单位") + n, code, QStringLiteral("单位类") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES (?, ?)"), {QStringLiteral("DW") + two, QStringLiteral("联系人") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_flb (flbh, flmc) VALUES (?, ?)"), {code, QStringLiteral("商品类") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES (?)"), {QString::fromUtf8(units[i - 1])});
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spflbh, spflmc, spty) VALUES (?, ?, '个', ?, ?, 'N')"),
-                {QStringLiteral("SP") + two, QStringLiteral("商品") + n, code, QStringLiteral("商品类") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES (?, ?)"), {QStringLiteral("CK") + two, QStringLiteral("仓库") + n});
-        db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl) VALUES (?, 'CK01', 10)"), {QStringLiteral("SP") + two});
-        for (const char *doc : {"sprkb:RK", "spckb:CK", "cgzhb:JH", "xschb:CH", "cgddb:CD", "xsddb:XD", "spdbb:DB", "sppdb:PD"}) {
-            const QStringList parts = QString::fromLatin1(doc).split(QLatin1Char(':'));
-            const QString djbh = parts[1] + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
-            db.exec(QStringLiteral("INSERT INTO sp_%1 (djbh, kdrq, czrq, jbrxm, sfsh, sfzf) VALUES (?, ?, ?, ?, 'N', 'N')").arg(parts[0]),
-                    {djbh, now, now, QStringLiteral("职员") + n});
-        }
-        db.exec(QStringLiteral("INSERT INTO sp_sprkjlb (djbh, spbh, spmc, sl, kcsl) VALUES (?, 'SP01', '商品1', 1, 1)"),
-                {QStringLiteral("RK%1").arg(i, 4, 10, QLatin1Char('0'))});
-    }
-}
-
-// Each broken table becomes a view of its rows whose row with the third key fails when it is read
-// (a value the server cannot compute), everything else reading as before.
-void breakThirdRows(Database &db)
-{
-    for (const Broken &b : brokenTables()) {
-        const QString table = QString::fromLatin1(b.table), key = QString::fromLatin1(b.key);
-        const QString failing = db.engine() == Engine::Sqlite
-            // abs() of the smallest integer overflows: an error, raised when this row is read.
-            ? QStringLiteral("abs(%1 - length(%2))").arg(std::numeric_limits<qint64>::min() + b.third.size()).arg(key)
-            : QStringLiteral("(1 / (length(%1) - %2))::text").arg(key).arg(b.third.size());
-        const QString rows = table + QStringLiteral("_rows");
-        db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, rows));
-        db.exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE (CASE WHEN %3 = '%4' THEN %5 END) IS NULL")
-                    .arg(table, rows, key, b.third, failing));
-    }
-}
-
-// Questions answered Yes, so that the step asked about goes on to the database; file dialogs cancelled.
-class YesDialogs : public ScriptedDialogs {
-public:
-    bool question(QWidget *parent, const QString &text, const QString &caption) override
+struct Failure {
+    enum Kind { None, Unreadable, Gone } kind = None;
+    QString table;
+    QString text() const
     {
-        ScriptedDialogs::question(parent, text, caption);
-        return true;
+        return kind == Gone ? QStringLiteral("connection gone") : kind == Unreadable ? table + QStringLiteral(" unreadable") : QStringLiteral("nothing failing");
     }
+};
+
+// A run of a form: its steps (the last one taken under the failure), and what it found.
+struct Run {
+    QList<Step> steps;
+    Failure failure;
+    bool ran = false;             // the last step was taken
+    int readFrom = -1, readTo = -1;  // the statements of the last step (until a dialog it opened stood open)
+    QStringList statements;       // every statement of the run
+};
+
+// Steps learnt with nothing failing: the tables the last one read, and whether it ran any statement
+// (one that runs none cannot meet a failure).
+struct Learnt {
+    QList<Step> steps;
+    QStringList reads;
+    bool ranStatements = false;
+};
+
+struct Control {
+    QPointer<QWidget> widget;
+    enum Kind { View, Box, Button } kind;
+    QString name;
 };
 
 // Buttons that only leave the form or the dialog.
@@ -138,11 +102,25 @@ bool onlyLeaves(const QAbstractButton *b)
     return false;
 }
 
+QString buttonText(const QWidget *w)
+{
+    auto *b = qobject_cast<const QAbstractButton *>(w);
+    return b ? b->text().remove(QLatin1Char('&')) : QString();
+}
+
+// A button's caption without its accelerator: "修改&E" is 修改.
+QString buttonWord(const QWidget *w)
+{
+    auto *b = qobject_cast<const QAbstractButton *>(w);
+    if (!b)
+        return QString();
+    static const QRegularExpression accelerator(QStringLiteral("&[A-Za-z0-9]$"));
+    return b->text().remove(accelerator).remove(QLatin1Char('&')).trimmed();
+}
+
 QString nameOf(QWidget *w)
 {
-    QString text;
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        text = b->text().remove(QLatin1Char('&'));
+    const QString text = buttonText(w);
     QString name = QString::fromLatin1(w->metaObject()->className());
     if (!w->objectName().isEmpty())
         name += QLatin1Char(' ') + w->objectName();
@@ -154,24 +132,213 @@ QString nameOf(QWidget *w)
 // The program's own dialogs are gone through; the toolkit's (print, file, message) only closed.
 bool ownWindow(QWidget *w) { return !QByteArray(w->metaObject()->className()).startsWith('Q'); }
 
+ListGrid *gridOf(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *g = qobject_cast<ListGrid *>(p))
+            return g;
+    return nullptr;
+}
+
+// The tab page of a tab widget that holds w, outermost first.
+QList<QPair<QTabWidget *, QWidget *>> pagesOf(QWidget *w, QWidget *root)
+{
+    QList<QPair<QTabWidget *, QWidget *>> pages;
+    for (QWidget *a = w; a && a != root; a = a->parentWidget())
+        if (auto *stack = qobject_cast<QStackedWidget *>(a->parentWidget()))
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                pages.prepend({tabs, a});
+    return pages;
+}
+
+// Shown once its tab pages are chosen.
+bool reachable(QWidget *w, QWidget *root)
+{
+    for (QWidget *a = w; a && a != root; a = a->parentWidget())
+        if (a->isHidden() && !(qobject_cast<QStackedWidget *>(a->parentWidget()) && qobject_cast<QTabWidget *>(a->parentWidget()->parentWidget())))
+            return false;
+    return true;
+}
+
+// The window's item views (a list grid's own view), boxes and buttons, in the order it holds them.
+QList<Control> controlsOf(QWidget *root)
+{
+    QList<Control> out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->window() != root->window() || !reachable(w, root))
+            continue;
+        if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
+            if (qobject_cast<QHeaderView *>(v))
+                continue;
+            if (ListGrid *g = gridOf(v); g && g->view() != v)
+                continue;
+            out << Control{w, Control::View, nameOf(w)};
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (!qobject_cast<QAbstractSpinBox *>(e->parentWidget()) && !qobject_cast<QComboBox *>(e->parentWidget()) && !e->isReadOnly())
+                out << Control{w, Control::Box, nameOf(w)};
+        } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)) {
+            out << Control{w, Control::Box, nameOf(w)};
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if (!onlyLeaves(b) && !qobject_cast<QTabBar *>(b->parentWidget()))
+                out << Control{w, Control::Button, nameOf(w)};
+        }
+    }
+    return out;
+}
+
+// A dialog by its class and its name without a document type's code: one type's entry form of a mode
+// (its settings, its find dialog) is gone through one dialog deep, those of the other types, the same
+// code, only opened. A dialog without a name goes by its controls.
+QString signatureOf(QWidget *dialog)
+{
+    QString name = dialog->objectName();
+    QString code;  // the longest code the name starts with ("spck" rather than "sp")
+    for (const DocumentType &t : DocumentTypes::all())
+        for (const QString &head : {QStringLiteral("sp_"), QStringLiteral("Tsp_")})
+            if (name.startsWith(head + t.code) && head.size() + t.code.size() > code.size())
+                code = head + t.code;
+    if (!code.isEmpty())
+        name = code.left(code.indexOf(QLatin1Char('_')) + 1) + QLatin1Char('*') + name.mid(code.size());
+    QStringList parts{QString::fromLatin1(dialog->metaObject()->className()), name};
+    if (dialog->objectName().isEmpty())
+        for (const Control &c : controlsOf(dialog))
+            parts << c.name;
+    return parts.join(QLatin1Char('|'));
+}
+
+QList<Step> stepsOf(QWidget *root)
+{
+    QList<Step> steps;
+    const QList<Control> controls = controlsOf(root);
+    for (int i = 0; i < controls.size(); ++i) {
+        const Control &c = controls[i];
+        if (c.kind == Control::View)
+            steps << Step{StepKind::Row, i, c.name} << Step{StepKind::Return, i, c.name};
+        else
+            steps << Step{c.kind == Control::Box ? StepKind::Type : StepKind::Press, i, c.name};
+    }
+    return steps;
+}
+
+QString stepText(const Step &s)
+{
+    switch (s.kind) {
+    case StepKind::Open: return QStringLiteral("opening");
+    case StepKind::Row: return s.name + QStringLiteral(" row changed");
+    case StepKind::Return: return s.name + QStringLiteral(" Return");
+    case StepKind::Type: return s.name + QStringLiteral(" typed in");
+    case StepKind::Press: return s.name;
+    }
+    return QString();
+}
+
+// The tables a statement names, and whether it writes.
+struct Named {
+    QStringList tables;
+    bool writes = false;
+};
+Named namedIn(const QString &sql)
+{
+    static const QRegularExpression name(QStringLiteral("\\b(sp_[a-z0-9_]+)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression write(QStringLiteral("\\b(insert|update|delete|alter|drop|create|truncate)\\b"), QRegularExpression::CaseInsensitiveOption);
+    Named n;
+    for (auto it = name.globalMatch(sql); it.hasNext();) {
+        const QString t = it.next().captured(1).toLower();
+        if (schema::isAccountSetTable(t) && !n.tables.contains(t))
+            n.tables << t;
+    }
+    n.writes = write.match(sql).hasMatch();
+    return n;
+}
+
+// The tables read by statements [from, to), a write's own table left out unless it also reads it.
+QStringList readsOf(const QStringList &statements, int from, int to)
+{
+    static const QRegularExpression target(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+(sp_[a-z0-9_]+)"), QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (int i = qMax(0, from); i < qMin(to, int(statements.size())); ++i) {
+        const Named n = namedIn(statements[i]);
+        const QString own = target.match(statements[i]).captured(1).toLower();
+        for (const QString &t : n.tables)
+            if ((t != own || statements[i].count(t, Qt::CaseInsensitive) > 1) && !out.contains(t))
+                out << t;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList writtenIn(const QStringList &statements)
+{
+    QStringList out;
+    for (const QString &s : statements) {
+        const Named n = namedIn(s);
+        if (n.writes)
+            for (const QString &t : n.tables)
+                if (!out.contains(t))
+                    out << t;
+    }
+    return out;
+}
+
+// Questions answered Yes, so that the step asked about goes on to the database; file dialogs cancelled.
+class YesDialogs : public ScriptedDialogs {
+public:
+    bool question(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        ScriptedDialogs::question(parent, text, caption);
+        return true;
+    }
+};
+
+// KORVANE_SWEEP_SHARD "k/n": this run takes every n-th form from the k-th on (0 ≤ k < n), so several
+// runs share the menu.
+bool inShard(int index)
+{
+    const QStringList shard = qEnvironmentVariable("KORVANE_SWEEP_SHARD").split(QLatin1Char('/'));
+    const int k = shard.value(0).toInt(), n = shard.value(1).toInt();
+    return n <= 0 || index % n == k;
+}
+
 } // namespace
 
 class TestFailureSweep : public QObject {
     Q_OBJECT
     kvtest::MainOnScreens m_on;
     QTemporaryDir m_home;
-    Failure m_failure = Failure::ThirdRow;
-    QStringList m_path;        // the control being used, in its form and dialog
-    QStringList m_escapes;     // what reached the last line, with where
+    QStringList m_path;         // the step being taken, in its form and dialog
+    QStringList m_faults;       // of the form being swept
     QList<QPointer<QWidget>> m_busy;  // the windows being gone through (not stuck)
     QTimer m_guard;
-    QPointer<QWidget> m_lastModal;  // the modal window in front and since when
+    QPointer<QWidget> m_lastModal;    // the modal window in front and since when
     QElapsedTimer m_modalSeen;
-    QStringList m_stuck;
+    Run *m_run = nullptr;       // the run whose statements are recorded
+    int m_putFrom = 0;          // its statements whose writes were put back
+    bool m_own = false;         // the sweep's own statements: not recorded
+    Failure m_applied;          // the failure in force
+    QByteArray m_refused;       // the table the embedded engine refuses
+    kvtest::StoredRows m_before;  // every table as filled
+    QStringList m_allTables;
+    std::unique_ptr<kvtest::RowTexts> m_compare;
+    QSet<QString> m_dialogsSwept;  // dialogs already gone through one deep, by their look
+    QHash<QString, QHash<QString, kvtest::StoredTable>> m_clean;  // what steps store with nothing failing
 
-    // Runs `step` from the event loop as the user's action would; a modal window it opens is gone
-    // through when `depth` allows (the form itself 0, one dialog deep 1), then closed.
-    void act(const QString &label, const std::function<void()> &step, int depth)
+    struct Own {
+        bool &flag;
+        bool was;
+        explicit Own(bool &f) : flag(f), was(f) { flag = true; }
+        ~Own() { flag = was; }
+    };
+
+    void fault(const QString &text)
+    {
+        m_faults << QStringLiteral("%1: %2").arg(m_path.join(QStringLiteral(" › ")), text);
+        if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
+            qInfo("FAULT %s", qPrintable(m_faults.last()));
+    }
+
+    // Runs `step` from the event loop as the user's action would. Each own modal window it opens is
+    // handed to `inModal` once active, the toolkit's only closed; a window still open then is closed.
+    void act(const QString &label, const std::function<void()> &step, const std::function<void(QWidget *)> &inModal = {})
     {
         m_path << label;
         bool done = false;
@@ -182,22 +349,24 @@ class TestFailureSweep : public QObject {
             QWidget *m = QApplication::activeModalWidget();
             if (!m || m == before || m_busy.contains(m) || !m->isVisible())
                 return;
-            // Gone through once active; one that never becomes active is closed all the same.
-            if (QApplication::activeWindow() != m && ++waited < 25) {
+            // Gone through once active; one that never becomes active is gone through all the same.
+            if (QApplication::activeWindow() != m && ++waited < 250) {
                 m->activateWindow();
                 return;
             }
             waited = 0;
             QPointer<QWidget> modal = m;
-            if (depth < 1 && ownWindow(m)) {
+            if (inModal && ownWindow(m)) {
                 m_busy << modal;
-                exercise(m, depth + 1);
+                m_path << nameOf(m);
+                inModal(m);
+                m_path.removeLast();
                 m_busy.removeAll(modal);
             }
-            if (modal)
+            if (modal && modal->isVisible())
                 closeWindow(modal);
         });
-        watch.start(20);
+        watch.start(2);
         struct Done {
             bool &d;
             ~Done() { d = true; }
@@ -220,56 +389,6 @@ class TestFailureSweep : public QObject {
             w->close();
     }
 
-    // Every box of the window left and every button pressed, in turn; `root` the form or dialog.
-    void exercise(QWidget *root, int depth)
-    {
-        QPointer<QWidget> guard = root;
-        QList<QPointer<QWidget>> boxes, buttons;
-        const auto mine = [&](QWidget *w) {
-            return w->window() == root->window() && (root->isWindow() || root->isAncestorOf(w));
-        };
-        for (QWidget *w : root->findChildren<QWidget *>()) {
-            if (!mine(w))
-                continue;
-            if (auto *e = qobject_cast<QLineEdit *>(w)) {
-                if (!qobject_cast<QAbstractSpinBox *>(e->parentWidget()) && !qobject_cast<QComboBox *>(e->parentWidget()))
-                    boxes << w;
-            } else if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)) {
-                boxes << w;
-            } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-                if (!onlyLeaves(b) && !qobject_cast<QTabBar *>(b->parentWidget()))
-                    buttons << w;
-            }
-        }
-        const auto usable = [&](QWidget *w) { return guard && w && w->isVisible() && w->isEnabled() && mine(w); };
-        for (const QPointer<QWidget> &box : boxes) {
-            if (!usable(box))
-                continue;
-            if (auto *e = qobject_cast<QLineEdit *>(box.data()); e && e->isReadOnly())
-                continue;
-            act(nameOf(box), [box] {
-                if (!box)
-                    return;
-                box->window()->activateWindow();
-                box->setFocus(Qt::TabFocusReason);
-                if (box)
-                    QTest::keyClick(box, Qt::Key_1);
-                if (box)
-                    QTest::keyClick(box, Qt::Key_Return);
-                if (box && box->hasFocus())
-                    box->clearFocus();
-            }, depth);
-        }
-        for (const QPointer<QWidget> &button : buttons) {
-            if (!usable(button))
-                continue;
-            act(nameOf(button), [button] {
-                if (auto *b = qobject_cast<QAbstractButton *>(button.data()))
-                    b->click();
-            }, depth);
-        }
-    }
-
     // A modal window left open past its time, not being gone through, is closed: the sweep goes on.
     void closeStuck()
     {
@@ -289,23 +408,442 @@ class TestFailureSweep : public QObject {
         }
         if (m_modalSeen.elapsed() < 15000)
             return;
-        m_stuck << QStringLiteral("%1 stuck at %2").arg(nameOf(m), m_path.join(QStringLiteral(" › ")));
+        fault(QStringLiteral("%1 left stuck").arg(nameOf(m)));
         m_lastModal = nullptr;
         closeWindow(m);
     }
 
-    void fail(Failure f)
+    // A table made unreadable: the embedded engine refuses every statement that uses it (its
+    // authorizer, which no file change needs); PostgreSQL finds no table of that name.
+    static int refuseTable(void *table, int action, const char *name, const char *, const char *, const char *)
     {
-        if (f == m_failure)
-            return;
-        m_failure = f;
+        const bool named = action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+        return named && name && sqlite3_stricmp(name, static_cast<const QByteArray *>(table)->constData()) == 0 ? SQLITE_DENY : SQLITE_OK;
+    }
+    static sqlite3 *sqliteOf(Database &db)
+    {
+        const QVariant v = db.handle().driver()->handle();
+        return *static_cast<sqlite3 *const *>(v.constData());
+    }
+    void makeUnreadable(const QString &table, bool unreadable)
+    {
         Database &db = SessionDb();
-        if (db.engine() == Engine::Postgres) {
-            const QVariant pid = db.scalar(QStringLiteral("select pg_backend_pid()"));
-            QVERIFY(m_on.session.set->db().scalar(QStringLiteral("select pg_terminate_backend(?, 30000)"), {pid}).toBool());
+        if (db.engine() == Engine::Sqlite) {
+            m_refused = table.toLatin1();
+            sqlite3_set_authorizer(sqliteOf(db), unreadable ? refuseTable : nullptr, &m_refused);
+        } else if (unreadable) {
+            db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_unreadable").arg(table));
         } else {
-            db.close();
+            db.exec(QStringLiteral("ALTER TABLE %1_unreadable RENAME TO %1").arg(table));
         }
+    }
+
+    void apply(const Failure &f)
+    {
+        Own own(m_own);
+        Database &db = SessionDb();
+        if (f.kind == Failure::Unreadable) {
+            makeUnreadable(f.table, true);
+        } else if (f.kind == Failure::Gone) {
+            if (db.engine() == Engine::Postgres) {
+                const QVariant pid = db.scalar(QStringLiteral("select pg_backend_pid()"));
+                QVERIFY(m_on.session.set->db().scalar(QStringLiteral("select pg_terminate_backend(?, 30000)"), {pid}).toBool());
+            } else {
+                db.close();
+            }
+        }
+        m_applied = f;
+    }
+
+    void remove()
+    {
+        const Failure f = std::exchange(m_applied, Failure());
+        if (f.kind == Failure::None)
+            return;
+        Own own(m_own);
+        Database &db = SessionDb();
+        if (db.inTransaction()) {
+            fault(QStringLiteral("a transaction left open"));
+            try { db.rollback(); } catch (const DbError &) {}
+        }
+        if (f.kind == Failure::Unreadable) {
+            makeUnreadable(f.table, false);
+        } else {
+            QString error;
+            QVERIFY2(db.open(m_on.session.set->server(), m_on.session.set->name(), &error), qPrintable(error));
+        }
+    }
+
+    // The current row of each grid of the window: the first open document (for 反审 and 作废 the
+    // first audited one that is not voided), else the first row.
+    static void setRows(QWidget *window, const QString &word)
+    {
+        const bool audited = word.startsWith(QStringLiteral("反审")) || word.startsWith(QStringLiteral("作废"));
+        for (const Control &c : controlsOf(window)) {
+            auto *v = qobject_cast<QAbstractItemView *>(c.widget.data());
+            if (!v || !v->isVisible() || !v->model())
+                continue;
+            const int rows = v->model()->rowCount(v->rootIndex());
+            if (rows == 0)
+                continue;
+            int want = 0;
+            if (ListGrid *g = gridOf(v); g && g->rows().fieldIndex(QStringLiteral("sfsh")) >= 0) {
+                for (int r = 0; r < rows; ++r) {
+                    const int source = g->model()->sourceRow(r);
+                    const bool sh = g->value(source, QStringLiteral("sfsh")).toString() == QLatin1String("Y");
+                    const bool zf = g->value(source, QStringLiteral("sfzf")).toString() == QLatin1String("Y");
+                    if (audited ? sh && !zf : !sh && !zf) {
+                        want = r;
+                        break;
+                    }
+                }
+            }
+            if (v->currentIndex().isValid() && v->currentIndex().row() == want)
+                continue;
+            int column = 0;
+            if (auto *t = qobject_cast<QTableView *>(v))
+                while (column + 1 < v->model()->columnCount(v->rootIndex()) && t->isColumnHidden(column))
+                    ++column;
+            v->setCurrentIndex(v->model()->index(want, column, v->rootIndex()));
+        }
+    }
+
+    static bool usable(QWidget *w) { return w && w->isVisible() && w->isEnabled(); }
+
+    // Takes one step on the control; false when it cannot be taken (hidden, disabled, too few rows).
+    bool take(const Control &c, StepKind kind, const std::function<void(QWidget *)> &inModal)
+    {
+        QPointer<QWidget> w = c.widget;
+        if (!usable(w))
+            return false;
+        if (kind == StepKind::Row || kind == StepKind::Return) {
+            auto *v = qobject_cast<QAbstractItemView *>(w.data());
+            const int rows = v->model() ? v->model()->rowCount(v->rootIndex()) : 0;
+            if (rows < (kind == StepKind::Row ? 2 : 1))
+                return false;
+            const Qt::Key key = kind == StepKind::Return ? Qt::Key_Return : v->currentIndex().row() + 1 < rows ? Qt::Key_Down : Qt::Key_Up;
+            act(stepText(Step{kind, 0, c.name}), [v, key] {
+                if (!v)
+                    return;
+                v->window()->activateWindow();
+                v->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(v, key);
+            }, inModal);
+        } else if (kind == StepKind::Type) {
+            act(stepText(Step{kind, 0, c.name}), [w] {
+                if (!w)
+                    return;
+                w->window()->activateWindow();
+                w->setFocus(Qt::TabFocusReason);
+                if (w)
+                    QTest::keyClick(w, Qt::Key_1);
+                if (w)
+                    QTest::keyClick(w, Qt::Key_Return);
+                if (w && w->hasFocus())
+                    w->clearFocus();
+            }, inModal);
+        } else {
+            act(c.name, [w] {
+                if (auto *b = qobject_cast<QAbstractButton *>(w.data()))
+                    b->click();
+            }, inModal);
+        }
+        return true;
+    }
+
+    // What the clerk does to keep what the window shows: 修改, then 保存 and 确定, each button that is
+    // there and enabled, and so in a dialog they open (one deeper than `depth` allows no further).
+    void pressSaves(QWidget *window, int depth)
+    {
+        QPointer<QWidget> guard = window;
+        for (const char *word : {"修改", "保存", "确定", "確定"}) {
+            for (const Control &c : controlsOf(window)) {
+                if (!guard)
+                    return;
+                if (c.kind != Control::Button || buttonWord(c.widget) != QString::fromUtf8(word) || !usable(c.widget))
+                    continue;
+                take(c, StepKind::Press, [this, depth](QWidget *d) {
+                    if (depth < 1)
+                        pressSaves(d, depth + 1);
+                });
+            }
+        }
+    }
+
+    // The run's steps from `depth` on, in `window` (the form, or a dialog a step opened): the last one
+    // under the run's failure, then the failure removed and the window's saves pressed.
+    void inWindow(QWidget *window, Run &run, int depth)
+    {
+        const Step &s = run.steps[depth];
+        const QList<Control> controls = controlsOf(window);
+        if (s.control >= controls.size() || controls[s.control].name != s.name) {
+            fault(QStringLiteral("%1 not found again").arg(s.name));
+            return;
+        }
+        const Control c = controls[s.control];
+        for (const auto &[tabs, page] : pagesOf(c.widget, window))
+            tabs->setCurrentWidget(page);
+        setRows(window, buttonWord(c.widget));
+        QPointer<QWidget> guard = window;
+        if (depth + 1 < run.steps.size()) {
+            take(c, s.kind, [this, &run, depth](QWidget *d) { inWindow(d, run, depth + 1); });
+            return;
+        }
+        apply(run.failure);
+        run.readFrom = run.statements.size();
+        run.ran = take(c, s.kind, [this, &run, depth](QWidget *d) {
+            run.readTo = run.statements.size();
+            remove();
+            pressSaves(d, depth + 1);
+        });
+        if (run.readTo < 0)
+            run.readTo = run.statements.size();
+        remove();
+        if (guard && guard->isVisible())
+            pressSaves(guard, depth);
+    }
+
+    // Opens the form as the menu does, hands it to `body` and closes it. The run's opening fails when
+    // its only step is the opening: the failure is removed as the form (or a dialog of its opening)
+    // stands open, and its saves are pressed.
+    void openForm(const FormEntry &form, Run &run, const std::function<void(QWidget *)> &body)
+    {
+        QVERIFY(m_applied.kind == Failure::None);
+        m_run = &run;
+        m_putFrom = 0;
+        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
+        const auto opened = [this, &run, opening] {
+            if (run.readTo < 0)
+                run.readTo = run.statements.size();
+            if (opening) {
+                run.ran = true;
+                remove();
+            }
+        };
+        if (opening) {
+            apply(run.failure);
+            run.readFrom = 0;
+        }
+        if (form.kind == OpenKind::Modal) {
+            act(QStringLiteral("menu"), [&] { m_on.main->openMenuItem(form.number); }, [&](QWidget *w) {
+                opened();
+                body(w);
+            });
+        } else {
+            // A dialog the opening shows (a report's conditions) is confirmed as the clerk would.
+            act(QStringLiteral("menu"), [&] { m_on.main->openMenuItem(form.number); }, [&](QWidget *d) {
+                if (opening)
+                    opened();
+                pressSaves(d, 1);
+            });
+            if (QMdiSubWindow *sub = m_on.main->openChild(form.className)) {
+                m_on.main->mdiArea()->setActiveSubWindow(sub);
+                QCoreApplication::processEvents();
+                opened();
+                body(sub->widget());
+            }
+            opened();
+            act(QStringLiteral("close"), [this] { m_on.main->mdiArea()->closeAllSubWindows(); });
+        }
+        remove();
+        m_on.closeChildren();
+        m_run = nullptr;
+    }
+
+    // One run under its failure: its steps taken, the saves pressed, what is stored compared with what
+    // was stored before and, when that differs, with what the same steps store with nothing failing.
+    void failingRun(const FormEntry &form, const Learnt &l, const Failure &f)
+    {
+        Run run;
+        run.steps = l.steps;
+        run.failure = f;
+        m_path = QStringList{form.className, pathText(run)};
+        QElapsedTimer took;
+        took.start();
+        const auto debug = qScopeGuard([&] {
+            if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
+                qInfo("RUN %lld ms %s", took.elapsed(), qPrintable(pathText(run)));
+        });
+        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
+        openForm(form, run, [&](QWidget *w) {
+            if (opening)
+                pressSaves(w, 0);
+            else
+                inWindow(w, run, 0);
+        });
+        const QHash<QString, kvtest::StoredTable> stored = storedNow(writtenIn(run.statements));
+        QStringList changes = m_compare->changes(m_before.tables, stored);
+        if (!changes.isEmpty()) {
+            const QHash<QString, kvtest::StoredTable> &clean = cleanAfter(form, l);
+            QHash<QString, kvtest::StoredTable> all = clean;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                if (!all.contains(it.key()))
+                    all.insert(it.key(), m_before.tables[it.key()]);
+            QHash<QString, kvtest::StoredTable> mine = stored;
+            for (auto it = clean.cbegin(); it != clean.cend(); ++it)
+                if (!mine.contains(it.key()))
+                    mine.insert(it.key(), m_before.tables[it.key()]);
+            m_path = QStringList{form.className, pathText(run)};
+            if (!m_compare->changes(all, mine).isEmpty())
+                fault(QStringLiteral("stored data changed: %1").arg(changes.join(QStringLiteral(" / "))));
+        }
+        m_path = QStringList{form.className};
+    }
+
+    // What the learnt steps and the saves store with nothing failing; run once, when needed.
+    const QHash<QString, kvtest::StoredTable> &cleanAfter(const FormEntry &form, const Learnt &l)
+    {
+        QString key = form.className;
+        for (const Step &s : l.steps)
+            key += QStringLiteral("/%1:%2").arg(int(s.kind)).arg(s.control);
+        auto it = m_clean.find(key);
+        if (it != m_clean.end())
+            return *it;
+        Run run;
+        run.steps = l.steps;
+        m_path = QStringList{form.className, pathText(run)};
+        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
+        openForm(form, run, [&](QWidget *w) {
+            if (opening)
+                pressSaves(w, 0);
+            else
+                inWindow(w, run, 0);
+        });
+        return *m_clean.insert(key, storedNow(writtenIn(run.statements)));
+    }
+
+    // The tables as they are now; every one that differs from the filled set is put back.
+    QHash<QString, kvtest::StoredTable> storedNow(const QStringList &tables)
+    {
+        Own own(m_own);
+        QHash<QString, kvtest::StoredTable> out;
+        for (const QString &t : tables) {
+            out.insert(t, kvtest::StoredRows::readTable(SessionDb(), t));
+            if (!m_compare->sameRows(t, out[t], m_before.tables[t]))
+                kvtest::putBack(SessionDb(), t, m_before.tables[t]);
+        }
+        return out;
+    }
+
+    static QString pathText(const QList<Step> &steps, const Failure &failure)
+    {
+        QStringList texts;
+        for (const Step &s : steps)
+            texts << stepText(s);
+        return texts.join(QStringLiteral(" › ")) + QStringLiteral(" [") + failure.text() + QLatin1Char(']');
+    }
+    static QString pathText(const Run &run) { return pathText(run.steps, run.failure); }
+
+    // The tables the run wrote since the last time, put back as filled.
+    void putBack()
+    {
+        storedNow(writtenIn(m_run->statements.mid(m_putFrom)));
+        m_putFrom = m_run->statements.size();
+    }
+
+    // A window's state as the steps meet it: its controls shown and enabled, its grids' rows and
+    // current rows.
+    static QString stateOf(QWidget *window)
+    {
+        QStringList parts;
+        for (const Control &c : controlsOf(window)) {
+            QString p = c.name + (c.widget->isVisible() ? QLatin1Char('v') : QLatin1Char('h')) + (c.widget->isEnabled() ? QLatin1Char('e') : QLatin1Char('d'));
+            if (auto *v = qobject_cast<QAbstractItemView *>(c.widget.data()); v && v->model())
+                p += QString::number(v->model()->rowCount(v->rootIndex())) + QLatin1Char(':') + QString::number(v->currentIndex().row());
+            parts << p;
+        }
+        return parts.join(QLatin1Char('|'));
+    }
+
+    // Learns the steps [i, end) of the window, all in this instance of it while its state stays as it
+    // opened (the filled set put back after each step); the index of the first step not learnt. A
+    // dialog a step of the form opens is learnt too, one deep, the first time one of its look is met.
+    int learnIn(QWidget *window, const QList<Step> &prefix, const QList<Step> &steps, int i, QList<Learnt> &out)
+    {
+        QPointer<QWidget> guard = window;
+        setRows(window, QString());
+        const QString opened = stateOf(window);
+        while (i < steps.size() && guard) {
+            const Step s = steps[i++];
+            putBack();
+            const QList<Control> controls = controlsOf(window);
+            if (s.control >= controls.size() || controls[s.control].name != s.name)
+                return i;
+            const Control c = controls[s.control];
+            for (const auto &[tabs, page] : pagesOf(c.widget, window))
+                tabs->setCurrentWidget(page);
+            setRows(window, buttonWord(c.widget));
+            const int from = m_run->statements.size();
+            int to = -1;
+            QList<Step> dialogSteps;
+            int dialogNext = 0;
+            const bool ran = take(c, s.kind, [&](QWidget *d) {
+                to = m_run->statements.size();
+                if (!prefix.isEmpty())
+                    return;
+                const QString look = signatureOf(d);
+                if (m_dialogsSwept.contains(look))
+                    return;
+                m_dialogsSwept.insert(look);
+                dialogSteps = stepsOf(d);
+                dialogNext = learnIn(d, {s}, dialogSteps, 0, out);
+            });
+            if (to < 0)
+                to = m_run->statements.size();
+            if (ran)
+                out << Learnt{prefix + QList<Step>{s}, readsOf(m_run->statements, from, to), to > from};
+            // A dialog not learnt whole is opened again by the same step.
+            while (dialogNext < dialogSteps.size() && guard) {
+                putBack();
+                const QList<Control> again = controlsOf(window);
+                if (s.control >= again.size() || again[s.control].name != s.name)
+                    break;
+                setRows(window, buttonWord(again[s.control].widget));
+                const int was = dialogNext;
+                take(again[s.control], s.kind, [&](QWidget *d) { dialogNext = learnIn(d, {s}, dialogSteps, dialogNext, out); });
+                if (dialogNext == was)
+                    break;
+            }
+            if (!guard || !guard->isVisible())
+                return i;
+            setRows(window, QString());
+            if (stateOf(window) != opened)
+                return i;
+        }
+        return i;
+    }
+
+    // Every step of the form and of its dialogs one deep, with the tables each reads.
+    QList<Learnt> learn(const FormEntry &form)
+    {
+        QList<Learnt> out;
+        QList<Step> steps;
+        int next = 0;
+        bool first = true;
+        do {
+            Run run;
+            run.steps = {Step{StepKind::Press, -1, QString()}};
+            m_path = QStringList{form.className, QStringLiteral("learning")};
+            const int was = next;
+            openForm(form, run, [&](QWidget *w) {
+                if (first) {
+                    out << Learnt{{Step{}}, readsOf(run.statements, 0, run.readTo), run.readTo > 0};
+                    steps = stepsOf(w);
+                    first = false;
+                }
+                next = learnIn(w, {}, steps, next, out);
+            });
+            storedNow(writtenIn(run.statements));
+            if (first) {
+                // The form did not open: its opening is all there is.
+                out << Learnt{{Step{}}, readsOf(run.statements, 0, run.statements.size()), !run.statements.isEmpty()};
+                break;
+            }
+            if (next == was)
+                ++next;
+        } while (next < steps.size());
+        m_path = QStringList{form.className};
+        return out;
     }
 
 private slots:
@@ -314,59 +852,64 @@ private slots:
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
         qputenv("KORVANE_HOME", m_home.path().toUtf8());
-        m_on.start(seed);
+        m_on.start(kvtest::fillAccountSet);
         QVERIFY(!QTest::currentTestFailed());
-        breakThirdRows(SessionDb());
+        const QDateTime since = SessionDb().serverNow().addSecs(-60);
+        m_allTables = kvtest::StoredRows::allTables();
+        m_before = kvtest::StoredRows::read(SessionDb(), m_allTables);
+        const qint64 logFrom = SessionDb().scalar(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM sp_czrzb")).toLongLong();
+        m_compare = std::make_unique<kvtest::RowTexts>(since, logFrom);
         // No designer nor real printing: the preview and the designer are the toolkit's windows.
         report::ReportUi::instance().design = [](report::ReportDesigner &) {};
-        Application::setEscapeWatcher([this](const QString &text) {
-            m_escapes << QStringLiteral("%1: %2").arg(m_path.join(QStringLiteral(" › ")), text);
+        Application::setEscapeWatcher([this](const QString &text) { fault(QStringLiteral("last line: ") + text); });
+        Database::setStatementWatcher([this](const QString &sql) {
+            if (m_run && !m_own)
+                m_run->statements << sql;
         });
         connect(&m_guard, &QTimer::timeout, this, &TestFailureSweep::closeStuck);
         m_guard.start(500);
     }
     void cleanupTestCase()
     {
+        Database::setStatementWatcher(nullptr);
         Application::setEscapeWatcher(nullptr);
         report::ReportUi::instance().design = nullptr;
         m_on.finish();
     }
 
-    // One row per form of the menu and failure: opened, every box left and button pressed, one
-    // dialog deep; nothing escapes to the last line.
-    void failureStaysInTheScreen_data()
+    void failureLosesNothing_data()
     {
         QTest::addColumn<QString>("className");
-        QTest::addColumn<int>("failure");
-        for (const auto &[failure, name] : {QPair<Failure, const char *>{Failure::ThirdRow, "third row unreadable"},
-                                            QPair<Failure, const char *>{Failure::Gone, "connection gone"}})
-            for (const FormEntry &e : FormRegistry::instance().entries())
-                QTest::addRow("%s, %s", qPrintable(e.className), name) << e.className << int(failure);
+        int index = 0;
+        for (const FormEntry &e : FormRegistry::instance().entries())
+            if (inShard(index++))
+                QTest::newRow(qPrintable(e.className)) << e.className;
     }
-    void failureStaysInTheScreen()
+    // One row per form: every step of it and one dialog deep, under each failure of the tables
+    // the step reads and under the connection gone.
+    void failureLosesNothing()
     {
         QFETCH(QString, className);
-        QFETCH(int, failure);
-        fail(Failure(failure));
+        const FormEntry *form = FormRegistry::instance().find(kvtest::menuNumber(className));
+        QVERIFY(form);
         YesDialogs dialogs;
-        m_escapes.clear();
-        m_stuck.clear();
-        m_path = QStringList{className};
-        const int number = kvtest::menuNumber(className);
-        const FormEntry *entry = FormRegistry::instance().find(number);
-        QVERIFY(entry);
-        if (entry->kind == OpenKind::Modal) {
-            act(QStringLiteral("menu"), [&] { m_on.main->openMenuItem(number); }, -1);
-        } else {
-            act(QStringLiteral("menu"), [&] { m_on.main->openMenuItem(number); }, 0);
-            if (QMdiSubWindow *sub = m_on.main->openChild(className)) {
-                m_on.main->mdiArea()->setActiveSubWindow(sub);
-                exercise(sub->widget(), 0);
-                act(QStringLiteral("close"), [this] { m_on.main->mdiArea()->closeAllSubWindows(); }, 0);
-            }
+        m_faults.clear();
+        QElapsedTimer took;
+        took.start();
+        const QList<Learnt> learnt = learn(*form);
+        int runs = 0;
+        for (const Learnt &l : learnt) {
+            if (!l.ranStatements)
+                continue;
+            failingRun(*form, l, Failure{Failure::Gone, QString()});
+            for (const QString &t : l.reads)
+                failingRun(*form, l, Failure{Failure::Unreadable, t});
+            runs += 1 + l.reads.size();
         }
-        const QStringList faults = m_stuck + m_escapes;
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        qInfo("%s: %d steps, %d runs under failure, %lld ms", qPrintable(className), int(learnt.size()), runs, took.elapsed());
+        for (const QString &f : std::as_const(m_faults))
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(m_faults.size()).arg(m_faults.value(0))));
     }
 
     void cleanup() { m_on.closeChildren(); }
