@@ -349,6 +349,9 @@ class TestFailureSweep : public QObject {
             QWidget *m = QApplication::activeModalWidget();
             if (!m || m == before || m_busy.contains(m) || !m->isVisible())
                 return;
+            // A progress window does the step's work and closes itself: it runs its course.
+            if (ownWindow(m) && m->findChildren<QAbstractButton *>().isEmpty() && controlsOf(m).isEmpty())
+                return;
             // Gone through once active; one that never becomes active is gone through all the same.
             if (QApplication::activeWindow() != m && ++waited < 250) {
                 m->activateWindow();
@@ -650,6 +653,19 @@ class TestFailureSweep : public QObject {
         m_run = nullptr;
     }
 
+    // The run's steps in the form opened anew, then the saves pressed; the tables it wrote.
+    QStringList runSteps(const FormEntry &form, Run &run)
+    {
+        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
+        openForm(form, run, [&](QWidget *w) {
+            if (opening)
+                pressSaves(w, 0);
+            else
+                inWindow(w, run, 0);
+        });
+        return writtenIn(run.statements);
+    }
+
     // One run under its failure: its steps taken, the saves pressed, what is stored compared with what
     // was stored before and, when that differs, with what the same steps store with nothing failing.
     void failingRun(const FormEntry &form, const Learnt &l, const Failure &f)
@@ -664,14 +680,7 @@ class TestFailureSweep : public QObject {
             if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
                 qInfo("RUN %lld ms %s", took.elapsed(), qPrintable(pathText(run)));
         });
-        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
-        openForm(form, run, [&](QWidget *w) {
-            if (opening)
-                pressSaves(w, 0);
-            else
-                inWindow(w, run, 0);
-        });
-        const QHash<QString, kvtest::StoredTable> stored = storedNow(writtenIn(run.statements));
+        const QHash<QString, kvtest::StoredTable> stored = storedNow(runSteps(form, run));
         QStringList changes = m_compare->changes(m_before.tables, stored);
         if (!changes.isEmpty()) {
             const QHash<QString, kvtest::StoredTable> &clean = cleanAfter(form, l);
@@ -702,14 +711,7 @@ class TestFailureSweep : public QObject {
         Run run;
         run.steps = l.steps;
         m_path = QStringList{form.className, pathText(run)};
-        const bool opening = run.steps.size() == 1 && run.steps.first().kind == StepKind::Open;
-        openForm(form, run, [&](QWidget *w) {
-            if (opening)
-                pressSaves(w, 0);
-            else
-                inWindow(w, run, 0);
-        });
-        return *m_clean.insert(key, storedNow(writtenIn(run.statements)));
+        return *m_clean.insert(key, storedNow(runSteps(form, run)));
     }
 
     // The tables as they are now; every one that differs from the filled set is put back.
