@@ -24,6 +24,22 @@
 
 using namespace kv;
 
+namespace {
+
+// Another operator's connection to the set that waits 300 ms for a lock (the setting), not the default.
+bool openWaitingBriefly(Database &db, const kvtest::FreshAccountSet &a)
+{
+    ServerAddress server = a.server();
+    server.lockTimeoutMs = 300;
+    if (!db.open(server, a.name()))
+        return false;
+    if (db.engine() == Engine::Sqlite)
+        db.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    return true;
+}
+
+} // namespace
+
 class TestLockWaits : public QObject {
     Q_OBJECT
 private slots:
@@ -116,13 +132,8 @@ void TestLockWaits::saveWaitingForALockFails()
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
     QString message;
     QVERIFY2(!relia::saveDocument(db, t, 0, {{1, QStringLiteral("1")}}, &message).isEmpty(), qPrintable(message));
-    // Another operator's connection that waits 300 ms for a lock (the setting), not the default.
-    ServerAddress server = a.server();
-    server.lockTimeoutMs = 300;
     Database other;
-    QVERIFY(other.open(server, a.name()));
-    if (other.engine() == Engine::Sqlite)
-        other.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    QVERIFY(openWaitingBriefly(other, a));
     {
         // This connection holds the stock-in counter (the embedded server: its write lock).
         Transaction hold(db);
@@ -154,12 +165,8 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
     QCOMPARE(posting::StatusOperations(db, t).apply(posting::Op::Audit, first), QString());  // G01 has its stock row now
     const QString second = relia::saveDocument(db, t, 0, {{1, QStringLiteral("2")}, {2, QStringLiteral("3")}}, &message);
     QVERIFY2(!second.isEmpty(), qPrintable(message));
-    ServerAddress server = a.server();
-    server.lockTimeoutMs = 300;
     Database clerk;
-    QVERIFY(clerk.open(server, a.name()));
-    if (clerk.engine() == Engine::Sqlite)
-        clerk.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+    QVERIFY(openWaitingBriefly(clerk, a));
     const auto state = [&] {
         QStringList out;
         for (const QVariantList &r : db.rows(QStringLiteral("SELECT spbh, kcsl FROM sp_spkcb ORDER BY spbh"), {}))

@@ -125,6 +125,24 @@ const QHash<QString, Save> &saves()
     return all;
 }
 
+// What the owner has before a save: the goods and warehouses, a unit, a partner with a contact, and
+// its stock-in of two goods, unaudited, under a number of its own. "" or why it could not be made.
+QString seedOwner(Database &owner)
+{
+    relia::seed(owner);
+    owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
+    owner.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES (?, '华东公司', 'N')"), {kPartner});
+    owner.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES (?, '李四')"), {kPartner});
+    QString message;
+    const QString number = relia::saveDocument(owner, DocumentTypes::get(QStringLiteral("sprk")), 0,
+                                               {{0, QStringLiteral("2")}, {1, QStringLiteral("4")}}, &message);
+    if (number.isEmpty())
+        return message;
+    owner.exec(QStringLiteral("UPDATE sp_sprkjlb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+    owner.exec(QStringLiteral("UPDATE sp_sprkb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
+    return QString();
+}
+
 // What the saves could have changed: the rows of every table they write, the stored quantities and
 // warehouse, and the audit state.
 QString state(Database &db)
@@ -179,19 +197,8 @@ private slots:
         QFETCH(QString, failed);
         KV_FRESH_ACCOUNT_SET(a);
         Database &owner = a.db();
-        relia::seed(owner);
-        owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
-        owner.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES (?, '华东公司', 'N')"), {kPartner});
-        owner.exec(QStringLiteral("INSERT INTO sp_wldw_lxrb (wldwbh, xm) VALUES (?, '李四')"), {kPartner});
-        {
-            // The owner's stock-in of two goods, unaudited, under a number of its own.
-            QString message;
-            const QString number = relia::saveDocument(owner, DocumentTypes::get(QStringLiteral("sprk")), 0,
-                                                       {{0, QStringLiteral("2")}, {1, QStringLiteral("4")}}, &message);
-            QVERIFY2(!number.isEmpty(), qPrintable(message));
-            owner.exec(QStringLiteral("UPDATE sp_sprkjlb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
-            owner.exec(QStringLiteral("UPDATE sp_sprkb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
-        }
+        const QString seeded = seedOwner(owner);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
         const Save run = saves().value(save);
         QVERIFY(run);
 
@@ -249,16 +256,8 @@ private slots:
             QSKIP("the embedded server has no rights");
         KV_FRESH_ACCOUNT_SET(a);
         Database &owner = a.db();
-        relia::seed(owner);
-        owner.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('个')"));
-        {
-            QString message;
-            const QString number = relia::saveDocument(owner, DocumentTypes::get(QStringLiteral("sprk")), 0,
-                                                       {{0, QStringLiteral("2")}, {1, QStringLiteral("4")}}, &message);
-            QVERIFY2(!number.isEmpty(), qPrintable(message));
-            owner.exec(QStringLiteral("UPDATE sp_sprkjlb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
-            owner.exec(QStringLiteral("UPDATE sp_sprkb SET djbh = ? WHERE djbh = ?"), {kDocument, number});
-        }
+        const QString seeded = seedOwner(owner);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
         const Save run = saves().value(save);
         QVERIFY(run);
         kvtest::SecondLogin clerk(a);
