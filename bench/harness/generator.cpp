@@ -490,7 +490,8 @@ GenerateResult generate(Database &db, const GenerateSize &size, const std::funct
         r.stockRows = s.written();
     }
     tx.commit();
-    say(QStringLiteral("analyze"));
+    if (db.engine() == Engine::Postgres)
+        say(QStringLiteral("analyze"));  // the embedded set is measured as the program leaves it
     statisticsAsInUse(db);
     return r;
 }
