@@ -1,8 +1,8 @@
 #pragma once
 // What an account set stores, table by table, to compare a form's work against and to put back.
 // Compared as a person reads the rows: in no order, without the numbers the engine draws (identity
-// columns), with every time written since `since` as "now", and with the operation log's rows
-// written after the first reading left out (a save may log itself).
+// columns) and the salt of a password hash, with every time written since `since` as "now", and with
+// the operation log's rows written after the first reading left out (a save may log itself).
 #include "platform/db.h"
 #include "platform/nextrow.h"
 #include "schema/schema.h"
@@ -140,6 +140,8 @@ private:
                     cells << QStringLiteral("∅");
                 else if (type == QLatin1String("decimal") || type == QLatin1String("int"))
                     cells << QString::number(v.toDouble(), 'g', 15);
+                else if (table == QLatin1String("sp_czyb") && t.columns[c] == QLatin1String("czymm") && !v.toString().isEmpty())
+                    cells << QStringLiteral("(password hash)");  // salted anew on every save
                 else
                     cells << v.toString();
             }

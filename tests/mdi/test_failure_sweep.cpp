@@ -1,13 +1,13 @@
 // Every form of the menu on a filled account set under a failing database. Each form is opened as the
 // menu opens it and its grids' current rows are set; then one failure comes (the connection closed,
-// or one table that the next step reads made unreadable, each such table in turn) and one step is
+// one table that the next step reads made unreadable, each such table in turn, or those tables failing
+// at their third row) and one step is
 // taken: the opening itself, a grid's current row moved, Return in a grid, a box typed in and left,
 // a button pressed; and so in each dialog a step opens, one dialog deep. Once the failure is gone the
 // window's 修改, 保存 and 确定 are pressed. What is stored then must be what was stored before the step
 // or what the step and those presses store when nothing fails; nothing may reach the program's last
 // line and no window may be left stuck. Which tables a step reads is learnt by running it first with
 // nothing failing and recording the statements it runs.
-//
 #include "filledset.h"
 #include "mainonscreens.h"
 #include "storedrows.h"
@@ -60,11 +60,19 @@ struct Step {
 };
 
 struct Failure {
-    enum Kind { None, Unreadable, Gone } kind = None;
-    QString table;
+    // Unreadable: the table refuses every statement; LaterRow: each of the tables fails when its third
+    // row is read, the first two read as before.
+    enum Kind { None, Unreadable, LaterRow, Gone } kind = None;
+    QStringList tables;
     QString text() const
     {
-        return kind == Gone ? QStringLiteral("connection gone") : kind == Unreadable ? table + QStringLiteral(" unreadable") : QStringLiteral("nothing failing");
+        switch (kind) {
+        case Gone: return QStringLiteral("connection gone");
+        case Unreadable: return tables.value(0) + QStringLiteral(" unreadable");
+        case LaterRow: return QStringLiteral("third row of ") + tables.join(QStringLiteral(", ")) + QStringLiteral(" unreadable");
+        case None: break;
+        }
+        return QStringLiteral("nothing failing");
     }
 };
 
@@ -441,12 +449,34 @@ class TestFailureSweep : public QObject {
         }
     }
 
+    // The table becomes a view of its rows that fails where its third row is read (a value the
+    // engine cannot compute, made of the row's own columns so that it is computed there), every
+    // other row reading as before. Names come from the schema's own list.
+    static void breakThirdRow(Database &db, const QString &table, bool broken)
+    {
+        const QString rows = table + QStringLiteral("_rows");
+        if (!broken) {
+            db.exec(QStringLiteral("DROP VIEW %1").arg(table));
+            db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rows, table));
+            return;
+        }
+        const QString failing = db.engine() == Engine::Sqlite
+            // abs() of the smallest integer overflows.
+            ? QStringLiteral("CASE WHEN rowid = (SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET 2) THEN abs(rowid - rowid - 9223372036854775807 - 1) END IS NULL")
+            : QStringLiteral("1 / CASE WHEN ctid = (SELECT ctid FROM %1 ORDER BY ctid LIMIT 1 OFFSET 2) THEN 0 ELSE 1 END = 1");
+        db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, rows));
+        db.exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE ").arg(table, rows) + failing.arg(rows));
+    }
+
     void apply(const Failure &f)
     {
         Own own(m_own);
         Database &db = SessionDb();
         if (f.kind == Failure::Unreadable) {
-            makeUnreadable(f.table, true);
+            makeUnreadable(f.tables.value(0), true);
+        } else if (f.kind == Failure::LaterRow) {
+            for (const QString &t : f.tables)
+                breakThirdRow(db, t, true);
         } else if (f.kind == Failure::Gone) {
             if (db.engine() == Engine::Postgres) {
                 const QVariant pid = db.scalar(QStringLiteral("select pg_backend_pid()"));
@@ -470,7 +500,10 @@ class TestFailureSweep : public QObject {
             try { db.rollback(); } catch (const DbError &) {}
         }
         if (f.kind == Failure::Unreadable) {
-            makeUnreadable(f.table, false);
+            makeUnreadable(f.tables.value(0), false);
+        } else if (f.kind == Failure::LaterRow) {
+            for (const QString &t : f.tables)
+                breakThirdRow(db, t, false);
         } else {
             QString error;
             QVERIFY2(db.open(m_on.session.set->server(), m_on.session.set->name(), &error), qPrintable(error));
@@ -903,10 +936,12 @@ private slots:
         for (const Learnt &l : learnt) {
             if (!l.ranStatements)
                 continue;
-            failingRun(*form, l, Failure{Failure::Gone, QString()});
+            failingRun(*form, l, Failure{Failure::Gone, {}});
             for (const QString &t : l.reads)
-                failingRun(*form, l, Failure{Failure::Unreadable, t});
-            runs += 1 + l.reads.size();
+                failingRun(*form, l, Failure{Failure::Unreadable, {t}});
+            if (!l.reads.isEmpty())
+                failingRun(*form, l, Failure{Failure::LaterRow, l.reads});
+            runs += 1 + l.reads.size() + (l.reads.isEmpty() ? 0 : 1);
         }
         qInfo("%s: %d steps, %d runs under failure, %lld ms", qPrintable(className), int(learnt.size()), runs, took.elapsed());
         for (const QString &f : std::as_const(m_faults))
