@@ -4,6 +4,7 @@
 #include "numbers.h"
 #include "paths.h"
 #include "settings.h"
+#include "sqlitelog.h"
 #include "textfold.h"
 #include "nextrow.h"
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 namespace kv {
 
@@ -182,11 +184,16 @@ int fairBusyWait(void *limitMs, int attempt)
     return 1;
 }
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+}
+
 // The program's own SQL functions on an SQLite connection, and its busy wait.
 bool registerSqliteFunctions(const QSqlDatabase &db, QString *error, int busyMs = kSqliteBusyMs)
 {
-    const QVariant h = db.driver()->handle();
-    sqlite3 *handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(h.constData()) : nullptr;
+    sqlite3 *handle = sqliteHandle(db);
     if (handle && sqlite3_busy_handler(handle, fairBusyWait, reinterpret_cast<void *>(std::intptr_t(std::max(busyMs, kSqliteBusyMs)))) == SQLITE_OK
         && sqlite3_create_function_v2(handle, "round", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, maskRoundSql, nullptr,
                                              nullptr, nullptr) == SQLITE_OK
@@ -314,6 +321,7 @@ QString Database::filePath() const
 
 bool Database::open(const ServerAddress &server, const QString &database, QString *error, bool create)
 {
+    m_setAside.clear();
     close();
     m_server = server;
     m_dialect = SqlDialect(server.engine);
@@ -325,11 +333,18 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         if (error) *error = QStringLiteral("数据库名称不合法: %1").arg(database);
         return false;
     }
+    // Held until the file is open: no log of another file is laid over it (sqlitelog.h).
+    std::unique_ptr<sqlitelog::Opening> opening;
     if (server.engine == Engine::Sqlite) {
         QDir().mkpath(server.dataDir);
         const QString file = server.dataDir + QLatin1Char('/') + database + QStringLiteral(".db");
         if (!isMaster && !create && !QFileInfo::exists(file)) {
             if (error) *error = QStringLiteral("数据库 %1 不存在!").arg(database);
+            return false;
+        }
+        opening = std::make_unique<sqlitelog::Opening>(file);
+        if (!opening->error().isEmpty()) {
+            if (error) *error = opening->error();
             return false;
         }
     }
@@ -381,6 +396,11 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         if (error) *error = e.message();
         close();
         return false;
+    }
+    if (opening) {
+        m_logId = opening->opened();
+        if (m_setAside.isEmpty())
+            m_setAside = opening->notice();
     }
     m_openFailure = OpenFailure::None;
     return true;
@@ -510,13 +530,24 @@ void Database::close()
     dropStatements();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
+    // Set only on an embedded connection that open() completed.
+    const QString logId = std::exchange(m_logId, QString());
+    const QString file = logId.isEmpty() ? QString() : filePath();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        // Another file took the path: this connection's log and file are kept before it lets go of them.
+        if (!file.isEmpty() && db.isOpen() && connectionGone(db.driver()) && QFileInfo::exists(file)) {
+            const QString kept = sqlitelog::keepReplaced(sqliteHandle(db), file, logId);
+            if (!kept.isEmpty())
+                m_setAside = kept;
+        }
         if (db.isOpen())
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
     m_inTransaction = false;
+    if (!file.isEmpty())
+        sqlitelog::closed(file);
 }
 
 namespace {

@@ -133,6 +133,10 @@ public:
     bool isOpen() const;
 
     OpenFailure openFailure() const { return m_openFailure; }
+    // The embedded server: what the last open() set aside, in the user's words (the log the file
+    // replaced under this connection or at its path left, and a copy of that file), to be told;
+    // empty when nothing was.
+    QString setAsideNotice() const { return m_setAside; }
 
     Engine engine() const { return m_dialect.engine(); }
     const SqlDialect &dialect() const { return m_dialect; }
@@ -182,6 +186,8 @@ private:
     SqlDialect m_dialect{Engine::Sqlite};
     bool m_inTransaction = false;
     OpenFailure m_openFailure = OpenFailure::None;
+    QString m_logId;     // the embedded file's log this connection opened with
+    QString m_setAside;
 
     // Throws DbError unless `sql` may run: the connection open (the lost connection when the server
     // dropped it), and for a write outside a transaction the embedded server's file still there.

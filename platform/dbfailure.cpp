@@ -1,5 +1,6 @@
 #include "dbfailure.h"
 #include "dialogs.h"
+#include "sqlitelog.h"
 
 #include <QDialog>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace kv {
 
@@ -283,15 +283,6 @@ namespace {
 constexpr const char *kLoginProperty = "kvLogin";
 constexpr const char *kFileProperty = "kvFile";
 
-// The file's device and inode, or empty when there is no such file.
-QString fileIdentity(const QByteArray &path)
-{
-    struct stat st;
-    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
-}
-
 template <class Handle> Handle *handleOf(const QSqlDriver *driver, const char *type, const char *alias = nullptr)
 {
     const QVariant v = driver->handle();
@@ -306,7 +297,7 @@ void markConnection(QSqlDriver *driver, const QString &login, const QString &wat
 {
     driver->setProperty(kLoginProperty, login);
     if (!watchedFile.isEmpty())
-        driver->setProperty(kFileProperty, QStringList{watchedFile, fileIdentity(QFile::encodeName(watchedFile))});
+        driver->setProperty(kFileProperty, QStringList{watchedFile, sqlitelog::fileIdentity(watchedFile)});
 }
 
 bool connectionGone(const QSqlDriver *driver)
@@ -325,7 +316,7 @@ bool connectionGone(const QSqlDriver *driver)
         return false;
     if (!handleOf<sqlite3>(driver, "sqlite3*"))
         return true;
-    return fileIdentity(QFile::encodeName(watched.at(0))) != watched.at(1);
+    return sqlitelog::fileIdentity(watched.at(0)) != watched.at(1);
 }
 
 bool waitedForLock(const DbError &error)

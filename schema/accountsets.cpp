@@ -4,6 +4,7 @@
 #include "platform/actingas.h"
 #include "platform/dbfailure.h"
 #include "platform/paths.h"
+#include "platform/sqlitelog.h"
 #include "platform/textfold.h"
 #include "platform/nextrow.h"
 
@@ -52,10 +53,12 @@ QString embeddedFileOnDisk(const ServerAddress &server, const QString &sjkmc)
 // it is open (its WAL index), so an exclusive lock is granted only when nobody else has it open.
 class ExclusiveProbe {
 public:
-    explicit ExclusiveProbe(const QString &file)
+    explicit ExclusiveProbe(const QString &file) : m_file(file)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+        // Its close checkpoints the log into the file: never another file's log (sqlitelog.h).
+        const sqlitelog::Opening opening(file);
+        if (!opening.error().isEmpty()
+            || sqlite3_open_v2(QFile::encodeName(file).constData(), &m_h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             return;
         sqlite3_busy_timeout(m_h, 0);
         if (sqlite3_exec(m_h, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
@@ -65,12 +68,15 @@ public:
     {
         if (m_held)
             sqlite3_exec(m_h, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (m_h)
+        if (m_h) {
             sqlite3_close_v2(m_h);
+            sqlitelog::closed(m_file);
+        }
     }
     bool held() const { return m_held; }
 
 private:
+    QString m_file;
     sqlite3 *m_h = nullptr;
     bool m_held = false;
 };
@@ -262,10 +268,26 @@ void endSessions(Database &db, const QString &sjkmc, Job job)
 void createDatabase(Database &master, const QString &sjkmc)
 {
     requireName(sjkmc);
+    const QString taken = QStringLiteral("已经存在这个数据库名称,请输入另外一个!");
     if (databaseExists(master, sjkmc))
-        throw DbError(QStringLiteral("已经存在这个数据库名称,请输入另外一个!"));
-    if (master.engine() == Engine::Postgres)
-        master.exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sjkmc.toLower())));
+        throw DbError(taken);
+    if (testing::beforeCreate)
+        testing::beforeCreate(sjkmc);
+    if (master.engine() == Engine::Postgres) {
+        try {
+            master.exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sjkmc.toLower())));
+        } catch (const DbError &e) {
+            if (databaseExists(master, sjkmc))  // made by another program meanwhile
+                throw DbError(taken, e.detail());
+            throw;
+        }
+        return;
+    }
+    // Made here, and only when no file is there yet: a file another program made meanwhile is never
+    // taken for this call's own, nor removed by its cleanup.
+    QFile file(embeddedFile(master.server(), sjkmc));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DbError(file.exists() ? taken : QStringLiteral("无法创建数据库 %1").arg(sjkmc), file.errorString());
 }
 
 void dropDatabase(Database &master, const QString &sjkmc)
@@ -282,7 +304,7 @@ void dropDatabase(Database &master, const QString &sjkmc)
             if (!probe.held() && QFileInfo::exists(base))
                 throw InUse();
         }
-        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"), QString()})
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"), QStringLiteral("-logid"), QString()})
             QFile::remove(base + suffix);
         if (QFileInfo::exists(base))
             throw DbError(QStringLiteral("无法删除数据库 %1").arg(sjkmc));

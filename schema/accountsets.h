@@ -89,6 +89,9 @@ namespace testing {
 // the plain drop after a refused one, with the database's name. A test stands in for a server's own
 // worker there: a session the login may not end that goes when the plain drop asks it to.
 inline std::function<void(const QString &database, bool forced)> beforeDrop;
+// Tests only: called in createDatabase once the name was found free, before the database is made;
+// a test makes it there as another program creating the same name at that moment would.
+inline std::function<void(const QString &sjkmc)> beforeCreate;
 } // namespace testing
 // Case-insensitive, as database names are on the server; reserved names always exist.
 bool databaseExists(Database &master, const QString &sjkmc);

@@ -76,6 +76,9 @@ void Tsp_aab_frm::connectClicked()
 {
     if (ReconnectSession()) {
         accept();
+        // The set's file was replaced meanwhile: where what it held was kept.
+        if (const QString kept = SessionDb().setAsideNotice(); !kept.isEmpty())
+            showInfo(kept, parentWidget());
         return;
     }
     showInfo(QStringLiteral("数据库连接失败!"), this);

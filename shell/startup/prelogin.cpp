@@ -1,6 +1,7 @@
 #include "prelogin.h"
 
 #include "server_frm.h"
+#include "platform/dialogs.h"
 #include "shell/session.h"
 #include "userenter_frm.h"
 #include "zt_select_frm.h"
@@ -87,6 +88,10 @@ Route start()
     const ConnectionSettings s = SettingsFile::load();
     const Route r = routeStartup(exists, s, StartupDb(), SessionDb(), masterDatabaseName());
     showPreLoginForm(r.form);
+    // A file replaced while no program had it open: where the log it left was kept.
+    for (Database *db : {&StartupDb(), &SessionDb()})
+        if (const QString kept = db->setAsideNotice(); !kept.isEmpty())
+            showInfo(kept);
     return r;
 }
 

@@ -104,8 +104,11 @@ bool ensureEmbeddedAccountSet(ConnectionSettings &s, QString *error)
 {
     if (!s.isEmbedded())
         return true;
+    // Starts at once on a new folder wait for the one that makes the set, as long as it takes.
+    ServerAddress server = ServerAddress::embedded();
+    server.lockTimeoutMs = qMax(s.lockTimeoutMs, 60000);
     Database master;
-    if (!master.open(ServerAddress::embedded(), Database::masterName(), error))
+    if (!master.open(server, Database::masterName(), error))
         return false;
     try {
         auto sets = accountsets::list(master);
@@ -115,9 +118,16 @@ bool ensureEmbeddedAccountSet(ConnectionSettings &s, QString *error)
                     *error = QStringLiteral("文件 %1 不存在!").arg(accountsets::templatePath());
                 return false;
             }
-            accountsets::create(master, {QStringLiteral("korvane1"), QStringLiteral("默认账套"), QString()},
-                                accountsets::templatePath());
+            // Under the list's own lock (the embedded server's write lock on the master file, which
+            // the list exists in by now): the first start makes the set, the others find it made.
+            Transaction listLock(master);
             sets = accountsets::list(master);
+            if (sets.isEmpty()) {
+                accountsets::create(master, {QStringLiteral("korvane1"), QStringLiteral("默认账套"), QString()},
+                                    accountsets::templatePath());
+                sets = accountsets::list(master);
+            }
+            listLock.commit();
         }
         if (s.initialCatalog.isEmpty() && !sets.isEmpty())
             s.initialCatalog = sets.first().ztmc;
@@ -134,6 +144,9 @@ bool prepareFirstStart(QString *error)
     // Every save writes "Data Source": a file without it was never written by a start or the server
     // settings.
     const bool fresh = !settingsValueExists(QStringLiteral("Data Source"));
+    // Read with the rest: another start at the same moment may write the file meanwhile, and this
+    // start then writes what it read, with its own additions.
+    const bool showingWritten = settingsValueExists(QStringLiteral("Showing"));
     ConnectionSettings s = SettingsFile::load();
     if (fresh)
         s.dataSource = QStringLiteral("(local)");
@@ -142,7 +155,7 @@ bool prepareFirstStart(QString *error)
     const QString before = s.initialCatalog;
     if (!ensureEmbeddedAccountSet(s, error))
         return false;
-    if (fresh && !settingsValueExists(QStringLiteral("Showing")))
+    if (fresh && !showingWritten)
         s.showing = QStringLiteral("N");
     if (fresh || s.initialCatalog != before)
         return SettingsFile::save(s);

@@ -105,6 +105,8 @@ void Tsp_zt_select_frm::ok()
         showInfo(SessionDb().openFailure() == OpenFailure::NameOrder ? error : QStringLiteral("账套连接失败!"), this);
         return;
     }
+    if (const QString kept = SessionDb().setAsideNotice(); !kept.isEmpty())
+        showInfo(kept, this);
     startup::rememberAccountSet(ztmc, m_dontShow->isChecked());
     startup::showLogin();
     m_leftThroughOk = true;

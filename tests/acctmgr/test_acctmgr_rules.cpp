@@ -234,6 +234,39 @@ private slots:
         }
     }
 
+    // Another program makes the same database name between this create's look and its making (two
+    // 创建账套 at once): this create fails as for any name taken, and removes nothing of the other's.
+    void createNeverRemovesAnotherCallsDatabase()
+    {
+        KV_TEST_SERVER(s);
+        const QString n = s.newName();
+        struct Reset {
+            ~Reset() { accountsets::testing::beforeCreate = nullptr; }
+        } reset;
+        accountsets::testing::beforeCreate = [&](const QString &sjkmc) {
+            accountsets::testing::beforeCreate = nullptr;
+            Database other;
+            if (s.server.engine == Engine::Postgres)
+                s.master.exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sjkmc.toLower())));
+            if (!other.open(s.server, sjkmc, nullptr, true))
+                throw DbError(QStringLiteral("the other program's database"));
+            other.exec(QStringLiteral("create table sp_marker (v %1)").arg(other.dialect().textType(20)));
+            other.exec(QStringLiteral("insert into sp_marker (v) values (?)"), {QStringLiteral("别人的账套")});
+        };
+        try {
+            accountsets::create(s.master, {n, QStringLiteral("同时") + n, QString()}, kvtest::TestServer::templateFile());
+            QFAIL("the create took the other program's database for its own");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("已经存在这个数据库名称,请输入另外一个!"));
+        }
+        QVERIFY(!listed(s.master, n, QStringLiteral("同时") + n));
+        QVERIFY(accountsets::databaseExists(s.master, n));
+        Database other;
+        QVERIFY(other.open(s.server, n));
+        QCOMPARE(other.scalar(QStringLiteral("select v from sp_marker")).toString(), QStringLiteral("别人的账套"));
+        QVERIFY(!other.tableExists(QStringLiteral("sp_spb")));
+    }
+
     void removeSet()
     {
         KV_TEST_SERVER(s);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -331,6 +332,140 @@ private slots:
         QVERIFY(main->keepAliveTimer().isActive());
         QCOMPARE(SessionDb().scalar(QStringLiteral("select count(*) from sp_czrzb where nrms = ?"), {marker}).toInt(), 1);
         main->keepAliveTimer().stop();
+    }
+
+    // Another file put in place (a new inode at the path) while the session's log holds saves that
+    // are not in its file yet. SQLite would lay that log over the file now at the path; the reconnect
+    // opens that file with its own rows only, and what the session held (its file and its log) is kept
+    // beside it under the names the message gives, from which SQLite opens the set as the session
+    // left it. Another program may open the path first: it sets the log aside, and the session's
+    // reconnect finds it there and adds the copy of its file.
+    void reconnectKeepsTheReplacedFilesLog_data()
+    {
+        QTest::addColumn<QString>("putInPlace");  // another set, or a copy of the file alone (without its log)
+        QTest::addColumn<bool>("anotherStartFirst");
+        QTest::newRow("another set moved in") << "set" << false;
+        QTest::newRow("a copy of the file alone moved in") << "copy" << false;
+        QTest::newRow("another set, another program opens it first") << "set" << true;
+    }
+    void reconnectKeepsTheReplacedFilesLog()
+    {
+        QFETCH(QString, putInPlace);
+        QFETCH(bool, anotherStartFirst);
+        if (kvtest::wantsPostgres())
+            QSKIP("the log is the embedded server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        const auto count = [](Database &db, const char *table) {
+            return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+        };
+        const auto readAll = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        // The set's file holds its tables; what the session saves next stays in its log.
+        a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        {
+            Transaction tx(SessionDb());
+            for (int i = 0; i < 400; ++i)
+                SessionDb().exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, ?, ?)"),
+                                 {QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                                  QStringLiteral("个"), QStringLiteral("N")});
+            tx.commit();
+        }
+        const QString file = SessionDb().filePath();
+        const QByteArray sessionLog = readAll(file + QStringLiteral("-wal"));
+        QVERIFY(sessionLog.size() > 32 * 1024);
+
+        // The file put in place: 300 partners and no goods, checkpointed and closed.
+        const auto addPartners = [](Database &db) {
+            Transaction tx(db);
+            for (int i = 0; i < 300; ++i)
+                db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
+                        {QStringLiteral("DW%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("单位%1").arg(i)});
+            tx.commit();
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.close();
+        };
+        QString replacement;
+        std::unique_ptr<kvtest::FreshAccountSet> other;
+        if (putInPlace == QLatin1String("set")) {
+            other = std::make_unique<kvtest::FreshAccountSet>();
+            QVERIFY2(other->ok(), qPrintable(other->error()));
+            addPartners(other->db());
+            replacement = other->server().dataDir + QLatin1Char('/') + other->name() + QStringLiteral(".db");
+        } else {
+            replacement = file + QStringLiteral(".copy");
+            QVERIFY(QFile::copy(file, replacement));
+            Database copy;
+            QVERIFY(copy.openFile(replacement, false));
+            addPartners(copy);
+        }
+        QVERIFY(!QFileInfo::exists(replacement + QStringLiteral("-wal")));
+        QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file).constData()) == 0);
+
+        const QString keptPrefix = a.name() + QStringLiteral("-被替换前-");
+        const QDir folder(a.server().dataDir);
+        const auto keptFiles = [&] { return folder.entryList({keptPrefix + QLatin1Char('*')}, QDir::Files); };
+        QString logOnlyNotice;
+        if (anotherStartFirst) {
+            Database start;
+            QVERIFY(start.open(a.server(), a.name()));
+            QCOMPARE(count(start, "sp_wldwb"), 300);
+            QCOMPARE(count(start, "sp_spb"), 0);
+            logOnlyNotice = start.setAsideNotice();
+            const QStringList kept = keptFiles();
+            QCOMPARE(kept.size(), 2);  // the log and its index, no copy: this program holds no old file
+            QVERIFY(kept.first().endsWith(QStringLiteral(".db-shm")) && kept.last().endsWith(QStringLiteral(".db-wal")));
+            QCOMPARE(logOnlyNotice, QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为%2。")
+                                        .arg(file, folder.filePath(kept.last())));
+        }
+
+        ScriptedDialogs dialogs;
+        QTimer::singleShot(0, this, [&] {
+            if (sp_aab_frm)
+                sp_aab_frm->connectButton()->click();
+        });
+        main->keepAliveTick();
+        QVERIFY(!sp_aab_frm);
+        QCOMPARE(m_terminated, 0);
+        main->keepAliveTimer().stop();
+        // The session reads the file put in place, and only its rows.
+        QVERIFY(SessionDb().ping());
+        QCOMPARE(count(SessionDb(), "sp_wldwb"), 300);
+        QCOMPARE(count(SessionDb(), "sp_spb"), 0);
+
+        // The old file and its log, named in the message.
+        const QStringList kept = keptFiles();
+        QCOMPARE(kept.size(), 3);
+        const QString keptFile = folder.filePath(kept.at(0)), keptLog = folder.filePath(kept.at(2));
+        QVERIFY(keptFile.endsWith(QStringLiteral(".db")) && keptLog == keptFile + QStringLiteral("-wal"));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为%2,"
+                                                             "它的日志(其中有还没写入那个文件的数据)另存为%3。")
+                                                  .arg(file, keptFile, keptLog)});
+        QCOMPARE(readAll(keptLog), sessionLog);
+
+        // Every connection closed: the file put in place stores its own rows, whole.
+        main.reset();
+        SessionDb().close();
+        a.db().close();
+        {
+            Database put;
+            QVERIFY(put.open(a.server(), a.name()));
+            QCOMPARE(put.setAsideNotice(), QString());
+            QCOMPARE(count(put, "sp_wldwb"), 300);
+            QCOMPARE(count(put, "sp_spb"), 0);
+            QCOMPARE(put.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        }
+        // SQLite opens the kept file with its kept log as the set the session left: its 400 goods.
+        Database old;
+        QVERIFY(old.openFile(keptFile, false));
+        QCOMPARE(count(old, "sp_spb"), 400);
+        QCOMPARE(count(old, "sp_wldwb"), 0);
+        QCOMPARE(old.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     }
 };
 

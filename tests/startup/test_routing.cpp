@@ -4,12 +4,24 @@
 #include "package/pelmaro.h"
 #include "shell/session.h"
 #include "shell/startup/startup.h"
+#include "schema/accountsets.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <vector>
 #include <QtTest>
 
 using namespace kv;
 using kv::startup::PreLoginForm;
+
+namespace {
+// Set in a process the test starts as one start of the program: the mark it waits for.
+constexpr const char *kStartVariable = "KV_TEST_ONE_START";
+} // namespace
 
 Q_DECLARE_METATYPE(kv::startup::PreLoginForm)
 
@@ -183,7 +195,109 @@ private slots:
         QCOMPARE(r.database, QStringLiteral("korvane1"));
         QCOMPARE(session.isOpen(), form == PreLoginForm::Login);
     }
+
+    // Starts at once on a new data folder (one computer, one settings file): the first makes the
+    // default set under the list's lock, the others find it made, and every one opens it. Each start is
+    // a process of its own, this program run as one start (runOneStart below); they wait at one mark
+    // and then go together.
+    void firstStartsAtOnce_data()
+    {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("three starts") << 3;
+        QTest::newRow("five starts") << 5;
+    }
+    void firstStartsAtOnce()
+    {
+        QFETCH(int, starts);
+        if (kvtest::wantsPostgres())
+            QSKIP("the embedded server only");
+        for (int round = 0; round < 2; ++round) {
+            QTemporaryDir home;
+            const QString go = home.filePath(QStringLiteral("go"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kStartVariable), go);
+            env.insert(QStringLiteral("KORVANE_HOME"), home.filePath(QStringLiteral("home")));
+            env.insert(QStringLiteral("KORVANE_SETTINGS"), home.filePath(QStringLiteral("Sarveloc.ini")));
+            env.insert(QStringLiteral("KORVANE_DB_DIR"), home.filePath(QStringLiteral("server")));
+            std::vector<std::unique_ptr<QProcess>> started;
+            for (int i = 0; i < starts; ++i) {
+                auto p = std::make_unique<QProcess>();
+                p->setProcessEnvironment(env);
+                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                p->start(QCoreApplication::applicationFilePath(), {});
+                started.push_back(std::move(p));
+            }
+            for (auto &p : started) {
+                // Each says when it waits at the mark.
+                while (!p->canReadLine())
+                    QVERIFY2(p->waitForReadyRead(120000), "a start did not get to the mark");
+                QCOMPARE(p->readLine().trimmed(), QByteArray("ready"));
+            }
+            QFile mark(go);
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+            mark.close();
+            for (auto &p : started) {
+                QVERIFY2(p->waitForFinished(120000), "a start did not end");
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(QString::fromUtf8(p->readAllStandardOutput()).trimmed(), QStringLiteral("login korvane1 V1.05.12"));
+                QCOMPARE(p->exitCode(), 0);
+            }
+            const QString server = home.filePath(QStringLiteral("server"));
+            QVERIFY(QFileInfo::exists(server + QStringLiteral("/korvane1.db")));
+            Database master;
+            QVERIFY(master.open(ServerAddress::embedded(server), Database::masterName()));
+            const QList<accountsets::AccountSet> sets = accountsets::list(master);
+            QCOMPARE(sets.size(), 1);
+            QCOMPARE(sets.first().sjkmc, QStringLiteral("korvane1"));
+            QCOMPARE(sets.first().ztmc, QStringLiteral("默认账套"));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestRouting)
+namespace {
+
+// One start of the program as its first start runs (prepareFirstStart, then the route to the first
+// form), from the mark on; it prints the form it reached, the set its session is open on and that
+// set's version.
+int runOneStart(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString go = qEnvironmentVariable(kStartVariable);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    while (!QFileInfo::exists(go))
+        QThread::usleep(500);
+    QString error;
+    if (!startup::prepareFirstStart(&error)) {
+        std::fprintf(stderr, "first start failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    Database master, session;
+    const startup::Route r = startup::routeStartup(SettingsFile::exists(), SettingsFile::load(), master, session);
+    if (r.form != PreLoginForm::Login || !session.isOpen()) {
+        std::fprintf(stderr, "no login: %s\n", qPrintable(r.reason));
+        return 1;
+    }
+    try {
+        const QString version = session.scalar(QStringLiteral("select xtbb from sp_xtbb")).toString();
+        std::printf("login %s %s\n", qPrintable(session.databaseName()), qPrintable(version));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "set not readable: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kStartVariable))
+        return runOneStart(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestRouting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_routing.moc"

@@ -1,0 +1,255 @@
+#include "sqlitelog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::sqlitelog {
+
+QString fileIdentity(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct statx st;
+    if (p.isEmpty() || ::statx(AT_FDCWD, p.constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return QString();
+    // The birth time tells a new file apart from one that got a removed file's inode number.
+    const qint64 born = st.stx_mask & STATX_BTIME ? qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec : 0;
+    return QStringLiteral("%1:%2:%3:%4").arg(st.stx_dev_major).arg(st.stx_dev_minor).arg(quint64(st.stx_ino)).arg(born);
+}
+
+namespace {
+
+QString logOf(const QString &file) { return file + QStringLiteral("-wal"); }
+QString indexOf(const QString &file) { return file + QStringLiteral("-shm"); }
+
+// A log of its header alone (or nothing) holds no page that could be laid over a file.
+bool holdsFrames(const QString &log)
+{
+    return QFileInfo(log).size() > 32;
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString keptLogText(const QString &file, const QString &log)
+{
+    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为%2。")
+        .arg(shown(file), shown(log));
+}
+
+QString keptBothText(const QString &file, const QString &copy, const QString &log)
+{
+    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为%2,它的日志(其中有还没写入那个文件的数据)另存为%3。")
+        .arg(shown(file), shown(copy), shown(log));
+}
+
+// "<set>-被替换前-<time>.db": what the file at the path was before another took its place. Its log
+// and index keep their own endings after that name, so that SQLite, opening the copy, finds the log
+// that belongs to it there and applies it.
+QString keptName(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-被替换前-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = (n == 1 ? stem : stem + QStringLiteral("-%1").arg(n)) + suffix;
+        if (!QFileInfo::exists(name) && !QFileInfo::exists(logOf(name)) && !QFileInfo::exists(indexOf(name)))
+            return name;
+    }
+}
+
+// Moves the log and its index at the file's path aside; the kept log's path, empty when it could not
+// be moved. A connection that still holds them keeps working on them where they are now.
+QString setAside(const QString &file)
+{
+    const QString kept = keptName(file);
+    if (!QFile::rename(logOf(file), logOf(kept)))
+        return QString();
+    if (QFileInfo::exists(indexOf(file)))
+        QFile::rename(indexOf(file), indexOf(kept));
+    return logOf(kept);
+}
+
+// A log set aside earlier (by another program that opened the path first) that is `logId`.
+QString keptLogWithIdentity(const QString &file, const QString &logId)
+{
+    const QFileInfo info(file);
+    const QDir dir = info.absoluteDir();
+    const QStringList logs = dir.entryList({info.completeBaseName() + QStringLiteral("-被替换前-*.") + info.suffix() + QStringLiteral("-wal")},
+                                           QDir::Files);
+    for (const QString &name : logs)
+        if (fileIdentity(dir.filePath(name)) == logId)
+            return dir.filePath(name);
+    return QString();
+}
+
+// The file a connection holds, byte for byte as it is on disk (the log not applied), under a read
+// transaction so that the log cannot be restarted meanwhile: with its log beside it, it is the set
+// as the connection left it.
+bool copyHeldFile(sqlite3 *handle, const QString &to)
+{
+    sqlite3_file *held = nullptr;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &held) != SQLITE_OK || !held || !held->pMethods)
+        return false;
+    const bool reading = sqlite3_exec(handle, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool copied = false;
+    sqlite3_int64 size = 0;
+    if (held->pMethods->xFileSize(held, &size) == SQLITE_OK) {
+        QSaveFile out(to);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        copied = out.open(QIODevice::WriteOnly);
+        for (sqlite3_int64 at = 0; copied && at < size;) {
+            const int n = int(std::min<sqlite3_int64>(chunk.size(), size - at));
+            copied = held->pMethods->xRead(held, chunk.data(), n, at) == SQLITE_OK && out.write(chunk.constData(), n) == n;
+            at += n;
+        }
+        copied = copied && out.commit();
+    }
+    if (reading)
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    return copied;
+}
+
+} // namespace
+
+// The lock every open and close of a file takes, on "<file>-logid", which also notes whose log the
+// log at the path is while there is one. A close that finds no log removes it; whoever waited on
+// the removed one takes the new one.
+class Lock {
+public:
+    explicit Lock(const QString &file) : m_path(QFile::encodeName(file + QStringLiteral("-logid")))
+    {
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;  // a folder the program may not write: SQLite cannot open the file either
+            int locked;
+            do
+                locked = ::flock(fd, LOCK_EX);
+            while (locked != 0 && errno == EINTR);
+            struct stat held, there;
+            if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(m_path.constData(), &there) == 0 && held.st_dev == there.st_dev
+                && held.st_ino == there.st_ino)
+                m_fd = fd;
+            else
+                ::close(fd);
+        }
+    }
+    ~Lock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // The file's and its log's identities as the last open noted them.
+    QStringList noted() const
+    {
+        char text[512];
+        const ssize_t n = m_fd < 0 ? -1 : ::pread(m_fd, text, sizeof text, 0);
+        return n > 0 ? QString::fromLatin1(text, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+    void note(const QString &fileId, const QString &logId)
+    {
+        const QByteArray text = (fileId + QLatin1Char('\n') + logId + QLatin1Char('\n')).toLatin1();
+        if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, text.constData(), size_t(text.size()), 0) != text.size())
+            ::ftruncate(m_fd, 0);
+    }
+    void remove()
+    {
+        if (m_fd >= 0)
+            ::unlink(m_path.constData());
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+// Whose log it is. SQLite links a log to its file by the path alone: the salts and checksums in the
+// log's header tell its own good frames from stale or torn ones, never which file they were written
+// for, and the file's change counter is not kept in WAL mode. So every open notes the identity
+// (device, inode, birth time) of the file and of the log it opened with. A log at the path that is
+// the noted one while the file there is not the noted one was left by a file that has been replaced:
+// it is set aside. A log with no note, or another log than the noted one (made by another program),
+// is taken as the file's own, as SQLite takes it: the log a crash left must be applied.
+Opening::Opening(const QString &file) : m_file(file), m_lock(std::make_unique<Lock>(file))
+{
+    const QString log = logOf(file);
+    const QString logId = fileIdentity(log);
+    if (logId.isEmpty())
+        return;
+    const QStringList noted = m_lock->noted();
+    if (noted.size() != 2 || noted.at(1) != logId || noted.at(0) == fileIdentity(file))
+        return;
+    if (!holdsFrames(log)) {
+        // Nothing to keep; the file must not share it with the sessions of the one it belonged to.
+        QFile::remove(log);
+        QFile::remove(indexOf(file));
+        return;
+    }
+    const QString kept = setAside(file);
+    if (kept.isEmpty())
+        m_error = QStringLiteral("数据库文件%1已被替换,替换前的文件的日志%2无法另存,所以没有打开它!").arg(shown(file), shown(log));
+    else
+        m_notice = keptLogText(file, kept);
+}
+
+Opening::~Opening() = default;
+
+QString Opening::opened()
+{
+    const QString logId = fileIdentity(logOf(m_file));
+    if (!logId.isEmpty())
+        m_lock->note(fileIdentity(m_file), logId);
+    return logId;
+}
+
+QString keepReplaced(sqlite3 *handle, const QString &file, const QString &logId)
+{
+    if (logId.isEmpty())
+        return QString();
+    Lock lock(file);
+    // A file removed and none in its place: the log stays until a file is put there, whose open
+    // then finds it another file's.
+    if (fileIdentity(file).isEmpty())
+        return QString();
+    const QString log = logOf(file);
+    QString kept;
+    if (fileIdentity(log) == logId) {
+        if (!holdsFrames(log)) {
+            QFile::remove(log);
+            QFile::remove(indexOf(file));
+            return QString();
+        }
+        kept = setAside(file);
+    } else {
+        kept = keptLogWithIdentity(file, logId);
+    }
+    if (kept.isEmpty())
+        return QString();
+    const QString copy = kept.chopped(4);  // "-wal"
+    if (QFileInfo::exists(copy) || copyHeldFile(handle, copy))
+        return keptBothText(file, copy, kept);
+    return keptLogText(file, kept);
+}
+
+void closed(const QString &file)
+{
+    Lock lock(file);
+    if (!QFileInfo::exists(logOf(file)))
+        lock.remove();
+}
+
+} // namespace kv::sqlitelog

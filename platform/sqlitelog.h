@@ -1,0 +1,51 @@
+#pragma once
+// The embedded server's write-ahead log (<file>-wal, and its index <file>-shm) beside an account-set
+// or master file. SQLite finds the log by the file's path alone and lays whatever frames it holds over
+// whatever file is at that path, and it neither checkpoints nor deletes the log of a file that was
+// moved or replaced while open: the log a replaced file's sessions leave behind would corrupt the file
+// put in its place. What belongs to another file is set aside beside it under a name that says so,
+// with a copy of the file it belongs to when a connection still holds that file.
+
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace kv::sqlitelog {
+
+// The file's device, inode and birth time; empty when there is no such file.
+QString fileIdentity(const QString &path);
+
+class Lock;
+
+// Held while `file` is opened: the file's lock, taken by every open and close of the program. A log
+// at the path that belongs to another file is set aside first (notice() says where); error() says
+// why the file must not be opened when it could not be.
+class Opening {
+public:
+    explicit Opening(const QString &file);
+    ~Opening();
+    Opening(const Opening &) = delete;
+    Opening &operator=(const Opening &) = delete;
+    // After SQLite opened the file: notes that the log now at the path is this file's, and returns
+    // the log's identity.
+    QString opened();
+    QString notice() const { return m_notice; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_file;
+    std::unique_ptr<Lock> m_lock;
+    QString m_notice;
+    QString m_error;
+};
+
+// Before a connection on `file` closes, with `handle` still open on the file it opened and `logId`
+// the log it opened with: when another file has taken the path meanwhile, the connection's log is set
+// aside together with a copy of the file the connection holds, which would be gone with the
+// connection otherwise. Returns what was kept, in the user's words; empty when nothing was.
+QString keepReplaced(sqlite3 *handle, const QString &file, const QString &logId);
+// After a connection on `file` closed: the note of whose log it is goes with the log.
+void closed(const QString &file);
+
+} // namespace kv::sqlitelog
