@@ -43,16 +43,18 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What was kept is beside the file, named without its folder.
 QString keptLogText(const QString &file, const QString &log)
 {
-    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为%2。")
-        .arg(shown(file), shown(log));
+    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。")
+        .arg(shown(file), QFileInfo(log).fileName());
 }
 
 QString keptBothText(const QString &file, const QString &copy, const QString &log)
 {
-    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为%2,它的日志(其中有还没写入那个文件的数据)另存为%3。")
-        .arg(shown(file), shown(copy), shown(log));
+    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
+                          "它的日志(其中有还没写入那个文件的数据)另存为%3。")
+        .arg(shown(file), QFileInfo(copy).fileName(), QFileInfo(log).fileName());
 }
 
 // "<set>-被替换前-<time>.db": what the file at the path was before another took its place. Its log

@@ -420,8 +420,9 @@ private slots:
             const QStringList kept = keptFiles();
             QCOMPARE(kept.size(), 2);  // the log and its index, no copy: this program holds no old file
             QVERIFY(kept.first().endsWith(QStringLiteral(".db-shm")) && kept.last().endsWith(QStringLiteral(".db-wal")));
-            QCOMPARE(logOnlyNotice, QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为%2。")
-                                        .arg(file, folder.filePath(kept.last())));
+            QCOMPARE(logOnlyNotice, QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
+                                                   "另存为同一文件夹中的%2。")
+                                        .arg(file, kept.last()));
         }
 
         ScriptedDialogs dialogs;
@@ -443,9 +444,9 @@ private slots:
         QCOMPARE(kept.size(), 3);
         const QString keptFile = folder.filePath(kept.at(0)), keptLog = folder.filePath(kept.at(2));
         QVERIFY(keptFile.endsWith(QStringLiteral(".db")) && keptLog == keptFile + QStringLiteral("-wal"));
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为%2,"
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
                                                              "它的日志(其中有还没写入那个文件的数据)另存为%3。")
-                                                  .arg(file, keptFile, keptLog)});
+                                                  .arg(file, kept.at(0), kept.at(2))});
         QCOMPARE(readAll(keptLog), sessionLog);
 
         // Every connection closed: the file put in place stores its own rows, whole.
