@@ -15,8 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <cstdio>
 #include <memory>
 
 using namespace kv;
@@ -75,6 +78,57 @@ public:
 private:
     kvtest::FreshAccountSet &m_a;
 };
+
+// Set in a process the test starts to hold a set open with saves in its log until it is killed:
+// "<folder>|<set>".
+constexpr const char *kHolderVariable = "KV_TEST_HOLD_SET";
+
+void insertGoods(Database &db, int n)
+{
+    Transaction tx(db);
+    for (int i = 0; i < n; ++i)
+        db.exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, ?, ?)"),
+                {QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i), QStringLiteral("个"),
+                 QStringLiteral("N")});
+    tx.commit();
+}
+
+// The set put in place of another in these tests: 300 partners and no goods, checkpointed and closed.
+void addPartnersAndClose(Database &db)
+{
+    Transaction tx(db);
+    for (int i = 0; i < 300; ++i)
+        db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
+                {QStringLiteral("DW%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("单位%1").arg(i)});
+    tx.commit();
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.close();
+}
+
+int rowCount(Database &db, const char *table)
+{
+    return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The holding process: opens the set, saves 400 goods, says so and waits to be killed.
+int holdSetWithSaves()
+{
+    const QStringList where = qEnvironmentVariable(kHolderVariable).split(QLatin1Char('|'));
+    static Database db;
+    if (where.size() != 2 || !db.open(ServerAddress::embedded(where.at(0)), where.at(1)))
+        return 2;
+    insertGoods(db, 400);
+    std::fputs("saved\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
 
 } // namespace
 
@@ -355,41 +409,20 @@ private slots:
         if (kvtest::wantsPostgres())
             QSKIP("the log is the embedded server's");
         KV_FRESH_ACCOUNT_SET(a);
-        const auto count = [](Database &db, const char *table) {
-            return db.scalar(QStringLiteral("select count(*) from ") + QLatin1String(table)).toInt();
-        };
-        const auto readAll = [](const QString &path) {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
+        const auto count = rowCount;
+        const auto readAll = fileBytes;
         // The set's file holds its tables; what the session saves next stays in its log.
         a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QVERIFY(SessionDb().open(a.server(), a.name()));
         auto main = std::make_unique<Tsp_main_frm>();
         main->startSession();
         main->keepAliveTimer().stop();
-        {
-            Transaction tx(SessionDb());
-            for (int i = 0; i < 400; ++i)
-                SessionDb().exec(QStringLiteral("insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, ?, ?)"),
-                                 {QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
-                                  QStringLiteral("个"), QStringLiteral("N")});
-            tx.commit();
-        }
+        insertGoods(SessionDb(), 400);
         const QString file = SessionDb().filePath();
         const QByteArray sessionLog = readAll(file + QStringLiteral("-wal"));
         QVERIFY(sessionLog.size() > 32 * 1024);
 
-        // The file put in place: 300 partners and no goods, checkpointed and closed.
-        const auto addPartners = [](Database &db) {
-            Transaction tx(db);
-            for (int i = 0; i < 300; ++i)
-                db.exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
-                        {QStringLiteral("DW%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("单位%1").arg(i)});
-            tx.commit();
-            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            db.close();
-        };
+        const auto addPartners = addPartnersAndClose;
         QString replacement;
         std::unique_ptr<kvtest::FreshAccountSet> other;
         if (putInPlace == QLatin1String("set")) {
@@ -468,7 +501,86 @@ private slots:
         QCOMPARE(count(old, "sp_wldwb"), 0);
         QCOMPARE(old.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     }
+
+    // A program held the set with saves in its log and ended without closing it (killed). When
+    // another set was moved into place meanwhile, the log it left is the old file's: the next start
+    // opens the set put in place with its own rows only, the log kept beside it as the message says.
+    // When the file stayed, the log is its own and the start applies it: the saves are there.
+    void laterStartSetsAsideTheLogAnEndedProgramLeft_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("another set moved in") << true;
+        QTest::newRow("the file stayed") << false;
+    }
+    void laterStartSetsAsideTheLogAnEndedProgramLeft()
+    {
+        QFETCH(bool, replaced);
+        if (kvtest::wantsPostgres())
+            QSKIP("the log is the embedded server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        a.db().close();
+        const QString file = a.server().dataDir + QLatin1Char('/') + a.name() + QStringLiteral(".db");
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kHolderVariable), a.server().dataDir + QLatin1Char('|') + a.name());
+        holder.setProcessEnvironment(env);
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        while (!holder.canReadLine())
+            QVERIFY2(holder.waitForReadyRead(120000), "the holding program did not save");
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("saved"));
+        const QByteArray heldLog = fileBytes(file + QStringLiteral("-wal"));
+        QVERIFY(heldLog.size() > 32 * 1024);
+
+        kvtest::FreshAccountSet other;
+        QVERIFY2(other.ok(), qPrintable(other.error()));
+        if (replaced) {
+            addPartnersAndClose(other.db());
+            const QString replacement = other.server().dataDir + QLatin1Char('/') + other.name() + QStringLiteral(".db");
+            QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(file).constData()) == 0);
+        }
+        holder.kill();
+        QVERIFY(holder.waitForFinished(60000));
+        if (!replaced) {
+            Database start;
+            QVERIFY(start.open(a.server(), a.name()));
+            QCOMPARE(start.setAsideNotice(), QString());
+            QCOMPARE(rowCount(start, "sp_spb"), 400);
+            QCOMPARE(QDir(a.server().dataDir).entryList({a.name() + QStringLiteral("-被替换前-*")}, QDir::Files), QStringList());
+            return;
+        }
+        {
+            Database start;
+            QVERIFY(start.open(a.server(), a.name()));
+            QCOMPARE(rowCount(start, "sp_wldwb"), 300);
+            QCOMPARE(rowCount(start, "sp_spb"), 0);
+            const QStringList kept = QDir(a.server().dataDir).entryList({a.name() + QStringLiteral("-被替换前-*")}, QDir::Files);
+            QCOMPARE(kept.size(), 2);  // the log and its index
+            QVERIFY(kept.last().endsWith(QStringLiteral(".db-wal")));
+            QCOMPARE(start.setAsideNotice(), QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
+                                                            "另存为同一文件夹中的%2。")
+                                                 .arg(file, kept.last()));
+            QCOMPARE(fileBytes(a.server().dataDir + QLatin1Char('/') + kept.last()), heldLog);
+        }
+        // Closed and opened again: the file stores its own rows, whole, and nothing more is set aside.
+        Database again;
+        QVERIFY(again.open(a.server(), a.name()));
+        QCOMPARE(again.setAsideNotice(), QString());
+        QCOMPARE(rowCount(again, "sp_wldwb"), 300);
+        QCOMPARE(rowCount(again, "sp_spb"), 0);
+        QCOMPARE(again.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    }
 };
 
-QTEST_MAIN(TestMainWinSession)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kHolderVariable))
+        return holdSetWithSaves();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMainWinSession test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_mainwin_session.moc"
