@@ -88,7 +88,7 @@ Route start()
     const ConnectionSettings s = SettingsFile::load();
     const Route r = routeStartup(exists, s, StartupDb(), SessionDb(), masterDatabaseName());
     showPreLoginForm(r.form);
-    // A file replaced while no program had it open: where the log it left was kept.
+    // The list's or the set's file was replaced: where the log of the file before it was kept.
     for (Database *db : {&StartupDb(), &SessionDb()})
         if (const QString kept = db->setAsideNotice(); !kept.isEmpty())
             showInfo(kept);
