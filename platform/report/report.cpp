@@ -401,6 +401,15 @@ constexpr double kCharFloorPt = 5.5;
 // would be cut otherwise. Never: inside a character or a run of blanks.
 enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, Opening, Never };
 
+// Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
+bool isWide(QChar c)
+{
+    const QChar::Script s = c.script();
+    const ushort u = c.unicode();
+    return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana || (u >= 0x3000 && u <= 0x303f)
+           || (u >= 0xff00 && u <= 0xffef);
+}
+
 bool isSign(QChar c)
 {
     return c == QLatin1Char('-') || c == QLatin1Char('+') || c.unicode() == 0x2212;
@@ -414,18 +423,10 @@ bool partOfNumber(const QString &t, int i)
     // A decimal point or a thousands comma between digits.
     if ((t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && t[i - 1].isDigit() && digitAfter)
         return true;
-    // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)"); after one it joins
-    // two words ("BCD-215").
-    return isSign(t[i]) && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber());
-}
-
-// Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
-bool isWide(QChar c)
-{
-    const QChar::Script s = c.script();
-    const ushort u = c.unicode();
-    return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana || (u >= 0x3000 && u <= 0x303f)
-           || (u >= 0xff00 && u <= 0xffef);
+    // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)") or an ideograph does
+    // ("速冻水饺-18℃": Chinese joins no words with a hyphen); after a Latin letter or a digit it joins
+    // two words ("BCD-215", "304-2B").
+    return isSign(t[i]) && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber() || isWide(t[i - 1]));
 }
 
 // What the line-breaking rules never let start a line: closing brackets and quotes, the stops and
@@ -846,8 +847,8 @@ private:
             return isSign(a) ? AfterSign : InsideNumber;
         if (keptWithNext(m_text[before]))
             return Opening;
-        // A number's sign starts the number ("公差：" over "-0.25mm"); a hyphen after a letter or digit
-        // joins it to what follows ("BCD-" over "215").
+        // A number's sign starts the number ("公差：" over "-0.25mm", "退货" over "-12.50kg"); a hyphen
+        // after a Latin letter or a digit joins it to what follows ("BCD-" over "215").
         const bool sign = isSign(b) && partOfNumber(m_text, k);
         if (keptWithPrevious(b) || (isHyphen(b) && !a.isSpace() && !sign))
             return Kept;

@@ -810,6 +810,21 @@ void TestTemplates::textsAsTyped_data()
         {"tolerance, count sheet", "sppdgl", "spgg", "公差：-0.25mm", {s("公差："), s("-0.25mm")}, 6.75},
         {"temperature range", "sppdmx", "kdrq", "温度：-18℃～-25℃", {s("温度：-18℃～"), s("-25℃")}, 6.75},
         {"count difference", "sppdgl", "spgg", "盘点差异：-838.69袋", {s("盘点差异："), s("-838.69袋")}, 6.75},
+        // After an ideograph too: Chinese joins no words with a hyphen, so "速冻水饺-" over "18℃保存"
+        // would read as a joined word and 18 degrees above zero. The number whole wins over a larger
+        // size that parts its sign, as any number does: in the 12 mm remark "-18℃保存" and
+        // "-838.69袋" take a step less than "速冻水饺-" over "18℃保存" did.
+        {"frozen food, loss remark", "spbsgl", "bz", "速冻水饺-18℃保存", {s("速冻水饺"), s("-18℃保存")}, 6.5},
+        {"frozen food, stock-out spec", "spckgl", "spgg", "速冻水饺-18℃保存", {s("速冻水饺"), s("-18℃保存")}, 6.75},
+        {"return, loss remark", "spbsgl", "bz", "退货-12.50kg", {s("退货"), s("-12.50kg")}, 6.75},
+        {"return, stock-out spec", "spckgl", "spgg", "退货-12.50kg", {s("退货"), s("-12.50kg")}, 6.75},
+        {"stock adjustment, loss remark", "spbsgl", "bz", "库存调整-838.69袋", {s("库存调整"), s("-838.69袋")}, 6.5},
+        {"stock adjustment, stock-out spec", "spckgl", "spgg", "库存调整-838.69袋", {s("库存调整"), s("-838.69袋")}, 6.75},
+        // A hyphen after a Latin letter or a digit still joins: "-215" and "-2B" start no line.
+        {"model, loss remark", "spbsgl", "bz", "冰箱BCD-215TMPK", {s("冰箱BCD-"), s("215TMPK")}, 6.75},
+        {"model, stock-out spec", "spckgl", "spgg", "海尔冰箱BCD-215TMPK", {s("海尔冰箱BCD-"), s("215TMPK")}, 6},
+        {"steel grade, loss remark", "spbsgl", "bz", "SUS304-2B", {s("SUS304-"), s("2B")}, 6.75},
+        {"steel sheet, stock-out spec", "spckgl", "spgg", "不锈钢板304-2B 1.5mm", {s("不锈钢板304-"), s("2B 1.5mm")}, 6.25},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
