@@ -485,14 +485,17 @@ ActingAs::ActingAs(Database &db, const QString &role) : m_db(db)
     if (db.engine() != Engine::Postgres || role.isEmpty() || role == db.scalar(QStringLiteral("select session_user")).toString())
         return;
     db.exec(QStringLiteral("SET ROLE %1").arg(quoteIdentifier(role)));
+    markActingRole(db.handle().driver(), role);
     m_acting = true;
 }
 
 ActingAs::~ActingAs()
 {
+    if (!m_acting)
+        return;
     // A connection the server has dropped meanwhile has no role left to reset.
-    if (m_acting)
-        try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
+    try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
+    markActingRole(m_db.handle().driver(), QString());
 }
 
 bool Database::openFile(const QString &path, bool readOnly, QString *error)

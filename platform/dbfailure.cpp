@@ -281,6 +281,7 @@ DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine,
 namespace {
 
 constexpr const char *kLoginProperty = "kvLogin";
+constexpr const char *kRoleProperty = "kvRole";
 constexpr const char *kFileProperty = "kvFile";
 
 template <class Handle> Handle *handleOf(const QSqlDriver *driver, const char *type, const char *alias = nullptr)
@@ -298,6 +299,11 @@ void markConnection(QSqlDriver *driver, const QString &login, const QString &wat
     driver->setProperty(kLoginProperty, login);
     if (!watchedFile.isEmpty())
         driver->setProperty(kFileProperty, QStringList{watchedFile, sqlitelog::fileIdentity(watchedFile)});
+}
+
+void markActingRole(QSqlDriver *driver, const QString &role)
+{
+    driver->setProperty(kRoleProperty, role);
 }
 
 bool connectionGone(const QSqlDriver *driver)
@@ -331,11 +337,11 @@ DbError connectionLost(const QString &detail)
 
 namespace {
 
-// Which of `rights` on `table` the login of `conn` lacks, as the server says; nothing when it cannot
-// be asked. Asked on a connection of its own with the same login: the refused statement's
-// transaction is aborted and answers nothing until its caller rolls it back, and a statement of
-// ours on that connection must not get in the caller's way.
-std::optional<QStringList> lackedRights(const PGconn *conn, const QString &table, const QStringList &rights)
+// Which of `rights` on `table` the role `who` (the login of `conn`, or a role it acts as) lacks, as
+// the server says; nothing when it cannot be asked. Asked on a connection of its own with the same
+// login: the refused statement's transaction is aborted and answers nothing until its caller rolls it
+// back, and a statement of ours on that connection must not get in the caller's way.
+std::optional<QStringList> lackedRights(const PGconn *conn, const QString &who, const QString &table, const QStringList &rights)
 {
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         return std::nullopt;
@@ -345,10 +351,11 @@ std::optional<QStringList> lackedRights(const PGconn *conn, const QString &table
     if (PQstatus(asked.get()) != CONNECTION_OK)
         return std::nullopt;
     const QByteArray name = table.toUtf8();
+    const QByteArray role = who.toUtf8();
     QStringList lacked;
     for (const QString &right : rights) {
         const QByteArray r = right.toLatin1();
-        const char *const params[] = {PQuser(conn), name.constData(), r.constData()};
+        const char *const params[] = {role.constData(), name.constData(), r.constData()};
         const std::unique_ptr<PGresult, decltype(&PQclear)> result(
             PQexecParams(asked.get(), "select has_table_privilege($1::name, $2::text, $3::text)", 3, nullptr, params, nullptr, nullptr, 0),
             &PQclear);
@@ -365,13 +372,15 @@ std::optional<QStringList> lackedRights(const PGconn *conn, const QString &table
 DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver)
 {
     const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    // The statement ran as the role acting for the login, if one was, and was refused as that role.
+    const QString role = driver ? driver->property(kRoleProperty).toString() : QString();
+    const QString who = !role.isEmpty() ? role : driver ? driver->property(kLoginProperty).toString() : QString();
     MissingRights missing;
     if (postgres)
-        missing = [driver](const QString &table, const QStringList &rights) {
-            return lackedRights(handleOf<PGconn>(driver, "PGconn*", "pg_conn*"), table, rights);
+        missing = [driver, who](const QString &table, const QStringList &rights) {
+            return lackedRights(handleOf<PGconn>(driver, "PGconn*", "pg_conn*"), who, table, rights);
         };
-    return failure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite,
-                   driver ? driver->property(kLoginProperty).toString() : QString(), connectionGone(driver), missing);
+    return failure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite, who, connectionGone(driver), missing);
 }
 
 QString dbFailureText(const QString &failed, const DbError &error)

@@ -13,9 +13,10 @@ class QWidget;
 
 namespace kv {
 
-// The failure the server or driver reported for `sql`, run as `login` (PostgreSQL; empty for the
-// embedded server). message() is Chinese; detail() keeps the driver's text. `gone`: the connection
-// was found gone after the failure, which then is told as the lost connection whatever the driver said.
+// The failure the server or driver reported for `sql`, run as `login` (PostgreSQL: the login or the
+// role acting for it; empty for the embedded server). message() is Chinese; detail() keeps the
+// driver's text. `gone`: the connection was found gone after the failure, which then is told as the
+// lost connection whatever the driver said.
 DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone = false);
 
 // The same for a statement run on `driver`'s connection: the engine and login are the connection's
@@ -26,6 +27,9 @@ DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlD
 // Notes on a newly opened connection what statementFailure needs: the login, and for an embedded
 // account set or master file the file as it was opened.
 void markConnection(QSqlDriver *driver, const QString &login, const QString &watchedFile = QString());
+// Notes the role the connection's statements now run as (SET ROLE), or with an empty role the login
+// again: a refusal is the role's, and is asked of the server and told for it.
+void markActingRole(QSqlDriver *driver, const QString &role);
 // Whether the connection below `driver` is gone: PostgreSQL's connection broken, the connection
 // closed, or the embedded server's watched file removed or replaced since it was opened.
 bool connectionGone(const QSqlDriver *driver);

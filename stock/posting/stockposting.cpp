@@ -94,7 +94,7 @@ QString lineFailedText(const QString &spbh)
 void setBasedWriteFailed(const DbError &e)
 {
     if (waitedForLock(e))
-        throw e;
+        throw StockRowsBusy(e);
     throw StockRowsFailed();
 }
 
@@ -205,6 +205,29 @@ void LinePosting::write(Database &db, const DocumentType &type, Op op, const Hea
     }
 }
 
+QString LinePosting::heldGoods(Database &db, const DocumentType &type, const HeaderState &header)
+{
+    // The embedded engine locks the whole file: there is no row to name.
+    if (db.engine() != Engine::Postgres)
+        return QString();
+    Transaction probe(db);
+    // Held rows are skipped, never waited for; a table lock met on the way gives up at once rather
+    // than making the operator wait as long again.
+    db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"), {QStringLiteral("1ms")});
+    // The document's stock rows that are free, locked as the upsert locks them; the first goods in
+    // posting order whose row is not among them is held by another session. A row that session is
+    // creating is not seen, and so not named.
+    const QString lines = type.lineTable();
+    return db.scalar(QStringLiteral("SELECT %2 FROM %1 l WHERE l.djbh = ? AND EXISTS (SELECT 1 FROM sp_spkcb k "
+                                    "WHERE kv_fold(k.spbh) = kv_fold(l.spbh) AND kv_fold(k.ckbh) = kv_fold(?)) "
+                                    "AND kv_fold(l.spbh) NOT IN (SELECT kv_fold(f.spbh) FROM sp_spkcb f WHERE kv_fold(f.ckbh) = kv_fold(?) "
+                                    "AND kv_fold(f.spbh) IN (SELECT kv_fold(spbh) FROM %1 WHERE djbh = ?) FOR NO KEY UPDATE SKIP LOCKED) "
+                                    "GROUP BY kv_fold(l.spbh) ORDER BY kv_fold(l.spbh) LIMIT 1")
+                         .arg(lines, lastSpelling(db.dialect(), QStringLiteral("l.spbh"))),
+                     {header.djbh, header.ckbh, header.ckbh, header.djbh})
+        .toString();
+}
+
 StockEffectStrategy *strategyFor(const DocumentType &type)
 {
     static LinePosting lines;
@@ -271,27 +294,39 @@ QString StatusOperations::apply(Op op, const QString &djbh)
         // again goods by goods, which names the goods whose row cannot be written (or succeeds after
         // all).
         for (const bool goodsByGoods : {false, true}) {
-            Transaction tx(m_db);
-            // The stored state decides; another computer may have changed it since the list was read.
-            const HeaderState h = readHeader(m_db, m_type, djbh, true);
-            const QString refused = refusalOf(op, djbh, h);
-            if (!refused.isEmpty())
-                return refused;
-            if (!strategy)
-                return kSaveFailed;
-            if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
-                return kStockTakeLockText;
+            HeaderState h;
             try {
-                goodsByGoods ? strategy->postGoodsByGoods(m_db, m_type, op, h) : strategy->post(m_db, m_type, op, h);
-            } catch (const PostingFailure &f) {
-                return f.text();
-            } catch (const StockRowsFailed &) {
-                continue;
+                Transaction tx(m_db);
+                // The stored state decides; another computer may have changed it since the list was read.
+                h = readHeader(m_db, m_type, djbh, true);
+                const QString refused = refusalOf(op, djbh, h);
+                if (!refused.isEmpty())
+                    return refused;
+                if (!strategy)
+                    return kSaveFailed;
+                if (strategy->honoursStockTakeLock() && stockTakeLockHolds(m_db, h.ckbh))
+                    return kStockTakeLockText;
+                try {
+                    goodsByGoods ? strategy->postGoodsByGoods(m_db, m_type, op, h) : strategy->post(m_db, m_type, op, h);
+                } catch (const PostingFailure &f) {
+                    return f.text();
+                } catch (const StockRowsFailed &) {
+                    continue;
+                }
+                if (stampHeader(op, h.djbh) != 1)
+                    return kSaveFailed;
+                tx.commit();
+                return QString();
+            } catch (const StockRowsBusy &busy) {
+                // Rolled back by now. The wait given up is the failure told, whatever the search for
+                // the held row meets.
+                QString held;
+                try {
+                    held = strategy->heldGoods(m_db, m_type, h);
+                } catch (const DbError &) {
+                }
+                return dbFailureText(held.isEmpty() ? kSaveFailed : lineFailedText(held), busy);
             }
-            if (stampHeader(op, h.djbh) != 1)
-                return kSaveFailed;
-            tx.commit();
-            return QString();
         }
     } catch (const DbError &e) {
         return dbFailureText(kSaveFailed, e);

@@ -58,8 +58,15 @@ private:
 // Thrown by a strategy whose set-based write of the stock rows failed: the operation is rolled back
 // and done again goods by goods.
 class StockRowsFailed : public std::exception {};
-// The set-based write failed with `e`: StockRowsFailed, unless it waited for another session's lock
-// in vain. Done again, that would wait as long once more, so `e` itself is the operation's failure.
+// Thrown by a strategy whose set-based write waited for another session's lock in vain. Done again,
+// that would wait as long once more: the operation is rolled back and fails with this cause, naming
+// the goods whose row is held when the strategy can find it without waiting (heldGoods).
+class StockRowsBusy : public DbError {
+public:
+    explicit StockRowsBusy(const DbError &e) : DbError(e) {}
+};
+// The set-based write failed with `e`: StockRowsBusy when it waited for a lock in vain, else
+// StockRowsFailed.
 [[noreturn]] void setBasedWriteFailed(const DbError &e);
 
 // What a status operation does to the stock, inside its transaction and before the header changes.
@@ -74,6 +81,9 @@ public:
     // The same with the stock rows written one goods at a time in posting order: a row that cannot
     // be written throws PostingFailure("保存商品编号" + its goods + "时出现错误!").
     virtual void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) { post(db, type, op, header); }
+    // After StockRowsBusy, the transaction rolled back: the goods (as the lines spell it) whose stock
+    // row another session holds, found without waiting for it; "" when none is found.
+    virtual QString heldGoods(Database &, const DocumentType &, const HeaderState &) { return QString(); }
 };
 
 // Stock-in and stock-out: the lines' kcsl, signed by the type and the operation, added to the
@@ -83,6 +93,7 @@ class LinePosting : public StockEffectStrategy {
 public:
     void post(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
     void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) override;
+    QString heldGoods(Database &db, const DocumentType &type, const HeaderState &header) override;
     // +1 when the operation adds the lines to the stock, -1 when it takes them off.
     static int sign(const DocumentType &type, Op op);
 

@@ -2,13 +2,15 @@
 // goods import asks about a name on file, another connection saves a stock-in at once, its lock
 // wait cut short so that a lock held by the import would fail it, and the import then stores its
 // rows); a save that meets a lock held too long fails with its message instead of hanging,
-// writes nothing, and goes through once the lock is gone; on the embedded server the program's own
+// writes nothing, and goes through once the lock is gone; an audit meeting a held stock row waits
+// once and names its goods on PostgreSQL; on the embedded server the program's own
 // wait outlasts another program's lock of a few seconds, and the settings' LockTimeout lengthens it;
 // and every connection is opened durable
 // (the embedded server's commits reach the disk) with the lock wait of the settings.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
 #include "masterdata/staff/staffimport.h"
+#include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "reliafixture.h"
 #include "stock/family/documentnumber.h"
@@ -47,6 +49,7 @@ private slots:
     void otherSavesWhileAsked_data();
     void otherSavesWhileAsked();
     void saveWaitingForALockFails();
+    void auditWaitingForALockFailsOnce_data();
     void auditWaitingForALockFailsOnce();
     void embeddedSaveWaitsForAnotherProgram_data();
     void embeddedSaveWaitsForAnotherProgram();
@@ -150,21 +153,54 @@ void TestLockWaits::saveWaitingForALockFails()
 }
 
 // 审核 meeting another operator's lock on a stock row waits the setting's time once: the wait given
-// up is the audit's failure, told as the save's, and not a reason to post again goods by goods, which
-// would wait as long again and then blame a goods. Nothing changes; once the lock is gone the audit
+// up is the audit's failure, and not a reason to post again goods by goods, which would wait as long
+// again. On PostgreSQL the goods whose row is held is named (the first in posting order when several
+// are), found without waiting; the embedded server locks its whole file, so the save's message stays.
+// It is told once, nothing changes, and once the lock is gone (committed or rolled back) the audit
 // goes through.
+void TestLockWaits::auditWaitingForALockFailsOnce_data()
+{
+    QTest::addColumn<QList<int>>("stocked");  // goods with a stock row before: a first document's, audited
+    QTest::addColumn<QList<int>>("lines");    // the goods of the document audited, in line order
+    QTest::addColumn<QList<int>>("held");     // the goods whose stock rows the other operator holds
+    QTest::addColumn<bool>("share");          // held by a locking read (PostgreSQL), else by an update
+    QTest::addColumn<bool>("commits");        // the other operator commits, else rolls back
+    QTest::addColumn<int>("named");           // the goods named on PostgreSQL
+    const QList<int> shuffled{5, 0, 11, 7, 3, 9, 1, 10, 2, 8, 4, 6};
+    const QList<int> someStocked{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("the first line's goods") << QList<int>{1} << QList<int>{1, 2} << QList<int>{1} << false << false << 1;
+    QTest::newRow("a middle line's goods, later goods without a row yet") << someStocked << shuffled << QList<int>{7} << false << true << 7;
+    QTest::newRow("two goods held: the first in posting order") << someStocked << shuffled << QList<int>{8, 3} << false << false << 3;
+    QTest::newRow("held by a locking read") << someStocked << shuffled << QList<int>{4} << true << true << 4;
+}
+
 void TestLockWaits::auditWaitingForALockFailsOnce()
 {
+    QFETCH(QList<int>, stocked);
+    QFETCH(QList<int>, lines);
+    QFETCH(QList<int>, held);
+    QFETCH(bool, share);
+    QFETCH(bool, commits);
+    QFETCH(int, named);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     relia::seed(db);
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
-    QString message;
-    const QString first = relia::saveDocument(db, t, 0, {{1, QStringLiteral("1")}}, &message);
-    QVERIFY2(!first.isEmpty(), qPrintable(message));
-    QCOMPARE(posting::StatusOperations(db, t).apply(posting::Op::Audit, first), QString());  // G01 has its stock row now
-    const QString second = relia::saveDocument(db, t, 0, {{1, QStringLiteral("2")}, {2, QStringLiteral("3")}}, &message);
-    QVERIFY2(!second.isEmpty(), qPrintable(message));
+    const auto document = [&](const QList<int> &goods, const QString &quantity) {
+        QList<QPair<int, QString>> out;
+        for (const int g : goods)
+            out.append({g, quantity});
+        QString message;
+        const QString number = relia::saveDocument(db, t, 0, out, &message);
+        if (number.isEmpty())
+            qWarning("%s", qPrintable(message));
+        return number;
+    };
+    const QString first = document(stocked, QStringLiteral("1"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(posting::StatusOperations(db, t).apply(posting::Op::Audit, first), QString());
+    const QString second = document(lines, QStringLiteral("2"));
+    QVERIFY(!second.isEmpty());
     Database clerk;
     QVERIFY(openWaitingBriefly(clerk, a));
     const auto state = [&] {
@@ -175,16 +211,38 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
             + db.scalar(QStringLiteral("SELECT sfsh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
     };
     const QString before = state();
+    ScriptedDialogs dialogs;
+    dialogs.answers = {true};
     {
-        // This connection holds G01's stock row (the embedded server: its write lock).
+        // This connection holds the goods' stock rows (the embedded server: its write lock).
         Transaction hold(db);
-        db.exec(QStringLiteral("UPDATE sp_spkcb SET kcsl = kcsl WHERE spbh = 'G01'"));
-        QCOMPARE(posting::StatusOperations(clerk, t).apply(posting::Op::Audit, second),
-                 kSaveFailed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
+        for (const int g : held)
+            db.exec(share && db.engine() == Engine::Postgres ? QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ? FOR SHARE")
+                                                             : QStringLiteral("UPDATE sp_spkcb SET kcsl = kcsl WHERE spbh = ?"),
+                    {relia::goodsCode(g)});
+        // The statements that write the stock rows while the lock is held: on PostgreSQL the one
+        // set-based write that waited, none after it; the embedded server waits at the transaction's start.
+        int stockWrites = 0;
+        Database::setStatementWatcher([&](const QString &sql) {
+            static const QRegularExpression write(QStringLiteral("^\\s*(insert\\s+into|update)\\s+sp_spkcb\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            stockWrites += write.match(sql).hasMatch() ? 1 : 0;
+        });
+        const bool audited = posting::StatusOperations(clerk, t).run(posting::Op::Audit, second);
+        Database::setStatementWatcher({});
+        QVERIFY(!audited);
+        QCOMPARE(stockWrites, clerk.engine() == Engine::Postgres ? 1 : 0);
+        if (commits)
+            hold.commit();
     }
+    const QString failed = clerk.engine() == Engine::Postgres ? posting::lineFailedText(relia::goodsCode(named)) : kSaveFailed;
+    QCOMPARE(dialogs.texts(), (QStringList{posting::question(t, posting::Op::Audit), failed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!")}));
     QCOMPARE(state(), before);
     QCOMPARE(posting::StatusOperations(clerk, t).apply(posting::Op::Audit, second), QString());
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb WHERE sfsh = 'Y'")), qint64(2));
+    for (const int g : lines)
+        QCOMPARE(db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ?"), {relia::goodsCode(g)}).toDouble(),
+                 (stocked.contains(g) ? 1.0 : 0.0) + 2.0);
 }
 
 // The embedded server's own wait (the program's busy handler, no PRAGMA of the test's) for the

@@ -9,6 +9,7 @@
 #include "masterdata/staff/staffimport.h"
 #include "masterdata/staff/staffrules.h"
 #include "masterlist/listtest.h"
+#include "platform/actingas.h"
 #include "platform/dbfailure.h"
 #include "reliafixture.h"
 #include "secondlogin.h"
@@ -273,6 +274,57 @@ private slots:
         QCOMPARE(state(owner), before);
         QVERIFY(!db.inTransaction());
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sp_ckb")).toInt(), relia::kWarehouses);
+    }
+
+    // A statement run as another role (ActingAs, as the owner's jobs run) is refused for that role,
+    // whatever its login may do: the role is named with the right the server says it lacks. The login
+    // does not inherit the role's rights, so the two differ. Once the role is left, a refusal is the
+    // login's again.
+    void refusedUnderAnotherRole_data()
+    {
+        QTest::addColumn<QString>("roleLacks");   // revoked from the role on sp_dwb
+        QTest::addColumn<QString>("loginLacks");  // revoked from the login on sp_dwb
+        QTest::addColumn<bool>("inTransaction");
+        QTest::addColumn<bool>("read");           // the right named for the role: to read, else to change
+        QTest::newRow("the role may not read, the login may") << "SELECT" << "" << false << true;
+        QTest::newRow("the role may not change, the login may not read") << "UPDATE" << "SELECT" << true << false;
+    }
+
+    void refusedUnderAnotherRole()
+    {
+        QFETCH(QString, roleLacks);
+        QFETCH(QString, loginLacks);
+        QFETCH(bool, inTransaction);
+        QFETCH(bool, read);
+        if (!kvtest::wantsPostgres())
+            QSKIP("the embedded server has no roles");
+        KV_FRESH_ACCOUNT_SET(a);
+        Database &owner = a.db();
+        const QString seeded = seedOwner(owner);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
+        kvtest::SecondLogin role(a);
+        QVERIFY2(role.made(), qPrintable(role.error()));
+        kvtest::SecondLogin clerk(a);
+        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
+        owner.exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(role.name()), quoteIdentifier(clerk.name())));
+        owner.exec(QStringLiteral("ALTER ROLE %1 NOINHERIT").arg(quoteIdentifier(clerk.name())));
+        owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(roleLacks, quoteIdentifier(role.name())));
+        if (!loginLacks.isEmpty())
+            owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(loginLacks, quoteIdentifier(clerk.name())));
+        Database db;
+        QString error;
+        QVERIFY2(db.open(clerk.server(), a.name(), &error), qPrintable(error));
+
+        const QString sql = QStringLiteral("UPDATE sp_dwb SET dwmc = ? WHERE dwmc = ?");
+        const QVariantList params{QStringLiteral("台"), QStringLiteral("没有的单位")};
+        const QString before = state(owner);
+        {
+            ActingAs acting(db, role.name());
+            QCOMPARE(thrown(db, inTransaction, sql, params), noTableRightText(role.name(), QStringLiteral("sp_dwb"), read));
+        }
+        QCOMPARE(thrown(db, inTransaction, sql, params),
+                 loginLacks.isEmpty() ? QString() : noTableRightText(clerk.name(), QStringLiteral("sp_dwb"), true));
+        QCOMPARE(state(owner), before);
     }
 };
 
