@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
+
+#include <memory>
 
 namespace kv {
 
@@ -211,11 +214,20 @@ protected:
             if (QDateTimeEdit *date = calendarOwner(watched))
                 date->setProperty(kBeforeCalendar, date->dateTime());
         // (Its year box keeps Esc for its own edit.)
-        if (auto *w = qobject_cast<QWidget *>(watched); w && t == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)
+        if (auto *w = qobject_cast<QWidget *>(watched); w && !m_passingEsc && t == QEvent::KeyPress
+                                                          && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)
                                                           && !qobject_cast<QAbstractSpinBox *>(w))
             if (QDateTimeEdit *date = calendarOwner(w->window())) {
+                // The calendar hears the Esc too: its own date editor (a digit typed there opens it)
+                // drops the date typed, or its timer would put that date in the box a moment later.
+                QPointer<QWidget> popup = w->window();
                 date->setDateTime(date->property(kBeforeCalendar).toDateTime());
-                w->window()->close();
+                m_passingEsc = true;
+                const std::unique_ptr<QEvent> esc(event->clone());
+                QCoreApplication::sendEvent(w, esc.get());
+                m_passingEsc = false;
+                if (popup && popup->isVisible())
+                    popup->close();
                 return true;
             }
         if (t == QEvent::KeyPress)
@@ -231,6 +243,7 @@ protected:
 
 private:
     static constexpr const char *kBeforeCalendar = "kv_dateBeforeCalendar";
+    bool m_passingEsc = false;
     // The date box whose calendar `o` is.
     static QDateTimeEdit *calendarOwner(QObject *o)
     {
@@ -377,6 +390,21 @@ void commitTypedDate(QWidget *form)
     for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
         if (d->hasFocus())
             d->interpretText();
+}
+
+void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
+{
+    // The box has the focus only while the user types or steps in it: the calendar holds it while
+    // it is open, and a form sets its dates without it.
+    QObject::connect(date, &QDateTimeEdit::dateTimeChanged, tick, [tick, date] {
+        if (date->hasFocus())
+            tick->setChecked(true);
+    });
+    if (QCalendarWidget *calendar = date->calendarWidget()) {
+        const auto picked = [tick] { tick->setChecked(true); };
+        QObject::connect(calendar, &QCalendarWidget::activated, tick, picked);
+        QObject::connect(calendar, &QCalendarWidget::clicked, tick, picked);
+    }
 }
 
 void selectTypedDate(QWidget *form)

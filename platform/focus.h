@@ -8,6 +8,7 @@
 class QAbstractItemView;
 class QAbstractButton;
 class QAbstractScrollArea;
+class QDateTimeEdit;
 class QLineEdit;
 class QObject;
 class QTabWidget;
@@ -41,6 +42,10 @@ void pickerKeys(QWidget *box, QAbstractButton *button);
 // or Shift+Tab leaves it, and in a box with a calendar F4 and Alt+Down drop the calendar on its date.
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
+// A date the user chooses in `date` ticks `tick`, the box that makes the date count: one picked in
+// its calendar (Enter or a click, the same date too), or typed or stepped in the box. A date the form
+// sets itself, and one only looked at in the calendar and left by Esc, leave the tick as it is.
+void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date);
 // After a run from a filter form: the year of its focused date box is selected, so digits typed next
 // replace it and Enter runs the new year. Typing leaves the cursor at the end of a full section (or
 // moves it on to the next one), where the next digits would be refused or land elsewhere.
