@@ -4,6 +4,7 @@
 // never reach the lists behind it.
 #include "mainonscreens.h"
 
+#include "analysis/chartform.h"
 #include "masterdata/goods/master/goodsedit_frm.h"
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/goods/picker/spselect_frm.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -422,6 +424,35 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(area->activeSubWindow(), sub);
         QCOMPARE(QApplication::focusWidget(), forward ? after : before);
+    }
+
+    // 年份销售额表: Tab never lands on its chart (a picture without keys), and after Ctrl+F4 closes a
+    // list opened over it the focus is in its grid again, where Down moves to the next month.
+    void chartListKeepsTheKeysInItsGrid()
+    {
+        QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_nfxseb_frm"));
+        QVERIFY(sub);
+        auto *form = qobject_cast<analysis::ChartForm *>(sub->widget());
+        QVERIFY(form);
+        QTableView *grid = form->grid->view();
+        QCOMPARE(QApplication::focusWidget(), grid);
+        for (int i = 1; i <= 3; ++i) {
+            key(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && focus != form->chartView() && sub->isAncestorOf(focus),
+                     qPrintable(QStringLiteral("Tab %1: the focus is on %2").arg(i).arg(describe(focus))));
+        }
+        // Another list opened and closed by Ctrl+F4: this one comes forward with its grid's keys.
+        QVERIFY(openChild(QStringLiteral("Tsp_sp_frm")));
+        key(Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_on.main->mdiArea()->activeSubWindow(), sub);
+        QVERIFY2(QApplication::focusWidget() == grid, qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
+        QVERIFY(grid->model()->rowCount() > 1);
+        grid->setCurrentIndex(grid->model()->index(0, grid->horizontalHeader()->logicalIndex(0)));
+        key(Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 1);
     }
 
     // Keys typed in a modal dialog over the lists: the lists behind it stay as they were (the
