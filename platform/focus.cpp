@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -370,6 +371,59 @@ private:
     }
 };
 
+// A dialog (a message box, an entry form) that closes while it has the keys hands them to the window
+// it was opened over, as the desktop the system was written for does: that window is activated
+// and its focus widget has the focus again. Left to the window manager, closing a question and then
+// the form under it at once could leave the keys with no window of the program.
+class OwnerTakesKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow() || !w->parentWidget() || (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window))
+            return false;
+        // A window closed while another program or another window of this one has the keys
+        // changes nothing.
+        const QWidget *active = QApplication::activeWindow();
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive || (active && active != w && active->isVisible()))
+            return false;
+        // The windows it was opened over, nearest first: the first still shown by then comes forward.
+        QList<QPointer<QWidget>> owners;
+        for (QWidget *o = w->parentWidget(); o; o = o->window()->parentWidget())
+            owners << o->window();
+        QTimer::singleShot(0, this, [owners] { forward(owners); });
+        return false;
+    }
+
+private:
+    static void forward(const QList<QPointer<QWidget>> &owners)
+    {
+        QWidget *owner = nullptr;
+        for (const QPointer<QWidget> &o : owners)
+            if (o && o->isVisible()) {
+                owner = o;
+                break;
+            }
+        if (!owner || QApplication::activePopupWidget())
+            return;
+        // Another window opened meanwhile keeps the keys: a modal one over the owner, or any that is active.
+        const QWidget *modal = QApplication::activeModalWidget();
+        const QWidget *active = QApplication::activeWindow();
+        if ((modal && modal != owner) || (active && active != owner && active->isVisible()))
+            return;
+        owner->activateWindow();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *last = owner->focusWidget();
+        if (last && last->isVisible() && last->isEnabled() && !(focus && focus->window() == owner))
+            last->setFocus(Qt::ActiveWindowFocusReason);
+    }
+};
+
 // Once per application, before any window opens: every program that has date boxes or pages and
 // its tests get the same keys.
 void installDateBoxKeys()
@@ -377,6 +431,7 @@ void installDateBoxKeys()
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new DateBoxKeys(app));
     app->installEventFilter(new PageKeys(app));
+    app->installEventFilter(new OwnerTakesKeys(app));
 }
 
 } // namespace
