@@ -20,7 +20,8 @@ namespace kv {
 // focus that the grid or the boxes need.
 void noFocus(const QList<QWidget *> &buttons);
 // The widget a form opens with the focus in. Its window also gives the focus back to it (or to
-// whatever held it last) when a dialog opened over it closes.
+// whatever held it last) when a dialog opened over it closes: every dialog of the program that
+// closes with the keys activates the window it was opened over (set once at start, without a call).
 void openWithFocus(QWidget *widget);
 // A form of tabbed pages: the widget of the current page (its grid) takes the focus when the form
 // opens and whenever another page is chosen, so the page's keys work without a click.

@@ -404,37 +404,38 @@ private slots:
                 continue;
             ++ticked;
             const QString box = name(date) + QLatin1Char(' ') + date->displayFormat() + QStringLiteral(": ");
-            // The cases, each from the box unticked: what the user does, and whether it ticks.
-            const QList<std::tuple<QString, std::function<void()>, bool>> cases{
-                {QStringLiteral("set by the form"), [&] { date->setDate(was.addDays(3)); }, false},
+            // The cases, each from the box unticked: what the user does, whether it ticks, and
+            // whether it is done in the calendar.
+            const QList<std::tuple<QString, std::function<void()>, bool, bool>> cases{
+                {QStringLiteral("set by the form"), [&] { date->setDate(was.addDays(3)); }, false, false},
                 {QStringLiteral("digits typed and Tab"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      QString digits = QDate(2024, 11, 28).toString(date->displayFormat());
                      digits.remove(QRegularExpression(QStringLiteral("\\D")));
                      type(digits);
                      key(Qt::Key_Tab);
-                 }, true},
+                 }, true, false},
                 {QStringLiteral("Up in the box"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_Up);
-                 }, true},
+                 }, true, false},
                 {QStringLiteral("F4, Down and Esc"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_F4);
                      key(Qt::Key_Down);
                      key(Qt::Key_Escape);
-                 }, false},
+                 }, false, true},
                 {QStringLiteral("F4, Right and Enter"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_F4);
                      key(Qt::Key_Right);
                      key(Qt::Key_Return);
-                 }, true},
+                 }, true, true},
                 {QStringLiteral("F4 and Enter on the date shown"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_F4);
                      key(Qt::Key_Return);
-                 }, true},
+                 }, true, true},
                 {QStringLiteral("a click on a day"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_F4);
@@ -445,10 +446,10 @@ private slots:
                      const QModelIndex shown = days->selectionModel()->selectedIndexes().value(0);
                      const QModelIndex beside = shown.siblingAtColumn(shown.column() > 1 ? shown.column() - 1 : shown.column() + 1);
                      QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(beside).center());
-                 }, true},
+                 }, true, true},
             };
-            for (const auto &[what, act, ticks] : cases) {
-                if (!date->calendarPopup() && what.startsWith(QLatin1String("F4")))
+            for (const auto &[what, act, ticks, inCalendar] : cases) {
+                if (inCalendar && !date->calendarPopup())
                     continue;
                 date->setDate(was);
                 tick->setChecked(false);
