@@ -79,6 +79,9 @@ ChartForm::ChartForm(const AnalysisMember &member, Database &db, QWidget *parent
     m_view = new QChartView(m_chart, chartBox);
     m_view->setObjectName(QStringLiteral("DBChart1"));
     m_view->setRenderHint(QPainter::Antialiasing);
+    // A picture with no keys of its own: Tab passes it by, and a list brought forward gives the
+    // focus to its grid.
+    m_view->setFocusPolicy(Qt::NoFocus);
     chartLayout->addWidget(m_view);
     body->addWidget(listBox);
     body->addWidget(chartBox, 1);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -17,8 +18,11 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+
+#include <memory>
 
 namespace kv {
 
@@ -211,11 +215,20 @@ protected:
             if (QDateTimeEdit *date = calendarOwner(watched))
                 date->setProperty(kBeforeCalendar, date->dateTime());
         // (Its year box keeps Esc for its own edit.)
-        if (auto *w = qobject_cast<QWidget *>(watched); w && t == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)
+        if (auto *w = qobject_cast<QWidget *>(watched); w && !m_passingEsc && t == QEvent::KeyPress
+                                                          && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)
                                                           && !qobject_cast<QAbstractSpinBox *>(w))
             if (QDateTimeEdit *date = calendarOwner(w->window())) {
+                // The calendar hears the Esc too: its own date editor (a digit typed there opens it)
+                // drops the date typed, or its timer would put that date in the box a moment later.
+                QPointer<QWidget> popup = w->window();
                 date->setDateTime(date->property(kBeforeCalendar).toDateTime());
-                w->window()->close();
+                m_passingEsc = true;
+                const std::unique_ptr<QEvent> esc(event->clone());
+                QCoreApplication::sendEvent(w, esc.get());
+                m_passingEsc = false;
+                if (popup && popup->isVisible())
+                    popup->close();
                 return true;
             }
         if (t == QEvent::KeyPress)
@@ -231,6 +244,7 @@ protected:
 
 private:
     static constexpr const char *kBeforeCalendar = "kv_dateBeforeCalendar";
+    bool m_passingEsc = false;
     // The date box whose calendar `o` is.
     static QDateTimeEdit *calendarOwner(QObject *o)
     {
@@ -357,6 +371,59 @@ private:
     }
 };
 
+// A dialog (a message box, an entry form) that closes while it has the keys hands them to the window
+// it was opened over, as the desktop the system was written for does: that window is activated
+// and its focus widget has the focus again. Left to the window manager, closing a question and then
+// the form under it at once could leave the keys with no window of the program.
+class OwnerTakesKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow() || !w->parentWidget() || (w->windowType() != Qt::Dialog && w->windowType() != Qt::Window))
+            return false;
+        // A window closed while another program or another window of this one has the keys
+        // changes nothing.
+        const QWidget *active = QApplication::activeWindow();
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive || (active && active != w && active->isVisible()))
+            return false;
+        // The windows it was opened over, nearest first: the first still shown by then comes forward.
+        QList<QPointer<QWidget>> owners;
+        for (QWidget *o = w->parentWidget(); o; o = o->window()->parentWidget())
+            owners << o->window();
+        QTimer::singleShot(0, this, [owners] { forward(owners); });
+        return false;
+    }
+
+private:
+    static void forward(const QList<QPointer<QWidget>> &owners)
+    {
+        QWidget *owner = nullptr;
+        for (const QPointer<QWidget> &o : owners)
+            if (o && o->isVisible()) {
+                owner = o;
+                break;
+            }
+        if (!owner || QApplication::activePopupWidget())
+            return;
+        // Another window opened meanwhile keeps the keys: a modal one over the owner, or any that is active.
+        const QWidget *modal = QApplication::activeModalWidget();
+        const QWidget *active = QApplication::activeWindow();
+        if ((modal && modal != owner) || (active && active != owner && active->isVisible()))
+            return;
+        owner->activateWindow();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *last = owner->focusWidget();
+        if (last && last->isVisible() && last->isEnabled() && !(focus && focus->window() == owner))
+            last->setFocus(Qt::ActiveWindowFocusReason);
+    }
+};
+
 // Once per application, before any window opens: every program that has date boxes or pages and
 // its tests get the same keys.
 void installDateBoxKeys()
@@ -364,6 +431,7 @@ void installDateBoxKeys()
     QCoreApplication *app = QCoreApplication::instance();
     app->installEventFilter(new DateBoxKeys(app));
     app->installEventFilter(new PageKeys(app));
+    app->installEventFilter(new OwnerTakesKeys(app));
 }
 
 } // namespace
@@ -377,6 +445,21 @@ void commitTypedDate(QWidget *form)
     for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
         if (d->hasFocus())
             d->interpretText();
+}
+
+void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
+{
+    // The box has the focus only while the user types or steps in it: the calendar holds it while
+    // it is open, and a form sets its dates without it.
+    QObject::connect(date, &QDateTimeEdit::dateTimeChanged, tick, [tick, date] {
+        if (date->hasFocus())
+            tick->setChecked(true);
+    });
+    if (QCalendarWidget *calendar = date->calendarWidget()) {
+        const auto picked = [tick] { tick->setChecked(true); };
+        QObject::connect(calendar, &QCalendarWidget::activated, tick, picked);
+        QObject::connect(calendar, &QCalendarWidget::clicked, tick, picked);
+    }
 }
 
 void selectTypedDate(QWidget *form)

@@ -8,6 +8,7 @@
 class QAbstractItemView;
 class QAbstractButton;
 class QAbstractScrollArea;
+class QDateTimeEdit;
 class QLineEdit;
 class QObject;
 class QTabWidget;
@@ -19,7 +20,8 @@ namespace kv {
 // focus that the grid or the boxes need.
 void noFocus(const QList<QWidget *> &buttons);
 // The widget a form opens with the focus in. Its window also gives the focus back to it (or to
-// whatever held it last) when a dialog opened over it closes.
+// whatever held it last) when a dialog opened over it closes: every dialog of the program that
+// closes with the keys activates the window it was opened over (set once at start, without a call).
 void openWithFocus(QWidget *widget);
 // A form of tabbed pages: the widget of the current page (its grid) takes the focus when the form
 // opens and whenever another page is chosen, so the page's keys work without a click.
@@ -41,6 +43,10 @@ void pickerKeys(QWidget *box, QAbstractButton *button);
 // or Shift+Tab leaves it, and in a box with a calendar F4 and Alt+Down drop the calendar on its date.
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
 void commitTypedDate(QWidget *form);
+// A date the user chooses in `date` ticks `tick`, the box that makes the date count: one picked in
+// its calendar (Enter or a click, the same date too), or typed or stepped in the box. A date the form
+// sets itself, and one only looked at in the calendar and left by Esc, leave the tick as it is.
+void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date);
 // After a run from a filter form: the year of its focused date box is selected, so digits typed next
 // replace it and Enter runs the new year. Typing leaves the cursor at the end of a full section (or
 // moves it on to the next one), where the next digits would be refused or land elsewhere.

@@ -126,6 +126,7 @@ Tsp_czrzfind_frm::Tsp_czrzfind_frm(Tsp_czrz_frm *list, QWidget *parent) : QDialo
         (*date)->installEventFilter(this);
         (*tick)->installEventFilter(this);  // Enter on a tick box runs 确定 like every other field
         (*tick)->setChecked(false);
+        tickOnChosenDate(*tick, *date);
         grid->addWidget(*tick, row, 0);
         grid->addWidget(*date, row, 1, 1, 2);
     };

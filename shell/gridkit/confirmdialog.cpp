@@ -140,6 +140,7 @@ QWidget *ConfirmDialog::addTickedDate(int n, const QDate &date)
     edit->setCalendarPopup(true);
     edit->installEventFilter(this);
     edit->setDate(date);
+    tickOnChosenDate(tick, edit);
     h->addWidget(tick);
     h->addWidget(edit, 1);
     addControl(tick);

@@ -611,6 +611,7 @@ QWidget *CriteriaFindForm::tickedDate(const QString &name, QCheckBox **tick, QDa
     (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
     (*date)->setCalendarPopup(true);
     (*date)->installEventFilter(this);
+    tickOnChosenDate(*tick, *date);
     h->addWidget(*tick);
     h->addWidget(*date, 1);
     return box;

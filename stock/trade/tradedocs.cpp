@@ -2,6 +2,7 @@
 
 #include "masterdata/partners/partnerpick.h"
 #include "masterdata/staff/staffpick.h"
+#include "platform/focus.h"
 #include "shell/gridkit/listform.h"
 #include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
@@ -60,6 +61,7 @@ void TermQuery::build(QWidget *form, const AddRow &addRow)
     for (int i = 0; i < 2; ++i) {
         m_tick[i] = tickBox(QStringLiteral("CheckBox%1").arg(5 + i));
         m_date[i] = dateBox(QStringLiteral("DateTimePicker%1").arg(5 + i));
+        tickOnChosenDate(m_tick[i], m_date[i]);
         addRow(i == 0 ? m_type.termLabel : QStringLiteral("到"), row(form, {m_tick[i], m_date[i]}));
     }
 }

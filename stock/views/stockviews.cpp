@@ -564,6 +564,7 @@ Tsp_kcjcdfind_frm::Tsp_kcjcdfind_frm(Tsp_kcjcd_frm *sheet, QWidget *parent)
         (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
         (*date)->setCalendarPopup(true);
         (*date)->installEventFilter(this);
+        tickOnChosenDate(*tick, *date);
         g->addWidget(*tick, row, 0);
         g->addWidget(*date, row, 1);
         ++row;

@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -53,11 +55,39 @@ QString name(const QWidget *w)
 }
 
 // Where X sends a key: the open calendar, else the focus widget.
-void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+QWidget *keyTarget()
 {
     QWidget *popup = QApplication::activePopupWidget();
-    QWidget *target = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
-    QTest::keyClick(target, Qt::Key(k), m);
+    return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
+}
+
+void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QTest::keyClick(keyTarget(), Qt::Key(k), m);
+}
+
+// A key pressed and let go as X sends them: the press where the keys go, the release where they go
+// after the press (a calendar that the press closed never hears its release).
+void keyAsX(int k)
+{
+    QTest::keyPress(keyTarget(), Qt::Key(k));
+    QTest::keyRelease(keyTarget(), Qt::Key(k));
+}
+
+// Digits typed where X sends them.
+void type(const QString &digits)
+{
+    for (const QChar c : digits)
+        QTest::keyClick(keyTarget(), c.toLatin1());
+}
+
+// The tick box in front of a date box, that makes its date count (made just before it); null when
+// it has none.
+QCheckBox *tickOf(QDateTimeEdit *date)
+{
+    const QObjectList siblings = date->parent()->children();
+    const qsizetype at = siblings.indexOf(date);
+    return at > 0 ? qobject_cast<QCheckBox *>(siblings.at(at - 1)) : nullptr;
 }
 
 // The forms' dialogs with date boxes: the entry headers, the query forms and the filters.
@@ -79,6 +109,22 @@ void datedDialogs()
     QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
     QTest::newRow("sales order entry header (term)") << "Tsp_xsddgl_frm" << "entry";
     QTest::newRow("sales order query form (term)") << "Tsp_xsddgl_frm" << "query";
+    QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
+}
+
+// The query forms and filters whose date boxes have a tick box in front.
+void tickedDialogs()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("stock-in query form") << "Tsp_sprkgl_frm" << "query";
+    QTest::newRow("lending query form") << "Tsp_jcdgl_frm" << "query";
+    QTest::newRow("stock-take query form") << "Tsp_sppdgl_frm" << "query";
+    QTest::newRow("sales order query form (term)") << "Tsp_xsddgl_frm" << "query";
+    QTest::newRow("stock-in detail report filter") << reportSpec(DocumentTypes::get(QStringLiteral("sprk")), ReportKind::Detail).formClass << "find";
+    QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
+    QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
+    QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
     QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
 }
 
@@ -119,6 +165,8 @@ private slots:
     {
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
+        // The calendar's own date editor reads dates as the program's locale writes them.
+        useChineseLocale();
         m_session.start();
     }
     void cleanupTestCase() { m_session.finish(); }
@@ -272,6 +320,151 @@ private slots:
         key(Qt::Key_Down);
         if (date->date() == was || QApplication::activePopupWidget())
             faults << name(date) + QStringLiteral(": Down alone did not step the date");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A date typed in the open calendar (a digit opens the calendar's own date editor): Esc closes
+    // the calendar and the box keeps its date, also after the editor's delay, when the editor would
+    // put the typed date in; Enter takes the typed date, and it stays.
+    void dateTypedInTheCalendar_data() { datedDialogs(); }
+    void dateTypedInTheCalendar()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
+        QVERIFY(!dates.isEmpty());
+        const QDate was(2026, 3, 15);
+        // The editor's delay made short (it is 1.5 s), so that the wait well past it is short too.
+        const int delay = 50;
+        QStringList faults;
+        // "2027" typed in the calendar, then `end`; each box has a calendar and an editor of its own.
+        const auto typeInCalendar = [&](QDateTimeEdit *date, Qt::Key end, const QString &at) {
+            date->setDate(was);
+            date->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_F4);
+            if (!QApplication::activePopupWidget()) {
+                faults << at + QStringLiteral("no calendar dropped");
+                return false;
+            }
+            // The calendar shown has the keys (under X at once).
+            QCoreApplication::processEvents();
+            type(QStringLiteral("2027"));
+            keyAsX(end);
+            if (QApplication::activePopupWidget())
+                faults << at + QStringLiteral("the calendar stayed open");
+            if (QApplication::focusWidget() != date)
+                faults << at + QStringLiteral("the focus is on ") + name(QApplication::focusWidget());
+            return true;
+        };
+        QList<QDateTimeEdit *> escaped;
+        for (QDateTimeEdit *date : dates) {
+            if (!date->calendarPopup())
+                continue;
+            date->calendarWidget()->setDateEditAcceptDelay(delay);
+            const QString at = name(date) + QStringLiteral(" 2027 and Esc: ");
+            if (!typeInCalendar(date, Qt::Key_Escape, at))
+                continue;
+            escaped << date;
+            if (date->date() != was)
+                faults << at + QStringLiteral("the date is ") + date->date().toString(Qt::ISODate);
+        }
+        if (escaped.isEmpty() && faults.isEmpty())
+            QSKIP("no date box with a calendar");
+        QTest::qWait(delay * 10);
+        for (QDateTimeEdit *date : escaped)
+            if (date->date() != was)
+                faults << name(date) + QStringLiteral(" 2027 and Esc: after the editor's delay the date is ") + date->date().toString(Qt::ISODate);
+        // Enter takes the year typed (the editor starts from today's month and day).
+        for (QDateTimeEdit *date : escaped) {
+            const QString at = name(date) + QStringLiteral(" 2027 and Enter: ");
+            if (typeInCalendar(date, Qt::Key_Return, at) && date->date().year() != 2027)
+                faults << at + QStringLiteral("the date is ") + date->date().toString(Qt::ISODate);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A date chosen in a box whose tick is off ticks it: picked in the calendar (a click or
+    // Enter, on the date shown too) or typed in the box. A date only looked at in the calendar and
+    // left by Esc, or set by the form, leaves it off.
+    void aChosenDateTicksItsBox_data() { tickedDialogs(); }
+    void aChosenDateTicksItsBox()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
+        QVERIFY(!dates.isEmpty());
+        const QDate was(2026, 3, 15);
+        QStringList faults;
+        int ticked = 0;
+        for (QDateTimeEdit *date : dates) {
+            QCheckBox *tick = tickOf(date);
+            if (!tick)
+                continue;
+            ++ticked;
+            const QString box = name(date) + QLatin1Char(' ') + date->displayFormat() + QStringLiteral(": ");
+            // The cases, each from the box unticked: what the user does, whether it ticks, and
+            // whether it is done in the calendar.
+            const QList<std::tuple<QString, std::function<void()>, bool, bool>> cases{
+                {QStringLiteral("set by the form"), [&] { date->setDate(was.addDays(3)); }, false, false},
+                {QStringLiteral("digits typed and Tab"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     QString digits = QDate(2024, 11, 28).toString(date->displayFormat());
+                     digits.remove(QRegularExpression(QStringLiteral("\\D")));
+                     type(digits);
+                     key(Qt::Key_Tab);
+                 }, true, false},
+                {QStringLiteral("Up in the box"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     key(Qt::Key_Up);
+                 }, true, false},
+                {QStringLiteral("F4, Down and Esc"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     key(Qt::Key_F4);
+                     key(Qt::Key_Down);
+                     key(Qt::Key_Escape);
+                 }, false, true},
+                {QStringLiteral("F4, Right and Enter"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     key(Qt::Key_F4);
+                     key(Qt::Key_Right);
+                     key(Qt::Key_Return);
+                 }, true, true},
+                {QStringLiteral("F4 and Enter on the date shown"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     key(Qt::Key_F4);
+                     key(Qt::Key_Return);
+                 }, true, true},
+                {QStringLiteral("a click on a day"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     key(Qt::Key_F4);
+                     auto *days = QApplication::activePopupWidget() ? QApplication::activePopupWidget()->findChild<QTableView *>() : nullptr;
+                     if (!days)
+                         return;
+                     // The day beside the one shown, in its week.
+                     const QModelIndex shown = days->selectionModel()->selectedIndexes().value(0);
+                     const QModelIndex beside = shown.siblingAtColumn(shown.column() > 1 ? shown.column() - 1 : shown.column() + 1);
+                     QTest::mouseClick(days->viewport(), Qt::LeftButton, Qt::NoModifier, days->visualRect(beside).center());
+                 }, true, true},
+            };
+            for (const auto &[what, act, ticks, inCalendar] : cases) {
+                if (inCalendar && !date->calendarPopup())
+                    continue;
+                date->setDate(was);
+                tick->setChecked(false);
+                if (!date->isEnabled())
+                    break;  // a date its tick turns on is chosen only when ticked
+                act();
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    faults << box + what + QStringLiteral(": the calendar stayed open");
+                    popup->close();
+                }
+                if (tick->isChecked() != ticks)
+                    faults << box + what + (ticks ? QStringLiteral(": the tick stayed off") : QStringLiteral(": the box was ticked"));
+            }
+        }
+        QVERIFY(ticked > 0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.texts(), QStringList());
     }

@@ -4,6 +4,7 @@
 // never reach the lists behind it.
 #include "mainonscreens.h"
 
+#include "analysis/chartform.h"
 #include "masterdata/goods/master/goodsedit_frm.h"
 #include "masterdata/goods/master/sp_frm.h"
 #include "masterdata/goods/picker/spselect_frm.h"
@@ -17,10 +18,13 @@
 #include "platform/report/designer.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
+#include "stock/docs/documententryform.h"
+#include "stock/docs/documentlistform.h"
 #include "stock/pickers/kcbjselect_frm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -32,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStandardItemModel>
@@ -42,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -99,6 +105,30 @@ QString describe(QWidget *w)
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() + text;
 }
 
+// A window manager that keeps the keys itself whenever a dialog closes (some under X do, at times,
+// when two close at once): its own window, no window of the program, is then active.
+class KeepsKeysOnClose : public QObject {
+public:
+    KeepsKeysOnClose()
+    {
+        m_own.setGeometry(0, 0, 10, 10);
+        m_own.show();
+        qApp->installEventFilter(this);
+    }
+    ~KeepsKeysOnClose() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && event->type() == QEvent::Hide && w->isWindow() && w->windowType() == Qt::Dialog)
+            m_own.requestActivate();
+        return false;
+    }
+
+private:
+    QWindow m_own;
+};
+
 // A desktop style that keeps the menu bar's keyboard mode to itself, as some under X do.
 class NoAltNavigation : public QProxyStyle {
 public:
@@ -137,7 +167,13 @@ private slots:
         m_on.start(seed);
         m_on.place(QSize(1024, 768), QSize(1920, 1080));
     }
-    void cleanup() { m_on.closeChildren(); }
+    // The main page stays, as in the program (it has no 退出): a list closed leaves it behind.
+    void cleanup()
+    {
+        m_on.closeChildren();
+        m_on.main->showMainPage();
+        QCoreApplication::processEvents();
+    }
     void cleanupTestCase() { m_on.finish(); }
 
     // Every dialog with pages: from where it opens, each page is reached by keys alone and Tab then
@@ -422,6 +458,91 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(area->activeSubWindow(), sub);
         QCOMPARE(QApplication::focusWidget(), forward ? after : before);
+    }
+
+    // 年份销售额表: Tab never lands on its chart (a picture without keys), and after Ctrl+F4 closes a
+    // list opened over it the focus is in its grid again, where Down moves to the next month.
+    void chartListKeepsTheKeysInItsGrid()
+    {
+        QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_nfxseb_frm"));
+        QVERIFY(sub);
+        auto *form = qobject_cast<analysis::ChartForm *>(sub->widget());
+        QVERIFY(form);
+        QTableView *grid = form->grid->view();
+        QCOMPARE(QApplication::focusWidget(), grid);
+        for (int i = 1; i <= 3; ++i) {
+            key(Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && focus != form->chartView() && sub->isAncestorOf(focus),
+                     qPrintable(QStringLiteral("Tab %1: the focus is on %2").arg(i).arg(describe(focus))));
+        }
+        // Another list opened and closed by Ctrl+F4: this one comes forward with its grid's keys.
+        QVERIFY(openChild(QStringLiteral("Tsp_sp_frm")));
+        key(Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_on.main->mdiArea()->activeSubWindow(), sub);
+        QVERIFY2(QApplication::focusWidget() == grid, qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
+        QVERIFY(grid->model()->rowCount() > 1);
+        grid->setCurrentIndex(grid->model()->index(0, grid->horizontalHeader()->logicalIndex(0)));
+        key(Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 1);
+    }
+
+    // 是 to the question of an entry form closed with lines unsaved: the form closes, and the main
+    // window with the list the form was opened from has the keys again, in the list's grid, though
+    // the window manager keeps them when a dialog closes.
+    void keysComeBackAfterTheUnsavedQuestion()
+    {
+        QMdiSubWindow *sub = openChild(QStringLiteral("Tsp_sprkgl_frm"));
+        QVERIFY(sub);
+        auto *list = qobject_cast<DocumentListForm *>(sub->widget());
+        QVERIFY(list);
+        QWidget *behind = QApplication::focusWidget();
+        QVERIFY(behind && sub->isAncestorOf(behind));
+        KeepsKeysOnClose windowManager;
+
+        // The form by keys: a line by its goods code, then Esc; the question by Enter on 是.
+        QString asked;
+        QPointer<QDialog> entry;
+        QTimer typing, answering;
+        connect(&typing, &QTimer::timeout, this, [&] {
+            auto *form = qobject_cast<DocumentEntryForm *>(QApplication::activeModalWidget());
+            if (!form || QApplication::activeWindow() != form)
+                return;
+            typing.stop();
+            entry = form;
+            auto *code = qobject_cast<QLineEdit *>(form->control(QStringLiteral("Edit5")));
+            code->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(code, QStringLiteral("G1"));
+            key(Qt::Key_Return);
+            QVERIFY2(form->lines().size() == 1, "no line was added");
+            key(Qt::Key_Escape);
+        });
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || QApplication::activeWindow() != box)
+                return;
+            answering.stop();
+            asked = box->text();
+            key(Qt::Key_Return);
+        });
+        typing.start(20);
+        answering.start(20);
+        // A form or a box that never became active is closed all the same.
+        QTimer::singleShot(20000, qApp, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        list->openAdd();
+        QVERIFY2(!typing.isActive(), "the entry form never became the active window");
+        QCOMPARE(asked, QStringLiteral("数据没有保存,真的要退出吗?"));
+        QVERIFY(!entry || !entry->isVisible());
+        // Whatever the window manager and the program do once the windows are gone.
+        QTest::qWait(200);
+        QVERIFY2(QApplication::activeWindow() == m_on.main.get(), qPrintable(QStringLiteral("the active window: ") + describe(QApplication::activeWindow())));
+        QVERIFY2(QApplication::focusWidget() == behind, qPrintable(QStringLiteral("the focus is on ") + describe(QApplication::focusWidget())));
+        QCOMPARE(m_on.main->mdiArea()->activeSubWindow(), sub);
     }
 
     // Keys typed in a modal dialog over the lists: the lists behind it stay as they were (the

@@ -1,5 +1,6 @@
 #include "stock/adjust/stocktake/stocktakeforms.h"
 
+#include "platform/focus.h"
 #include "stock/docs/documenthooks.h"
 #include "stock/posting/stocktakereplace.h"
 #include "stock/reports/documentprint.h"
@@ -29,6 +30,7 @@ QWidget *datedBox(QWidget *parent, const QString &name, QCheckBox **tick, QDateE
     (*date)->setObjectName(name);
     (*date)->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
     (*date)->setCalendarPopup(true);
+    tickOnChosenDate(*tick, *date);
     h->addWidget(*tick);
     h->addWidget(*date, 1);
     return box;
