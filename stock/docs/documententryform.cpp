@@ -566,13 +566,22 @@ void DocumentEntryForm::newDocument()
     m_required.clear();
     paintLabels();
     CallerCode.PriceSource = m_type.defaultPriceSource;
-    // A failure ends the step silently, with what was read so far.
+    // The save requires what the settings tick: a document started without all of them read would
+    // be saved without its required fields, so the form closes, as an opening that fails does.
     try {
         readSettings(true);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        closeUnread(dbFailureText(kOpenFailed, e));
+        return;
     }
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
+}
+
+void DocumentEntryForm::closeUnread(const QString &told)
+{
+    m_listsFailed.clear();  // one message: this failure is the form's
+    closeFailedOpening(this, told);
 }
 
 bool DocumentEntryForm::loadDocument()
@@ -587,8 +596,7 @@ bool DocumentEntryForm::loadDocument()
         CallerCode.PriceSource = m_type.defaultPriceSource;
         readSettings(false);
     } catch (const DbError &e) {
-        m_listsFailed.clear();  // one message: this failure is the opening's
-        closeFailedOpening(this, dbFailureText(kOpenFailed, e));
+        closeUnread(dbFailureText(kOpenFailed, e));
         return false;
     }
     setEditing(true);

@@ -2,7 +2,9 @@
 // rights cannot be read: its own message with the cause, the rights tree showing nothing and 修改 off
 // until a read succeeds. A document list's 设置 and 修改 (the stock-take's too) opened while a read of
 // their opening fails: the form's message with the cause, and the form closed. The stock-take's
-// 盘仓库 whose stock cannot be read: no count, and 保存 off. Each is driven through
+// 盘仓库 whose stock cannot be read: no count, and 保存 off. An add form whose settings cannot be
+// read when it opens, at 开新单 or at 盘仓库 tells it and saves nothing without what they require,
+// closed or with 保存 off. Each is driven through
 // the real form under the event loop, the read failing at the row it reads, the connection closed
 // and, on PostgreSQL, the session ended; then the failure is removed, what a clerk would press next
 // (修改 and 保存, 确定) is pressed, and what is stored is compared with what was stored before.
@@ -15,13 +17,16 @@
 #include "shell/session.h"
 #include "stock/adjust/stocktake/stocktakeentry.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
+#include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/stockdocforms.h"
 #include "docfixture.h"
 #include "modaldialog.h"
 #include "testdb.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
@@ -121,8 +126,8 @@ private:
 QStringList stored(Database &db)
 {
     QStringList out;
-    for (const char *table : {"sp_czyb", "sp_jsqxb", "sp_kdszb", "sp_wldw_lxrb", "sp_spckb", "sp_spckjlb", "sp_xschb",
-                              "sp_xschjlb", "sp_sppdb", "sp_sppdjlb", "sp_spkcb"}) {
+    for (const char *table : {"sp_czyb", "sp_jsqxb", "sp_kdszb", "sp_wldw_lxrb", "sp_sprkb", "sp_sprkjlb", "sp_spckb", "sp_spckjlb",
+                              "sp_xschb", "sp_xschjlb", "sp_sppdb", "sp_sppdjlb", "sp_spkcb"}) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
         while (q.next()) {
             QStringList values{QLatin1String(table)};
@@ -226,38 +231,43 @@ int shownNodes(const QTreeWidget *tree)
 
 // ---- a document list's 设置 and 修改 ----
 
-// 商品出库, 销售出货 and 商品盘点: one unaudited document each, its partner's contact stored, and
-// every entry setting of the type stored ticked with a default.
+// An unaudited 商品出库 or 销售出货, its partner's contact stored: SP01 3 at 2.5 and SP02 4 at 2.
+void seedDocument(Database &db, const char *code, const QString &djbh)
+{
+    const QDateTime now = db.serverNow();
+    const qint64 contact = db.scalar(QStringLiteral("SELECT id FROM sp_wldw_lxrb WHERE wldwbh = 'DW01'")).toLongLong();
+    const DocumentType &t = DocumentTypes::get(QLatin1String(code));
+    QStringList columns{QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("jbrbh"),
+                        QStringLiteral("jbrxm"), QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"),
+                        QStringLiteral("lxr_bh"), QStringLiteral("lxr_xm"), QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh"),
+                        QStringLiteral("bz"), QStringLiteral("ze")};
+    QVariantList values{djbh, now, now, QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("DW01"), QStringLiteral("甲公司"),
+                        QStringLiteral("北京路1号"), QString::number(contact), QStringLiteral("王五"), QStringLiteral("采购部"),
+                        QStringLiteral("139"), QStringLiteral("原备注"), 0};
+    const QSqlRecord header = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(t.headerTable())).record();
+    const QList<QPair<QString, QString>> more{{QStringLiteral("ckbh"), QStringLiteral("CK01")},
+                                              {QStringLiteral("ckmc"), QStringLiteral("一号仓")},
+                                              {QStringLiteral("cklb"), QStringLiteral("销售出库")}};
+    for (const auto &[column, value] : more)
+        if (header.contains(column)) {
+            columns << column;
+            values << value;
+        }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(t.headerTable(), columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+            values);
+    const double ze = docfx::insertLines(db, t.lineTable(), djbh, {{"SP01", "个", 3, 2.5}, {"SP02", "个", 4, 2}});
+    db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(t.headerTable()), {ze, djbh});
+}
+
+// 商品出库, 销售出货 and 商品盘点: one unaudited document each, and every entry setting of the type
+// stored ticked with a default.
 void seedDocuments(Database &db)
 {
     docfx::seed(db);
     const QDateTime now = db.serverNow();
-    const qint64 contact = db.scalar(QStringLiteral("SELECT id FROM sp_wldw_lxrb WHERE wldwbh = 'DW01'")).toLongLong();
-    for (const char *code : {"spck", "xsch"}) {
-        const DocumentType &t = DocumentTypes::get(QLatin1String(code));
-        const QString djbh = QStringLiteral("D%1001").arg(QLatin1String(code));
-        QStringList columns{QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("jbrbh"),
-                            QStringLiteral("jbrxm"), QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"),
-                            QStringLiteral("lxr_bh"), QStringLiteral("lxr_xm"), QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh"),
-                            QStringLiteral("bz"), QStringLiteral("ze")};
-        QVariantList values{djbh, now, now, QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("DW01"), QStringLiteral("甲公司"),
-                            QStringLiteral("北京路1号"), QString::number(contact), QStringLiteral("王五"), QStringLiteral("采购部"),
-                            QStringLiteral("139"), QStringLiteral("原备注"), 0};
-        const QSqlRecord header = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(t.headerTable())).record();
-        const QList<QPair<QString, QString>> more{{QStringLiteral("ckbh"), QStringLiteral("CK01")},
-                                                  {QStringLiteral("ckmc"), QStringLiteral("一号仓")},
-                                                  {QStringLiteral("cklb"), QStringLiteral("销售出库")}};
-        for (const auto &[column, value] : more)
-            if (header.contains(column)) {
-                columns << column;
-                values << value;
-            }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(t.headerTable(), columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                values);
-        const double ze = docfx::insertLines(db, t.lineTable(), djbh, {{"SP01", "个", 3, 2.5}, {"SP02", "个", 4, 2}});
-        db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(t.headerTable()), {ze, djbh});
-    }
+    for (const char *code : {"spck", "xsch"})
+        seedDocument(db, code, QStringLiteral("D") + QLatin1String(code) + QStringLiteral("001"));
     db.exec(QStringLiteral("INSERT INTO sp_sppdb (djbh, kdrq, czrq, jbrbh, jbrxm, ckbh, ckmc, bz, ze) "
                            "VALUES ('Dsppd001', ?, ?, 'RY01', '张三', 'CK01', '一号仓', '月末盘点', 30)"),
             {now, now});
@@ -316,6 +326,70 @@ void addFaults(const QStringList &names, const std::function<bool(const QString 
         for (const QString &name : names)
             if (fault == Fault::Row || whole(name))
                 QTest::addRow("%s, %s", qPrintable(name), how) << name << int(fault);
+}
+
+// ---- an entry form whose settings cannot be read ----
+
+const QString kNoHandler = QStringLiteral("经办人编号不能为空!");
+const QString kSaved = QStringLiteral("数据保存成功!");
+
+// Goods, warehouses, staff and partners, the stock of 一号仓, and every entry setting of 商品入库 and
+// 商品盘点 stored ticked required, with no default.
+void seedRequired(Database &db)
+{
+    docfx::seed(db);
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 0), ('SP02', 'CK01', 4, 0)"));
+    for (const char *code : {"sprk", "sppd"}) {
+        const DocumentType &t = DocumentTypes::get(QLatin1String(code));
+        for (const SettingsWord &w : t.settingsWords)
+            db.exec(QStringLiteral("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, ?, 'Y', ?)"),
+                    {t.settingsKey(w.word), t.settingsCaption(w.word), w.word == QLatin1String("dj") ? t.defaultPriceSource : QString()});
+    }
+}
+
+// The step of an add form that reads the settings, under the failure.
+enum class Step {
+    Opening,      // 添加
+    NewDocument,  // 开新单 after a whole document was saved
+    Count,        // the stock-take's 盘仓库
+};
+
+struct SettingsRead {
+    QString code;
+    Step step;
+    QString failed;  // what the form says first
+};
+
+const QHash<QString, SettingsRead> &settingsReads()
+{
+    static const QHash<QString, SettingsRead> all{
+        {QStringLiteral("商品入库 添加"), {QStringLiteral("sprk"), Step::Opening, kOpenFailed}},
+        {QStringLiteral("商品入库 开新单"), {QStringLiteral("sprk"), Step::NewDocument, kOpenFailed}},
+        {QStringLiteral("商品盘点 添加"), {QStringLiteral("sppd"), Step::Opening, kOpenFailed}},
+        {QStringLiteral("商品盘点 盘仓库"), {QStringLiteral("sppd"), Step::Count, QStringLiteral("加载商品库存信息时出现错误!")}},
+    };
+    return all;
+}
+
+QToolButton *toolButton(QWidget *form, const char *name) { return form->findChild<QToolButton *>(QLatin1String(name)); }
+
+// The stock-in as a clerk types it: the warehouse, the type and SP01 3; with `whole` also the
+// handler, the partner and its contact.
+void typeStockIn(DocumentEntryForm &f, bool whole)
+{
+    f.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentText(QStringLiteral("一号仓"));
+    f.findChild<QComboBox *>(QStringLiteral("ComboBox2"))->setCurrentText(QStringLiteral("采购入库"));
+    if (whole) {
+        f.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("RY01"));
+        f.handlerExit();
+        f.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("DW01"));
+        f.partnerCodeExit();
+        f.findChild<QComboBox *>(QStringLiteral("ComboBox51"))->setCurrentIndex(0);
+    }
+    f.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("SP01"));
+    f.addLine();
+    QCOMPARE(f.lines().size(), 1);
+    QVERIFY(f.lineModel()->setData(f.lineModel()->index(0, f.lineModel()->columnOf(QStringLiteral("sl"))), QStringLiteral("3"), Qt::EditRole));
 }
 
 } // namespace
@@ -523,6 +597,97 @@ private slots:
         QCOMPARE(told, QStringList{QStringLiteral("加载商品库存信息时出现错误!\n") + failure.cause()});
         QCOMPARE(lines, 0);
         QCOMPARE(m_escaped, QStringList());
+    }
+
+    void settingsNotReadSaveNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fault");  // -1: nothing fails
+        QStringList names = settingsReads().keys();
+        names.sort();
+        const QList<QPair<int, const char *>> faults{
+            {-1, "nothing failing"}, {int(Fault::Row), "row unreadable"}, {int(Fault::Closed), "connection closed"}, {int(Fault::Ended), "session ended"}};
+        for (const auto &[fault, how] : faults)
+            for (const QString &name : names)
+                QTest::addRow("%s, %s", qPrintable(name), how) << name << fault;
+    }
+
+    // An add form of a type whose settings tick every field required, typed without the handler
+    // and the partner and saved: refused while the settings are read; when their read fails at the
+    // form's opening, 开新单 or 盘仓库, the form says so and, closed or with 保存 off, stores nothing
+    // once the failure is gone.
+    void settingsNotReadSaveNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, fault);
+        const SettingsRead &c = settingsReads()[name];
+        const bool failing = fault >= 0;
+        KV_FRESH_ACCOUNT_SET(a);
+        if (Fault(fault) == Fault::Ended && a.db().engine() != Engine::Postgres)
+            QSKIP("the embedded server has no sessions to end");
+        seedRequired(a.db());
+        QStringList before = stored(a.db());
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = QList<bool>(8, true);
+        const DocumentType &t = DocumentTypes::get(c.code);
+        DocumentListForm list(t, *db);
+        activate(&list);
+        Failure failure(a, *db, Fault(qMax(fault, 0)), {QStringLiteral("sp_kdszb"), QStringLiteral("gjz"), t.settingsKey(QStringLiteral("jbr"))});
+        const auto fail = [&] {
+            if (failing)
+                failure.start();
+        };
+        if (c.step == Step::Opening)
+            fail();
+        QStringList told;
+        bool acted = false, stayedOpen = false, saveOn = false;
+        kvtest::duringModal([&] { QTest::mouseClick(list.button(2), Qt::LeftButton); }, [&](QDialog *d) {
+            acted = true;
+            auto *entry = qobject_cast<DocumentEntryForm *>(d);
+            auto *count = qobject_cast<StockTakeEntryForm *>(d);
+            if (c.step == Step::NewDocument) {
+                typeStockIn(*entry, true);
+                QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+                QCOMPARE(dialogs.texts(), QStringList{kSaved});
+                before = stored(a.db());
+                dialogs.shown.clear();
+                fail();
+                QTest::mouseClick(toolButton(d, "SpeedButton1"), Qt::LeftButton);
+            } else if (c.step == Step::Count) {
+                fail();
+                count->loadWarehouse(QStringLiteral("一号仓"));
+            }
+            // A form that closes does so once its message is through.
+            QCoreApplication::processEvents();
+            failure.remove();
+            stayedOpen = d->isVisible();
+            if (stayedOpen) {
+                if (entry)
+                    typeStockIn(*entry, false);
+                else if (c.step != Step::Count)
+                    count->loadWarehouse(QStringLiteral("一号仓"));
+                saveOn = toolButton(d, "SpeedButton2")->isEnabled();
+                QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+            }
+            told = dialogs.texts();
+        });
+        failure.remove();
+        if (!acted)
+            told = dialogs.texts();
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(m_escaped, QStringList());
+        if (!failing) {
+            // The same typing refused: the settings' requirement holds.
+            QCOMPARE(told, QStringList{kNoHandler});
+            return;
+        }
+        QCOMPARE(told, QStringList{c.failed + QLatin1Char('\n') + failure.cause()});
+        // The opening and 开新单 close the form; 盘仓库 leaves no count, 保存 off.
+        QCOMPARE(stayedOpen, c.step == Step::Count);
+        QVERIFY(!saveOn);
     }
 
 private:

@@ -183,14 +183,12 @@ void StockTakeEntryForm::showEvent(QShowEvent *e)
     m_shown = true;
     QString failed = std::exchange(m_openFailed, QString());
     if (failed.isEmpty()) {
-        // The add form takes the default staff member; the modify form keeps the document's. A
-        // failure ends the add form's step silently; the modify form, which saves what it shows,
-        // closes.
+        // The add form takes the default staff member; the modify form keeps the document's. Either
+        // closes when the settings cannot be read: its save would skip what they require.
         try {
             readSettings(m_mode == Mode::Add);
         } catch (const DbError &e) {
-            if (m_mode == Mode::Modify)
-                failed = dbFailureText(kOpenFailed, e);
+            failed = dbFailureText(kOpenFailed, e);
         }
     }
     if (!failed.isEmpty())
@@ -263,19 +261,18 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
     for (const char *n : {"Edit1", "Edit2", "Edit5", "Edit6", "Edit7", "Edit8"})
         static_cast<QLineEdit *>(control(QString::fromLatin1(n)))->clear();
     m_lines.setDocumentNumber(QString());
-    try {
-        readSettings(true);
-    } catch (const DbError &) {
-    }
+    // The settings are the count's too: its prices follow their price source, and its save requires
+    // what they tick.
     bool ok = true;
     try {
+        readSettings(true);
         m_lines.reset(m_service.loadWarehouse(ckmc, CallerCode.PriceSource));
     } catch (const DbError &e) {
         m_lines.clear();
         showDbFailure(QStringLiteral("加载商品库存信息时出现错误!"), e, this);
         ok = false;
     }
-    // A stock that could not be read is no count to save: 保存 waits for the next 盘仓库.
+    // A count whose stock or settings could not be read is none to save: 保存 waits for the next 盘仓库.
     setState(ok, false);
     control(QStringLiteral("Edit5"))->setFocus();
     return ok;
