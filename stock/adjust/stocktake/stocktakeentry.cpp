@@ -45,16 +45,13 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
     auto *date = static_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")));
     date->setDate(QDate::currentDate());
     if (mode == Mode::Modify && m_list) {
-        // The list's current header and its stored lines; the warehouse and number stay as they are.
-        const QVariantMap h = m_list->currentHeader();
-        const QString djbh = h.value(QStringLiteral("djbh")).toString();
-        showHeader(h);
-        try {
-            m_lines.reset(m_service.loadDocument(djbh));
-        } catch (const DbError &e) {
-            // Saved, the count would lose the lines it could not read: the form closes once shown.
-            m_openFailed = dbFailureText(sppd().loadError(), e);
-        }
+        // The list's current stock-take as stored; the warehouse and number stay as they are. Saved,
+        // a count not read whole would lose what it could not read: the form closes once shown.
+        std::vector<StockTakeLine> stored;
+        EntryParts::SavedDocument opened;
+        readsStored(opened, stored);
+        opened.gone = [this](const QString &djbh) { m_list->documentGone(djbh); };
+        m_openFailed = m_parts.openStored(m_list->currentHeader().value(QStringLiteral("djbh")).toString(), opened, sppd().loadError());
         m_opened = headerInput();
         setState(m_openFailed.isEmpty(), false);
     } else {
@@ -355,6 +352,15 @@ void StockTakeEntryForm::showHeader(const QVariantMap &h)
     m_lines.setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
 }
 
+void StockTakeEntryForm::readsStored(EntryParts::SavedDocument &saved, std::vector<StockTakeLine> &stored)
+{
+    saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
+    saved.show = [this, &stored](const QVariantMap &header) {
+        showHeader(header);
+        m_lines.reset(std::move(stored));
+    };
+}
+
 EntryParts::SavedDocument StockTakeEntryForm::savedState()
 {
     EntryParts::SavedDocument saved;
@@ -377,11 +383,7 @@ bool StockTakeEntryForm::showStored(const QString &djbh)
     std::vector<StockTakeLine> stored;
     EntryParts::SavedDocument saved = savedState();
     saved.key = [this](int row) { return m_lines.line(row).spbh; };
-    saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
-    saved.show = [this, &stored](const QVariantMap &header) {
-        showHeader(header);
-        m_lines.reset(std::move(stored));
-    };
+    readsStored(saved, stored);
     return m_parts.showSaved(djbh, m_view, m_lines, saved);
 }
 
