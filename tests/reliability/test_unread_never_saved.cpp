@@ -889,6 +889,7 @@ private slots:
         makeCurrent(list, QStringLiteral("Dxsch002"));
         const QStringList told = dialogs.texts();
         const int lines = list.lineGrid()->rowCount();
+        docfx::shot(&list, QStringLiteral("unread lines ") + name);
         failure.remove();
         QCOMPARE(told, QStringList{t.loadError() + QLatin1Char('\n') + failure.cause()});
         QCOMPARE(lines, 0);
