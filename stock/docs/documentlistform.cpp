@@ -274,8 +274,7 @@ void DocumentListForm::showEvent(QShowEvent *e)
 
 void DocumentListForm::applyAvailability()
 {
-    // The rights first (an administrator's leave every button on), from every button that acts on
-    // the current row on.
+    // The row's actions on, then the rights decide (an administrator's leave every button on).
     for (int n : kRowActions)
         m_buttons[n]->setEnabled(true);
     if (m_gated)

@@ -962,6 +962,44 @@ private slots:
         }
     }
 
+    void deletedDocumentNotOpened_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("销售出货") << QStringLiteral("xsch");
+        QTest::newRow("商品盘点") << QStringLiteral("sppd");
+    }
+
+    // 修改 of a document that another session deleted after the list read it: said to be gone, the
+    // form not opened, and the row off the list.
+    void deletedDocumentNotOpened()
+    {
+        QFETCH(QString, code);
+        const DocumentType &t = DocumentTypes::get(code);
+        KV_FRESH_ACCOUNT_SET(a);
+        seedDocuments(a.db());
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = QList<bool>(8, true);
+        DocumentListForm list(t, *db);
+        activate(&list);
+        QCOMPARE(list.headerGrid()->rowCount(), 1);
+        const QString djbh = QStringLiteral("D") + code + QStringLiteral("001");
+        a.db().exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.lineTable()), {djbh});
+        a.db().exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+        const QStringList before = stored(a.db());
+        QString stayedOpen;
+        kvtest::duringModal([&] { QTest::mouseClick(list.button(3), Qt::LeftButton); }, [&](QDialog *d) {
+            stayedOpen = d->objectName();
+            QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+        });
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("此单据已经不存在!")});
+        QCOMPARE(stayedOpen, QString());
+        QCOMPARE(list.headerGrid()->rowCount(), 0);
+        QCOMPARE(m_escaped, QStringList());
+    }
+
 private:
     QStringList m_escaped;
 };
