@@ -1,7 +1,15 @@
 // Planner statistics never change what a read returns on the embedded engine: an account set whose
 // statistics were taken when it held a few rows (an administrator's ANALYZE long ago, or an archive
 // that carried them in) gives every read that joins on folded codes the same rows as the same set
-// without statistics. One fixture, one table of the product's reads.
+// without statistics, and the rows the fixture is known to hold. One fixture, one table of the
+// product's reads.
+//
+// The SQLite releases that fill a join's Bloom filter wrongly on an expression index (the account set
+// turns the filter off on them) lose rows here only in the two partner pickers, as the query plans
+// show: the planner builds a Bloom filter only for an inner join's loop that WHERE terms of its own
+// cull, and theirs is the one such loop reached through a folded code. Every other read meets a
+// folded-code index only on the right side of a LEFT JOIN, whose WHERE terms are tested after the
+// join, or joins headers to lines by their plain djbh column, which that fault does not touch.
 #include "analysis/analysisquery.h"
 #include "schema/archive.h"
 #include "shell/session.h"
@@ -14,6 +22,7 @@
 #include "testdb.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <QtTest>
 #include <functional>
 
@@ -24,6 +33,25 @@ namespace {
 QString code(int n) { return QStringLiteral("G%1").arg(n, 3, 10, QLatin1Char('0')); }
 
 QDateTime day(int d) { return QDateTime(QDate(2025, 3, d), QTime(9, 0)); }
+
+// The fixture's rules, which the counts of the reads follow. Goods 1 and 2 come first; 3 to 100 later,
+// the drinks the reads search (饮料61 to 饮料100) among them.
+constexpr int kFirstDrink = 61, kLastDrink = 100;
+bool stocked(int n) { return n >= 3 && n % 2 == 1; }  // stock n in each of kStockedIn
+bool lowerLimit(int n) { return n % 3 != 0; }         // a lower limit of 50
+bool upperLimit(int n) { return n % 5 == 0; }         // an upper limit of 5
+const QStringList kStockedIn{QStringLiteral("CK01"), QStringLiteral("CK02")};
+// The goods DW01 has customer and supplier links to: three drinks and a screw.
+const QList<int> kLinked{61, 71, 81, 1};
+
+// How many drinks `which` holds for (all of them without it).
+int drinks(const std::function<bool(int)> &which = nullptr)
+{
+    int count = 0;
+    for (int n = kFirstDrink; n <= kLastDrink; ++n)
+        count += !which || which(n) ? 1 : 0;
+    return count;
+}
 
 void goods(Database &db, int n, const QString &name, double lower = 0, double upper = 0)
 {
@@ -82,21 +110,22 @@ void fewGoods(Database &db)
 void mostGoods(Database &db)
 {
     Transaction t(db);
-    for (int n = 3; n <= 60; ++n)
+    for (int n = 3; n < kFirstDrink; ++n)
         goods(db, n, QStringLiteral("螺钉%1").arg(n));
     QList<int> drinks;
-    for (int n = 61; n <= 100; ++n) {
-        goods(db, n, QStringLiteral("饮料%1").arg(n), n % 3 ? 50 : 0, n % 5 ? 0 : 5);
+    for (int n = kFirstDrink; n <= kLastDrink; ++n) {
+        goods(db, n, QStringLiteral("饮料%1").arg(n), lowerLimit(n) ? 50 : 0, upperLimit(n) ? 5 : 0);
         drinks << n;
     }
-    // 客户--商品关联 and 供应商--商品关联 of DW01: three drinks and a screw.
-    for (int n : {61, 71, 81, 1}) {
+    // 客户--商品关联 and 供应商--商品关联 of DW01.
+    for (int n : kLinked) {
         db.exec("INSERT INTO sp_sp_khb (spbh, khbh, jydw, spdj, khlh, bz) VALUES (?, 'DW01', '个', 4, ?, '')", {code(n), QStringLiteral("KL%1").arg(n)});
         db.exec("INSERT INTO sp_sp_gysb (spbh, gysbh, jydw, spdj, gyslh, bz) VALUES (?, 'DW01', '箱', 9, ?, '')", {code(n), QStringLiteral("SL%1").arg(n)});
     }
-    for (int n = 3; n <= 100; n += 2)
-        for (const char *w : {"CK01", "CK02"})
-            db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, 1)", {code(n), QString::fromLatin1(w), n});
+    for (int n = 3; n <= kLastDrink; ++n)
+        if (stocked(n))
+            for (const QString &w : kStockedIn)
+                db.exec("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, ?, 1)", {code(n), w, n});
     document(db, QStringLiteral("sprk"), QStringLiteral("L-sprk"), QStringLiteral("DW01"), QStringLiteral("N"), drinks);
     for (const char *type : {"xsch", "cgzh"})
         document(db, QString::fromLatin1(type), QStringLiteral("L-%1").arg(QLatin1String(type)), QStringLiteral("DW01"), QStringLiteral("Y"), drinks);
@@ -142,7 +171,14 @@ template <typename Q> Read reading(const std::function<Q(const SqlDialect &)> &b
 
 const QString kDrink = QStringLiteral("饮料");
 
-QList<QPair<const char *, Read>> reads()
+// A read and the rows the fixture holds for it.
+struct Reading {
+    const char *name;
+    Read read;
+    int rows;
+};
+
+QList<Reading> reads()
 {
     using namespace stockviews;
     const DocumentType &stockIn = DocumentTypes::get(QStringLiteral("sprk"));
@@ -170,34 +206,47 @@ QList<QPair<const char *, Read>> reads()
             return analysis::analysisStatement(s, c);
         };
     };
+    // A stocked drink holds at least 2 x 61 in all, never under its lower limit and always over its upper one.
+    const int linkedDrinks = int(std::count_if(kLinked.cbegin(), kLinked.cend(), [](int n) { return n >= kFirstDrink; }));
+    const int stockRows = drinks(stocked) * int(kStockedIn.size());
+    const int unstockedLow = drinks([](int n) { return !stocked(n) && lowerLimit(n); });
+    int stockedGoods = 0;
+    for (int n = 1; n <= kLastDrink; ++n)
+        stockedGoods += stocked(n) ? 1 : 0;
     return {
-        {"customer picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::customer(), QStringLiteral("DW01"), byName, 0); })},
-        {"supplier picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::supplier(), QStringLiteral("DW01"), byName, 0); })},
-        {"stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::stockRowsFind(d, picked); })},
-        {"low-stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::lowStock(d, picked, 0); })},
-        {"stock on hand", reading<SqlText>([=](const SqlDialect &d) { return wholeStockQuery(d, 0, viewed); })},
-        {"stock per warehouse", reading<SqlText>([=](const SqlDialect &d) { return warehouseStockQuery(d, 0, viewed); })},
-        {"stock below its limit", reading<SqlText>([=](const SqlDialect &d) { return lowStockQuery(d, 0, viewed); })},
-        {"stock above its limit", reading<SqlText>([=](const SqlDialect &d) { return highStockQuery(d, 0, viewed); })},
-        {"stock balance sheet", reading<SqlText>([=](const SqlDialect &d) { return balanceQuery(d, balance); })},
-        {"document list", [&stockIn](Database &db) { return rowsOf(db, DocumentQuery::allSql(stockIn), {}); }},
+        {"customer picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::customer(), QStringLiteral("DW01"), byName, 0); }), linkedDrinks},
+        {"supplier picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::partnerGoods(d, PartnerSide::supplier(), QStringLiteral("DW01"), byName, 0); }), linkedDrinks},
+        {"stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::stockRowsFind(d, picked); }), stockRows},
+        {"low-stock picker", reading<PickerSql>([=](const SqlDialect &d) { return LinePickerQueries::lowStock(d, picked, 0); }), unstockedLow},
+        {"stock on hand", reading<SqlText>([=](const SqlDialect &d) { return wholeStockQuery(d, 0, viewed); }), drinks(stocked)},
+        {"stock per warehouse", reading<SqlText>([=](const SqlDialect &d) { return warehouseStockQuery(d, 0, viewed); }), stockRows},
+        {"stock below its limit", reading<SqlText>([=](const SqlDialect &d) { return lowStockQuery(d, 0, viewed); }), unstockedLow},
+        {"stock above its limit", reading<SqlText>([=](const SqlDialect &d) { return highStockQuery(d, 0, viewed); }),
+         drinks([](int n) { return stocked(n) && upperLimit(n); })},
+        // Every drink is on the late stock-in.
+        {"stock balance sheet", reading<SqlText>([=](const SqlDialect &d) { return balanceQuery(d, balance); }), drinks()},
+        // The early and the late stock-in; DW01's is the late one.
+        {"document list", [&stockIn](Database &db) { return rowsOf(db, DocumentQuery::allSql(stockIn), {}); }, 2},
         {"document query", reading<DocumentQueryText>([=, &stockIn](const SqlDialect &d) {
              DocumentCriteria c = documents;
              c.dialect = &d;
              return DocumentQuery::build(stockIn, d, c);
-         })},
-        {"stock-in summary report", reading<ReportSql>([=, &stockIn](const SqlDialect &d) { return ReportQueries::summary(stockIn, d, reported); })},
+         }), 1},
+        {"stock-in summary report", reading<ReportSql>([=, &stockIn](const SqlDialect &d) { return ReportQueries::summary(stockIn, d, reported); }), drinks()},
+        // The whole month: the late shipment's drinks and the early one's two screws.
         {"shipment monthly report", reading<ReportSql>([=, &shipment](const SqlDialect &d) {
              return ReportQueries::monthly(shipment, d, QDate(2025, 3, 1), QString(), QString());
-         })},
-        {"goods sales summary", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesSummary))},
-        {"goods sales detail", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesDetail))},
-        {"purchase prices", reading<analysis::AnalysisSql>(analysis(analysis::Statement::PurchasePrices))},
-        // Posting joins the stock-in's lines to the stock rows: the stock afterwards.
+         }), drinks() + 2},
+        {"goods sales summary", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesSummary)), drinks()},
+        {"goods sales detail", reading<analysis::AnalysisSql>(analysis(analysis::Statement::GoodsSalesDetail)), drinks()},
+        {"purchase prices", reading<analysis::AnalysisSql>(analysis(analysis::Statement::PurchasePrices)), drinks()},
+        // Posting joins the stock-in's lines to the stock rows: the stock afterwards, after the audit's
+        // empty refusal. Goods 1 and 2 in ten warehouses, the stocked goods in two, and a row in CK01
+        // for each drink the stock-in brings there first.
         {"posting", [&stockIn](Database &db) {
              const QString refused = posting::StatusOperations(db, stockIn).apply(posting::Op::Audit, QStringLiteral("L-sprk"));
              return QStringList{refused} + rowsOf(db, QStringLiteral("SELECT spbh, ckbh, kcsl, qcsl FROM sp_spkcb ORDER BY spbh, ckbh"), {});
-         }},
+         }, 1 + 2 * 10 + stockedGoods * int(kStockedIn.size()) + drinks([](int n) { return !stocked(n); })},
     };
 }
 
@@ -220,21 +269,22 @@ private slots:
         QTest::addColumn<bool>("restored");
         const auto all = reads();
         for (int i = 0; i < all.size(); ++i) {
-            QTest::addRow("%s, analyzed early", all[i].first) << i << false;
-            QTest::addRow("%s, restored", all[i].first) << i << true;
+            QTest::addRow("%s, analyzed early", all[i].name) << i << false;
+            QTest::addRow("%s, restored", all[i].name) << i << true;
         }
     }
     void sameRows()
     {
         QFETCH(int, read);
         QFETCH(bool, restored);
-        const Read r = reads().at(read).second;
+        const Reading c = reads().at(read);
+        const Read r = c.read;
 
         KV_FRESH_ACCOUNT_SET(plain);
         fill(plain.db(), false);
         QCOMPARE(statisticsRows(plain.db()), 0);
         const QStringList expected = r(plain.db());
-        QVERIFY(!expected.isEmpty());
+        QCOMPARE(expected.size(), c.rows);
 
         KV_FRESH_ACCOUNT_SET(stale);
         fill(stale.db(), true);
