@@ -566,29 +566,58 @@ void DocumentEntryForm::newDocument()
     m_required.clear();
     paintLabels();
     CallerCode.PriceSource = m_type.defaultPriceSource;
-    // A failure ends the step silently, with what was read so far.
+    // The save requires what the settings tick: a document started without all of them read would
+    // be saved without its required fields, so the form closes, as an opening that fails does.
     try {
         readSettings(true);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        closeUnread(dbFailureText(kOpenFailed, e));
+        return;
     }
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
+}
+
+void DocumentEntryForm::closeUnread(const QString &told)
+{
+    m_listsFailed.clear();  // one message: this failure is the form's
+    closeFailedOpening(this, told);
+}
+
+void DocumentEntryForm::readsStored(EntryParts::SavedDocument &saved, QList<QVariantMap> &stored)
+{
+    saved.readLines = [this, &stored](const QString &number) { stored = rowMaps(DocumentListService(m_db, m_type).lines(number)); };
+    saved.show = [this, &stored](const QVariantMap &header) {
+        showHeader(header);
+        m_lines->load(stored);
+    };
 }
 
 bool DocumentEntryForm::loadDocument()
 {
     // 保存 writes the header as the form holds it: a document the form could not read whole is
     // closed, never saved. 保存 stays off until the loading is through.
+    QList<QVariantMap> stored;
+    EntryParts::SavedDocument opened;
+    readsStored(opened, stored);
+    opened.gone = [this](const QString &djbh) {
+        if (m_list)
+            m_list->documentGone(djbh);
+    };
+    QString failed;
     try {
-        showHeader(m_list ? m_list->currentHeader() : QVariantMap());
-        m_lines->load(m_list ? m_list->currentLines() : QList<QVariantMap>());
-        m_required.clear();
-        paintLabels();
-        CallerCode.PriceSource = m_type.defaultPriceSource;
-        readSettings(false);
+        failed = m_parts.openStored(m_list ? m_list->currentHeader().value(QStringLiteral("djbh")).toString() : QString(), opened, kOpenFailed);
+        if (failed.isEmpty()) {
+            m_required.clear();
+            paintLabels();
+            CallerCode.PriceSource = m_type.defaultPriceSource;
+            readSettings(false);
+        }
     } catch (const DbError &e) {
-        m_listsFailed.clear();  // one message: this failure is the opening's
-        closeFailedOpening(this, dbFailureText(kOpenFailed, e));
+        failed = dbFailureText(kOpenFailed, e);
+    }
+    if (!failed.isEmpty()) {
+        closeUnread(failed);
         return false;
     }
     setEditing(true);
@@ -664,11 +693,7 @@ bool DocumentEntryForm::showStored(const QString &djbh, const QList<qint64> &add
         const qint64 id = m_lines->lineId(row) ? m_lines->lineId(row) : k >= 0 && k < addedIds.size() ? addedIds.at(k) : 0;
         return id ? QString::number(id) : QString();
     };
-    saved.readLines = [this, &stored](const QString &number) { stored = rowMaps(DocumentListService(m_db, m_type).lines(number)); };
-    saved.show = [this, &stored](const QVariantMap &header) {
-        showHeader(header);
-        m_lines->load(stored);
-    };
+    readsStored(saved, stored);
     return m_parts.showSaved(djbh, m_view, *m_lines, saved);
 }
 

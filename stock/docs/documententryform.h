@@ -113,6 +113,11 @@ private:
     bool showStored(const QString &djbh, const QList<qint64> &addedIds);
     // The saved form's state (`addedIds` given to its added lines) and its document forgotten.
     EntryParts::SavedDocument savedState(const QList<qint64> &addedIds);
+    // `saved` reads the stored lines into `stored` and shows them with the stored header.
+    void readsStored(EntryParts::SavedDocument &saved, QList<QVariantMap> &stored);
+    // A read the form cannot go on without failed: `told` (the form's message and the cause), and
+    // the form closes.
+    void closeUnread(const QString &told);
     // Throws DbError, what was read so far applied.
     void readSettings(bool applyDefaults);
     void paintLabels();

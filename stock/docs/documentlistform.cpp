@@ -43,6 +43,9 @@ template <typename Fill> void fillHeaders(ListGrid *headers, Fill fill)
 
 using pickerui::column;
 
+// 修改, 删除, 审核, 反审 and 作废: what acts on the current row.
+constexpr int kRowActions[] = {3, 4, 6, 7, 8};
+
 QHash<QString, DocumentFormFactories> &factories()
 {
     static QHash<QString, DocumentFormFactories> f;
@@ -265,25 +268,40 @@ void DocumentListForm::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     if (!m_gated) {
         m_gated = true;
-        m_gating->apply();
-        applyStatusAvailability();
+        applyAvailability();
     }
 }
 
-void DocumentListForm::applyStatusAvailability()
+void DocumentListForm::applyAvailability()
 {
+    // The rights first (an administrator's leave every button on), from every button that acts on
+    // the current row on.
+    for (int n : kRowActions)
+        m_buttons[n]->setEnabled(true);
+    if (m_gated)
+        m_gating->apply();
     // Without a status service (a stock type before its posting is registered) nothing can post.
     if (!m_status)
         for (int n : {6, 7, 8})
             m_buttons[n]->setEnabled(false);
+    // A row whose lines could not be read is what the list showed before, not what is stored.
+    if (m_rowUnread)
+        for (int n : kRowActions)
+            m_buttons[n]->setEnabled(false);
+}
+
+void DocumentListForm::setRowRead(bool read)
+{
+    if (m_rowUnread != read)
+        return;
+    m_rowUnread = !read;
+    applyAvailability();
 }
 
 void DocumentListForm::setStatusService(std::unique_ptr<DocumentStatusService> s)
 {
     m_status = std::move(s);
-    if (m_status && m_gated)
-        m_gating->apply();
-    applyStatusAvailability();
+    applyAvailability();
 }
 
 bool DocumentListForm::eventFilter(QObject *watched, QEvent *event)
@@ -321,6 +339,7 @@ template <typename Read> bool DocumentListForm::loadHeaders(Read read, const QSt
         // and no second read of the lines adds a message of its own.
         m_headers->setRows(RowSet());
         m_lines->setRows(RowSet());
+        setRowRead(true);
         showDbFailure(failed, e, this);
         return false;
     }
@@ -332,15 +351,20 @@ void DocumentListForm::reloadLines()
 {
     if (m_headers->currentRow() < 0) {
         m_lines->setRows(RowSet());
+        setRowRead(true);
         return;
     }
     const QString djbh = m_headers->currentValue(QStringLiteral("djbh")).toString();
     try {
         m_lines->setRows(m_service.lines(djbh));
     } catch (const DbError &e) {
+        // Off before the message: nothing acts on the row until a read of it succeeds.
         m_lines->setRows(RowSet());
+        setRowRead(false);
         showDbFailure(m_type.loadError(), e, this);
+        return;
     }
+    setRowRead(true);
 }
 
 bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)

@@ -88,7 +88,10 @@ private:
     // leaves both grids empty and says so once (`failed`, then the cause); false then.
     template <typename Read> bool loadHeaders(Read read, const QString &failed);
     void removeRow(int row);  // a header row gone, the one shown after it current
-    void applyStatusAvailability();
+    // The buttons as the rights, the status service and the current row's read allow.
+    void applyAvailability();
+    // Whether the current row's lines were read (or there is no row); the row's actions follow.
+    void setRowRead(bool read);
     void openModal(const std::function<QDialog *(DocumentListForm &)> &factory);
 
     const DocumentType &m_type;
@@ -104,6 +107,7 @@ private:
     QAction *m_printAction, *m_designAction;
     std::unique_ptr<RightsGating> m_gating;
     bool m_gated = false;
+    bool m_rowUnread = false;
 };
 
 // The header and line columns of a type's list grids.

@@ -371,11 +371,10 @@ bool EntryParts::showSaved(const QString &djbh, QTableView *grid, LineSet &lines
     showInfo(QStringLiteral("数据保存成功!"), &m_form);
     bool shown = false, gone = false;
     try {
-        const RowSet header = DocumentListService(m_db, m_type).header(djbh);
-        gone = header.size() == 0;
-        if (header.size() == 1) {
-            saved.readLines(djbh);
-            saved.show(rowMap(header, 0));
+        const QVariantMap header = readStored(djbh, saved);
+        gone = header.isEmpty();
+        if (!gone) {
+            saved.show(header);
             shown = true;
         }
     } catch (const DbError &) {
@@ -415,6 +414,32 @@ void EntryParts::forgetNumber(const SavedDocument &saved)
     number->clear();
     if (saved.gone)
         saved.gone(djbh);
+}
+
+QVariantMap EntryParts::readStored(const QString &djbh, const SavedDocument &saved)
+{
+    const RowSet header = DocumentListService(m_db, m_type).header(djbh);
+    if (header.size() != 1)
+        return {};
+    saved.readLines(djbh);
+    return rowMap(header, 0);
+}
+
+QString EntryParts::openStored(const QString &djbh, const SavedDocument &saved, const QString &failed)
+{
+    QVariantMap header;
+    try {
+        header = readStored(djbh, saved);
+    } catch (const DbError &e) {
+        return dbFailureText(failed, e);
+    }
+    if (header.isEmpty()) {
+        if (saved.gone)
+            saved.gone(djbh);
+        return kDocumentGone;
+    }
+    saved.show(header);
+    return {};
 }
 
 void EntryParts::showGone(const SavedDocument &saved)

@@ -130,6 +130,12 @@ public:
     // reload that finds it gone (`lock`ed, no number, no lines, 打印 off), and said. Only `lock` and
     // `gone` of `saved` are used.
     void showGone(const SavedDocument &saved);
+    // A modify form's opening: the document as stored, read here and never taken from a list's grids
+    // (they hold what the list read before), shown by `show`. "" when shown; otherwise what the form
+    // tells as it closes: `failed` and the cause, or that another session deleted the document (`gone`
+    // then takes it off the list). Only `readLines`, `show` and `gone` of `saved` are used; a read
+    // that `show` itself makes throws DbError.
+    QString openStored(const QString &djbh, const SavedDocument &saved, const QString &failed);
 
 private:
     static int currentRow(QTableView *grid);
@@ -138,6 +144,9 @@ private:
                           const std::function<void(const QSqlRecord &goods, QLineEdit *select, bool byBarcode)> &append);
     // The number leaves the form, then `gone` runs with it.
     void forgetNumber(const SavedDocument &saved);
+    // The stored header (empty when the document is no longer stored), its lines read by `readLines`
+    // first; throws DbError.
+    QVariantMap readStored(const QString &djbh, const SavedDocument &saved);
 
     QDialog &m_form;
     Database &m_db;

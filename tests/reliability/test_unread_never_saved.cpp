@@ -2,7 +2,11 @@
 // rights cannot be read: its own message with the cause, the rights tree showing nothing and 修改 off
 // until a read succeeds. A document list's 设置 and 修改 (the stock-take's too) opened while a read of
 // their opening fails: the form's message with the cause, and the form closed. The stock-take's
-// 盘仓库 whose stock cannot be read: no count, and 保存 off. Each is driven through
+// 盘仓库 whose stock cannot be read: no count, and 保存 off. An add form whose settings cannot be
+// read when it opens, at 开新单 or at 盘仓库 tells it and saves nothing without what they require,
+// closed or with 保存 off. A list's row whose lines cannot be read: 修改, 删除, 审核, 反审 and 作废
+// off until they are. The modify form opens the document as stored, whatever the list's grids show.
+// Each is driven through
 // the real form under the event loop, the read failing at the row it reads, the connection closed
 // and, on PostgreSQL, the session ended; then the failure is removed, what a clerk would press next
 // (修改 and 保存, 确定) is pressed, and what is stored is compared with what was stored before.
@@ -15,13 +19,17 @@
 #include "shell/session.h"
 #include "stock/adjust/stocktake/stocktakeentry.h"
 #include "stock/adjust/stocktake/stocktakeforms.h"
+#include "stock/docs/documententryform.h"
 #include "stock/docs/documentlistform.h"
+#include "stock/posting/statusadapter.h"
 #include "stock/docs/stockdocforms.h"
 #include "docfixture.h"
 #include "modaldialog.h"
 #include "testdb.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
@@ -121,8 +129,8 @@ private:
 QStringList stored(Database &db)
 {
     QStringList out;
-    for (const char *table : {"sp_czyb", "sp_jsqxb", "sp_kdszb", "sp_wldw_lxrb", "sp_spckb", "sp_spckjlb", "sp_xschb",
-                              "sp_xschjlb", "sp_sppdb", "sp_sppdjlb", "sp_spkcb"}) {
+    for (const char *table : {"sp_czyb", "sp_jsqxb", "sp_kdszb", "sp_wldw_lxrb", "sp_sprkb", "sp_sprkjlb", "sp_spckb", "sp_spckjlb",
+                              "sp_xschb", "sp_xschjlb", "sp_sppdb", "sp_sppdjlb", "sp_spkcb"}) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
         while (q.next()) {
             QStringList values{QLatin1String(table)};
@@ -226,38 +234,43 @@ int shownNodes(const QTreeWidget *tree)
 
 // ---- a document list's 设置 and 修改 ----
 
-// 商品出库, 销售出货 and 商品盘点: one unaudited document each, its partner's contact stored, and
-// every entry setting of the type stored ticked with a default.
+// An unaudited 商品出库 or 销售出货, its partner's contact stored: SP01 3 at 2.5 and SP02 4 at 2.
+void seedDocument(Database &db, const char *code, const QString &djbh)
+{
+    const QDateTime now = db.serverNow();
+    const qint64 contact = db.scalar(QStringLiteral("SELECT id FROM sp_wldw_lxrb WHERE wldwbh = 'DW01'")).toLongLong();
+    const DocumentType &t = DocumentTypes::get(QLatin1String(code));
+    QStringList columns{QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("jbrbh"),
+                        QStringLiteral("jbrxm"), QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"),
+                        QStringLiteral("lxr_bh"), QStringLiteral("lxr_xm"), QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh"),
+                        QStringLiteral("bz"), QStringLiteral("ze")};
+    QVariantList values{djbh, now, now, QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("DW01"), QStringLiteral("甲公司"),
+                        QStringLiteral("北京路1号"), QString::number(contact), QStringLiteral("王五"), QStringLiteral("采购部"),
+                        QStringLiteral("139"), QStringLiteral("原备注"), 0};
+    const QSqlRecord header = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(t.headerTable())).record();
+    const QList<QPair<QString, QString>> more{{QStringLiteral("ckbh"), QStringLiteral("CK01")},
+                                              {QStringLiteral("ckmc"), QStringLiteral("一号仓")},
+                                              {QStringLiteral("cklb"), QStringLiteral("销售出库")}};
+    for (const auto &[column, value] : more)
+        if (header.contains(column)) {
+            columns << column;
+            values << value;
+        }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(t.headerTable(), columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+            values);
+    const double ze = docfx::insertLines(db, t.lineTable(), djbh, {{"SP01", "个", 3, 2.5}, {"SP02", "个", 4, 2}});
+    db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(t.headerTable()), {ze, djbh});
+}
+
+// 商品出库, 销售出货 and 商品盘点: one unaudited document each, and every entry setting of the type
+// stored ticked with a default.
 void seedDocuments(Database &db)
 {
     docfx::seed(db);
     const QDateTime now = db.serverNow();
-    const qint64 contact = db.scalar(QStringLiteral("SELECT id FROM sp_wldw_lxrb WHERE wldwbh = 'DW01'")).toLongLong();
-    for (const char *code : {"spck", "xsch"}) {
-        const DocumentType &t = DocumentTypes::get(QLatin1String(code));
-        const QString djbh = QStringLiteral("D%1001").arg(QLatin1String(code));
-        QStringList columns{QStringLiteral("djbh"), QStringLiteral("kdrq"), QStringLiteral("czrq"), QStringLiteral("jbrbh"),
-                            QStringLiteral("jbrxm"), QStringLiteral("wldwbh"), QStringLiteral("wldwmc"), QStringLiteral("dz"),
-                            QStringLiteral("lxr_bh"), QStringLiteral("lxr_xm"), QStringLiteral("lxr_bm"), QStringLiteral("lxr_lxdh"),
-                            QStringLiteral("bz"), QStringLiteral("ze")};
-        QVariantList values{djbh, now, now, QStringLiteral("RY01"), QStringLiteral("张三"), QStringLiteral("DW01"), QStringLiteral("甲公司"),
-                            QStringLiteral("北京路1号"), QString::number(contact), QStringLiteral("王五"), QStringLiteral("采购部"),
-                            QStringLiteral("139"), QStringLiteral("原备注"), 0};
-        const QSqlRecord header = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(t.headerTable())).record();
-        const QList<QPair<QString, QString>> more{{QStringLiteral("ckbh"), QStringLiteral("CK01")},
-                                                  {QStringLiteral("ckmc"), QStringLiteral("一号仓")},
-                                                  {QStringLiteral("cklb"), QStringLiteral("销售出库")}};
-        for (const auto &[column, value] : more)
-            if (header.contains(column)) {
-                columns << column;
-                values << value;
-            }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(t.headerTable(), columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                values);
-        const double ze = docfx::insertLines(db, t.lineTable(), djbh, {{"SP01", "个", 3, 2.5}, {"SP02", "个", 4, 2}});
-        db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(t.headerTable()), {ze, djbh});
-    }
+    for (const char *code : {"spck", "xsch"})
+        seedDocument(db, code, QStringLiteral("D") + QLatin1String(code) + QStringLiteral("001"));
     db.exec(QStringLiteral("INSERT INTO sp_sppdb (djbh, kdrq, czrq, jbrbh, jbrxm, ckbh, ckmc, bz, ze) "
                            "VALUES ('Dsppd001', ?, ?, 'RY01', '张三', 'CK01', '一号仓', '月末盘点', 30)"),
             {now, now});
@@ -302,6 +315,16 @@ const QHash<QString, Opening> &openings()
          {QStringLiteral("sppd"), 3, {QStringLiteral("sp_sppdjlb"), QStringLiteral("djbh"), QStringLiteral("Dsppd001")},
           QStringLiteral("加载商品盘点记录时出现错误!"), QStringLiteral("SpeedButton2"), true}},
         {QStringLiteral("商品盘点 修改, settings"), {QStringLiteral("sppd"), 3, setting("sppd"), kOpenFailed, QStringLiteral("SpeedButton2"), false}},
+        // The modify form reads the document it opens, not the list's grids.
+        {QStringLiteral("销售出货 修改, header"),
+         {QStringLiteral("xsch"), 3, {QStringLiteral("sp_xschb"), QStringLiteral("djbh"), QStringLiteral("Dxsch001")}, kOpenFailed,
+          QStringLiteral("SpeedButton2"), false}},
+        {QStringLiteral("销售出货 修改, lines"),
+         {QStringLiteral("xsch"), 3, {QStringLiteral("sp_xschjlb"), QStringLiteral("djbh"), QStringLiteral("Dxsch001")}, kOpenFailed,
+          QStringLiteral("SpeedButton2"), false}},
+        {QStringLiteral("商品盘点 修改, header"),
+         {QStringLiteral("sppd"), 3, {QStringLiteral("sp_sppdb"), QStringLiteral("djbh"), QStringLiteral("Dsppd001")},
+          QStringLiteral("加载商品盘点记录时出现错误!"), QStringLiteral("SpeedButton2"), false}},
     };
     return all;
 }
@@ -318,6 +341,210 @@ void addFaults(const QStringList &names, const std::function<bool(const QString 
                 QTest::addRow("%s, %s", qPrintable(name), how) << name << int(fault);
 }
 
+// ---- an entry form whose settings cannot be read ----
+
+const QString kNoHandler = QStringLiteral("经办人编号不能为空!");
+const QString kSaved = QStringLiteral("数据保存成功!");
+
+// Goods, warehouses, staff and partners, the stock of 一号仓, and every entry setting of 商品入库 and
+// 商品盘点 stored ticked required, with no default.
+void seedRequired(Database &db)
+{
+    docfx::seed(db);
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP01', 'CK01', 10, 0), ('SP02', 'CK01', 4, 0)"));
+    for (const char *code : {"sprk", "sppd"}) {
+        const DocumentType &t = DocumentTypes::get(QLatin1String(code));
+        for (const SettingsWord &w : t.settingsWords)
+            db.exec(QStringLiteral("INSERT INTO sp_kdszb (gjz, mc, bt, sz) VALUES (?, ?, 'Y', ?)"),
+                    {t.settingsKey(w.word), t.settingsCaption(w.word), w.word == QLatin1String("dj") ? t.defaultPriceSource : QString()});
+    }
+}
+
+// The step of an add form that reads the settings, under the failure.
+enum class Step {
+    Opening,      // 添加
+    NewDocument,  // 开新单 after a whole document was saved
+    Count,        // the stock-take's 盘仓库
+};
+
+struct SettingsRead {
+    QString code;
+    Step step;
+    QString failed;  // what the form says first
+};
+
+const QHash<QString, SettingsRead> &settingsReads()
+{
+    static const QHash<QString, SettingsRead> all{
+        {QStringLiteral("商品入库 添加"), {QStringLiteral("sprk"), Step::Opening, kOpenFailed}},
+        {QStringLiteral("商品入库 开新单"), {QStringLiteral("sprk"), Step::NewDocument, kOpenFailed}},
+        {QStringLiteral("商品盘点 添加"), {QStringLiteral("sppd"), Step::Opening, kOpenFailed}},
+        {QStringLiteral("商品盘点 盘仓库"), {QStringLiteral("sppd"), Step::Count, QStringLiteral("加载商品库存信息时出现错误!")}},
+    };
+    return all;
+}
+
+QToolButton *toolButton(QWidget *form, const char *name) { return form->findChild<QToolButton *>(QLatin1String(name)); }
+
+// The stock-in as a clerk types it: the warehouse, the type and SP01 3; with `whole` also the
+// handler, the partner and its contact.
+void typeStockIn(DocumentEntryForm &f, bool whole)
+{
+    f.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentText(QStringLiteral("一号仓"));
+    f.findChild<QComboBox *>(QStringLiteral("ComboBox2"))->setCurrentText(QStringLiteral("采购入库"));
+    if (whole) {
+        f.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("RY01"));
+        f.handlerExit();
+        f.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("DW01"));
+        f.partnerCodeExit();
+        f.findChild<QComboBox *>(QStringLiteral("ComboBox51"))->setCurrentIndex(0);
+    }
+    f.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("SP01"));
+    f.addLine();
+    QCOMPARE(f.lines().size(), 1);
+    QVERIFY(f.lineModel()->setData(f.lineModel()->index(0, f.lineModel()->columnOf(QStringLiteral("sl"))), QStringLiteral("3"), Qt::EditRole));
+}
+
+// ---- a document list's row whose lines cannot be read ----
+
+// 修改, 删除, 审核, 反审 and 作废.
+const QList<int> kRowActions{3, 4, 6, 7, 8};
+
+QList<bool> rowActionsOn(DocumentListForm &list)
+{
+    QList<bool> on;
+    for (int n : kRowActions)
+        on << list.button(n)->isEnabled();
+    return on;
+}
+
+void makeCurrent(DocumentListForm &list, const QString &djbh)
+{
+    const RowSet &rows = list.headerGrid()->rowsRef();
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows.value(r, QStringLiteral("djbh")).toString() == djbh) {
+            list.headerGrid()->setCurrentRow(r);
+            QCOMPARE(list.headerGrid()->currentValue(QStringLiteral("djbh")).toString(), djbh);
+            return;
+        }
+    QStringList all;
+    for (int r = 0; r < rows.size(); ++r)
+        all << rows.value(r, QStringLiteral("djbh")).toString();
+    QFAIL(qPrintable(djbh + QLatin1Char(' ') + all.join(QLatin1Char(','))));
+}
+
+// ---- the modify form reads what is stored ----
+
+// How the list's grids differ from what is stored when 修改 opens.
+enum class Grid {
+    Emptied,  // the line grid emptied, as a failed read of the row leaves it
+    Stale,    // another session changed the document after the list read it
+};
+
+struct StoredModify {
+    QString code;
+    Grid grid;
+    QString remarkBox, quantity;  // the form's remark box and a line's quantity field
+    QStringList lineColumns;      // what a stored line is compared by
+};
+
+const QHash<QString, StoredModify> &storedModifies()
+{
+    const QStringList trade{QStringLiteral("spbh"), QStringLiteral("spdwmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je")};
+    const QStringList count{QStringLiteral("spbh"), QStringLiteral("kcsl"), QStringLiteral("pdsl"), QStringLiteral("sysl"),
+                            QStringLiteral("dj"), QStringLiteral("pdje"), QStringLiteral("syje")};
+    static const QHash<QString, StoredModify> all{
+        {QStringLiteral("销售出货, line grid emptied"), {QStringLiteral("xsch"), Grid::Emptied, QStringLiteral("Edit10"), QStringLiteral("sl"), trade}},
+        {QStringLiteral("销售出货, list stale"), {QStringLiteral("xsch"), Grid::Stale, QStringLiteral("Edit10"), QStringLiteral("sl"), trade}},
+        {QStringLiteral("商品盘点, list stale"), {QStringLiteral("sppd"), Grid::Stale, QStringLiteral("Edit8"), QStringLiteral("pdsl"), count}},
+    };
+    return all;
+}
+
+// Another operator's change: a new remark and, for a shipment, SP02's quantity 6 (the total with it).
+void changeElsewhere(Database &db, const QString &code)
+{
+    const DocumentType &t = DocumentTypes::get(code);
+    const QString djbh = QStringLiteral("D") + code + QStringLiteral("001");
+    db.exec(QStringLiteral("UPDATE %1 SET bz = '别人改的备注' WHERE djbh = ?").arg(t.headerTable()), {djbh});
+    if (t.lineLayout == LineLayout::StockTake)
+        return;
+    db.exec(QStringLiteral("UPDATE %1 SET sl = 6, je = 12 WHERE djbh = ? AND spbh = 'SP02'").arg(t.lineTable()), {djbh});
+    db.exec(QStringLiteral("UPDATE %1 SET ze = 19.5 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+}
+
+// The document as stored: its remark and total, then each line by `columns`, in their order.
+QStringList storedDocument(Database &db, const QString &code, const QStringList &columns)
+{
+    const DocumentType &t = DocumentTypes::get(code);
+    const QString djbh = QStringLiteral("D") + code + QStringLiteral("001");
+    QSqlQuery h = db.exec(QStringLiteral("SELECT bz, ze FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh});
+    QStringList out;
+    while (h.next())
+        out << h.value(0).toString() + QLatin1Char('|') + QString::number(h.value(1).toDouble());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE djbh = ? ORDER BY id").arg(columns.join(QStringLiteral(", ")), t.lineTable()), {djbh});
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << (i == 0 || columns.at(i) == QLatin1String("spdwmc") ? q.value(i).toString() : QString::number(q.value(i).toDouble()));
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// What a modify form shows of the document: its remark, then each line's goods and quantity.
+QStringList shownDocument(QDialog *d, const StoredModify &c)
+{
+    EntryGridModel *m = nullptr;
+    if (auto *f = qobject_cast<DocumentEntryForm *>(d))
+        m = f->lineModel();
+    else if (auto *f = qobject_cast<StockTakeEntryForm *>(d))
+        m = f->lineModel();
+    QStringList out{d->findChild<QLineEdit *>(c.remarkBox)->text()};
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        out << m->index(r, m->columnOf(QStringLiteral("spbh"))).data(Qt::EditRole).toString() + QLatin1Char('|')
+                   + QString::number(m->index(r, m->columnOf(c.quantity)).data(Qt::EditRole).toDouble());
+    return out;
+}
+
+// The same fields as stored.
+QStringList storedShown(Database &db, const StoredModify &c)
+{
+    const DocumentType &t = DocumentTypes::get(c.code);
+    const QString djbh = QStringLiteral("D") + c.code + QStringLiteral("001");
+    QStringList out{db.scalar(QStringLiteral("SELECT bz FROM %1 WHERE djbh = ?").arg(t.headerTable()), {djbh}).toString()};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT spbh, %1 FROM %2 WHERE djbh = ? ORDER BY id").arg(c.quantity, t.lineTable()), {djbh});
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('|') + QString::number(q.value(1).toDouble());
+    return out;
+}
+
+// What the clerk types into the modify form: a remark, and SP01's quantity 5 (its line typed anew
+// where the form shows none); then 保存.
+void typeModify(QDialog *d, const StoredModify &c)
+{
+    d->findChild<QLineEdit *>(c.remarkBox)->setText(QStringLiteral("改过的备注"));
+    EntryGridModel *m = nullptr;
+    auto *entry = qobject_cast<DocumentEntryForm *>(d);
+    auto *count = qobject_cast<StockTakeEntryForm *>(d);
+    m = entry ? static_cast<EntryGridModel *>(entry->lineModel()) : count ? count->lineModel() : nullptr;
+    QVERIFY(m);
+    int row = -1;
+    for (int r = 0; r < m->rowCount() && row < 0; ++r)
+        if (m->index(r, m->columnOf(QStringLiteral("spbh"))).data(Qt::EditRole).toString() == QLatin1String("SP01"))
+            row = r;
+    if (row < 0) {
+        d->findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("SP01"));
+        if (entry)
+            entry->addLine();
+        else
+            count->addLine();
+        row = m->rowCount() - 1;
+    }
+    QVERIFY(m->setData(m->index(row, m->columnOf(c.quantity)), QStringLiteral("5"), Qt::EditRole));
+    QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+}
+
 } // namespace
 
 class TestUnreadNeverSaved : public QObject {
@@ -328,6 +555,7 @@ private slots:
         registerStockDocumentForms();
         sales::registerSalesForms();
         registerStockTakeForms();
+        registerStockPosting();
     }
     void init()
     {
@@ -523,6 +751,214 @@ private slots:
         QCOMPARE(told, QStringList{QStringLiteral("加载商品库存信息时出现错误!\n") + failure.cause()});
         QCOMPARE(lines, 0);
         QCOMPARE(m_escaped, QStringList());
+    }
+
+    void settingsNotReadSaveNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fault");  // -1: nothing fails
+        QStringList names = settingsReads().keys();
+        names.sort();
+        const QList<QPair<int, const char *>> faults{
+            {-1, "nothing failing"}, {int(Fault::Row), "row unreadable"}, {int(Fault::Closed), "connection closed"}, {int(Fault::Ended), "session ended"}};
+        for (const auto &[fault, how] : faults)
+            for (const QString &name : names)
+                QTest::addRow("%s, %s", qPrintable(name), how) << name << fault;
+    }
+
+    // An add form of a type whose settings tick every field required, typed without the handler
+    // and the partner and saved: refused while the settings are read; when their read fails at the
+    // form's opening, 开新单 or 盘仓库, the form says so and, closed or with 保存 off, stores nothing
+    // once the failure is gone.
+    void settingsNotReadSaveNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, fault);
+        const SettingsRead &c = settingsReads()[name];
+        const bool failing = fault >= 0;
+        KV_FRESH_ACCOUNT_SET(a);
+        if (Fault(fault) == Fault::Ended && a.db().engine() != Engine::Postgres)
+            QSKIP("the embedded server has no sessions to end");
+        seedRequired(a.db());
+        QStringList before = stored(a.db());
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = QList<bool>(8, true);
+        const DocumentType &t = DocumentTypes::get(c.code);
+        DocumentListForm list(t, *db);
+        activate(&list);
+        Failure failure(a, *db, Fault(qMax(fault, 0)), {QStringLiteral("sp_kdszb"), QStringLiteral("gjz"), t.settingsKey(QStringLiteral("jbr"))});
+        const auto fail = [&] {
+            if (failing)
+                failure.start();
+        };
+        if (c.step == Step::Opening)
+            fail();
+        QStringList told;
+        bool acted = false, stayedOpen = false, saveOn = false;
+        kvtest::duringModal([&] { QTest::mouseClick(list.button(2), Qt::LeftButton); }, [&](QDialog *d) {
+            acted = true;
+            auto *entry = qobject_cast<DocumentEntryForm *>(d);
+            auto *count = qobject_cast<StockTakeEntryForm *>(d);
+            if (c.step == Step::NewDocument) {
+                typeStockIn(*entry, true);
+                QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+                QCOMPARE(dialogs.texts(), QStringList{kSaved});
+                before = stored(a.db());
+                dialogs.shown.clear();
+                fail();
+                QTest::mouseClick(toolButton(d, "SpeedButton1"), Qt::LeftButton);
+            } else if (c.step == Step::Count) {
+                fail();
+                count->loadWarehouse(QStringLiteral("一号仓"));
+            }
+            // A form that closes does so once its message is through.
+            QCoreApplication::processEvents();
+            failure.remove();
+            stayedOpen = d->isVisible();
+            if (stayedOpen) {
+                if (entry)
+                    typeStockIn(*entry, false);
+                else if (c.step != Step::Count)
+                    count->loadWarehouse(QStringLiteral("一号仓"));
+                saveOn = toolButton(d, "SpeedButton2")->isEnabled();
+                QTest::mouseClick(toolButton(d, "SpeedButton2"), Qt::LeftButton);
+            }
+            told = dialogs.texts();
+        });
+        failure.remove();
+        if (!acted)
+            told = dialogs.texts();
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(m_escaped, QStringList());
+        if (!failing) {
+            // The same typing refused: the settings' requirement holds.
+            QCOMPARE(told, QStringList{kNoHandler});
+            return;
+        }
+        QCOMPARE(told, QStringList{c.failed + QLatin1Char('\n') + failure.cause()});
+        // The opening and 开新单 close the form; 盘仓库 leaves no count, 保存 off.
+        QCOMPARE(stayedOpen, c.step == Step::Count);
+        QVERIFY(!saveOn);
+    }
+
+    void linesNotReadRowActionsOff_data()
+    {
+        addFaults({QStringLiteral("管理员"), QStringLiteral("没有删除权的操作员")}, [](const QString &) { return true; });
+    }
+
+    // A shipment list's current row moves to a document whose lines cannot be read: told, and 修改,
+    // 删除, 审核, 反审 and 作废 off (pressed, they do nothing) until that row's lines are read, then
+    // on as the operator's rights have them.
+    void linesNotReadRowActionsOff()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, fault);
+        KV_FRESH_ACCOUNT_SET(a);
+        if (Fault(fault) == Fault::Ended && a.db().engine() != Engine::Postgres)
+            QSKIP("the embedded server has no sessions to end");
+        seedDocuments(a.db());
+        seedDocument(a.db(), "xsch", QStringLiteral("Dxsch002"));
+        const QStringList before = stored(a.db());
+        const DocumentType &t = DocumentTypes::get(QStringLiteral("xsch"));
+        QList<bool> granted(kRowActions.size(), true);
+        if (name != QStringLiteral("管理员")) {
+            // Every right of the list but 删除.
+            QString rights;
+            const QStringList tokens = t.listTokens();
+            for (int i = 0; i < tokens.size(); ++i)
+                if (i != 2)
+                    rights += tokens.at(i) + QStringLiteral("_2/");
+            CurrentUser = Tsp_user{QStringLiteral("RY01"), QStringLiteral("张三"), rights};
+            granted[1] = false;
+        }
+        std::unique_ptr<Database> db = a.openAnother();
+        QVERIFY(db);
+        ScriptedDialogs dialogs;
+        dialogs.answers = QList<bool>(8, true);
+        DocumentListForm list(t, *db);
+        activate(&list);
+        makeCurrent(list, QStringLiteral("Dxsch001"));
+        QCOMPARE(list.lineGrid()->rowCount(), 2);
+        QCOMPARE(rowActionsOn(list), granted);
+
+        Failure failure(a, *db, Fault(fault), {QStringLiteral("sp_xschjlb"), QStringLiteral("djbh"), QStringLiteral("Dxsch002")});
+        failure.start();
+        makeCurrent(list, QStringLiteral("Dxsch002"));
+        const QStringList told = dialogs.texts();
+        const int lines = list.lineGrid()->rowCount();
+        failure.remove();
+        QCOMPARE(told, QStringList{t.loadError() + QLatin1Char('\n') + failure.cause()});
+        QCOMPARE(lines, 0);
+        QCOMPARE(rowActionsOn(list), QList<bool>(kRowActions.size(), false));
+        dialogs.shown.clear();
+        for (int n : kRowActions)
+            QTest::mouseClick(list.button(n), Qt::LeftButton);
+        QCOMPARE(stored(a.db()), before);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(m_escaped, QStringList());
+
+        // Current again, its lines read: its actions as the rights have them.
+        makeCurrent(list, QStringLiteral("Dxsch001"));
+        makeCurrent(list, QStringLiteral("Dxsch002"));
+        QCOMPARE(list.lineGrid()->rowCount(), 2);
+        QCOMPARE(rowActionsOn(list), granted);
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    void modifyReadsStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QStringList names = storedModifies().keys();
+        names.sort();
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    // 修改 of a document that the list's grids show otherwise than stored opens the document as
+    // stored, and the same typing then stores what it stores from a list that shows it as stored.
+    void modifyReadsStored()
+    {
+        QFETCH(QString, name);
+        const StoredModify &c = storedModifies()[name];
+        QStringList expected;
+        for (const bool differing : {false, true}) {
+            KV_FRESH_ACCOUNT_SET(a);
+            seedDocuments(a.db());
+            if (c.grid == Grid::Stale && !differing)
+                changeElsewhere(a.db(), c.code);
+            std::unique_ptr<Database> db = a.openAnother();
+            QVERIFY(db);
+            ScriptedDialogs dialogs;
+            dialogs.answers = QList<bool>(8, true);
+            DocumentListForm list(DocumentTypes::get(c.code), *db);
+            activate(&list);
+            QCOMPARE(list.headerGrid()->rowCount(), 1);
+            QVERIFY(list.lineGrid()->rowCount() > 0);
+            if (differing) {
+                if (c.grid == Grid::Stale)
+                    changeElsewhere(a.db(), c.code);
+                else
+                    list.lineGrid()->setRows(RowSet());
+            }
+            const QStringList atOpening = storedShown(a.db(), c);
+            QStringList shown;
+            QVERIFY(kvtest::duringModal([&] { QTest::mouseClick(list.button(3), Qt::LeftButton); }, [&](QDialog *d) {
+                shown = shownDocument(d, c);
+                typeModify(d, c);
+            }));
+            QVERIFY(!QTest::currentTestFailed());
+            QCOMPARE(shown, atOpening);
+            QCOMPARE(dialogs.texts(), QStringList{kSaved});
+            QCOMPARE(m_escaped, QStringList());
+            const QStringList after = storedDocument(a.db(), c.code, c.lineColumns);
+            if (differing)
+                QCOMPARE(after, expected);
+            else
+                expected = after;
+        }
     }
 
 private:

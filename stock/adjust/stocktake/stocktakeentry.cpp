@@ -45,16 +45,13 @@ StockTakeEntryForm::StockTakeEntryForm(Mode mode, Database &db, DocumentListForm
     auto *date = static_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")));
     date->setDate(QDate::currentDate());
     if (mode == Mode::Modify && m_list) {
-        // The list's current header and its stored lines; the warehouse and number stay as they are.
-        const QVariantMap h = m_list->currentHeader();
-        const QString djbh = h.value(QStringLiteral("djbh")).toString();
-        showHeader(h);
-        try {
-            m_lines.reset(m_service.loadDocument(djbh));
-        } catch (const DbError &e) {
-            // Saved, the count would lose the lines it could not read: the form closes once shown.
-            m_openFailed = dbFailureText(sppd().loadError(), e);
-        }
+        // The list's current stock-take as stored; the warehouse and number stay as they are. Saved,
+        // a count not read whole would lose what it could not read: the form closes once shown.
+        std::vector<StockTakeLine> stored;
+        EntryParts::SavedDocument opened;
+        readsStored(opened, stored);
+        opened.gone = [this](const QString &djbh) { m_list->documentGone(djbh); };
+        m_openFailed = m_parts.openStored(m_list->currentHeader().value(QStringLiteral("djbh")).toString(), opened, sppd().loadError());
         m_opened = headerInput();
         setState(m_openFailed.isEmpty(), false);
     } else {
@@ -183,14 +180,12 @@ void StockTakeEntryForm::showEvent(QShowEvent *e)
     m_shown = true;
     QString failed = std::exchange(m_openFailed, QString());
     if (failed.isEmpty()) {
-        // The add form takes the default staff member; the modify form keeps the document's. A
-        // failure ends the add form's step silently; the modify form, which saves what it shows,
-        // closes.
+        // The add form takes the default staff member; the modify form keeps the document's. Either
+        // closes when the settings cannot be read: its save would skip what they require.
         try {
             readSettings(m_mode == Mode::Add);
         } catch (const DbError &e) {
-            if (m_mode == Mode::Modify)
-                failed = dbFailureText(kOpenFailed, e);
+            failed = dbFailureText(kOpenFailed, e);
         }
     }
     if (!failed.isEmpty())
@@ -263,19 +258,18 @@ bool StockTakeEntryForm::loadWarehouse(const QString &ckmc)
     for (const char *n : {"Edit1", "Edit2", "Edit5", "Edit6", "Edit7", "Edit8"})
         static_cast<QLineEdit *>(control(QString::fromLatin1(n)))->clear();
     m_lines.setDocumentNumber(QString());
-    try {
-        readSettings(true);
-    } catch (const DbError &) {
-    }
+    // The settings are the count's too: its prices follow their price source, and its save requires
+    // what they tick.
     bool ok = true;
     try {
+        readSettings(true);
         m_lines.reset(m_service.loadWarehouse(ckmc, CallerCode.PriceSource));
     } catch (const DbError &e) {
         m_lines.clear();
         showDbFailure(QStringLiteral("加载商品库存信息时出现错误!"), e, this);
         ok = false;
     }
-    // A stock that could not be read is no count to save: 保存 waits for the next 盘仓库.
+    // A count whose stock or settings could not be read is none to save: 保存 waits for the next 盘仓库.
     setState(ok, false);
     control(QStringLiteral("Edit5"))->setFocus();
     return ok;
@@ -358,6 +352,15 @@ void StockTakeEntryForm::showHeader(const QVariantMap &h)
     m_lines.setDocumentNumber(h.value(QStringLiteral("djbh")).toString());
 }
 
+void StockTakeEntryForm::readsStored(EntryParts::SavedDocument &saved, std::vector<StockTakeLine> &stored)
+{
+    saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
+    saved.show = [this, &stored](const QVariantMap &header) {
+        showHeader(header);
+        m_lines.reset(std::move(stored));
+    };
+}
+
 EntryParts::SavedDocument StockTakeEntryForm::savedState()
 {
     EntryParts::SavedDocument saved;
@@ -380,11 +383,7 @@ bool StockTakeEntryForm::showStored(const QString &djbh)
     std::vector<StockTakeLine> stored;
     EntryParts::SavedDocument saved = savedState();
     saved.key = [this](int row) { return m_lines.line(row).spbh; };
-    saved.readLines = [this, &stored](const QString &number) { stored = m_service.loadDocument(number); };
-    saved.show = [this, &stored](const QVariantMap &header) {
-        showHeader(header);
-        m_lines.reset(std::move(stored));
-    };
+    readsStored(saved, stored);
     return m_parts.showSaved(djbh, m_view, m_lines, saved);
 }
 

@@ -79,6 +79,8 @@ private:
     bool showStored(const QString &djbh);
     // The saved form's state and its document forgotten.
     EntryParts::SavedDocument savedState();
+    // `saved` reads the stored lines into `stored` and shows them with the stored header.
+    void readsStored(EntryParts::SavedDocument &saved, std::vector<StockTakeLine> &stored);
 
     Mode m_mode;
     Database &m_db;
