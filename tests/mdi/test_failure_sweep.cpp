@@ -3,11 +3,15 @@
 // one table that the next step reads made unreadable, each such table in turn, or those tables failing
 // at their third row) and one step is
 // taken: the opening itself, a grid's current row moved, Return in a grid, a box typed in and left,
-// a button pressed; and so in each dialog a step opens, one dialog deep. Once the failure is gone the
+// a button pressed; and so in each dialog a step opens, two dialogs deep. Once the failure is gone the
 // window's 修改, 保存 and 确定 are pressed. What is stored then must be what was stored before the step
 // or what the step and those presses store when nothing fails; nothing may reach the program's last
 // line and no window may be left stuck. Which tables a step reads is learnt by running it first with
 // nothing failing and recording the statements it runs.
+// The entry forms with code of their own are also given a whole document, typed as a clerk types it
+// (the boxes the opening leaves empty, two lines by their goods codes, a quantity each; the modify
+// form's own lines changed too), with each read of the opening and of each keystroke failing in turn;
+// the document saved must be the one the same typing saves with nothing failing, or none.
 #include "filledset.h"
 #include "mainonscreens.h"
 #include "storedrows.h"
@@ -195,7 +199,7 @@ QList<Control> controlsOf(QWidget *root)
 }
 
 // A dialog by its class and its name without a document type's code: one type's entry form of a mode
-// (its settings, its find dialog) is gone through one dialog deep, those of the other types, the same
+// (its settings, its find dialog) is gone through two dialogs deep, those of the other types, the same
 // code, only opened. A dialog without a name goes by its controls.
 QString signatureOf(QWidget *dialog)
 {
@@ -440,7 +444,7 @@ class TestFailureSweep : public QObject {
     kvtest::StoredRows m_before;  // every table as filled
     QStringList m_allTables;
     std::unique_ptr<kvtest::RowTexts> m_compare;
-    QSet<QString> m_dialogsSwept;  // dialogs already gone through one deep, by their look
+    QSet<QString> m_dialogsSwept;  // dialogs already gone through, by their look
     QHash<QString, QHash<QString, kvtest::StoredTable>> m_clean;  // what steps store with nothing failing
 
     struct Own {
@@ -701,7 +705,7 @@ class TestFailureSweep : public QObject {
     }
 
     // What the clerk does to keep what the window shows: 修改, then 保存 and 确定, each button that is
-    // there and enabled, and so in a dialog they open (one deeper than `depth` allows no further).
+    // there and enabled, and so in a dialog they open (two deeper than the form at most).
     void pressSaves(QWidget *window, int depth)
     {
         QPointer<QWidget> guard = window;
@@ -905,7 +909,7 @@ class TestFailureSweep : public QObject {
 
     // Learns the steps [i, end) of the window, all in this instance of it while its state stays as it
     // opened (the filled set put back after each step); the index of the first step not learnt. A
-    // dialog a step of the form opens is learnt too, one deep, the first time one of its look is met.
+    // dialog a step opens is learnt too, two deep from the form, the first time one of its look is met.
     int learnIn(QWidget *window, const QList<Step> &prefix, const QList<Step> &steps, int i, QList<Learnt> &out)
     {
         QPointer<QWidget> guard = window;
@@ -961,7 +965,7 @@ class TestFailureSweep : public QObject {
         return i;
     }
 
-    // Every step of the form and of its dialogs one deep, with the tables each reads.
+    // Every step of the form and of its dialogs two deep, with the tables each reads.
     QList<Learnt> learn(const FormEntry &form)
     {
         QList<Learnt> out;
@@ -1050,12 +1054,14 @@ class TestFailureSweep : public QObject {
                     if (!type.partnerNoun.isEmpty())
                         form(QStringLiteral("partner code typed"), [this](QWidget *w) { typeOver(w, QStringLiteral("Edit3"), m_partner); });
                 }
+                // The add form's handler and partner are left as its settings fill them: a form that
+                // could not read its settings shows them empty. The warehouses and the type are typed
+                // by their names (the transfer's two apart), the contact chosen from its list.
                 if (!counting) {
-                    // The warehouses and the type by their names; the transfer's two apart.
-                    const QString second = m_warehouses.value(type.twoWarehouses ? 0 : 1);
+                    const QString warehouse = m_warehouses.value(type.twoWarehouses ? 0 : 1);
                     const QString other = type.twoWarehouses ? m_warehouses.value(1) : kindOf(type);
-                    form(QStringLiteral("warehouse and type typed"), [second, other](QWidget *w) {
-                        typeOver(w, QStringLiteral("ComboBox1"), second);
+                    form(QStringLiteral("warehouse and type typed"), [warehouse, other](QWidget *w) {
+                        typeOver(w, QStringLiteral("ComboBox1"), warehouse);
                         if (!other.isEmpty())
                             typeOver(w, QStringLiteral("ComboBox2"), other);
                     });
@@ -1071,7 +1077,7 @@ class TestFailureSweep : public QObject {
                 // Two lines by their codes, the modify form's beside the two it holds; the stock-take
                 // counts the two lines its warehouse gives.
                 for (int i = 0; i < 2; ++i) {
-                    const int g = counting && !modify ? i : modify ? 2 + i : i;
+                    const int g = modify ? 2 + i : i;
                     const QString count = QString::number(4 + i + (modify ? 2 : 0));
                     if (!(counting && !modify))
                         form(QStringLiteral("goods %1 typed").arg(i + 1), [this, g](QWidget *w) { typeOver(w, QStringLiteral("Edit5"), m_goods.value(g)); });
@@ -1234,7 +1240,7 @@ private slots:
             if (inShard(index++))
                 QTest::newRow(qPrintable(e.className)) << e.className;
     }
-    // One row per form: every step of it and one dialog deep, under each failure of the tables
+    // One row per form: every step of it and two dialogs deep, under each failure of the tables
     // the step reads and under the connection gone.
     void failureLosesNothing()
     {
