@@ -97,14 +97,18 @@ inline void fillAccountSet(kv::Database &db)
         }
     }
 
-    // Operators: the first after the administrator holds two rights, the second every right.
-    QString every;
+    // Operators and roles: the first after the administrator holds two rights, the second every other
+    // right of the catalogue; none holds the administrator's, so that rights shown for one of them
+    // are never another's by chance.
+    QString half;
+    int nth = 0;
     for (const kv::schema::RightRow &r : kv::schema::rightsCatalogue())
-        every += r.qxbh + QStringLiteral("_2/");
+        if (nth++ % 2 == 0)
+            half += r.qxbh + QStringLiteral("_2/");
     const QString two = QStringLiteral("03a1z_3/03a1f1z_2/");
     db.exec(QStringLiteral("INSERT INTO sp_czyb (czybh, czyxm, czymm, czyqx) VALUES ('RY0001', '操作员甲', '', ?), ('RY0002', '操作员乙', '', ?)"),
-            {two, every});
-    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('仓管', ?), ('采购', ?), ('会计', '')"), {two, every});
+            {two, half});
+    db.exec(QStringLiteral("INSERT INTO sp_jsqxb (jsmc, jsqx) VALUES ('仓管', ?), ('采购', ?), ('会计', '')"), {two, half});
 
     // Entry settings of every type: each tick on, each default a stored row, the price source 2.
     const QString staff = staffRow[0].toString(), partner = partnerRow[0].toString(), warehouse = warehouseRows[0][1].toString(),

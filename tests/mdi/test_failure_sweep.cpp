@@ -3,11 +3,15 @@
 // one table that the next step reads made unreadable, each such table in turn, or those tables failing
 // at their third row) and one step is
 // taken: the opening itself, a grid's current row moved, Return in a grid, a box typed in and left,
-// a button pressed; and so in each dialog a step opens, one dialog deep. Once the failure is gone the
+// a button pressed; and so in each dialog a step opens, two dialogs deep. Once the failure is gone the
 // window's 修改, 保存 and 确定 are pressed. What is stored then must be what was stored before the step
 // or what the step and those presses store when nothing fails; nothing may reach the program's last
 // line and no window may be left stuck. Which tables a step reads is learnt by running it first with
 // nothing failing and recording the statements it runs.
+// The entry forms with code of their own are also given a whole document, typed as a clerk types it
+// (the boxes the opening leaves empty, two lines by their goods codes, a quantity each; the modify
+// form's own lines changed too), with each read of the opening and of each keystroke failing in turn;
+// the document saved must be the one the same typing saves with nothing failing, or none.
 #include "filledset.h"
 #include "mainonscreens.h"
 #include "storedrows.h"
@@ -195,7 +199,7 @@ QList<Control> controlsOf(QWidget *root)
 }
 
 // A dialog by its class and its name without a document type's code: one type's entry form of a mode
-// (its settings, its find dialog) is gone through one dialog deep, those of the other types, the same
+// (its settings, its find dialog) is gone through two dialogs deep, those of the other types, the same
 // code, only opened. A dialog without a name goes by its controls.
 QString signatureOf(QWidget *dialog)
 {
@@ -294,7 +298,15 @@ public:
     bool question(QWidget *parent, const QString &text, const QString &caption) override
     {
         ScriptedDialogs::question(parent, text, caption);
+        if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
+            qInfo("ASKED %s", qPrintable(text));
         return true;
+    }
+    void information(QWidget *parent, const QString &text, const QString &caption) override
+    {
+        ScriptedDialogs::information(parent, text, caption);
+        if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
+            qInfo("TOLD %s", qPrintable(text.left(160)));
     }
 };
 
@@ -305,6 +317,111 @@ bool inShard(int index)
     const QStringList shard = qEnvironmentVariable("KORVANE_SWEEP_SHARD").split(QLatin1Char('/'));
     const int k = shard.value(0).toInt(), n = shard.value(1).toInt();
     return n <= 0 || index % n == k;
+}
+
+
+// ---- A document typed as a clerk types it ----
+
+// One step of the typing: in the list before the entry form opens, the list's button that opens it
+// (its word), or in the entry form. A step whose control is not there (the form closed) is passed over.
+struct Keystroke {
+    enum Where { List, Opens, Form } where = Form;
+    QString label;
+    std::function<void(QWidget *)> act;           // in the list or the form
+    std::function<void(QWidget *)> inModal = {};  // a dialog the step opens (a picker): gone through so
+};
+
+struct Typing {
+    QString list;  // the list's class
+    QString name;
+    bool modify = false;
+    QList<Keystroke> steps;
+};
+
+// What a typing ran: its statements and each step's share of them ([from, to), -1 when not taken).
+struct Typed {
+    QStringList statements;
+    QList<int> from, to;
+};
+
+QWidget *namedIn(QWidget *window, const QString &name)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>(name))
+        if (w->window() == window->window())
+            return w;
+    return nullptr;
+}
+
+// A box typed over as the clerk does: its text replaced key by key, then Return, and left.
+void typeOver(QWidget *window, const QString &name, const QString &text)
+{
+    QPointer<QWidget> w = namedIn(window, name);
+    if (!w || !w->isVisible() || !w->isEnabled())
+        return;
+    w->window()->activateWindow();
+    w->setFocus(Qt::TabFocusReason);
+    auto *box = qobject_cast<QComboBox *>(w.data());
+    QLineEdit *e = box ? box->lineEdit() : qobject_cast<QLineEdit *>(w.data());
+    if (e)
+        e->selectAll();
+    // Ideographs come whole from the input method; the rest key by key.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (e && !ascii)
+        e->insert(text);
+    else
+        QTest::keyClicks(e ? e : w.data(), text);
+    if (w)
+        QTest::keyClick(w, Qt::Key_Return);
+    if (w && w->hasFocus())
+        w->clearFocus();
+}
+
+// An item of a list box chosen (the last for -1).
+void choose(QWidget *window, const QString &name, int index)
+{
+    auto *c = qobject_cast<QComboBox *>(namedIn(window, name));
+    if (!c || !c->isVisible() || !c->isEnabled() || c->count() == 0)
+        return;
+    c->setCurrentIndex(index < 0 ? c->count() - 1 : qMin(index, c->count() - 1));
+}
+
+// A cell of the line grid typed: the column by its caption, the line by its goods code (the first
+// line for none); nothing when the grid holds no such line.
+void typeCell(QWidget *window, const QString &goods, const QString &caption, const QString &value)
+{
+    auto *v = qobject_cast<QTableView *>(namedIn(window, QStringLiteral("DBGridEh1")));
+    if (!v || !v->isEnabled() || !v->model())
+        return;
+    QAbstractItemModel *m = v->model();
+    int code = -1, column = -1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const QString h = m->headerData(c, Qt::Horizontal).toString();
+        if (h == QStringLiteral("商品编号"))
+            code = c;
+        if (h == caption)
+            column = c;
+    }
+    // The last such line: the one just typed where the document already held the goods.
+    for (int r = m->rowCount() - 1; code >= 0 && column >= 0 && r >= 0; --r)
+        if (goods.isEmpty() ? r == 0 : m->index(r, code).data().toString() == goods) {
+            v->setCurrentIndex(m->index(r, column));
+            m->setData(m->index(r, column), value, Qt::EditRole);
+            return;
+        }
+}
+
+// The list's grid of documents.
+QAbstractItemView *documentsView(QWidget *list)
+{
+    for (const Control &c : controlsOf(list))
+        if (auto *v = qobject_cast<QAbstractItemView *>(c.widget.data()))
+            if (ListGrid *g = gridOf(v); g && g->rows().fieldIndex(QStringLiteral("sfsh")) >= 0)
+                return v;
+    return nullptr;
 }
 
 } // namespace
@@ -327,7 +444,7 @@ class TestFailureSweep : public QObject {
     kvtest::StoredRows m_before;  // every table as filled
     QStringList m_allTables;
     std::unique_ptr<kvtest::RowTexts> m_compare;
-    QSet<QString> m_dialogsSwept;  // dialogs already gone through one deep, by their look
+    QSet<QString> m_dialogsSwept;  // dialogs already gone through, by their look
     QHash<QString, QHash<QString, kvtest::StoredTable>> m_clean;  // what steps store with nothing failing
 
     struct Own {
@@ -588,7 +705,7 @@ class TestFailureSweep : public QObject {
     }
 
     // What the clerk does to keep what the window shows: 修改, then 保存 and 确定, each button that is
-    // there and enabled, and so in a dialog they open (one deeper than `depth` allows no further).
+    // there and enabled, and so in a dialog they open (two deeper than the form at most).
     void pressSaves(QWidget *window, int depth)
     {
         QPointer<QWidget> guard = window;
@@ -599,7 +716,7 @@ class TestFailureSweep : public QObject {
                 if (c.kind != Control::Button || buttonWord(c.widget) != QString::fromUtf8(word) || !usable(c.widget))
                     continue;
                 take(c, StepKind::Press, [this, depth](QWidget *d) {
-                    if (depth < 1)
+                    if (depth < 2)
                         pressSaves(d, depth + 1);
                 });
             }
@@ -792,7 +909,7 @@ class TestFailureSweep : public QObject {
 
     // Learns the steps [i, end) of the window, all in this instance of it while its state stays as it
     // opened (the filled set put back after each step); the index of the first step not learnt. A
-    // dialog a step of the form opens is learnt too, one deep, the first time one of its look is met.
+    // dialog a step opens is learnt too, two deep from the form, the first time one of its look is met.
     int learnIn(QWidget *window, const QList<Step> &prefix, const QList<Step> &steps, int i, QList<Learnt> &out)
     {
         QPointer<QWidget> guard = window;
@@ -814,14 +931,14 @@ class TestFailureSweep : public QObject {
             int dialogNext = 0;
             const bool ran = take(c, s.kind, [&](QWidget *d) {
                 to = m_run->statements.size();
-                if (!prefix.isEmpty())
+                if (prefix.size() >= 2)
                     return;
                 const QString look = signatureOf(d);
                 if (m_dialogsSwept.contains(look))
                     return;
                 m_dialogsSwept.insert(look);
                 dialogSteps = stepsOf(d);
-                dialogNext = learnIn(d, {s}, dialogSteps, 0, out);
+                dialogNext = learnIn(d, prefix + QList<Step>{s}, dialogSteps, 0, out);
             });
             if (to < 0)
                 to = m_run->statements.size();
@@ -835,7 +952,7 @@ class TestFailureSweep : public QObject {
                     break;
                 setRows(window, buttonWord(again[s.control].widget));
                 const int was = dialogNext;
-                take(again[s.control], s.kind, [&](QWidget *d) { dialogNext = learnIn(d, {s}, dialogSteps, dialogNext, out); });
+                take(again[s.control], s.kind, [&](QWidget *d) { dialogNext = learnIn(d, prefix + QList<Step>{s}, dialogSteps, dialogNext, out); });
                 if (dialogNext == was)
                     break;
             }
@@ -848,7 +965,7 @@ class TestFailureSweep : public QObject {
         return i;
     }
 
-    // Every step of the form and of its dialogs one deep, with the tables each reads.
+    // Every step of the form and of its dialogs two deep, with the tables each reads.
     QList<Learnt> learn(const FormEntry &form)
     {
         QList<Learnt> out;
@@ -881,6 +998,203 @@ class TestFailureSweep : public QObject {
         return out;
     }
 
+
+    // ---- Typing ----
+    QStringList m_goods;       // the first four goods codes: the documents hold the first two
+    QString m_staff, m_partner;  // the second staff member's and partner's codes
+    int m_target = -1;         // the list's row of the document the modify typing opens
+    QStringList m_warehouses;  // the first two warehouses' names
+    ScriptedDialogs *m_told = nullptr;  // what the typing was told
+
+    // The first stock-in or stock-out type of the catalogue; empty for a type without one.
+    static QString kindOf(const DocumentType &type)
+    {
+        if (type.typeColumn.isEmpty())
+            return QString();
+        return SessionDb().scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(type.typeColumn, type.typeCatalogue)).toString();
+    }
+
+    // The entry forms with code of their own: one document type of each kind of header, the transfer
+    // and the stock-take, each added and modified.
+    QList<Typing> typings()
+    {
+        QList<Typing> out;
+        const QString typed = QStringLiteral("键入的备注");
+        for (const char *code : {"sprk", "cgsq", "cgdd", "cgth", "lyd", "jrd", "spdb", "spbs", "sppd"}) {
+            const DocumentType &type = DocumentTypes::get(QString::fromLatin1(code));
+            const bool counting = type.lineLayout == LineLayout::StockTake;
+            for (const bool modify : {false, true}) {
+                Typing t{type.formClass(QStringLiteral("gl")), QString::fromLatin1(code) + (modify ? QStringLiteral(" modified") : QStringLiteral(" added")), modify, {}};
+                if (modify)
+                    t.steps << Keystroke{Keystroke::List, QStringLiteral("row moved to the document"), [this](QWidget *list) {
+                        QAbstractItemView *v = documentsView(list);
+                        if (!v || m_target < 0 || v->currentIndex().row() == m_target)
+                            return;
+                        v->setFocus(Qt::TabFocusReason);
+                        QTest::keyClick(v, m_target > v->currentIndex().row() ? Qt::Key_Down : Qt::Key_Up);
+                    }};
+                t.steps << Keystroke{Keystroke::Opens, modify ? QStringLiteral("修改") : QStringLiteral("添加"), {}};
+                const auto form = [&t](const QString &label, std::function<void(QWidget *)> act, std::function<void(QWidget *)> inModal = {}) {
+                    t.steps << Keystroke{Keystroke::Form, label, std::move(act), std::move(inModal)};
+                };
+                if (counting && !modify)
+                    form(QStringLiteral("盘仓库, the first warehouse"), [this](QWidget *w) {
+                        for (const Control &c : controlsOf(w))
+                            if (buttonWord(c.widget) == QStringLiteral("盘仓库") && usable(c.widget))
+                                qobject_cast<QAbstractButton *>(c.widget.data())->click();
+                    }, [this](QWidget *picker) {
+                        QPointer<QWidget> guard = picker;
+                        typeOver(picker, QStringLiteral("ComboBox1"), m_warehouses.value(0));
+                        for (const Control &c : guard ? controlsOf(picker) : QList<Control>())
+                            if (buttonWord(c.widget) == QStringLiteral("确定") && usable(c.widget))
+                                take(c, StepKind::Press, {});
+                    });
+                if (modify) {
+                    form(QStringLiteral("经办人编号 typed"), [this](QWidget *w) { typeOver(w, QStringLiteral("Edit1"), m_staff); });
+                    if (!type.partnerNoun.isEmpty())
+                        form(QStringLiteral("partner code typed"), [this](QWidget *w) { typeOver(w, QStringLiteral("Edit3"), m_partner); });
+                }
+                // The add form's handler and partner are left as its settings fill them: a form that
+                // could not read its settings shows them empty. The warehouses and the type are typed
+                // by their names (the transfer's two apart), the contact chosen from its list.
+                if (!counting) {
+                    const QString warehouse = m_warehouses.value(type.twoWarehouses ? 0 : 1);
+                    const QString other = type.twoWarehouses ? m_warehouses.value(1) : kindOf(type);
+                    form(QStringLiteral("warehouse and type typed"), [warehouse, other](QWidget *w) {
+                        typeOver(w, QStringLiteral("ComboBox1"), warehouse);
+                        if (!other.isEmpty())
+                            typeOver(w, QStringLiteral("ComboBox2"), other);
+                    });
+                    if (!type.partnerNoun.isEmpty())
+                        form(QStringLiteral("contact chosen"), [modify](QWidget *w) { choose(w, QStringLiteral("ComboBox51"), modify ? -1 : 0); });
+                }
+                form(QStringLiteral("备注 typed"), [counting, typed](QWidget *w) { typeOver(w, counting ? QStringLiteral("Edit8") : QStringLiteral("Edit10"), typed); });
+                const QString quantity = counting ? QStringLiteral("盘点数量") : QStringLiteral("数量");
+                // A line the document holds changed: a form that shows fewer lines than are stored
+                // cannot do it.
+                if (modify)
+                    form(QStringLiteral("first line's quantity typed"), [quantity](QWidget *w) { typeCell(w, QString(), quantity, QStringLiteral("9")); });
+                // Two lines by their codes, the modify form's beside the two it holds; the stock-take
+                // counts the two lines its warehouse gives.
+                for (int i = 0; i < 2; ++i) {
+                    const int g = modify ? 2 + i : i;
+                    const QString count = QString::number(4 + i + (modify ? 2 : 0));
+                    if (!(counting && !modify))
+                        form(QStringLiteral("goods %1 typed").arg(i + 1), [this, g](QWidget *w) { typeOver(w, QStringLiteral("Edit5"), m_goods.value(g)); });
+                    form(QStringLiteral("quantity %1 typed").arg(i + 1), [this, g, quantity, count](QWidget *w) { typeCell(w, m_goods.value(g), quantity, count); });
+                }
+                out << t;
+            }
+        }
+        return out;
+    }
+
+    // The typing run: opened from the menu, the list's steps, the entry form opened by its button and
+    // its steps, 保存 pressed with nothing failing, the form closed. Step `failAt` is taken under the
+    // failure. The tables as stored then, the filled set put back.
+    QHash<QString, kvtest::StoredTable> typeDocument(const Typing &t, int failAt, const Failure &f, Typed *typed = nullptr)
+    {
+        const FormEntry *form = FormRegistry::instance().find(kvtest::menuNumber(t.list));
+        Run run;
+        run.steps = {Step{StepKind::Press, -1, QString()}};
+        Typed local;
+        Typed &out = typed ? *typed : local;
+        out.from = QList<int>(t.steps.size(), -1);
+        out.to = out.from;
+        const QString path = t.name + QStringLiteral(" › ") + (failAt >= 0 ? t.steps[failAt].label : QStringLiteral("whole")) + QStringLiteral(" [")
+            + (failAt >= 0 ? f.text() : QStringLiteral("nothing failing")) + QLatin1Char(']');
+        m_path = QStringList{t.list, path};
+        const auto step = [&](int i, QWidget *window) {
+            QPointer<QWidget> guard = window;
+            if (i == failAt)
+                apply(f);
+            out.from[i] = run.statements.size();
+            if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
+                qInfo("STEP %s%s", qPrintable(t.steps[i].label), guard ? "" : " (no window)");
+            const int told = m_told ? int(m_told->shown.size()) : 0;
+            act(t.steps[i].label, [&] {
+                if (guard)
+                    t.steps[i].act(guard);
+            }, t.steps[i].inModal);
+            out.to[i] = run.statements.size();
+            if (i != failAt)
+                return;
+            remove();
+            // Told of a failure, the clerk takes the step again.
+            bool failed = false;
+            for (int k = told; m_told && k < m_told->shown.size(); ++k)
+                failed = failed || !m_told->shown[k].question;
+            if (failed)
+                act(t.steps[i].label + QStringLiteral(" again"), [&] {
+                    if (guard)
+                        t.steps[i].act(guard);
+                }, t.steps[i].inModal);
+        };
+        openForm(*form, run, [&](QWidget *list) {
+            if (t.modify) {
+                // The current row beside the document: moving to it is a step of the typing.
+                setRows(list, QStringLiteral("修改"));
+                QAbstractItemView *v = documentsView(list);
+                m_target = v && v->currentIndex().isValid() ? v->currentIndex().row() : -1;
+                if (v && m_target >= 0 && v->model()->rowCount(v->rootIndex()) > 1) {
+                    const int beside = m_target + 1 < v->model()->rowCount(v->rootIndex()) ? m_target + 1 : m_target - 1;
+                    v->setCurrentIndex(v->currentIndex().siblingAtRow(beside));
+                }
+            }
+            for (int i = 0; i < t.steps.size(); ++i) {
+                if (t.steps[i].where == Keystroke::List) {
+                    step(i, list);
+                    continue;
+                }
+                // The opening: its reads end when the entry form stands open.
+                QPointer<QAbstractButton> button;
+                for (const Control &c : controlsOf(list))
+                    if (c.kind == Control::Button && buttonWord(c.widget) == t.steps[i].label && usable(c.widget))
+                        button = qobject_cast<QAbstractButton *>(c.widget.data());
+                if (!button)
+                    break;
+                if (i == failAt)
+                    apply(f);
+                out.from[i] = run.statements.size();
+                act(t.steps[i].label, [button] {
+                    if (button)
+                        button->click();
+                }, [&, i](QWidget *entry) {
+                    out.to[i] = run.statements.size();
+                    if (i == failAt)
+                        remove();
+                    for (int j = i + 1; j < t.steps.size(); ++j)
+                        step(j, entry);
+                    QPointer<QWidget> guard = entry;
+                    for (const Control &c : controlsOf(entry))
+                        if (guard && c.kind == Control::Button && buttonWord(c.widget) == QStringLiteral("保存"))
+                            take(c, StepKind::Press, {});
+                });
+                if (out.to[i] < 0)
+                    out.to[i] = run.statements.size();
+                if (i == failAt)
+                    remove();
+                break;
+            }
+        });
+        out.statements = run.statements;
+        return storedNow(writtenIn(run.statements));
+    }
+
+    // The stored tables against what a run is allowed to leave: the same tables of `allowed` (those
+    // it lacks as filled); true when they read the same.
+    bool storedAs(const QHash<QString, kvtest::StoredTable> &stored, const QHash<QString, kvtest::StoredTable> &allowed) const
+    {
+        QHash<QString, kvtest::StoredTable> all = allowed, mine = stored;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (!all.contains(it.key()))
+                all.insert(it.key(), m_before.tables[it.key()]);
+        for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
+            if (!mine.contains(it.key()))
+                mine.insert(it.key(), m_before.tables[it.key()]);
+        return m_compare->changes(all, mine).isEmpty();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -894,6 +1208,12 @@ private slots:
         m_before = kvtest::StoredRows::read(SessionDb(), m_allTables);
         const qint64 logFrom = SessionDb().scalar(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM sp_czrzb")).toLongLong();
         m_compare = std::make_unique<kvtest::RowTexts>(since, logFrom);
+        for (const QVariantList &r : SessionDb().rows(QStringLiteral("SELECT spbh FROM sp_spb ORDER BY spbh"), {}, 4))
+            m_goods << r[0].toString();
+        for (const QVariantList &r : SessionDb().rows(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckbh"), {}, 2))
+            m_warehouses << r[0].toString();
+        m_staff = SessionDb().rows(QStringLiteral("SELECT rybh FROM sp_ryb ORDER BY rybh"), {}, 2).value(1).value(0).toString();
+        m_partner = SessionDb().rows(QStringLiteral("SELECT wldwbh FROM sp_wldwb ORDER BY wldwbh"), {}, 2).value(1).value(0).toString();
         // No designer nor real printing: the preview and the designer are the toolkit's windows.
         report::ReportUi::instance().design = [](report::ReportDesigner &) {};
         Application::setEscapeWatcher([this](const QString &text) { fault(QStringLiteral("last line: ") + text); });
@@ -920,7 +1240,7 @@ private slots:
             if (inShard(index++))
                 QTest::newRow(qPrintable(e.className)) << e.className;
     }
-    // One row per form: every step of it and one dialog deep, under each failure of the tables
+    // One row per form: every step of it and two dialogs deep, under each failure of the tables
     // the step reads and under the connection gone.
     void failureLosesNothing()
     {
@@ -944,6 +1264,57 @@ private slots:
             runs += 1 + l.reads.size() + (l.reads.isEmpty() ? 0 : 1);
         }
         qInfo("%s: %d steps, %d runs under failure, %lld ms", qPrintable(className), int(learnt.size()), runs, took.elapsed());
+        for (const QString &f : std::as_const(m_faults))
+            qWarning("%s", qPrintable(f));
+        QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(m_faults.size()).arg(m_faults.value(0))));
+    }
+
+
+    void typingLosesNothing_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<Typing> all = typings();
+        for (int i = 0; i < all.size(); ++i)
+            if (inShard(i))
+                QTest::newRow(qPrintable(all[i].name)) << i;
+    }
+    // One row per entry form and mode: the whole document typed with each step's reads failing in
+    // turn (the connection gone, each table unreadable, their third rows), then saved; a step that
+    // told of its failure is taken again once the failure is gone, as the clerk would. What is stored
+    // must be what was stored before or what the same typing stores with nothing failing.
+    void typingLosesNothing()
+    {
+        QFETCH(int, index);
+        const Typing t = typings().at(index);
+        YesDialogs dialogs;
+        m_told = &dialogs;
+        const auto forget = qScopeGuard([this] { m_told = nullptr; });
+        m_faults.clear();
+        QElapsedTimer took;
+        took.start();
+        Typed clean;
+        const QHash<QString, kvtest::StoredTable> whole = typeDocument(t, -1, Failure(), &clean);
+        QVERIFY2(!storedAs(whole, {}), qPrintable(QStringLiteral("%1 stores nothing with nothing failing: %2").arg(t.name, m_faults.value(0))));
+        int runs = 0;
+        for (int i = 0; i < t.steps.size(); ++i) {
+            if (clean.from[i] < 0 || clean.to[i] <= clean.from[i])
+                continue;
+            const QStringList reads = readsOf(clean.statements, clean.from[i], clean.to[i]);
+            QList<Failure> failures{Failure{Failure::Gone, {}}};
+            for (const QString &table : reads)
+                failures << Failure{Failure::Unreadable, {table}};
+            if (!reads.isEmpty())
+                failures << Failure{Failure::LaterRow, reads};
+            for (const Failure &f : failures) {
+                ++runs;
+                const QHash<QString, kvtest::StoredTable> stored = typeDocument(t, i, f);
+                if (storedAs(stored, {}) || storedAs(stored, whole))
+                    continue;
+                m_path = QStringList{t.list, t.name + QStringLiteral(" › ") + t.steps[i].label + QStringLiteral(" [") + f.text() + QLatin1Char(']')};
+                fault(QStringLiteral("stored: %1").arg(m_compare->changes(whole, stored).join(QStringLiteral(" / "))));
+            }
+        }
+        qInfo("%s: %d steps, %d runs under failure, %lld ms", qPrintable(t.name), int(t.steps.size()), runs, took.elapsed());
         for (const QString &f : std::as_const(m_faults))
             qWarning("%s", qPrintable(f));
         QVERIFY2(m_faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, the first: %2").arg(m_faults.size()).arg(m_faults.value(0))));
