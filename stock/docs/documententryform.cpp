@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolBar>
@@ -788,6 +789,16 @@ void DocumentEntryForm::contactChanged()
             phone->clear();
         }
     } catch (const DbError &e) {
+        // A contact without its department and telephone is not what the clerk chose: it is unset, so
+        // the save stores no half contact and choosing it again reads them again.
+        {
+            const QSignalBlocker quiet(c);
+            c->setCurrentIndex(-1);
+            if (c->isEditable())
+                c->setEditText(QString());
+        }
+        dept->clear();
+        phone->clear();
         showDbFailure(kLookupFailed, e, this);
     }
 }
