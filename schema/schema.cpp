@@ -232,14 +232,22 @@ QString textLeft(const QString &text, qsizetype n)
 
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
+    checkRowTextLengths(tableName, {values});
+}
+
+void checkRowTextLengths(const QString &tableName, const QList<QList<QPair<QString, QVariant>>> &rows)
+{
     const Table *t = table(tableName);
-    if (!t)
+    if (!t || rows.isEmpty())
         return;
-    for (const auto &[name, value] : values) {
-        const Column *c = t->column(name);
-        if (c && c->type == QLatin1String("text") && c->length > 0 && !value.isNull() && textLength(value.toString()) > c->length)
-            throw TextTooLong(t->name, c->name, c->caption, c->length);
-    }
+    QList<QPair<int, const Column *>> limited;
+    for (int k = 0; k < rows.first().size(); ++k)
+        if (const Column *c = t->column(rows.first().at(k).first); c && c->type == QLatin1String("text") && c->length > 0)
+            limited << qMakePair(k, c);
+    for (const auto &row : rows)
+        for (const auto &[k, c] : limited)
+            if (const QVariant &value = row.at(k).second; !value.isNull() && textLength(value.toString()) > c->length)
+                throw TextTooLong(t->name, c->name, c->caption, c->length);
 }
 
 } // namespace kv::schema

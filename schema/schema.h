@@ -71,6 +71,8 @@ qsizetype textLength(const QString &text);
 QString textLeft(const QString &text, qsizetype n);
 // Throws TextTooLong for the first value (in the given order) that exceeds its column.
 void checkTextLengths(const QString &table, const QList<QPair<QString, QVariant>> &values);
+// The same for rows of the same columns, row by row; the columns are looked up once.
+void checkRowTextLengths(const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows);
 // The message for a text that is too long, naming the field.
 QString tooLongMessage(const QString &caption, int limit);
 

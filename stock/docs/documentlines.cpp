@@ -265,13 +265,32 @@ QList<int> DocumentLines::changedRows() const
 
 QList<QPair<QString, QVariant>> DocumentLines::storedColumns(int row, const QString &djbh) const
 {
-    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
+    return storedRows(djbh, row, row + 1).value(0);
+}
+
+QList<QList<QPair<QString, QVariant>>> DocumentLines::storedRows(const QString &djbh, int from, int to) const
+{
+    // The fields and which are numbers, found once for all the lines.
+    const QStringList fields = m_rules->fields();
     const QStringList numbers = m_rules->numberFields();
-    for (const QString &f : m_rules->fields()) {
-        const QVariant v = value(row, f);
-        c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+    QList<bool> number;
+    for (const QString &f : fields)
+        number << numbers.contains(f);
+    QList<QList<QPair<QString, QVariant>>> rows;
+    to = to < 0 ? size() : qMin(to, size());
+    rows.reserve(qMax(0, to - from));
+    for (int row = from; row < to; ++row) {
+        const QVariantMap &values = m_lines.at(row).values;
+        QList<QPair<QString, QVariant>> c;
+        c.reserve(fields.size() + 1);
+        c.emplaceBack(QStringLiteral("djbh"), djbh);
+        for (int k = 0; k < fields.size(); ++k) {
+            const QVariant v = values.value(fields.at(k));
+            c.emplaceBack(fields.at(k), number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+        }
+        rows << c;
     }
-    return c;
+    return rows;
 }
 
 QStringList DocumentLines::figureGroup() const

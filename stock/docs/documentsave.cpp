@@ -42,67 +42,143 @@ QString placeholders(int n)
     return marks.join(QStringLiteral(", "));
 }
 
-// Rows of one table (every row the same columns) in multi-row inserts: full batches of about
-// kBatchValues values, the rest in power-of-two pieces, so a document costs a few statements and the
-// connection keeps only a handful of statement texts prepared per table. Qt's SQLite driver binds a
-// statement's values in time that grows faster than their number, which is what bounds a batch.
-// Statements built from compiled-in table and column names; every value is bound.
-constexpr int kBatchValues = 768;
-constexpr int kMaxBatch = 64;
+using Row = QList<QPair<QString, QVariant>>;
 
-int batchRows(int columns)
+// Rows of one table (every row the same columns) in multi-row inserts, so that a document costs a
+// few statements. Statements built from compiled-in table and column names; every value is bound.
+// Embedded: full batches of about 768 values, the rest in power-of-two pieces, so the connection
+// keeps only a handful of statement texts prepared per table; Qt's SQLite driver binds a
+// statement's values in time that grows faster than their number, which is what bounds a batch.
+// Server: every statement is a round trip and the driver writes the values into its text in time
+// that grows with their number, so batches of about 2,048 values, the rest in one statement.
+struct Batching {
+    int values, rows;
+    bool powerOfTwoRest;
+};
+
+Batching batchingOf(const Database &db)
 {
-    int n = kMaxBatch;
-    while (n > 1 && n * columns > kBatchValues)
+    return db.engine() == Engine::Sqlite ? Batching{768, 64, true} : Batching{2048, 128, false};
+}
+
+int batchRows(const Batching &b, int columns)
+{
+    int n = b.rows;
+    while (n > 1 && n * columns > b.values)
         n /= 2;
     return n;
 }
 
-void insertRows(Database &db, const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows)
+// With `ids`, the statements return the ids the rows were given, in the rows' order.
+void insertRows(Database &db, const QString &table, const QList<Row> &rows, QList<qint64> *ids = nullptr)
 {
     if (rows.isEmpty())
         return;
     const QStringList names = columnNames(rows.first());
     const QString one = QLatin1Char('(') + placeholders(names.size()) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
-    const int batch = batchRows(names.size());
+    const Batching batching = batchingOf(db);
+    const int batch = batchRows(batching, names.size());
     int at = 0;
     while (at < rows.size()) {
-        int n = batch;
-        while (n > rows.size() - at)
-            n /= 2;
+        int n = qMin(batch, int(rows.size()) - at);
+        if (batching.powerOfTwoRest) {
+            n = batch;
+            while (n > rows.size() - at)
+                n /= 2;
+        }
         QVariantList values;
         values.reserve(n * names.size());
         for (int k = at; k < at + n; ++k)
             for (const auto &c : rows[k])
                 values << c.second;
-        db.exec(head + QStringList(n, one).join(QStringLiteral(", ")), values);
+        const QString sql = head + QStringList(n, one).join(QStringLiteral(", "));
+        if (ids) {
+            const qsizetype first = ids->size();
+            for (const QVariantList &r : db.rows(sql + QStringLiteral(" RETURNING id"), values))
+                ids->append(r.at(0).toLongLong());
+            std::sort(ids->begin() + first, ids->end());
+        } else {
+            db.exec(sql, values);
+        }
         at += n;
     }
 }
 
 // An empty input is stored as empty text, never NULL, so that a search for '' finds it; columns of
-// other types (a term left empty) keep their NULL.
-void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &cols)
+// other types (a term left empty) keep their NULL. The rows have the same columns, looked up once.
+void emptyTextNotNull(const QString &table, QList<Row> &rows)
 {
     const schema::Table *t = schema::table(table);
-    if (!t)
+    if (!t || rows.isEmpty())
         return;
-    for (auto &[name, value] : cols) {
-        const schema::Column *c = t->column(name);
-        if (c && c->type == QLatin1String("text") && (value.isNull() || value.toString().isNull()))
-            value = QStringLiteral("");
-    }
+    QList<int> text;
+    for (int k = 0; k < rows.first().size(); ++k)
+        if (const schema::Column *c = t->column(rows.first().at(k).first); c && c->type == QLatin1String("text"))
+            text << k;
+    for (Row &r : rows)
+        for (int k : text)
+            if (QVariant &value = r[k].second; value.isNull() || value.toString().isNull())
+                value = QStringLiteral("");
 }
+
+void emptyTextNotNull(const QString &table, Row &cols)
+{
+    QList<Row> one{std::move(cols)};
+    emptyTextNotNull(table, one);
+    cols = std::move(one.first());
+}
+
+// The header's look-ups (handler, warehouse, partner, contact) in one statement: one round trip
+// on a server instead of one each. Every look-up is a one-row subquery joined to a single row; its
+// first column is 1 where it found a row and NULL where not. Built from compiled-in names; every
+// value is bound.
+class HeaderLookups {
+public:
+    // The look-up `select` (a SELECT of `columns` columns with one bound value); its handle.
+    int add(const QString &select, int columns, const QVariant &value)
+    {
+        m_parts << QStringLiteral(" LEFT JOIN (%1 LIMIT 1) l%2 ON 1 = 1").arg(select.arg(QStringLiteral("1 AS found, ")), QString::number(m_at.size()));
+        m_at << m_columns;
+        m_size << columns;
+        m_columns += 1 + columns;
+        m_values << value;
+        return int(m_at.size()) - 1;
+    }
+    void run(Database &db)
+    {
+        if (m_at.isEmpty())
+            return;
+        QStringList outer;
+        for (int k = 0; k < m_at.size(); ++k)
+            outer << QStringLiteral("l%1.*").arg(k);
+        m_row = db.firstRow(QStringLiteral("SELECT %1 FROM (SELECT 1 AS one) o%2").arg(outer.join(QStringLiteral(", ")), m_parts.join(QString())), m_values);
+    }
+    // The row a look-up found (its own columns), or an empty list.
+    QVariantList found(int handle) const
+    {
+        const int at = m_at.at(handle);
+        if (m_row.size() <= at || m_row.at(at).isNull())
+            return {};
+        return m_row.mid(at + 1, m_size.at(handle));
+    }
+
+private:
+    QStringList m_parts;
+    QList<int> m_at, m_size;
+    int m_columns = 0;
+    QVariantList m_values, m_row;
+};
 
 } // namespace
 
 QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh)
 {
+    // Through the connection's kept statement: one round trip on a server, where a fresh prepared
+    // select costs three.
     QList<qint64> ids;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh});
-    while (nextRow(q))
-        ids << q.value(0).toLongLong();
+    for (const QVariantList &r : db.rows(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh}))
+        ids << r.at(0).toLongLong();
     return ids;
 }
 
@@ -135,10 +211,13 @@ DocumentSaveService::Result runSave(Database &db, const std::function<QString(QS
 
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)
 {
-    // Read inside the save's transaction after its own lines went in: what other operators
-    // committed to the lines is counted too, and the header's row lock keeps other saves out.
-    const double sum = db.scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE djbh = ?").arg(amountColumn, type.lineTable()), {djbh}).toDouble();
-    db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(type.headerTable()), {RoundWithMask(sum, SystemSettings.ze), djbh});
+    // Summed inside the save's transaction after its own lines went in: what other operators
+    // committed to the lines is counted too, and the header's row lock keeps other saves out. The
+    // sum is rounded by the server exactly as RoundWithMask rounds, in the same statement.
+    const SqlDialect &d = db.dialect();
+    db.exec(QStringLiteral("UPDATE %1 SET ze = coalesce(%2, 0) WHERE djbh = ?")
+                .arg(type.headerTable(), d.roundedToMask(QStringLiteral("(SELECT SUM(%1) FROM %2 WHERE djbh = ?)").arg(amountColumn, type.lineTable()))),
+            {djbh, SqlDialect::maskDecimals(SystemSettings.ze), djbh});
 }
 
 void refreshFollowedNames(Database &db, const DocumentType &type, const QString &djbh)
@@ -236,10 +315,26 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         }
     }
 
+    // The master rows the header names, all read at once; the steps below decide in their order.
+    HeaderLookups lookups;
+    const int handler = in.handlerCode.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1ryxm, ryty, rybh FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")), 3, in.handlerCode);
+    const int warehouse = !hasWarehouse || in.warehouse.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1ckbh, ckmc FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")), 2, in.warehouse);
+    const int partner = !hasPartner || in.partnerCode.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1wldwmc, dz, dh, cz, ty, wldwbh FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh")), 6,
+                      in.partnerCode);
+    // The contact's item cut into name and id (a number, bound) before its row is looked up.
+    const QString contactItem = hasPartner && !in.contactText.isEmpty() ? itemOf(in.contactText, in.contactItems) : QString();
+    QString contactName;
+    qint64 contactId = 0;
+    const bool contactSplit = !contactItem.isEmpty() && splitContact(contactItem, &contactName, &contactId);
+    const int contact = contactSplit ? lookups.add(QStringLiteral("SELECT %1wldwbh FROM sp_wldw_lxrb WHERE id = ?"), 1, contactId) : -1;
+    lookups.run(m_db);
+
     // 5. Handler.
-    if (!in.handlerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ryxm, ryty, rybh FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
-                                             {in.handlerCode});
+    if (handler >= 0) {
+        const QVariantList r = lookups.found(handler);
         if (r.isEmpty())
             return stop(QStringLiteral("人员信息中没有这个人员编号!"), QStringLiteral("jbr"));
         if (r.at(1).toString() == QLatin1String("Y"))
@@ -253,8 +348,7 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasWarehouse) {
         if (in.warehouse.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不能为空!"), QStringLiteral("ckmc"));
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ckbh, ckmc FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
-                                             {in.warehouse});
+        const QVariantList r = lookups.found(warehouse);
         if (r.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不存在!"), QStringLiteral("ckmc"));
         out.warehouseCode = r.at(0).toString();
@@ -275,10 +369,8 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     }
 
     // 8. Partner: the stored name, address, telephone and fax replace those shown.
-    if (hasPartner && !in.partnerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty, wldwbh FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
-                                                 + QStringLiteral(" LIMIT 1"),
-                                             {in.partnerCode});
+    if (partner >= 0) {
+        const QVariantList r = lookups.found(partner);
         if (r.isEmpty())
             return stop(noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"), QStringLiteral("wldw"));
         if (r.at(4).toString() == QLatin1String("Y"))
@@ -292,28 +384,24 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasPartner)
         out.partnerLooked = true;
 
-    // 9. Contact: one of the items, and a contact of this partner. The id is a number, bound.
+    // 9. Contact: one of the items, and a contact of this partner.
     if (hasPartner && !in.contactText.isEmpty()) {
         const QString refused = QStringLiteral("没有这个联系人,请从下拉框中选择!");
-        const QString item = itemOf(in.contactText, in.contactItems);
-        if (item.isEmpty())
+        if (contactItem.isEmpty())
             return stop(refused, QStringLiteral("lxr"));
-        QString name;
-        qint64 id = 0;
-        if (!splitContact(item, &name, &id))
+        if (!contactSplit)
             return stop(QStringLiteral("分解联系人编号时出现错误!"), QStringLiteral("lxr"));
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
+        const QVariantList r = lookups.found(contact);
         if (r.isEmpty() || !sameText(r.at(0).toString(), in.partnerCode))
             return stop(refused, QStringLiteral("lxr"));
-        out.contactId = QString::number(id);
-        out.contactName = name;
+        out.contactId = QString::number(contactId);
+        out.contactName = contactName;
     }
 
     // Texts longer than their columns are refused before anything is written.
     try {
         schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines, QDateTime::currentDateTime()));
-        for (int i = 0; i < lines.size(); ++i)
-            schema::checkTextLengths(m_type.lineTable(), lineColumns(lines, i, QStringLiteral("X")));
+        schema::checkRowTextLengths(m_type.lineTable(), lines.storedRows(QStringLiteral("X")));
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
     }
@@ -438,13 +526,20 @@ QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChang
     return c;
 }
 
+QList<QList<QPair<QString, QVariant>>> DocumentSaveService::lineRows(const DocumentLines &lines, const QString &djbh) const
+{
+    QList<Row> rows = lines.storedRows(djbh);
+    emptyTextNotNull(m_type.lineTable(), rows);
+    return rows;
+}
+
 DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                          const DocumentLines &lines)
 {
     // The lines go in multi-row inserts; when one of those fails, everything is rolled back and the
     // save is done again a line at a time, which names the line that fails (or succeeds after all).
     bool lineFailed = false;
-    const Result r = saveNew(in, checked, lines, kMaxBatch, &lineFailed);
+    const Result r = saveNew(in, checked, lines, qMax(1, lines.size()), &lineFailed);
     if (!lineFailed)
         return r;
     return saveNew(in, checked, lines, 1, nullptr);
@@ -482,12 +577,12 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 break;
             number = numbers.draw(m_type.prefix, m_type.counterCaption);
         }
-        for (int i = 0; i < lines.size(); i += batch) {
-            QList<QList<QPair<QString, QVariant>>> rows;
-            for (int k = i; k < qMin(i + batch, lines.size()); ++k)
-                rows << lineColumns(lines, k, number);
+        // The ids the lines were given come back with their inserts.
+        const QList<Row> rows = lineRows(lines, number);
+        QList<qint64> ids;
+        for (int i = 0; i < rows.size(); i += batch) {
             try {
-                insertRows(m_db, m_type.lineTable(), rows);
+                insertRows(m_db, m_type.lineTable(), rows.mid(i, batch), &ids);
             } catch (const DbError &e) {
                 if (lineFailed) {
                     *lineFailed = true;
@@ -498,7 +593,6 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             }
         }
         storeTotalFromLines(m_db, m_type, number);
-        const QList<qint64> ids = storedLineIds(m_db, m_type, number);
         tx.commit();
         r.ok = true;
         r.message.clear();
