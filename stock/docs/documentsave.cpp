@@ -209,14 +209,18 @@ DocumentSaveService::Result runSave(Database &db, const std::function<QString(QS
     return {false, failure, QString()};
 }
 
+QString totalFromLinesSql(const Database &db, const DocumentType &type, const QString &amountColumn)
+{
+    // Rounded by the server exactly as RoundWithMask rounds; no lines is 0.
+    return QStringLiteral("coalesce(%1, 0)")
+        .arg(db.dialect().roundedToMask(QStringLiteral("(SELECT SUM(%1) FROM %2 WHERE djbh = ?)").arg(amountColumn, type.lineTable())));
+}
+
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)
 {
     // Summed inside the save's transaction after its own lines went in: what other operators
-    // committed to the lines is counted too, and the header's row lock keeps other saves out. The
-    // sum is rounded by the server exactly as RoundWithMask rounds, in the same statement.
-    const SqlDialect &d = db.dialect();
-    db.exec(QStringLiteral("UPDATE %1 SET ze = coalesce(%2, 0) WHERE djbh = ?")
-                .arg(type.headerTable(), d.roundedToMask(QStringLiteral("(SELECT SUM(%1) FROM %2 WHERE djbh = ?)").arg(amountColumn, type.lineTable()))),
+    // committed to the lines is counted too, and the header's row lock keeps other saves out.
+    db.exec(QStringLiteral("UPDATE %1 SET ze = %2 WHERE djbh = ?").arg(type.headerTable(), totalFromLinesSql(db, type, amountColumn)),
             {djbh, SqlDialect::maskDecimals(SystemSettings.ze), djbh});
 }
 
@@ -560,24 +564,8 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             r.message = dbFailureText(kNumberDrawFailed, e);
             return r;
         }
-        // The header carries the number and the time it was drawn at; a copy of the lines keeps
-        // the form's untouched. A number some header already holds (letter case aside) is left
-        // alone by the insert, and the next one is drawn: the insert is the clash check.
-        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
-        const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
-                                         .arg(m_type.headerTable(), columnNames(header).join(QStringLiteral(", ")), placeholders(header.size()));
-        const int stampAt = columnNames(header).indexOf(QStringLiteral("czrq"));
-        for (;;) {
-            header[0].second = number;
-            header[stampAt].second = numbers.drawnAt();
-            QVariantList values;
-            for (const auto &c : header)
-                values << c.second;
-            if (m_db.execAffected(insertHeader, values) == 1)
-                break;
-            number = numbers.draw(m_type.prefix, m_type.counterCaption);
-        }
-        // The ids the lines were given come back with their inserts.
+        // The lines first, under the number drawn (a copy of the form's lines keeps them
+        // untouched); the ids they were given come back with their inserts.
         const QList<Row> rows = lineRows(lines, number);
         QList<qint64> ids;
         for (int i = 0; i < rows.size(); i += batch) {
@@ -592,7 +580,36 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 return r;
             }
         }
-        storeTotalFromLines(m_db, m_type, number);
+        // Then the header: the number, the time it was drawn at, and the total summed from the
+        // stored lines by the same statement. A number some header already holds (letter case
+        // aside) is left alone by the insert, which is the clash check: the next number is drawn
+        // and the lines move to it.
+        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
+        const QStringList names = columnNames(header);
+        const int stampAt = names.indexOf(QStringLiteral("czrq")), totalAt = names.indexOf(QStringLiteral("ze"));
+        QStringList marks(names.size(), QStringLiteral("?"));
+        marks[totalAt] = totalFromLinesSql(m_db, m_type, lines.amountColumn());
+        const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+                                         .arg(m_type.headerTable(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        for (;;) {
+            header[0].second = number;
+            header[stampAt].second = numbers.drawnAt();
+            QVariantList values;
+            for (int k = 0; k < header.size(); ++k) {
+                if (k == totalAt)
+                    values << number << SqlDialect::maskDecimals(SystemSettings.ze);
+                else
+                    values << header.at(k).second;
+            }
+            if (m_db.execAffected(insertHeader, values) == 1)
+                break;
+            number = numbers.draw(m_type.prefix, m_type.counterCaption);
+            for (qsizetype at = 0; at < ids.size(); at += 500) {
+                const QList<qint64> some = ids.mid(at, 500);
+                m_db.exec(QStringLiteral("UPDATE %1 SET djbh = ? WHERE id IN (%2)").arg(m_type.lineTable(), placeholders(int(some.size()))),
+                          QVariantList{number} + QVariantList(some.cbegin(), some.cend()));
+            }
+        }
         tx.commit();
         r.ok = true;
         r.message.clear();

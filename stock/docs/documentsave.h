@@ -159,6 +159,9 @@ private:
 // The header's total ze: the sum of its stored lines' amounts, rounded with the amount mask. Run
 // inside the save's transaction once the lines are written.
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
+// That total as an SQL expression, for the statement that writes the header: its values are the
+// document's number and SqlDialect::maskDecimals(SystemSettings.ze), in that order.
+QString totalFromLinesSql(const Database &db, const DocumentType &type, const QString &amountColumn = QStringLiteral("je"));
 
 // The ids of a document's stored lines, in their order. Throws DbError.
 QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh);
