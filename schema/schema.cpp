@@ -232,21 +232,24 @@ QString textLeft(const QString &text, qsizetype n)
 
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
-    checkRowTextLengths(tableName, {values});
+    QStringList columns;
+    for (const auto &v : values)
+        columns << v.first;
+    checkTextLengths(tableName, columns, 1, [&values](int, int k) { return values.at(k).second; });
 }
 
-void checkRowTextLengths(const QString &tableName, const QList<QList<QPair<QString, QVariant>>> &rows)
+void checkTextLengths(const QString &tableName, const QStringList &columns, int rows, const std::function<QVariant(int row, int column)> &value)
 {
     const Table *t = table(tableName);
-    if (!t || rows.isEmpty())
+    if (!t)
         return;
     QList<QPair<int, const Column *>> limited;
-    for (int k = 0; k < rows.first().size(); ++k)
-        if (const Column *c = t->column(rows.first().at(k).first); c && c->type == QLatin1String("text") && c->length > 0)
+    for (int k = 0; k < columns.size(); ++k)
+        if (const Column *c = t->column(columns.at(k)); c && c->type == QLatin1String("text") && c->length > 0)
             limited << qMakePair(k, c);
-    for (const auto &row : rows)
+    for (int row = 0; row < rows; ++row)
         for (const auto &[k, c] : limited)
-            if (const QVariant &value = row.at(k).second; !value.isNull() && textLength(value.toString()) > c->length)
+            if (const QVariant v = value(row, k); !v.isNull() && textLength(v.toString()) > c->length)
                 throw TextTooLong(t->name, c->name, c->caption, c->length);
 }
 

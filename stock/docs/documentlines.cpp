@@ -265,10 +265,20 @@ QList<int> DocumentLines::changedRows() const
 
 QList<QPair<QString, QVariant>> DocumentLines::storedColumns(int row, const QString &djbh) const
 {
-    return storedRows(djbh, row, row + 1).value(0);
+    const QStringList names = storedNames();
+    const QVariantList values = storedValues(djbh, row, row + 1).value(0);
+    QList<QPair<QString, QVariant>> c;
+    for (int k = 0; k < values.size(); ++k)
+        c << qMakePair(names.at(k), values.at(k));
+    return c;
 }
 
-QList<QList<QPair<QString, QVariant>>> DocumentLines::storedRows(const QString &djbh, int from, int to) const
+QStringList DocumentLines::storedNames() const
+{
+    return QStringList{QStringLiteral("djbh")} + m_rules->fields();
+}
+
+QList<QVariantList> DocumentLines::storedValues(const QString &djbh, int from, int to) const
 {
     // The fields and which are numbers, found once for all the lines.
     const QStringList fields = m_rules->fields();
@@ -276,19 +286,19 @@ QList<QList<QPair<QString, QVariant>>> DocumentLines::storedRows(const QString &
     QList<bool> number;
     for (const QString &f : fields)
         number << numbers.contains(f);
-    QList<QList<QPair<QString, QVariant>>> rows;
+    QList<QVariantList> rows;
     to = to < 0 ? size() : qMin(to, size());
     rows.reserve(qMax(0, to - from));
     for (int row = from; row < to; ++row) {
         const QVariantMap &values = m_lines.at(row).values;
-        QList<QPair<QString, QVariant>> c;
-        c.reserve(fields.size() + 1);
-        c.emplaceBack(QStringLiteral("djbh"), djbh);
+        QVariantList r;
+        r.reserve(fields.size() + 1);
+        r << djbh;
         for (int k = 0; k < fields.size(); ++k) {
             const QVariant v = values.value(fields.at(k));
-            c.emplaceBack(fields.at(k), number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+            r << (number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString()));
         }
-        rows << c;
+        rows << r;
     }
     return rows;
 }

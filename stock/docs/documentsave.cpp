@@ -69,12 +69,12 @@ int batchRows(const Batching &b, int columns)
     return n;
 }
 
-// With `ids`, the statements return the ids the rows were given, in the rows' order.
-void insertRows(Database &db, const QString &table, const QList<Row> &rows, QList<qint64> *ids = nullptr)
+// Rows of `names`' values. With `ids`, the statements return the ids the rows were given, in the
+// rows' order.
+void insertRows(Database &db, const QString &table, const QStringList &names, const QList<QVariantList> &rows, QList<qint64> *ids = nullptr)
 {
     if (rows.isEmpty())
         return;
-    const QStringList names = columnNames(rows.first());
     const QString one = QLatin1Char('(') + placeholders(names.size()) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
     const Batching batching = batchingOf(db);
@@ -90,8 +90,7 @@ void insertRows(Database &db, const QString &table, const QList<Row> &rows, QLis
         QVariantList values;
         values.reserve(n * names.size());
         for (int k = at; k < at + n; ++k)
-            for (const auto &c : rows[k])
-                values << c.second;
+            values += rows[k];
         const QString sql = head + QStringList(n, one).join(QStringLiteral(", "));
         if (ids) {
             const qsizetype first = ids->size();
@@ -106,27 +105,31 @@ void insertRows(Database &db, const QString &table, const QList<Row> &rows, QLis
 }
 
 // An empty input is stored as empty text, never NULL, so that a search for '' finds it; columns of
-// other types (a term left empty) keep their NULL. The rows have the same columns, looked up once.
-void emptyTextNotNull(const QString &table, QList<Row> &rows)
+// other types (a term left empty) keep their NULL. The rows hold the values of `names`, each
+// column looked up once.
+void emptyTextNotNull(const QString &table, const QStringList &names, QList<QVariantList> &rows)
 {
     const schema::Table *t = schema::table(table);
-    if (!t || rows.isEmpty())
+    if (!t)
         return;
     QList<int> text;
-    for (int k = 0; k < rows.first().size(); ++k)
-        if (const schema::Column *c = t->column(rows.first().at(k).first); c && c->type == QLatin1String("text"))
+    for (int k = 0; k < names.size(); ++k)
+        if (const schema::Column *c = t->column(names.at(k)); c && c->type == QLatin1String("text"))
             text << k;
-    for (Row &r : rows)
+    for (QVariantList &r : rows)
         for (int k : text)
-            if (QVariant &value = r[k].second; value.isNull() || value.toString().isNull())
+            if (QVariant &value = r[k]; value.isNull() || value.toString().isNull())
                 value = QStringLiteral("");
 }
 
 void emptyTextNotNull(const QString &table, Row &cols)
 {
-    QList<Row> one{std::move(cols)};
-    emptyTextNotNull(table, one);
-    cols = std::move(one.first());
+    QList<QVariantList> values{{}};
+    for (const auto &c : cols)
+        values.first() << c.second;
+    emptyTextNotNull(table, columnNames(cols), values);
+    for (int k = 0; k < cols.size(); ++k)
+        cols[k].second = values.first().at(k);
 }
 
 // The header's look-ups (handler, warehouse, partner, contact) in one statement: one round trip
@@ -405,7 +408,8 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     // Texts longer than their columns are refused before anything is written.
     try {
         schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines, QDateTime::currentDateTime()));
-        schema::checkRowTextLengths(m_type.lineTable(), lines.storedRows(QStringLiteral("X")));
+        const QStringList fields = lines.rules().fields();
+        schema::checkTextLengths(m_type.lineTable(), fields, lines.size(), [&](int row, int k) { return lines.value(row, fields.at(k)); });
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
     }
@@ -530,10 +534,10 @@ QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChang
     return c;
 }
 
-QList<QList<QPair<QString, QVariant>>> DocumentSaveService::lineRows(const DocumentLines &lines, const QString &djbh) const
+QList<QVariantList> DocumentSaveService::lineRows(const DocumentLines &lines, const QString &djbh) const
 {
-    QList<Row> rows = lines.storedRows(djbh);
-    emptyTextNotNull(m_type.lineTable(), rows);
+    QList<QVariantList> rows = lines.storedValues(djbh);
+    emptyTextNotNull(m_type.lineTable(), lines.storedNames(), rows);
     return rows;
 }
 
@@ -566,11 +570,12 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         }
         // The lines first, under the number drawn (a copy of the form's lines keeps them
         // untouched); the ids they were given come back with their inserts.
-        const QList<Row> rows = lineRows(lines, number);
+        const QStringList names = lines.storedNames();
+        const QList<QVariantList> rows = lineRows(lines, number);
         QList<qint64> ids;
         for (int i = 0; i < rows.size(); i += batch) {
             try {
-                insertRows(m_db, m_type.lineTable(), rows.mid(i, batch), &ids);
+                insertRows(m_db, m_type.lineTable(), names, rows.mid(i, batch), &ids);
             } catch (const DbError &e) {
                 if (lineFailed) {
                     *lineFailed = true;
@@ -585,12 +590,12 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         // aside) is left alone by the insert, which is the clash check: the next number is drawn
         // and the lines move to it.
         auto header = headerColumns(in, checked, lines, numbers.drawnAt());
-        const QStringList names = columnNames(header);
-        const int stampAt = names.indexOf(QStringLiteral("czrq")), totalAt = names.indexOf(QStringLiteral("ze"));
-        QStringList marks(names.size(), QStringLiteral("?"));
+        const QStringList headerNames = columnNames(header);
+        const int stampAt = headerNames.indexOf(QStringLiteral("czrq")), totalAt = headerNames.indexOf(QStringLiteral("ze"));
+        QStringList marks(headerNames.size(), QStringLiteral("?"));
         marks[totalAt] = totalFromLinesSql(m_db, m_type, lines.amountColumn());
         const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
-                                         .arg(m_type.headerTable(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                                         .arg(m_type.headerTable(), headerNames.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         for (;;) {
             header[0].second = number;
             header[stampAt].second = numbers.drawnAt();
@@ -683,15 +688,21 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QString(), QStringLiteral("line %1 is gone").arg(id));
             }
-            QList<QList<QPair<QString, QVariant>>> added;
-            for (int row : lines.addedRows())
-                added << lineColumns(lines, row, djbh);
+            QStringList addedNames;
+            QList<QVariantList> added;
+            for (int row : lines.addedRows()) {
+                const Row c = lineColumns(lines, row, djbh);
+                addedNames = columnNames(c);
+                added << QVariantList();
+                for (const auto &v : c)
+                    added.last() << v.second;
+            }
             if (!added.isEmpty()) {
                 // The header's row lock keeps every other save of the document out until the commit:
                 // the lines that were not there before the insert are this save's, in its order.
                 const QList<qint64> stored = storedLineIds(m_db, m_type, djbh);
                 const QSet<qint64> before(stored.cbegin(), stored.cend());
-                insertRows(m_db, m_type.lineTable(), added);
+                insertRows(m_db, m_type.lineTable(), addedNames, added);
                 for (qint64 id : storedLineIds(m_db, m_type, djbh))
                     if (!before.contains(id))
                         addedIds << id;

@@ -139,8 +139,9 @@ public:
     QStringList changedHeaderColumns(const DocumentHeaderInput &opened, const DocumentHeaderInput &in) const;
     // basis: the stored values of the lines' storedBasis() the figures are worked out from.
     QList<QPair<QString, QVariant>> lineColumns(const LineChanges &lines, int row, const QString &djbh, const QVariantMap &basis = {}) const;
-    // lineColumns of every line of a new document, in their order.
-    QList<QList<QPair<QString, QVariant>>> lineRows(const DocumentLines &lines, const QString &djbh) const;
+    // The values of lineColumns of every line of a new document (DocumentLines::storedNames), in
+    // their order.
+    QList<QVariantList> lineRows(const DocumentLines &lines, const QString &djbh) const;
 
     // Messages that name the type's boxes.
     QString typeWord() const { return m_type.typeColumn; }
