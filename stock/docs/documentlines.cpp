@@ -5,6 +5,8 @@
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -280,23 +282,32 @@ QStringList DocumentLines::storedNames() const
 
 QList<QVariantList> DocumentLines::storedValues(const QString &djbh, int from, int to) const
 {
-    // The fields and which are numbers, found once for all the lines.
+    // The fields, which are numbers, and their order by name, found once for all the lines. A
+    // line's values are a map ordered by name: it is walked once beside the fields in that order
+    // instead of looked up field by field.
     const QStringList fields = m_rules->fields();
     const QStringList numbers = m_rules->numberFields();
     QList<bool> number;
-    for (const QString &f : fields)
-        number << numbers.contains(f);
+    QList<int> byName;
+    for (int k = 0; k < fields.size(); ++k) {
+        number << numbers.contains(fields.at(k));
+        byName << k;
+    }
+    std::sort(byName.begin(), byName.end(), [&fields](int a, int b) { return fields.at(a) < fields.at(b); });
     QList<QVariantList> rows;
     to = to < 0 ? size() : qMin(to, size());
     rows.reserve(qMax(0, to - from));
     for (int row = from; row < to; ++row) {
         const QVariantMap &values = m_lines.at(row).values;
-        QVariantList r;
-        r.reserve(fields.size() + 1);
-        r << djbh;
-        for (int k = 0; k < fields.size(); ++k) {
-            const QVariant v = values.value(fields.at(k));
-            r << (number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString()));
+        QVariantList r(fields.size() + 1);
+        r[0] = djbh;
+        auto at = values.cbegin();
+        for (int k : byName) {
+            const QString &f = fields.at(k);
+            while (at != values.cend() && at.key() < f)
+                ++at;
+            const QVariant v = at != values.cend() && at.key() == f ? at.value() : QVariant();
+            r[k + 1] = number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString());
         }
         rows << r;
     }
