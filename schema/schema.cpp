@@ -232,14 +232,25 @@ QString textLeft(const QString &text, qsizetype n)
 
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
+    QStringList columns;
+    for (const auto &v : values)
+        columns << v.first;
+    checkTextLengths(tableName, columns, 1, [&values](int, int k) { return values.at(k).second; });
+}
+
+void checkTextLengths(const QString &tableName, const QStringList &columns, int rows, const std::function<QVariant(int row, int column)> &value)
+{
     const Table *t = table(tableName);
     if (!t)
         return;
-    for (const auto &[name, value] : values) {
-        const Column *c = t->column(name);
-        if (c && c->type == QLatin1String("text") && c->length > 0 && !value.isNull() && textLength(value.toString()) > c->length)
-            throw TextTooLong(t->name, c->name, c->caption, c->length);
-    }
+    QList<QPair<int, const Column *>> limited;
+    for (int k = 0; k < columns.size(); ++k)
+        if (const Column *c = t->column(columns.at(k)); c && c->type == QLatin1String("text") && c->length > 0)
+            limited << qMakePair(k, c);
+    for (int row = 0; row < rows; ++row)
+        for (const auto &[k, c] : limited)
+            if (const QVariant v = value(row, k); !v.isNull() && textLength(v.toString()) > c->length)
+                throw TextTooLong(t->name, c->name, c->caption, c->length);
 }
 
 } // namespace kv::schema

@@ -5,6 +5,8 @@
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -265,13 +267,51 @@ QList<int> DocumentLines::changedRows() const
 
 QList<QPair<QString, QVariant>> DocumentLines::storedColumns(int row, const QString &djbh) const
 {
-    QList<QPair<QString, QVariant>> c{{QStringLiteral("djbh"), djbh}};
-    const QStringList numbers = m_rules->numberFields();
-    for (const QString &f : m_rules->fields()) {
-        const QVariant v = value(row, f);
-        c << qMakePair(f, numbers.contains(f) ? QVariant(v.toDouble()) : QVariant(v.toString()));
-    }
+    const QStringList names = storedNames();
+    const QVariantList values = storedValues(djbh, row, row + 1).value(0);
+    QList<QPair<QString, QVariant>> c;
+    for (int k = 0; k < values.size(); ++k)
+        c << qMakePair(names.at(k), values.at(k));
     return c;
+}
+
+QStringList DocumentLines::storedNames() const
+{
+    return QStringList{QStringLiteral("djbh")} + m_rules->fields();
+}
+
+QList<QVariantList> DocumentLines::storedValues(const QString &djbh, int from, int to) const
+{
+    // The fields, which are numbers, and their order by name, found once for all the lines. A
+    // line's values are a map ordered by name: it is walked once beside the fields in that order
+    // instead of looked up field by field.
+    const QStringList fields = m_rules->fields();
+    const QStringList numbers = m_rules->numberFields();
+    QList<bool> number;
+    QList<int> byName;
+    for (int k = 0; k < fields.size(); ++k) {
+        number << numbers.contains(fields.at(k));
+        byName << k;
+    }
+    std::sort(byName.begin(), byName.end(), [&fields](int a, int b) { return fields.at(a) < fields.at(b); });
+    QList<QVariantList> rows;
+    to = to < 0 ? size() : qMin(to, size());
+    rows.reserve(qMax(0, to - from));
+    for (int row = from; row < to; ++row) {
+        const QVariantMap &values = m_lines.at(row).values;
+        QVariantList r(fields.size() + 1);
+        r[0] = djbh;
+        auto at = values.cbegin();
+        for (int k : byName) {
+            const QString &f = fields.at(k);
+            while (at != values.cend() && at.key() < f)
+                ++at;
+            const QVariant v = at != values.cend() && at.key() == f ? at.value() : QVariant();
+            r[k + 1] = number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString());
+        }
+        rows << r;
+    }
+    return rows;
 }
 
 QStringList DocumentLines::figureGroup() const

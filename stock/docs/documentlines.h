@@ -122,6 +122,10 @@ public:
     QList<int> addedRows() const override;
     qint64 lineId(int row) const override { return m_lines.at(row).id; }
     QList<QPair<QString, QVariant>> storedColumns(int row, const QString &djbh) const override;
+    // The names of storedColumns, and the values of the lines from `from` up to `to` (-1: the
+    // last), in their order.
+    QStringList storedNames() const;
+    QList<QVariantList> storedValues(const QString &djbh, int from = 0, int to = -1) const;
     // A line's unit, quantity, price, amount and stock quantity.
     QStringList figureGroup() const override;
     QString amountColumn() const override { return QStringLiteral("je"); }

@@ -42,67 +42,146 @@ QString placeholders(int n)
     return marks.join(QStringLiteral(", "));
 }
 
-// Rows of one table (every row the same columns) in multi-row inserts: full batches of about
-// kBatchValues values, the rest in power-of-two pieces, so a document costs a few statements and the
-// connection keeps only a handful of statement texts prepared per table. Qt's SQLite driver binds a
-// statement's values in time that grows faster than their number, which is what bounds a batch.
-// Statements built from compiled-in table and column names; every value is bound.
-constexpr int kBatchValues = 768;
-constexpr int kMaxBatch = 64;
+using Row = QList<QPair<QString, QVariant>>;
 
-int batchRows(int columns)
+// Rows of one table (every row the same columns) in multi-row inserts, so that a document costs a
+// few statements. Statements built from compiled-in table and column names; every value is bound.
+// Embedded: full batches of about 768 values, the rest in power-of-two pieces, so the connection
+// keeps only a handful of statement texts prepared per table; Qt's SQLite driver binds a
+// statement's values in time that grows faster than their number, which is what bounds a batch.
+// Server: every statement is a round trip and the driver writes the values into its text in time
+// that grows with their number, so batches of about 2,048 values, the rest in one statement.
+struct Batching {
+    int values, rows;
+    bool powerOfTwoRest;
+};
+
+Batching batchingOf(const Database &db)
 {
-    int n = kMaxBatch;
-    while (n > 1 && n * columns > kBatchValues)
+    return db.engine() == Engine::Sqlite ? Batching{768, 64, true} : Batching{2048, 128, false};
+}
+
+int batchRows(const Batching &b, int columns)
+{
+    int n = b.rows;
+    while (n > 1 && n * columns > b.values)
         n /= 2;
     return n;
 }
 
-void insertRows(Database &db, const QString &table, const QList<QList<QPair<QString, QVariant>>> &rows)
+// Rows of `names`' values. With `ids`, the statements return the ids the rows were given, in the
+// rows' order.
+void insertRows(Database &db, const QString &table, const QStringList &names, const QList<QVariantList> &rows, QList<qint64> *ids = nullptr)
 {
     if (rows.isEmpty())
         return;
-    const QStringList names = columnNames(rows.first());
     const QString one = QLatin1Char('(') + placeholders(names.size()) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QStringLiteral(", ")));
-    const int batch = batchRows(names.size());
+    const Batching batching = batchingOf(db);
+    const int batch = batchRows(batching, names.size());
     int at = 0;
     while (at < rows.size()) {
-        int n = batch;
-        while (n > rows.size() - at)
-            n /= 2;
+        int n = qMin(batch, int(rows.size()) - at);
+        if (batching.powerOfTwoRest) {
+            n = batch;
+            while (n > rows.size() - at)
+                n /= 2;
+        }
         QVariantList values;
         values.reserve(n * names.size());
         for (int k = at; k < at + n; ++k)
-            for (const auto &c : rows[k])
-                values << c.second;
-        db.exec(head + QStringList(n, one).join(QStringLiteral(", ")), values);
+            values += rows[k];
+        const QString sql = head + QStringList(n, one).join(QStringLiteral(", "));
+        if (ids) {
+            const qsizetype first = ids->size();
+            for (const QVariantList &r : db.rows(sql + QStringLiteral(" RETURNING id"), values))
+                ids->append(r.at(0).toLongLong());
+            std::sort(ids->begin() + first, ids->end());
+        } else {
+            db.exec(sql, values);
+        }
         at += n;
     }
 }
 
 // An empty input is stored as empty text, never NULL, so that a search for '' finds it; columns of
-// other types (a term left empty) keep their NULL.
-void emptyTextNotNull(const QString &table, QList<QPair<QString, QVariant>> &cols)
+// other types (a term left empty) keep their NULL. The rows hold the values of `names`, each
+// column looked up once.
+void emptyTextNotNull(const QString &table, const QStringList &names, QList<QVariantList> &rows)
 {
     const schema::Table *t = schema::table(table);
     if (!t)
         return;
-    for (auto &[name, value] : cols) {
-        const schema::Column *c = t->column(name);
-        if (c && c->type == QLatin1String("text") && (value.isNull() || value.toString().isNull()))
-            value = QStringLiteral("");
-    }
+    QList<int> text;
+    for (int k = 0; k < names.size(); ++k)
+        if (const schema::Column *c = t->column(names.at(k)); c && c->type == QLatin1String("text"))
+            text << k;
+    for (QVariantList &r : rows)
+        for (int k : text)
+            if (QVariant &value = r[k]; value.isNull() || value.toString().isNull())
+                value = QStringLiteral("");
 }
+
+void emptyTextNotNull(const QString &table, Row &cols)
+{
+    QList<QVariantList> values{{}};
+    for (const auto &c : cols)
+        values.first() << c.second;
+    emptyTextNotNull(table, columnNames(cols), values);
+    for (int k = 0; k < cols.size(); ++k)
+        cols[k].second = values.first().at(k);
+}
+
+// The header's look-ups (handler, warehouse, partner, contact) in one statement: one round trip
+// on a server instead of one each. Every look-up is a one-row subquery joined to a single row; its
+// first column is 1 where it found a row and NULL where not. Built from compiled-in names; every
+// value is bound.
+class HeaderLookups {
+public:
+    // The look-up `select` (a SELECT of `columns` columns with one bound value); its handle.
+    int add(const QString &select, int columns, const QVariant &value)
+    {
+        m_parts << QStringLiteral(" LEFT JOIN (%1 LIMIT 1) l%2 ON 1 = 1").arg(select.arg(QStringLiteral("1 AS found, ")), QString::number(m_at.size()));
+        m_at << m_columns;
+        m_size << columns;
+        m_columns += 1 + columns;
+        m_values << value;
+        return int(m_at.size()) - 1;
+    }
+    void run(Database &db)
+    {
+        if (m_at.isEmpty())
+            return;
+        QStringList outer;
+        for (int k = 0; k < m_at.size(); ++k)
+            outer << QStringLiteral("l%1.*").arg(k);
+        m_row = db.firstRow(QStringLiteral("SELECT %1 FROM (SELECT 1 AS one) o%2").arg(outer.join(QStringLiteral(", ")), m_parts.join(QString())), m_values);
+    }
+    // The row a look-up found (its own columns), or an empty list.
+    QVariantList found(int handle) const
+    {
+        const int at = m_at.at(handle);
+        if (m_row.size() <= at || m_row.at(at).isNull())
+            return {};
+        return m_row.mid(at + 1, m_size.at(handle));
+    }
+
+private:
+    QStringList m_parts;
+    QList<int> m_at, m_size;
+    int m_columns = 0;
+    QVariantList m_values, m_row;
+};
 
 } // namespace
 
 QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh)
 {
+    // Through the connection's kept statement: one round trip on a server, where a fresh prepared
+    // select costs three.
     QList<qint64> ids;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh});
-    while (nextRow(q))
-        ids << q.value(0).toLongLong();
+    for (const QVariantList &r : db.rows(QStringLiteral("SELECT id FROM %1 WHERE djbh = ? ORDER BY id").arg(type.lineTable()), {djbh}))
+        ids << r.at(0).toLongLong();
     return ids;
 }
 
@@ -133,12 +212,19 @@ DocumentSaveService::Result runSave(Database &db, const std::function<QString(QS
     return {false, failure, QString()};
 }
 
+QString totalFromLinesSql(const Database &db, const DocumentType &type, const QString &amountColumn)
+{
+    // Rounded by the server exactly as RoundWithMask rounds; no lines is 0.
+    return QStringLiteral("coalesce(%1, 0)")
+        .arg(db.dialect().roundedToMask(QStringLiteral("(SELECT SUM(%1) FROM %2 WHERE djbh = ?)").arg(amountColumn, type.lineTable())));
+}
+
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn)
 {
-    // Read inside the save's transaction after its own lines went in: what other operators
+    // Summed inside the save's transaction after its own lines went in: what other operators
     // committed to the lines is counted too, and the header's row lock keeps other saves out.
-    const double sum = db.scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE djbh = ?").arg(amountColumn, type.lineTable()), {djbh}).toDouble();
-    db.exec(QStringLiteral("UPDATE %1 SET ze = ? WHERE djbh = ?").arg(type.headerTable()), {RoundWithMask(sum, SystemSettings.ze), djbh});
+    db.exec(QStringLiteral("UPDATE %1 SET ze = %2 WHERE djbh = ?").arg(type.headerTable(), totalFromLinesSql(db, type, amountColumn)),
+            {djbh, SqlDialect::maskDecimals(SystemSettings.ze), djbh});
 }
 
 void refreshFollowedNames(Database &db, const DocumentType &type, const QString &djbh)
@@ -236,10 +322,26 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         }
     }
 
+    // The master rows the header names, all read at once; the steps below decide in their order.
+    HeaderLookups lookups;
+    const int handler = in.handlerCode.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1ryxm, ryty, rybh FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")), 3, in.handlerCode);
+    const int warehouse = !hasWarehouse || in.warehouse.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1ckbh, ckmc FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")), 2, in.warehouse);
+    const int partner = !hasPartner || in.partnerCode.isEmpty() ? -1
+        : lookups.add(QStringLiteral("SELECT %1wldwmc, dz, dh, cz, ty, wldwbh FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh")), 6,
+                      in.partnerCode);
+    // The contact's item cut into name and id (a number, bound) before its row is looked up.
+    const QString contactItem = hasPartner && !in.contactText.isEmpty() ? itemOf(in.contactText, in.contactItems) : QString();
+    QString contactName;
+    qint64 contactId = 0;
+    const bool contactSplit = !contactItem.isEmpty() && splitContact(contactItem, &contactName, &contactId);
+    const int contact = contactSplit ? lookups.add(QStringLiteral("SELECT %1wldwbh FROM sp_wldw_lxrb WHERE id = ?"), 1, contactId) : -1;
+    lookups.run(m_db);
+
     // 5. Handler.
-    if (!in.handlerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ryxm, ryty, rybh FROM sp_ryb WHERE ") + d.ciEquals(QStringLiteral("rybh")) + QStringLiteral(" LIMIT 1"),
-                                             {in.handlerCode});
+    if (handler >= 0) {
+        const QVariantList r = lookups.found(handler);
         if (r.isEmpty())
             return stop(QStringLiteral("人员信息中没有这个人员编号!"), QStringLiteral("jbr"));
         if (r.at(1).toString() == QLatin1String("Y"))
@@ -253,8 +355,7 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasWarehouse) {
         if (in.warehouse.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不能为空!"), QStringLiteral("ckmc"));
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT ckbh, ckmc FROM sp_ckb WHERE ") + d.ciEquals(QStringLiteral("ckmc")) + QStringLiteral(" LIMIT 1"),
-                                             {in.warehouse});
+        const QVariantList r = lookups.found(warehouse);
         if (r.isEmpty())
             return stop(m_type.warehouseLabel + QStringLiteral("不存在!"), QStringLiteral("ckmc"));
         out.warehouseCode = r.at(0).toString();
@@ -275,10 +376,8 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     }
 
     // 8. Partner: the stored name, address, telephone and fax replace those shown.
-    if (hasPartner && !in.partnerCode.isEmpty()) {
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwmc, dz, dh, cz, ty, wldwbh FROM sp_wldwb WHERE ") + d.ciEquals(QStringLiteral("wldwbh"))
-                                                 + QStringLiteral(" LIMIT 1"),
-                                             {in.partnerCode});
+    if (partner >= 0) {
+        const QVariantList r = lookups.found(partner);
         if (r.isEmpty())
             return stop(noun + QStringLiteral("信息中没有这个") + noun + QStringLiteral("编号!"), QStringLiteral("wldw"));
         if (r.at(4).toString() == QLatin1String("Y"))
@@ -292,28 +391,25 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (hasPartner)
         out.partnerLooked = true;
 
-    // 9. Contact: one of the items, and a contact of this partner. The id is a number, bound.
+    // 9. Contact: one of the items, and a contact of this partner.
     if (hasPartner && !in.contactText.isEmpty()) {
         const QString refused = QStringLiteral("没有这个联系人,请从下拉框中选择!");
-        const QString item = itemOf(in.contactText, in.contactItems);
-        if (item.isEmpty())
+        if (contactItem.isEmpty())
             return stop(refused, QStringLiteral("lxr"));
-        QString name;
-        qint64 id = 0;
-        if (!splitContact(item, &name, &id))
+        if (!contactSplit)
             return stop(QStringLiteral("分解联系人编号时出现错误!"), QStringLiteral("lxr"));
-        const QVariantList r = m_db.firstRow(QStringLiteral("SELECT wldwbh FROM sp_wldw_lxrb WHERE id = ? LIMIT 1"), {id});
+        const QVariantList r = lookups.found(contact);
         if (r.isEmpty() || !sameText(r.at(0).toString(), in.partnerCode))
             return stop(refused, QStringLiteral("lxr"));
-        out.contactId = QString::number(id);
-        out.contactName = name;
+        out.contactId = QString::number(contactId);
+        out.contactName = contactName;
     }
 
     // Texts longer than their columns are refused before anything is written.
     try {
         schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines, QDateTime::currentDateTime()));
-        for (int i = 0; i < lines.size(); ++i)
-            schema::checkTextLengths(m_type.lineTable(), lineColumns(lines, i, QStringLiteral("X")));
+        const QStringList fields = lines.rules().fields();
+        schema::checkTextLengths(m_type.lineTable(), fields, lines.size(), [&](int row, int k) { return lines.value(row, fields.at(k)); });
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
     }
@@ -438,13 +534,20 @@ QList<QPair<QString, QVariant>> DocumentSaveService::lineColumns(const LineChang
     return c;
 }
 
+QList<QVariantList> DocumentSaveService::lineRows(const DocumentLines &lines, const QString &djbh) const
+{
+    QList<QVariantList> rows = lines.storedValues(djbh);
+    emptyTextNotNull(m_type.lineTable(), lines.storedNames(), rows);
+    return rows;
+}
+
 DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInput &in, const CheckedHeader &checked,
                                                          const DocumentLines &lines)
 {
     // The lines go in multi-row inserts; when one of those fails, everything is rolled back and the
     // save is done again a line at a time, which names the line that fails (or succeeds after all).
     bool lineFailed = false;
-    const Result r = saveNew(in, checked, lines, kMaxBatch, &lineFailed);
+    const Result r = saveNew(in, checked, lines, qMax(1, lines.size()), &lineFailed);
     if (!lineFailed)
         return r;
     return saveNew(in, checked, lines, 1, nullptr);
@@ -465,29 +568,14 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             r.message = dbFailureText(kNumberDrawFailed, e);
             return r;
         }
-        // The header carries the number and the time it was drawn at; a copy of the lines keeps
-        // the form's untouched. A number some header already holds (letter case aside) is left
-        // alone by the insert, and the next one is drawn: the insert is the clash check.
-        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
-        const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
-                                         .arg(m_type.headerTable(), columnNames(header).join(QStringLiteral(", ")), placeholders(header.size()));
-        const int stampAt = columnNames(header).indexOf(QStringLiteral("czrq"));
-        for (;;) {
-            header[0].second = number;
-            header[stampAt].second = numbers.drawnAt();
-            QVariantList values;
-            for (const auto &c : header)
-                values << c.second;
-            if (m_db.execAffected(insertHeader, values) == 1)
-                break;
-            number = numbers.draw(m_type.prefix, m_type.counterCaption);
-        }
-        for (int i = 0; i < lines.size(); i += batch) {
-            QList<QList<QPair<QString, QVariant>>> rows;
-            for (int k = i; k < qMin(i + batch, lines.size()); ++k)
-                rows << lineColumns(lines, k, number);
+        // The lines first, under the number drawn (a copy of the form's lines keeps them
+        // untouched); the ids they were given come back with their inserts.
+        const QStringList names = lines.storedNames();
+        const QList<QVariantList> rows = lineRows(lines, number);
+        QList<qint64> ids;
+        for (int i = 0; i < rows.size(); i += batch) {
             try {
-                insertRows(m_db, m_type.lineTable(), rows);
+                insertRows(m_db, m_type.lineTable(), names, rows.mid(i, batch), &ids);
             } catch (const DbError &e) {
                 if (lineFailed) {
                     *lineFailed = true;
@@ -497,8 +585,36 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 return r;
             }
         }
-        storeTotalFromLines(m_db, m_type, number);
-        const QList<qint64> ids = storedLineIds(m_db, m_type, number);
+        // Then the header: the number, the time it was drawn at, and the total summed from the
+        // stored lines by the same statement. A number some header already holds (letter case
+        // aside) is left alone by the insert, which is the clash check: the next number is drawn
+        // and the lines move to it.
+        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
+        const QStringList headerNames = columnNames(header);
+        const int stampAt = headerNames.indexOf(QStringLiteral("czrq")), totalAt = headerNames.indexOf(QStringLiteral("ze"));
+        QStringList marks(headerNames.size(), QStringLiteral("?"));
+        marks[totalAt] = totalFromLinesSql(m_db, m_type, lines.amountColumn());
+        const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+                                         .arg(m_type.headerTable(), headerNames.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        for (;;) {
+            header[0].second = number;
+            header[stampAt].second = numbers.drawnAt();
+            QVariantList values;
+            for (int k = 0; k < header.size(); ++k) {
+                if (k == totalAt)
+                    values << number << SqlDialect::maskDecimals(SystemSettings.ze);
+                else
+                    values << header.at(k).second;
+            }
+            if (m_db.execAffected(insertHeader, values) == 1)
+                break;
+            number = numbers.draw(m_type.prefix, m_type.counterCaption);
+            for (qsizetype at = 0; at < ids.size(); at += 500) {
+                const QList<qint64> some = ids.mid(at, 500);
+                m_db.exec(QStringLiteral("UPDATE %1 SET djbh = ? WHERE id IN (%2)").arg(m_type.lineTable(), placeholders(int(some.size()))),
+                          QVariantList{number} + QVariantList(some.cbegin(), some.cend()));
+            }
+        }
         tx.commit();
         r.ok = true;
         r.message.clear();
@@ -572,15 +688,21 @@ DocumentSaveService::Result DocumentSaveService::saveModify(const QString &djbh,
                 if (updateRow(m_db, m_type.lineTable(), cols, QStringLiteral("id = ? AND djbh = ?"), {id, djbh}) != 1)
                     throw DbError(QString(), QStringLiteral("line %1 is gone").arg(id));
             }
-            QList<QList<QPair<QString, QVariant>>> added;
-            for (int row : lines.addedRows())
-                added << lineColumns(lines, row, djbh);
+            QStringList addedNames;
+            QList<QVariantList> added;
+            for (int row : lines.addedRows()) {
+                const Row c = lineColumns(lines, row, djbh);
+                addedNames = columnNames(c);
+                added << QVariantList();
+                for (const auto &v : c)
+                    added.last() << v.second;
+            }
             if (!added.isEmpty()) {
                 // The header's row lock keeps every other save of the document out until the commit:
                 // the lines that were not there before the insert are this save's, in its order.
                 const QList<qint64> stored = storedLineIds(m_db, m_type, djbh);
                 const QSet<qint64> before(stored.cbegin(), stored.cend());
-                insertRows(m_db, m_type.lineTable(), added);
+                insertRows(m_db, m_type.lineTable(), addedNames, added);
                 for (qint64 id : storedLineIds(m_db, m_type, djbh))
                     if (!before.contains(id))
                         addedIds << id;

@@ -139,6 +139,9 @@ public:
     QStringList changedHeaderColumns(const DocumentHeaderInput &opened, const DocumentHeaderInput &in) const;
     // basis: the stored values of the lines' storedBasis() the figures are worked out from.
     QList<QPair<QString, QVariant>> lineColumns(const LineChanges &lines, int row, const QString &djbh, const QVariantMap &basis = {}) const;
+    // The values of lineColumns of every line of a new document (DocumentLines::storedNames), in
+    // their order.
+    QList<QVariantList> lineRows(const DocumentLines &lines, const QString &djbh) const;
 
     // Messages that name the type's boxes.
     QString typeWord() const { return m_type.typeColumn; }
@@ -157,6 +160,9 @@ private:
 // The header's total ze: the sum of its stored lines' amounts, rounded with the amount mask. Run
 // inside the save's transaction once the lines are written.
 void storeTotalFromLines(Database &db, const DocumentType &type, const QString &djbh, const QString &amountColumn = QStringLiteral("je"));
+// That total as an SQL expression, for the statement that writes the header: its values are the
+// document's number and SqlDialect::maskDecimals(SystemSettings.ze), in that order.
+QString totalFromLinesSql(const Database &db, const DocumentType &type, const QString &amountColumn = QStringLiteral("je"));
 
 // The ids of a document's stored lines, in their order. Throws DbError.
 QList<qint64> storedLineIds(Database &db, const DocumentType &type, const QString &djbh);

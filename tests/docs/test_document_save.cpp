@@ -262,6 +262,11 @@ private slots:
         QVERIFY2(stamp >= before && stamp <= after, qPrintable(stamp.toString(Qt::ISODate)));
         QCOMPARE(storedLines(a.db(), t, r.number).size(), 1);
         QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkb"), 3);
+        // The line went in before the clashes were found: it follows the number to the end, and
+        // the total is its amount.
+        QCOMPARE(docfx::count(a.db(), "SELECT count(*) FROM sp_sprkjlb"), 1);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT ze FROM sp_sprkb WHERE djbh = ?"), {r.number}).toDouble(),
+                 lines.value(0, "je").toDouble());
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("3"));
     }
 
