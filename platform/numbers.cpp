@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -42,19 +43,27 @@ bool wholeUnitsFast(double value, int decimals, std::uint64_t &units)
     return true;
 }
 
-// The value's shortest decimal that reads back as the same double, rounded to `decimals` places
-// in decimal digits: the digits of the whole number of units, without leading zeros ("" for 0).
-std::string roundedUnits(double value, int decimals, Halves halves)
+// A finite value's shortest decimal as its digits and the power of ten of the first digit.
+void shortestDigits(double value, std::string &digits, int &exponent)
 {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
     const std::string text(buf, res.ptr);
     const std::size_t e = text.find('e');
-    std::string digits;
+    digits.clear();
     for (std::size_t i = 0; i < e; ++i)
         if (text[i] != '.')
             digits += text[i];
-    const int exponent = std::stoi(text.substr(e + 1));
+    exponent = std::stoi(text.substr(e + 1));
+}
+
+// The value's shortest decimal that reads back as the same double, rounded to `decimals` places
+// in decimal digits: the digits of the whole number of units, without leading zeros ("" for 0).
+std::string roundedUnits(double value, int decimals, Halves halves)
+{
+    std::string digits;
+    int exponent = 0;
+    shortestDigits(value, digits, exponent);
     // digits = d0 d1 d2 ... with the decimal point after d0, times 10^exponent; the units keep
     // the digits down to the last decimal place.
     const int keep = exponent + 1 + decimals;
@@ -119,6 +128,65 @@ std::string maskText(double value, int decimals)
 }
 
 } // namespace
+
+std::string decimalSumText(const std::vector<double> &values, int decimals)
+{
+    if (values.empty())
+        return "0";
+    constexpr int kDigits = 36;  // 10^36 times a few thousand values stays below 2^127
+    struct Decimal {
+        bool negative;
+        std::string digits;
+        int exponent;
+    };
+    std::vector<Decimal> parsed;
+    parsed.reserve(values.size());
+    int places = decimals;
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return std::string();
+        Decimal d{std::signbit(v) && v != 0, {}, 0};
+        shortestDigits(v, d.digits, d.exponent);
+        places = std::max(places, static_cast<int>(d.digits.size()) - 1 - d.exponent);
+        parsed.push_back(std::move(d));
+    }
+    if (places > kDigits)
+        return std::string();
+    // Every value as a whole number of 10^-places.
+    __int128 sum = 0;
+    for (const Decimal &d : parsed) {
+        if (d.exponent + 1 + places > kDigits)
+            return std::string();
+        __int128 units = 0;
+        for (char c : d.digits)
+            units = units * 10 + (c - '0');
+        for (int k = static_cast<int>(d.digits.size()) - 1 - d.exponent; k < places; ++k)
+            units *= 10;
+        if (__builtin_add_overflow(sum, d.negative ? -units : units, &sum))
+            return std::string();
+    }
+    const bool negative = sum < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(sum) : static_cast<unsigned __int128>(sum);
+    unsigned __int128 unit = 1;
+    for (int k = decimals; k < places; ++k)
+        unit *= 10;
+    const unsigned __int128 rest = magnitude % unit;
+    magnitude /= unit;
+    if (rest * 2 >= unit)
+        ++magnitude;
+    std::string text;
+    do {
+        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (static_cast<int>(text.size()) <= decimals)
+        text.insert(0, decimals + 1 - text.size(), '0');
+    if (decimals > 0)
+        text.insert(text.size() - decimals, 1, '.');
+    if (negative && text.find_first_not_of("0.") != std::string::npos)
+        text.insert(0, 1, '-');
+    return text;
+}
 
 std::string roundedDecimalUnits(double value, int decimals, Halves halves)
 {

@@ -233,12 +233,15 @@ QString textLeft(const QString &text, qsizetype n)
 void checkTextLengths(const QString &tableName, const QList<QPair<QString, QVariant>> &values)
 {
     QStringList columns;
-    for (const auto &v : values)
+    QVariantList row;
+    for (const auto &v : values) {
         columns << v.first;
-    checkTextLengths(tableName, columns, 1, [&values](int, int k) { return values.at(k).second; });
+        row << v.second;
+    }
+    checkTextLengths(tableName, columns, QList<QVariantList>{row});
 }
 
-void checkTextLengths(const QString &tableName, const QStringList &columns, int rows, const std::function<QVariant(int row, int column)> &value)
+void checkTextLengths(const QString &tableName, const QStringList &columns, const QList<QVariantList> &rows)
 {
     const Table *t = table(tableName);
     if (!t)
@@ -247,9 +250,19 @@ void checkTextLengths(const QString &tableName, const QStringList &columns, int 
     for (int k = 0; k < columns.size(); ++k)
         if (const Column *c = t->column(columns.at(k)); c && c->type == QLatin1String("text") && c->length > 0)
             limited << qMakePair(k, c);
-    for (int row = 0; row < rows; ++row)
+    // A text of no more UTF-16 units than the limit is within it, its characters unread.
+    const auto tooLong = [](const QVariant &v, int limit) {
+        if (v.isNull())
+            return false;
+        if (v.typeId() == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            return text.size() > limit && textLength(text) > limit;
+        }
+        return textLength(v.toString()) > limit;
+    };
+    for (const QVariantList &row : rows)
         for (const auto &[k, c] : limited)
-            if (const QVariant v = value(row, k); !v.isNull() && textLength(v.toString()) > c->length)
+            if (tooLong(row.at(k), c->length))
                 throw TextTooLong(t->name, c->name, c->caption, c->length);
 }
 

@@ -71,9 +71,8 @@ qsizetype textLength(const QString &text);
 QString textLeft(const QString &text, qsizetype n);
 // Throws TextTooLong for the first value (in the given order) that exceeds its column.
 void checkTextLengths(const QString &table, const QList<QPair<QString, QVariant>> &values);
-// The same for `rows` rows of the same columns, row by row, each column looked up once:
-// value(row, k) is the row's value of columns[k].
-void checkTextLengths(const QString &table, const QStringList &columns, int rows, const std::function<QVariant(int row, int column)> &value);
+// The same for rows of `columns`' values, row by row, each column looked up once.
+void checkTextLengths(const QString &table, const QStringList &columns, const QList<QVariantList> &rows);
 // The message for a text that is too long, naming the field.
 QString tooLongMessage(const QString &caption, int limit);
 

@@ -171,6 +171,7 @@ void DocumentLines::load(const QList<QVariantMap> &stored)
             l.values.insert(f, numbers.contains(f) ? QVariant(row.value(f).toDouble()) : QVariant(row.value(f).toString()));
         l.values.insert(QStringLiteral("djbh"), row.value(QStringLiteral("djbh")).toString());
         l.original = l.values;
+        l.stored = storedRow(l.values);
         m_lines << l;
     }
     m_current = m_lines.isEmpty() ? -1 : 0;
@@ -190,6 +191,7 @@ void DocumentLines::edit(int row, const QString &field, const QVariant &value)
     QVariantMap v = m_lines.at(row).values;
     v.insert(field, value);
     m_rules->apply(m_db, v, {field}, true);
+    m_lines[row].stored = storedRow(v);
     m_lines[row].values = v;
     m_current = row;
     notify();
@@ -226,6 +228,7 @@ void DocumentLines::appendLine(const Fields &fields)
         changed.insert(field);
     }
     m_rules->apply(m_db, l.values, changed, false);
+    l.stored = storedRow(l.values);
     m_lines << l;
     m_current = static_cast<int>(m_lines.size()) - 1;
     notify();
@@ -280,36 +283,35 @@ QStringList DocumentLines::storedNames() const
     return QStringList{QStringLiteral("djbh")} + m_rules->fields();
 }
 
-QList<QVariantList> DocumentLines::storedValues(const QString &djbh, int from, int to) const
+QVariantList DocumentLines::storedRow(const QVariantMap &values) const
 {
-    // The fields, which are numbers, and their order by name, found once for all the lines. A
-    // line's values are a map ordered by name: it is walked once beside the fields in that order
-    // instead of looked up field by field.
+    // Numbers as numbers; texts as texts, an empty one as empty text, never NULL.
     const QStringList fields = m_rules->fields();
     const QStringList numbers = m_rules->numberFields();
-    QList<bool> number;
-    QList<int> byName;
-    for (int k = 0; k < fields.size(); ++k) {
-        number << numbers.contains(fields.at(k));
-        byName << k;
+    QVariantList r;
+    r.reserve(fields.size() + 1);
+    r << QVariant(QStringLiteral(""));
+    for (const QString &f : fields) {
+        const QVariant v = values.value(f);
+        if (numbers.contains(f))
+            r << (v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble()));
+        else if (const QString text = v.toString(); text.isNull())
+            r << QVariant(QStringLiteral(""));
+        else
+            r << (v.typeId() == QMetaType::QString ? v : QVariant(text));
     }
-    std::sort(byName.begin(), byName.end(), [&fields](int a, int b) { return fields.at(a) < fields.at(b); });
+    return r;
+}
+
+QList<QVariantList> DocumentLines::storedValues(const QString &djbh, int from, int to) const
+{
     QList<QVariantList> rows;
     to = to < 0 ? size() : qMin(to, size());
     rows.reserve(qMax(0, to - from));
     for (int row = from; row < to; ++row) {
-        const QVariantMap &values = m_lines.at(row).values;
-        QVariantList r(fields.size() + 1);
-        r[0] = djbh;
-        auto at = values.cbegin();
-        for (int k : byName) {
-            const QString &f = fields.at(k);
-            while (at != values.cend() && at.key() < f)
-                ++at;
-            const QVariant v = at != values.cend() && at.key() == f ? at.value() : QVariant();
-            r[k + 1] = number.at(k) ? QVariant(v.toDouble()) : QVariant(v.toString());
-        }
-        rows << r;
+        rows << m_lines.at(row).stored;
+        if (!djbh.isEmpty())
+            rows.last()[0] = djbh;
     }
     return rows;
 }

@@ -90,6 +90,9 @@ public:
         qint64 id = 0;         // stored line; 0 for a line added on this form
         QVariantMap values;    // as posted
         QVariantMap original;  // as stored (stored lines only)
+        // The values as the line table stores them, in the order of storedNames, djbh left empty:
+        // kept with every post, so that a save reads each line as one list.
+        QVariantList stored;
     };
 
     const DocumentType &type() const { return m_type; }
@@ -139,6 +142,8 @@ public:
 
 private:
     void notify() { if (changed) changed(); }
+    // A line's stored values (Line::stored) from its posted ones.
+    QVariantList storedRow(const QVariantMap &values) const;
     Database &m_db;
     const DocumentType &m_type;
     std::unique_ptr<LineRules> m_rules;

@@ -1,6 +1,7 @@
 #include "stock/docs/documentsave.h"
 
 #include "platform/dbfailure.h"
+#include "platform/numbers.h"
 #include "schema/schema.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -70,8 +71,9 @@ int batchRows(const Batching &b, int columns)
 }
 
 // Rows of `names`' values. With `ids`, the statements return the ids the rows were given, in the
-// rows' order.
-void insertRows(Database &db, const QString &table, const QStringList &names, const QList<QVariantList> &rows, QList<qint64> *ids = nullptr)
+// rows' order. A valid `first` is written in every row's first column instead of the row's own.
+void insertRows(Database &db, const QString &table, const QStringList &names, const QList<QVariantList> &rows, QList<qint64> *ids = nullptr,
+                const QVariant &first = {})
 {
     if (rows.isEmpty())
         return;
@@ -89,8 +91,11 @@ void insertRows(Database &db, const QString &table, const QStringList &names, co
         }
         QVariantList values;
         values.reserve(n * names.size());
-        for (int k = at; k < at + n; ++k)
+        for (int k = at; k < at + n; ++k) {
             values += rows[k];
+            if (first.isValid())
+                values[values.size() - rows[k].size()] = first;
+        }
         const QString sql = head + QStringList(n, one).join(QStringLiteral(", "));
         if (ids) {
             const qsizetype first = ids->size();
@@ -116,10 +121,14 @@ void emptyTextNotNull(const QString &table, const QStringList &names, QList<QVar
     for (int k = 0; k < names.size(); ++k)
         if (const schema::Column *c = t->column(names.at(k)); c && c->type == QLatin1String("text"))
             text << k;
-    for (QVariantList &r : rows)
+    // Read before written: rows shared with their source stay shared where nothing changes.
+    const auto nullText = [](const QVariant &v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData())->isNull() : v.toString().isNull());
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i)
         for (int k : text)
-            if (QVariant &value = r[k]; value.isNull() || value.toString().isNull())
-                value = QStringLiteral("");
+            if (nullText(std::as_const(rows).at(i).at(k)))
+                rows[i][k] = QStringLiteral("");
 }
 
 void emptyTextNotNull(const QString &table, Row &cols)
@@ -172,6 +181,20 @@ private:
     int m_columns = 0;
     QVariantList m_values, m_row;
 };
+
+// The total a server stores for these rows' amounts: round(sum(amount), the amount mask's
+// decimals) over the decimals the rows are sent as, written as the server writes it. Empty where
+// it is not worked out exactly here.
+QString exactTotal(const QList<QVariantList> &rows, int amountAt)
+{
+    if (amountAt < 0)
+        return {};
+    std::vector<double> amounts;
+    amounts.reserve(rows.size());
+    for (const QVariantList &r : rows)
+        amounts.push_back(r.at(amountAt).toDouble());
+    return QString::fromStdString(decimalSumText(amounts, SqlDialect::maskDecimals(SystemSettings.ze)));
+}
 
 } // namespace
 
@@ -313,10 +336,15 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     if (const SaveCheck c = checkRequired(in); !c.ok)
         return c;
 
+    // The lines as the save writes them, read once from the form's lines.
+    out.lineRows = lineRows(lines, QString());
+    const QList<QVariantList> &rows = out.lineRows;
+    const QStringList names = lines.storedNames();
+
     // 4. Every line needs a quantity.
-    if (lines.rules().numberFields().contains(QStringLiteral("sl"))) {
-        for (int i = 0; i < lines.size(); ++i) {
-            if (lines.value(i, QStringLiteral("sl")).toDouble() == 0)
+    if (const qsizetype sl = names.indexOf(QStringLiteral("sl")); sl >= 0 && lines.rules().numberFields().contains(QStringLiteral("sl"))) {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).at(sl).toDouble() == 0)
                 return stop(QStringLiteral("商品编号") + lines.value(i, QStringLiteral("spbh")).toString() + QStringLiteral("的数量要大于0!"),
                             QStringLiteral("line"), i);
         }
@@ -405,11 +433,11 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
         out.contactName = contactName;
     }
 
-    // Texts longer than their columns are refused before anything is written.
+    // Texts longer than their columns are refused before anything is written: the header's, and
+    // the lines' as the save writes them.
     try {
-        schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines, QDateTime::currentDateTime()));
-        const QStringList fields = lines.rules().fields();
-        schema::checkTextLengths(m_type.lineTable(), fields, lines.size(), [&](int row, int k) { return lines.value(row, fields.at(k)); });
+        schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines.documentNumber(), 0, QDateTime::currentDateTime()));
+        schema::checkTextLengths(m_type.lineTable(), names, rows);
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
     }
@@ -568,14 +596,14 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             r.message = dbFailureText(kNumberDrawFailed, e);
             return r;
         }
-        // The lines first, under the number drawn (a copy of the form's lines keeps them
+        // The lines first, under the number drawn, as the checks read them (the form's lines stay
         // untouched); the ids they were given come back with their inserts.
         const QStringList names = lines.storedNames();
-        const QList<QVariantList> rows = lineRows(lines, number);
+        const QList<QVariantList> rows = checked.lineRows.size() == lines.size() ? checked.lineRows : lineRows(lines, QString());
         QList<qint64> ids;
         for (int i = 0; i < rows.size(); i += batch) {
             try {
-                insertRows(m_db, m_type.lineTable(), names, rows.mid(i, batch), &ids);
+                insertRows(m_db, m_type.lineTable(), names, rows.mid(i, batch), &ids, number);
             } catch (const DbError &e) {
                 if (lineFailed) {
                     *lineFailed = true;
@@ -585,15 +613,21 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
                 return r;
             }
         }
-        // Then the header: the number, the time it was drawn at, and the total summed from the
-        // stored lines by the same statement. A number some header already holds (letter case
+        // Then the header: the number, the time it was drawn at, and the total of the stored lines.
+        // A server keeps the amounts as the decimals the program sends and sums them exactly, so
+        // its total is worked out here; the embedded engine sums its own doubles, so there the
+        // same statement sums the stored lines. A number some header already holds (letter case
         // aside) is left alone by the insert, which is the clash check: the next number is drawn
         // and the lines move to it.
-        auto header = headerColumns(in, checked, lines, numbers.drawnAt());
+        auto header = headerColumns(in, checked, number, 0, numbers.drawnAt());
         const QStringList headerNames = columnNames(header);
         const int stampAt = headerNames.indexOf(QStringLiteral("czrq")), totalAt = headerNames.indexOf(QStringLiteral("ze"));
         QStringList marks(headerNames.size(), QStringLiteral("?"));
-        marks[totalAt] = totalFromLinesSql(m_db, m_type, lines.amountColumn());
+        const QString total = m_db.engine() == Engine::Sqlite ? QString() : exactTotal(rows, int(names.indexOf(lines.amountColumn())));
+        if (total.isEmpty())
+            marks[totalAt] = totalFromLinesSql(m_db, m_type, lines.amountColumn());
+        else
+            header[totalAt].second = total;
         const QString insertHeader = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
                                          .arg(m_type.headerTable(), headerNames.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         for (;;) {
@@ -601,7 +635,7 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             header[stampAt].second = numbers.drawnAt();
             QVariantList values;
             for (int k = 0; k < header.size(); ++k) {
-                if (k == totalAt)
+                if (k == totalAt && total.isEmpty())
                     values << number << SqlDialect::maskDecimals(SystemSettings.ze);
                 else
                     values << header.at(k).second;

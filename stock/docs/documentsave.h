@@ -55,6 +55,9 @@ struct CheckedHeader {
     QString contactId, contactName;
     // The handler's and the partner's steps ran: their names are shown even when a later check stops.
     bool handlerLooked = false, partnerLooked = false;
+    // The lines' rows as the checks read them (DocumentSaveService::lineRows, djbh empty): what a
+    // new document's save writes, read once from the lines.
+    QList<QVariantList> lineRows;
 };
 
 // One field of a member's header block on the entry form: its label, its control (named as in the
