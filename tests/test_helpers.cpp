@@ -1,4 +1,5 @@
 #include "platform/dialogs.h"
+#include "platform/numbers.h"
 #include "shell/helpers.h"
 #include "shell/jd_frm.h"
 #include "shell/session.h"
@@ -264,6 +265,35 @@ private slots:
         QCOMPARE(FormatWithMask(value, DecimalsToMask(decimals)), text);
         const double stored = RoundWithMask(value, DecimalsToMask(decimals));
         QCOMPARE(QString::number(stored, 'g', 17), QString::number(text.toDouble(), 'g', 17));
+    }
+
+    // A total as a server sums the decimals it was sent: exact, halves away from zero, with the
+    // mask's decimals; nothing where the values are beyond an exact sum here.
+    void decimalSums_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << QList<double>{} << 2 << "0";
+        QTest::newRow("a half the binary sum misses") << QList<double>{0.003, 0.022} << 2 << "0.03";
+        QTest::newRow("binary sum above") << QList<double>{0.1, 0.2} << 2 << "0.30";
+        QTest::newRow("negative half") << QList<double>{-0.1, -0.025} << 2 << "-0.13";
+        QTest::newRow("zero from a negative") << QList<double>{-0.001} << 2 << "0.00";
+        QTest::newRow("signs cancel") << QList<double>{1234.5, -1234.5, 0.005} << 2 << "0.01";
+        QTest::newRow("no decimals") << QList<double>{2.5, 1} << 0 << "4";
+        QTest::newRow("carry") << QList<double>{9.995, 0} << 2 << "10.00";
+        QTest::newRow("tiny") << QList<double>{1e-30, 5e-3} << 2 << "0.01";
+        QTest::newRow("large") << QList<double>{1e30, 0.125} << 2 << "1000000000000000000000000000000.13";
+        QTest::newRow("too many digits") << QList<double>{1e35, 0.001} << 2 << "";
+        QTest::newRow("not a number") << QList<double>{std::nan("")} << 2 << "";
+        QTest::newRow("infinite") << QList<double>{1, HUGE_VAL} << 2 << "";
+    }
+    void decimalSums()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(decimalSumText(std::vector<double>(values.cbegin(), values.cend()), decimals)), text);
     }
 
     // The amount in words takes its cents from the decimal the user sees, halves to the even cent:

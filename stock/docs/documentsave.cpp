@@ -596,10 +596,14 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
             r.message = dbFailureText(kNumberDrawFailed, e);
             return r;
         }
-        // The lines first, under the number drawn, as the checks read them (the form's lines stay
-        // untouched); the ids they were given come back with their inserts.
+        // The lines first, under the number drawn, as the checks read them while no line was
+        // posted since (a posted line has new stored values); the form's lines stay untouched.
+        // The ids they were given come back with their inserts.
         const QStringList names = lines.storedNames();
-        const QList<QVariantList> rows = checked.lineRows.size() == lines.size() ? checked.lineRows : lineRows(lines, QString());
+        bool asChecked = checked.lineRows.size() == lines.size();
+        for (int i = 0; asChecked && i < lines.size(); ++i)
+            asChecked = checked.lineRows.at(i).constData() == lines.line(i).stored.constData();
+        const QList<QVariantList> rows = asChecked ? checked.lineRows : lineRows(lines, QString());
         QList<qint64> ids;
         for (int i = 0; i < rows.size(); i += batch) {
             try {

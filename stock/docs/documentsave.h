@@ -56,7 +56,7 @@ struct CheckedHeader {
     // The handler's and the partner's steps ran: their names are shown even when a later check stops.
     bool handlerLooked = false, partnerLooked = false;
     // The lines' rows as the checks read them (DocumentSaveService::lineRows, djbh empty): what a
-    // new document's save writes, read once from the lines.
+    // new document's save writes while no line was posted since, read once from the lines.
     QList<QVariantList> lineRows;
 };
 

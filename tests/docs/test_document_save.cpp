@@ -79,6 +79,10 @@ private slots:
         QTest::newRow("contact in another letter case") << "sprk" << "contact case" << "" << "";
         QTest::newRow("contact id spliced") << "sprk" << "contact injection" << "分解联系人编号时出现错误!" << "lxr";
         QTest::newRow("remark too long") << "sprk" << "long remark" << schema::tooLongMessage(QStringLiteral("备注"), 250) << "bz";
+        QTest::newRow("line remark too long") << "sprk" << "long line remark" << schema::tooLongMessage(QStringLiteral("备注"), 250) << "line";
+        // 250 characters beyond the BMP are 500 UTF-16 units, within the column's 250.
+        QTest::newRow("line remark of 250 emoji") << "sprk" << "emoji line remark" << "" << "";
+        QTest::newRow("line remark of 251 emoji") << "sprk" << "emoji line remark+" << schema::tooLongMessage(QStringLiteral("备注"), 250) << "line";
     }
 
     void checks()
@@ -125,6 +129,10 @@ private slots:
             in.contactText = in.contactItems.first() = "王五【1 or 1=1】";
         } else if (change == "long remark") {
             in.remark = QString(251, QChar(u'字'));
+        } else if (change == "long line remark") {
+            lines.edit(1, "bz", QString(251, QChar(u'字')));
+        } else if (change.startsWith("emoji line remark")) {
+            lines.edit(1, "bz", QStringLiteral("😀").repeated(change.endsWith(QLatin1Char('+')) ? 251 : 250));
         }
         DocumentSaveService s(a.db(), t, serverClock());
         CheckedHeader checked;
@@ -268,6 +276,78 @@ private slots:
         QCOMPARE(a.db().scalar(QStringLiteral("SELECT ze FROM sp_sprkb WHERE djbh = ?"), {r.number}).toDouble(),
                  lines.value(0, "je").toDouble());
         QCOMPARE(a.db().scalar("SELECT lsh FROM sp_lsh WHERE dh = 'KJ'").toString(), QStringLiteral("3"));
+    }
+
+    // A line posted between the checks and the save is saved as posted, not as the checks read it.
+    void linePostedAfterTheChecksSavedAsPosted()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        DocumentLines lines(a.db(), t);
+        addLine(a.db(), lines, "SP01", "3");
+        addLine(a.db(), lines, "SP02", "4");
+        DocumentSaveService s(a.db(), t, serverClock());
+        CheckedHeader checked;
+        QVERIFY(s.check(validHeader(t), lines, &checked).ok);
+        lines.edit(1, "sl", "5");
+        const auto r = s.saveNew(validHeader(t), checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const auto stored = storedLines(a.db(), t, r.number);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].value("sl").toDouble(), 3.0);
+        QCOMPARE(stored[1].value("sl").toDouble(), 5.0);
+        QCOMPARE(a.db().scalar(QStringLiteral("SELECT ze FROM sp_sprkb WHERE djbh = ?"), {r.number}).toDouble(),
+                 stored[0].value("je").toDouble() + stored[1].value("je").toDouble());
+        QCOMPARE(stored[1].value("je").toDouble(), 5 * stored[1].value("dj").toDouble());
+    }
+
+    // The header's total is what the database itself sums from the stored lines, rounded with the
+    // total's mask: on a server the exact sum of the decimals it stores (0.003 + 0.022 is the half
+    // 0.025, where the binary sum lies just below it), written with the mask's decimals; also for no
+    // lines, and for amounts too long for the program to sum exactly.
+    void totalIsTheStoredLinesSum_data()
+    {
+        QTest::addColumn<QStringList>("prices");   // a line of quantity 1 each, entered with three decimals
+        QTest::addColumn<QString>("serverTotal");  // as a server stores it
+        QTest::newRow("a half the binary sum misses") << QStringList{"0.003", "0.022"} << "0.03";
+        QTest::newRow("another such half") << QStringList{"0.005", "0.03"} << "0.04";
+        QTest::newRow("whole and half units") << QStringList{"2", "3.5"} << "5.50";
+        QTest::newRow("no lines") << QStringList{} << "0";
+        QTest::newRow("beyond what is summed here") << QStringList{"1e35", "0.005"} << "100000000000000000000000000000000000.01";
+    }
+    void totalIsTheStoredLinesSum()
+    {
+        QFETCH(QStringList, prices);
+        QFETCH(QString, serverTotal);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        const DocumentType &t = DocumentTypes::get("sprk");
+        SystemSettings.dj = QStringLiteral("0.###");
+        SystemSettings.ze = QStringLiteral("0.###");
+        DocumentLines lines(a.db(), t);
+        for (int i = 0; i < prices.size(); ++i) {
+            addLine(a.db(), lines, i % 2 ? "SP02" : "SP01", "1");
+            lines.edit(i, "dj", prices.at(i));
+        }
+        SystemSettings.ze = QStringLiteral("0.##");  // the total's mask changed after the lines were entered
+        DocumentSaveService s(a.db(), t, serverClock());
+        CheckedHeader checked;
+        const SaveCheck c = s.check(validHeader(t), lines, &checked);
+        QVERIFY2(c.ok, qPrintable(c.message));
+        const auto r = s.saveNew(validHeader(t), checked, lines);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(storedLines(a.db(), t, r.number).size(), prices.size());
+        // The database's own sum, by the statement a modify save stores its total with.
+        const QString own = totalFromLinesSql(a.db(), t);
+        const QVariantList stored = a.db().firstRow(QStringLiteral("SELECT ze, %1, CAST(ze AS TEXT), CAST(%1 AS TEXT) FROM sp_sprkb WHERE djbh = ?").arg(own),
+                                                    {r.number, 2, r.number, 2, r.number});
+        if (a.db().engine() == Engine::Postgres) {
+            QCOMPARE(stored.value(2).toString(), stored.value(3).toString());
+            QCOMPARE(stored.value(2).toString(), serverTotal);
+        } else {
+            QCOMPARE(stored.value(0).toDouble(), stored.value(1).toDouble());
+        }
     }
 
     // Lines go in several to a statement; every size around a full statement keeps each line, in
