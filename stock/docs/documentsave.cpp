@@ -436,7 +436,8 @@ SaveCheck DocumentSaveService::check(const DocumentHeaderInput &in, const Docume
     // Texts longer than their columns are refused before anything is written: the header's, and
     // the lines' as the save writes them.
     try {
-        schema::checkTextLengths(m_type.headerTable(), headerColumns(in, out, lines.documentNumber(), 0, QDateTime::currentDateTime()));
+        out.header = headerColumns(in, out, lines.documentNumber(), 0, QDateTime::currentDateTime());
+        schema::checkTextLengths(m_type.headerTable(), out.header);
         schema::checkTextLengths(m_type.lineTable(), names, rows);
     } catch (const schema::TextTooLong &e) {
         return stop(e.message(), e.table == m_type.lineTable() ? QStringLiteral("line") : e.column);
@@ -623,7 +624,7 @@ DocumentSaveService::Result DocumentSaveService::saveNew(const DocumentHeaderInp
         // same statement sums the stored lines. A number some header already holds (letter case
         // aside) is left alone by the insert, which is the clash check: the next number is drawn
         // and the lines move to it.
-        auto header = headerColumns(in, checked, number, 0, numbers.drawnAt());
+        auto header = checked.header.isEmpty() ? headerColumns(in, checked, number, 0, numbers.drawnAt()) : checked.header;
         const QStringList headerNames = columnNames(header);
         const int stampAt = headerNames.indexOf(QStringLiteral("czrq")), totalAt = headerNames.indexOf(QStringLiteral("ze"));
         QStringList marks(headerNames.size(), QStringLiteral("?"));

@@ -55,6 +55,9 @@ struct CheckedHeader {
     QString contactId, contactName;
     // The handler's and the partner's steps ran: their names are shown even when a later check stops.
     bool handlerLooked = false, partnerLooked = false;
+    // The header's columns as the checks passed them (DocumentSaveService::headerColumns; the number,
+    // the stamp and the total are the save's): what a new document's save writes.
+    QList<QPair<QString, QVariant>> header;
     // The lines' rows as the checks read them (DocumentSaveService::lineRows, djbh empty): what a
     // new document's save writes while no line was posted since, read once from the lines.
     QList<QVariantList> lineRows;
