@@ -43,7 +43,7 @@ template <typename Fill> void fillHeaders(ListGrid *headers, Fill fill)
 
 using pickerui::column;
 
-// 修改, 删除, 审核, 反审 and 作废: what acts on the current row.
+// 修改, 删除, 审核, 反审 and 作废: what acts on the current row (and 打印's print item).
 constexpr int kRowActions[] = {3, 4, 6, 7, 8};
 
 QHash<QString, DocumentFormFactories> &factories()
@@ -277,16 +277,20 @@ void DocumentListForm::applyAvailability()
     // The row's actions on, then the rights decide (an administrator's leave every button on).
     for (int n : kRowActions)
         m_buttons[n]->setEnabled(true);
+    m_printAction->setEnabled(true);
     if (m_gated)
         m_gating->apply();
     // Without a status service (a stock type before its posting is registered) nothing can post.
     if (!m_status)
         for (int n : {6, 7, 8})
             m_buttons[n]->setEnabled(false);
-    // A row whose lines could not be read is what the list showed before, not what is stored.
-    if (m_rowUnread)
+    // A row whose lines could not be read is what the list showed before, not what is stored:
+    // nothing acts on it, and it is not printed.
+    if (m_rowUnread) {
         for (int n : kRowActions)
             m_buttons[n]->setEnabled(false);
+        m_printAction->setEnabled(false);
+    }
 }
 
 void DocumentListForm::setRowRead(bool read)

@@ -883,6 +883,7 @@ private slots:
         makeCurrent(list, QStringLiteral("Dxsch001"));
         QCOMPARE(list.lineGrid()->rowCount(), 2);
         QCOMPARE(rowActionsOn(list), granted);
+        QVERIFY(list.printAction()->isEnabled());
 
         Failure failure(a, *db, Fault(fault), {QStringLiteral("sp_xschjlb"), QStringLiteral("djbh"), QStringLiteral("Dxsch002")});
         failure.start();
@@ -894,6 +895,7 @@ private slots:
         QCOMPARE(told, QStringList{t.loadError() + QLatin1Char('\n') + failure.cause()});
         QCOMPARE(lines, 0);
         QCOMPARE(rowActionsOn(list), QList<bool>(kRowActions.size(), false));
+        QVERIFY(!list.printAction()->isEnabled());
         dialogs.shown.clear();
         for (int n : kRowActions)
             QTest::mouseClick(list.button(n), Qt::LeftButton);
@@ -906,6 +908,7 @@ private slots:
         makeCurrent(list, QStringLiteral("Dxsch002"));
         QCOMPARE(list.lineGrid()->rowCount(), 2);
         QCOMPARE(rowActionsOn(list), granted);
+        QVERIFY(list.printAction()->isEnabled());
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
