@@ -302,24 +302,27 @@ private slots:
         QCOMPARE(stored[1].value("je").toDouble(), 5 * stored[1].value("dj").toDouble());
     }
 
-    // The header's total is what the database itself sums from the stored lines, rounded with the
-    // total's mask: on a server the exact sum of the decimals it stores (0.003 + 0.022 is the half
-    // 0.025, where the binary sum lies just below it), written with the mask's decimals; also for no
-    // lines, and for amounts too long for the program to sum exactly.
+    // The header's total is the stored lines' amounts summed and rounded with the total's mask, as
+    // each engine sums them: a server sums the decimals it stores exactly (0.003 + 0.022 is the half
+    // 0.025, where the binary sum lies just below it) and writes the mask's decimals; the embedded
+    // engine sums its doubles. Also for no lines, and for amounts too long for the program to sum
+    // exactly. The expected totals are worked out by hand.
     void totalIsTheStoredLinesSum_data()
     {
-        QTest::addColumn<QStringList>("prices");   // a line of quantity 1 each, entered with three decimals
-        QTest::addColumn<QString>("serverTotal");  // as a server stores it
-        QTest::newRow("a half the binary sum misses") << QStringList{"0.003", "0.022"} << "0.03";
-        QTest::newRow("another such half") << QStringList{"0.005", "0.03"} << "0.04";
-        QTest::newRow("whole and half units") << QStringList{"2", "3.5"} << "5.50";
-        QTest::newRow("no lines") << QStringList{} << "0";
-        QTest::newRow("beyond what is summed here") << QStringList{"1e35", "0.005"} << "100000000000000000000000000000000000.01";
+        QTest::addColumn<QStringList>("prices");     // a line of quantity 1 each, entered with three decimals
+        QTest::addColumn<QString>("serverTotal");    // as a server stores it
+        QTest::addColumn<double>("embeddedTotal");   // as the embedded engine stores it
+        QTest::newRow("a half the binary sum misses") << QStringList{"0.003", "0.022"} << "0.03" << 0.02;
+        QTest::newRow("another such half") << QStringList{"0.005", "0.03"} << "0.04" << 0.03;
+        QTest::newRow("whole and half units") << QStringList{"2", "3.5"} << "5.50" << 5.5;
+        QTest::newRow("no lines") << QStringList{} << "0" << 0.0;
+        QTest::newRow("beyond what is summed here") << QStringList{"1e35", "0.005"} << "100000000000000000000000000000000000.01" << 1e35;
     }
     void totalIsTheStoredLinesSum()
     {
         QFETCH(QStringList, prices);
         QFETCH(QString, serverTotal);
+        QFETCH(double, embeddedTotal);
         KV_FRESH_ACCOUNT_SET(a);
         docfx::seed(a.db());
         const DocumentType &t = DocumentTypes::get("sprk");
@@ -338,15 +341,16 @@ private slots:
         const auto r = s.saveNew(validHeader(t), checked, lines);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(storedLines(a.db(), t, r.number).size(), prices.size());
-        // The database's own sum, by the statement a modify save stores its total with.
-        const QString own = totalFromLinesSql(a.db(), t);
-        const QVariantList stored = a.db().firstRow(QStringLiteral("SELECT ze, %1, CAST(ze AS TEXT), CAST(%1 AS TEXT) FROM sp_sprkb WHERE djbh = ?").arg(own),
-                                                    {r.number, 2, r.number, 2, r.number});
         if (a.db().engine() == Engine::Postgres) {
-            QCOMPARE(stored.value(2).toString(), stored.value(3).toString());
-            QCOMPARE(stored.value(2).toString(), serverTotal);
+            // The server's own sum of the lines it stored agrees as well.
+            const QVariantList stored = a.db().firstRow(QStringLiteral("SELECT CAST(ze AS TEXT), CAST(coalesce(round(sum(l.je), 2), 0) AS TEXT) "
+                                                                       "FROM sp_sprkb h LEFT JOIN sp_sprkjlb l ON l.djbh = h.djbh "
+                                                                       "WHERE h.djbh = ? GROUP BY h.ze"),
+                                                        {r.number});
+            QCOMPARE(stored.value(0).toString(), serverTotal);
+            QCOMPARE(stored.value(1).toString(), serverTotal);
         } else {
-            QCOMPARE(stored.value(0).toDouble(), stored.value(1).toDouble());
+            QCOMPARE(a.db().scalar(QStringLiteral("SELECT ze FROM sp_sprkb WHERE djbh = ?"), {r.number}).toDouble(), embeddedTotal);
         }
     }
 
