@@ -1,5 +1,7 @@
 #include "platform/focus.h"
 
+#include "platform/typeddate.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -183,6 +186,108 @@ void pickerKeys(QWidget *box, QAbstractButton *button)
 
 namespace {
 
+// A date typed in a box's open calendar is read here, not by the calendar's own date editor, which
+// fills its sections in a way of its own (a whole date typed came out as no date, and the box then
+// took its lowest one) and puts what it holds in the box after a pause. The digits typed show in a
+// line at the calendar's foot; Enter takes them when they are a whole date the box can hold (a year
+// alone keeps the box's month and day), else says so there and leaves the box as it was; Backspace
+// takes one back, and a key that moves in the calendar drops them.
+namespace CalendarTyping {
+
+constexpr const char *kTyped = "kv_typedDate";
+constexpr const char *kRefused = "kv_typedDateRefused";
+
+QLabel *line(QCalendarWidget *calendar)
+{
+    return calendar->findChild<QLabel *>(QLatin1String(kTyped), Qt::FindDirectChildrenOnly);
+}
+
+void show(QCalendarWidget *calendar, const QString &typed, bool refused)
+{
+    calendar->setProperty(kTyped, typed);
+    calendar->setProperty(kRefused, refused);
+    QLabel *label = line(calendar);
+    if (typed.isEmpty()) {
+        if (label)
+            label->hide();
+        return;
+    }
+    if (!label) {
+        label = new QLabel(calendar);
+        label->setObjectName(QLatin1String(kTyped));
+        label->setFrameShape(QFrame::Box);
+        label->setAutoFillBackground(true);
+        label->setMargin(2);
+    }
+    QPalette palette = calendar->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    if (refused)
+        palette.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(palette);
+    label->setText(refused ? typed + QStringLiteral("  不是有效的日期") : typed);
+    const int height = label->sizeHint().height();
+    label->setGeometry(0, calendar->height() - height, calendar->width(), height);
+    label->show();
+    label->raise();
+}
+
+void drop(QCalendarWidget *calendar)
+{
+    show(calendar, QString(), false);
+}
+
+// A digit starts a date; a separator only goes on with one.
+bool typing(QChar c, bool started)
+{
+    return c.isDigit() || (started && QStringLiteral("-/. \uFF0D\uFF0F\uFF0E\u3000").contains(c));
+}
+
+// Whether `k`, sent in `date`'s open calendar, was the typing's.
+bool key(QDateTimeEdit *date, QCalendarWidget *calendar, QKeyEvent *k)
+{
+    const QString typed = calendar->property(kTyped).toString();
+    const bool refused = calendar->property(kRefused).toBool();
+    const QString text = k->text();
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    const bool press = k->type() == QEvent::KeyPress;
+    if (text.size() == 1 && typing(text.at(0), !typed.isEmpty() && !refused) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // After a refusal the next digit starts the date afresh.
+        if (press)
+            show(calendar, (refused ? QString() : typed) + text, false);
+        return true;
+    }
+    if (typed.isEmpty())
+        return false;
+    if (k->key() == Qt::Key_Backspace) {
+        if (press)
+            show(calendar, typed.chopped(1), false);
+        return true;
+    }
+    if (enter) {
+        if (!press)
+            return true;
+        // A year alone keeps the month and day the calendar shows (the box's, or where the arrows
+        // moved).
+        const QDate shown = calendar->selectedDate().isValid() ? calendar->selectedDate() : date->date();
+        const QDate wanted = typedDate(typed, shown);
+        if (!wanted.isValid() || wanted < date->minimumDate() || wanted > date->maximumDate()) {
+            show(calendar, typed, true);
+            return true;
+        }
+        drop(calendar);
+        // As a day picked there: the box takes it and the calendar closes.
+        calendar->setSelectedDate(wanted);
+        emit calendar->activated(wanted);
+        return true;
+    }
+    // Esc is the box's own (it keeps its date); any other key moves in the calendar.
+    if (press && !k->matches(QKeySequence::Cancel) && k->key() != Qt::Key_Shift)
+        drop(calendar);
+    return false;
+}
+
+} // namespace CalendarTyping
+
 // QWidget's own Tab move, which QDateTimeEdit overrides to step through its sections first.
 struct TabMove : QWidget {
     using QWidget::focusNextPrevChild;
@@ -211,9 +316,19 @@ protected:
                 return true;
             }
         // The calendar shows the date as the user moves in it; Qt keeps the last one on Esc.
-        if (t == QEvent::Show)
-            if (QDateTimeEdit *date = calendarOwner(watched))
-                date->setProperty(kBeforeCalendar, date->dateTime());
+        if (t == QEvent::Show || t == QEvent::Hide)
+            if (QDateTimeEdit *date = calendarOwner(watched)) {
+                if (t == QEvent::Show)
+                    date->setProperty(kBeforeCalendar, date->dateTime());
+                if (QCalendarWidget *calendar = date->calendarWidget())
+                    CalendarTyping::drop(calendar);
+            }
+        if ((t == QEvent::KeyPress || t == QEvent::KeyRelease) && !qobject_cast<QAbstractSpinBox *>(watched))
+            if (auto *w = qobject_cast<QWidget *>(watched))
+                if (QDateTimeEdit *date = calendarOwner(w->window()))
+                    if (QCalendarWidget *calendar = date->calendarWidget(); calendar && (w == calendar || calendar->isAncestorOf(w)))
+                        if (CalendarTyping::key(date, calendar, static_cast<QKeyEvent *>(event)))
+                            return true;
         // (Its year box keeps Esc for its own edit.)
         if (auto *w = qobject_cast<QWidget *>(watched); w && !m_passingEsc && t == QEvent::KeyPress
                                                           && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QLabel>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
 #include <QTableView>
@@ -61,24 +62,34 @@ QWidget *keyTarget()
     return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
 }
 
+// (Nowhere to send a key is a fault that the case's checks tell.)
 void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
 {
-    QTest::keyClick(keyTarget(), Qt::Key(k), m);
+    if (QWidget *target = keyTarget())
+        QTest::keyClick(target, Qt::Key(k), m);
 }
 
 // A key pressed and let go as X sends them: the press where the keys go, the release where they go
 // after the press (a calendar that the press closed never hears its release).
 void keyAsX(int k)
 {
-    QTest::keyPress(keyTarget(), Qt::Key(k));
-    QTest::keyRelease(keyTarget(), Qt::Key(k));
+    if (QWidget *target = keyTarget())
+        QTest::keyPress(target, Qt::Key(k));
+    if (QWidget *target = keyTarget())
+        QTest::keyRelease(target, Qt::Key(k));
 }
 
 // Digits typed where X sends them.
 void type(const QString &digits)
 {
-    for (const QChar c : digits)
-        QTest::keyClick(keyTarget(), c.toLatin1());
+    for (const QChar c : digits) {
+        if (!keyTarget())
+            return;
+        if (c.unicode() < 0x80)
+            QTest::keyClick(keyTarget(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, keyTarget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // The tick box in front of a date box, that makes its date count (made just before it); null when
@@ -324,9 +335,11 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList());
     }
 
-    // A date typed in the open calendar (a digit opens the calendar's own date editor): Esc closes
-    // the calendar and the box keeps its date, also after the editor's delay, when the editor would
-    // put the typed date in; Enter takes the typed date, and it stays.
+    // A date typed in the open calendar, then Enter: the box takes exactly the date typed, in each
+    // form the box itself takes, and a year alone keeps the box's month and day (as the arrows left
+    // it); what is not a whole valid date leaves the box as it was, the calendar open and the typing
+    // shown as refused. No pause while typing, nor after, puts a date in the box; Esc after digits
+    // keeps the date.
     void dateTypedInTheCalendar_data() { datedDialogs(); }
     void dateTypedInTheCalendar()
     {
@@ -334,53 +347,140 @@ private slots:
         std::unique_ptr<QWidget> owner;
         const QList<QDateTimeEdit *> dates = shownDates(owner);
         QVERIFY(!dates.isEmpty());
-        const QDate was(2026, 3, 15);
-        // The editor's delay made short (it is 1.5 s), so that the wait well past it is short too.
-        const int delay = 50;
-        QStringList faults;
-        // "2027" typed in the calendar, then `end`; each box has a calendar and an editor of its own.
-        const auto typeInCalendar = [&](QDateTimeEdit *date, Qt::Key end, const QString &at) {
-            date->setDate(was);
-            date->setFocus(Qt::TabFocusReason);
-            key(Qt::Key_F4);
-            if (!QApplication::activePopupWidget()) {
-                faults << at + QStringLiteral("no calendar dropped");
-                return false;
-            }
-            // The calendar shown has the keys (under X at once).
-            QCoreApplication::processEvents();
-            type(QStringLiteral("2027"));
-            keyAsX(end);
-            if (QApplication::activePopupWidget())
-                faults << at + QStringLiteral("the calendar stayed open");
-            if (QApplication::focusWidget() != date)
-                faults << at + QStringLiteral("the focus is on ") + name(QApplication::focusWidget());
-            return true;
+        // Qt's own editor puts what it holds in the box after its delay: made short, so that a wait
+        // well past it is short too.
+        const int delay = 20;
+        const QString refusedMark = QStringLiteral("不是有效的日期");
+        struct Typing {
+            const char *what;
+            QDate from;        // the box's date before the calendar drops
+            int leftArrows;    // moved in the calendar before typing
+            QString keys;
+            QDate wanted;      // invalid: refused, the box keeps its date
+            bool pause = false;  // waits well past the editor's delay, typed and after Enter
         };
-        QList<QDateTimeEdit *> escaped;
+        const QDate from(2026, 3, 15);
+        const QList<Typing> typings{
+            {"yyyymmdd", from, 0, QStringLiteral("20250315"), QDate(2025, 3, 15), true},
+            {"yyyy-mm-dd", from, 0, QStringLiteral("2025-03-15"), QDate(2025, 3, 15)},
+            {"yyyy/m/d", from, 0, QStringLiteral("2025/3/15"), QDate(2025, 3, 15)},
+            {"yyyy.m.d", from, 0, QStringLiteral("2025.3.5"), QDate(2025, 3, 5)},
+            {"yyyymdd", from, 0, QStringLiteral("2025315"), QDate(2025, 3, 15)},
+            {"yyyymmd", from, 0, QStringLiteral("2025115"), QDate(2025, 11, 5)},
+            {"full-width", from, 0, QStringLiteral("２０２４－０２－２９"), QDate(2024, 2, 29)},
+            {"the calendar's own month", from, 0, QStringLiteral("20251231"), QDate(2025, 12, 31)},
+            {"a year alone", from, 0, QStringLiteral("2025"), QDate(2025, 3, 15), true},
+            {"a year alone after the arrows moved", from, 2, QStringLiteral("2027"), QDate(2027, 3, 13)},
+            {"a year alone from 29 February", QDate(2024, 2, 29), 0, QStringLiteral("2025"), QDate(2025, 2, 28)},
+            {"a year alone from the last of a month", QDate(2025, 1, 31), 0, QStringLiteral("2023"), QDate(2023, 1, 31)},
+            {"a day the month lacks", from, 0, QStringLiteral("20250230"), QDate(), true},
+            {"a month out of range", from, 0, QStringLiteral("2025-13"), QDate()},
+            {"a day the month lacks, with separators", from, 0, QStringLiteral("2025-2-30"), QDate()},
+            {"a year and month", from, 0, QStringLiteral("202503"), QDate()},
+            {"too many digits", from, 0, QStringLiteral("202503150"), QDate()},
+            {"a year the box cannot hold", from, 0, QStringLiteral("0000"), QDate()},
+            {"a short year", from, 0, QStringLiteral("25-3-15"), QDate()},
+        };
+        QStringList faults;
+        int typed = 0;
+        bool shot = false;
         for (QDateTimeEdit *date : dates) {
             if (!date->calendarPopup())
                 continue;
             date->calendarWidget()->setDateEditAcceptDelay(delay);
-            const QString at = name(date) + QStringLiteral(" 2027 and Esc: ");
-            if (!typeInCalendar(date, Qt::Key_Escape, at))
-                continue;
-            escaped << date;
-            if (date->date() != was)
-                faults << at + QStringLiteral("the date is ") + date->date().toString(Qt::ISODate);
+            for (const Typing &c : typings) {
+                const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
+                date->setDate(c.from);
+                date->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_F4);
+                QWidget *popup = QApplication::activePopupWidget();
+                if (!popup) {
+                    faults << at + QStringLiteral("no calendar dropped");
+                    continue;
+                }
+                ++typed;
+                // The calendar shown has the keys (under X at once).
+                QCoreApplication::processEvents();
+                for (int i = 0; i < c.leftArrows; ++i)
+                    key(Qt::Key_Left);
+                const QDate moved = date->date();
+                type(c.keys);
+                if (c.pause)
+                    QTest::qWait(delay * 10);
+                if (date->date() != moved)
+                    faults << at + QStringLiteral("a pause while typing put ") + date->date().toString(Qt::ISODate) + QStringLiteral(" in the box");
+                auto *line = popup->findChild<QLabel *>(QStringLiteral("kv_typedDate"));
+                if (!line || !line->isVisible() || !line->text().startsWith(c.keys))
+                    faults << at + QStringLiteral("the typing is not shown: ") + (line ? line->text() : QStringLiteral("no line"));
+                keyAsX(Qt::Key_Return);
+                if (c.wanted.isValid()) {
+                    if (QApplication::activePopupWidget())
+                        faults << at + QStringLiteral("Enter left the calendar open");
+                    if (date->date() != c.wanted)
+                        faults << at + QStringLiteral("Enter gave ") + date->date().toString(Qt::ISODate);
+                    if (QApplication::focusWidget() != date)
+                        faults << at + QStringLiteral("after Enter the focus is on ") + name(QApplication::focusWidget());
+                    if (c.pause)
+                        QTest::qWait(delay * 10);
+                    if (date->date() != c.wanted)
+                        faults << at + QStringLiteral("after a pause the date is ") + date->date().toString(Qt::ISODate);
+                    continue;
+                }
+                // Refused: nothing taken, and the clerk sees so where the typing shows.
+                if (QApplication::activePopupWidget() != popup)
+                    faults << at + QStringLiteral("the refused date closed the calendar");
+                if (date->date() != moved)
+                    faults << at + QStringLiteral("the refused date made the box ") + date->date().toString(Qt::ISODate);
+                if (!line || !line->isVisible() || !line->text().contains(refusedMark))
+                    faults << at + QStringLiteral("no refusal shown: ") + (line ? line->text() : QStringLiteral("no line"));
+                if (!shot) {
+                    shot = true;
+                    popup->grab().save(QStringLiteral("date_keys_refused_%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+                }
+                if (c.pause) {
+                    QTest::qWait(delay * 10);
+                    if (date->date() != moved)
+                        faults << at + QStringLiteral("after a pause the refused date made the box ") + date->date().toString(Qt::ISODate);
+                }
+                keyAsX(Qt::Key_Escape);
+                if (QApplication::activePopupWidget())
+                    faults << at + QStringLiteral("Esc left the calendar open");
+                if (date->date() != c.from)
+                    faults << at + QStringLiteral("after Esc the date is ") + date->date().toString(Qt::ISODate);
+            }
+            // Digits then Esc: the date as it was, also after the editor's delay.
+            date->setDate(from);
+            date->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_F4);
+            QCoreApplication::processEvents();
+            type(QStringLiteral("2027"));
+            keyAsX(Qt::Key_Escape);
+            QTest::qWait(delay * 10);
+            if (QApplication::activePopupWidget() || date->date() != from || QApplication::focusWidget() != date)
+                faults << name(date) + QStringLiteral(" 2027 and Esc: the date is ") + date->date().toString(Qt::ISODate);
+            // A refusal is mended by typing again: the next digits start afresh.
+            key(Qt::Key_F4);
+            QCoreApplication::processEvents();
+            type(QStringLiteral("2025-13"));
+            keyAsX(Qt::Key_Return);
+            type(QStringLiteral("2025-1-3"));
+            keyAsX(Qt::Key_Return);
+            if (QApplication::activePopupWidget() || date->date() != QDate(2025, 1, 3))
+                faults << name(date) + QStringLiteral(" 2025-13, Enter, 2025-1-3, Enter: the date is ") + date->date().toString(Qt::ISODate);
+            // Backspace takes a digit back.
+            date->setDate(from);
+            key(Qt::Key_F4);
+            QCoreApplication::processEvents();
+            type(QStringLiteral("202503159"));
+            key(Qt::Key_Backspace);
+            keyAsX(Qt::Key_Return);
+            if (QApplication::activePopupWidget() || date->date() != QDate(2025, 3, 15))
+                faults << name(date) + QStringLiteral(" 202503159, Backspace, Enter: the date is ") + date->date().toString(Qt::ISODate);
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
         }
-        if (escaped.isEmpty() && faults.isEmpty())
+        if (typed == 0 && faults.isEmpty())
             QSKIP("no date box with a calendar");
-        QTest::qWait(delay * 10);
-        for (QDateTimeEdit *date : escaped)
-            if (date->date() != was)
-                faults << name(date) + QStringLiteral(" 2027 and Esc: after the editor's delay the date is ") + date->date().toString(Qt::ISODate);
-        // Enter takes the year typed (the editor starts from today's month and day).
-        for (QDateTimeEdit *date : escaped) {
-            const QString at = name(date) + QStringLiteral(" 2027 and Enter: ");
-            if (typeInCalendar(date, Qt::Key_Return, at) && date->date().year() != 2027)
-                faults << at + QStringLiteral("the date is ") + date->date().toString(Qt::ISODate);
-        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.texts(), QStringList());
     }
