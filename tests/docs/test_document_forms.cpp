@@ -239,6 +239,46 @@ private slots:
         QCOMPARE(dialogs.shown.size(), shown);
     }
 
+    // A date typed in the header's open calendar and Enter is the date the document is stored
+    // with; one that is no date (20250230) leaves the date as it was.
+    void dateTypedInTheCalendarIsStored()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.setServerClock([](Database &) { return kNow; });
+        form.resize(1000, 560);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *date = qobject_cast<QDateEdit *>(form.control("DateTimePicker1"));
+        QVERIFY(date);
+        date->setDate(QDate(2026, 12, 17));
+        const auto typeInCalendar = [&](const char *digits) {
+            date->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(date, Qt::Key_F4);
+            QWidget *popup = QApplication::activePopupWidget();
+            QVERIFY(popup && popup->focusWidget());
+            QTest::keyClicks(popup->focusWidget(), QLatin1String(digits));
+            QTest::keyClick(popup->focusWidget(), Qt::Key_Return);
+            if (QApplication::activePopupWidget() == popup)
+                QTest::keyClick(popup->focusWidget(), Qt::Key_Escape);
+        };
+        typeInCalendar("20250230");
+        QCOMPARE(date->date(), QDate(2026, 12, 17));
+        typeInCalendar("20250315");
+        QCOMPARE(date->date(), QDate(2025, 3, 15));
+        typeLine(form, "SP01");
+        QVERIFY(setCell(form, 0, "sl", "2"));
+        combo(form, "ComboBox1")->setCurrentText("二号仓");
+        combo(form, "ComboBox2")->setCurrentText("其他入库");
+        QVERIFY2(form.save(), qPrintable(dialogs.lastText()));
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        QCOMPARE(a.db().firstRow(QStringLiteral("SELECT kdrq FROM sp_sprkb WHERE djbh = ?"), {form.documentNumber()}).value(0).toDate(),
+                 QDate(2025, 3, 15));
+    }
+
     // The line grid's footers stand under their columns, "记录数" and the count under the code,
     // "总额" and the amount sum under the amount, and follow them when the user moves a column; the
     // whole current row is selected. A full goods code fits the code column of both line grids.
