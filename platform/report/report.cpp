@@ -418,11 +418,11 @@ bool isWide(QChar c)
 // lines may end is read from this; widths from the text as drawn.
 QString halfWidthLetters(const QString &t)
 {
-    QString out(t);
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
+    QString out(t);  // shared until a character is read otherwise
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = t[i].unicode();
         if ((u >= 0xff10 && u <= 0xff19) || (u >= 0xff21 && u <= 0xff3a) || (u >= 0xff41 && u <= 0xff5a) || u == 0xff0b || u == 0xff0d)
-            c = QChar(char16_t(u - 0xfee0));
+            out[i] = QChar(char16_t(u - 0xfee0));
     }
     return out;
 }
