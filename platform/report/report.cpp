@@ -401,7 +401,8 @@ constexpr double kCharFloorPt = 5.5;
 // would be cut otherwise. Never: inside a character or a run of blanks.
 enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, Opening, Never };
 
-// Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
+// Ideographs, kana and the full-width forms: the characters set in the square of Chinese text. The
+// rules of line ends read full-width letters and digits as ASCII first (halfWidthLetters).
 bool isWide(QChar c)
 {
     const QChar::Script s = c.script();
