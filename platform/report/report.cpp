@@ -401,13 +401,31 @@ constexpr double kCharFloorPt = 5.5;
 // would be cut otherwise. Never: inside a character or a run of blanks.
 enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, Opening, Never };
 
-// Ideographs, kana and their full-width punctuation: the characters set in the square of Chinese text.
+// Ideographs, kana and the full-width forms: the characters set in the square of Chinese text. The
+// rules of line ends read full-width letters and digits as ASCII first (halfWidthLetters).
 bool isWide(QChar c)
 {
     const QChar::Script s = c.script();
     const ushort u = c.unicode();
     return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana || (u >= 0x3000 && u <= 0x303f)
            || (u >= 0xff00 && u <= 0xffef);
+}
+
+// Full-width Latin letters and digits, and the full-width hyphen-minus and plus, as their ASCII
+// forms: letters and digits, not ideographs. "冰箱ＢＣＤ-２１５" breaks where "冰箱BCD-215" does, its
+// hyphen joining ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", read as minus 215) and its
+// words whole, where the line-breaking rules would part them anywhere as ideographs. Full-width
+// punctuation keeps its own rules ("，" ends a line where "," between letters does not). Where
+// lines may end is read from this; widths from the text as drawn.
+QString halfWidthLetters(const QString &t)
+{
+    QString out(t);  // shared until a character is read otherwise
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = t[i].unicode();
+        if ((u >= 0xff10 && u <= 0xff19) || (u >= 0xff21 && u <= 0xff3a) || (u >= 0xff41 && u <= 0xff5a) || u == 0xff0b || u == 0xff0d)
+            out[i] = QChar(char16_t(u - 0xfee0));
+    }
+    return out;
 }
 
 bool isSign(QChar c)
@@ -425,7 +443,7 @@ bool partOfNumber(const QString &t, int i)
         return true;
     // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)") or an ideograph does
     // ("速冻水饺-18℃": Chinese joins no words with a hyphen); after a Latin letter or a digit it joins
-    // two words ("BCD-215", "304-2B").
+    // two words ("BCD-215", "304-2B"), full-width ones read as these (halfWidthLetters).
     return isSign(t[i]) && digitAfter && (i == 0 || !t[i - 1].isLetterOrNumber() || isWide(t[i - 1]));
 }
 
@@ -567,7 +585,7 @@ struct Cost {
 class Measured {
 public:
     Measured(const QString &text, const QFont &font, QPaintDevice *device)
-        : m_text(text), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
+        : m_text(text), m_read(halfWidthLetters(text)), m_n(int(text.size())), m_font(font), m_device(device), m_rank(m_n + 1, Never), m_unit(m_n + 1, false),
           m_x(m_n + 1, 0), m_lastStart(m_n + 1, 0), m_lastWidth(m_n + 1, 0), m_ink(m_n + 1, 0), m_unitLength(m_n + 1, 0), m_sticks(m_n + 1, 0)
     {
         const QFontMetricsF fm(font, device);
@@ -575,7 +593,7 @@ public:
         m_em = emOf(fm);
         m_ellipsis = fm.horizontalAdvance(QChar(0x2026));
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, m_read);
         QList<int> ends;  // where each character ends
         for (int a = 0; a < m_n;) {
             graphemes.setPosition(a);
@@ -606,14 +624,14 @@ public:
         }
         m_x[m_n] = x;
         for (int k = 0; k < m_n; ++k) {
-            m_unitLength[k] = qint8(unitAt(m_text, k));
-            if (m_text[k].isPunct())
-                m_sticks[k] = keptWithNext(m_text[k]) ? 1 : keptWithPrevious(m_text[k]) ? 2 : 0;
+            m_unitLength[k] = qint8(unitAt(m_read, k));
+            if (m_read[k].isPunct())
+                m_sticks[k] = keptWithNext(m_read[k]) ? 1 : keptWithPrevious(m_read[k]) ? 2 : 0;
         }
         for (int k = 1; k <= m_n; ++k) {
             m_ink[k] = m_text[k - 1].isSpace() ? m_ink[k - 1] : k;
             // Before a number's unit and inside it ("27" over "英寸", "27英" over "寸").
-            if (k < m_n && m_text[k - 1].isDigit())
+            if (k < m_n && m_read[k - 1].isDigit())
                 for (int u = m_unitLength[k]; u > 0; --u) m_unit[k + u - 1] = true;
         }
     }
@@ -836,20 +854,20 @@ private:
 
     int rankAt(int k, QTextBoundaryFinder &lines) const
     {
-        const QChar a = m_text[k - 1], b = m_text[k];
+        const QChar a = m_read[k - 1], b = m_read[k];
         if (b.isSpace() || b.isLowSurrogate())
             return Never;  // a blank ends the line before it only after its run
         int before = k - 1;
-        while (before > 0 && m_text[before].isSpace()) --before;
+        while (before > 0 && m_read[before].isSpace()) --before;
         // Inside a number whatever the line-breaking rules say: they let a line end after a
         // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better.
-        if (partOfNumber(m_text, k - 1) && partOfNumber(m_text, k))
+        if (partOfNumber(m_read, k - 1) && partOfNumber(m_read, k))
             return isSign(a) ? AfterSign : InsideNumber;
-        if (keptWithNext(m_text[before]))
+        if (keptWithNext(m_read[before]))
             return Opening;
         // A number's sign starts the number ("公差：" over "-0.25mm", "退货" over "-12.50kg"); a hyphen
         // after a Latin letter or a digit joins it to what follows ("BCD-" over "215").
-        const bool sign = isSign(b) && partOfNumber(m_text, k);
+        const bool sign = isSign(b) && partOfNumber(m_read, k);
         if (keptWithPrevious(b) || (isHyphen(b) && !a.isSpace() && !sign))
             return Kept;
         lines.setPosition(k);
@@ -876,6 +894,7 @@ private:
     }
 
     const QString &m_text;
+    const QString m_read;  // the text as its places to end a line are read: halfWidthLetters
     int m_n;
     QFont m_font;
     QPaintDevice *m_device;

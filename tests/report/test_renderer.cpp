@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 
 using namespace kv::report;
 using kvtest::PageRecorder;
@@ -40,6 +41,30 @@ bool laidWhole(const QString &text, const QRectF &box, QPaintDevice *device)
     }
     layout.endLayout();
     return inside && lines <= room;
+}
+
+// Whether the text shows whole at 5.5 pt inside the box, each line as wide as drawn and no wider
+// than the box less a hair, ending lines only before the characters `mayEnd` allows: filling each
+// line to the last of them it reaches takes the fewest lines there are.
+bool fillsAt(const QString &text, const QRectF &box, QPaintDevice *device, const std::function<bool(int)> &mayEnd)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSizeF(5.5);
+    const QFontMetricsF fm(QFont(font, device), device);
+    const int room = int(std::floor(box.height() / fm.height() + 1e-9));
+    int lines = 0;
+    for (int i = 0; i < text.size();) {
+        if (++lines > room)
+            return false;
+        int next = -1;
+        for (int k = i + 1; k <= text.size() && fm.horizontalAdvance(text.mid(i, k - i)) <= box.width() * 0.98; ++k)
+            if (k == text.size() || mayEnd(k))
+                next = k;
+        if (next < 0)
+            return false;
+        i = next;
+    }
+    return true;
 }
 
 Template twoColumns(double rowHeight, double nameWidth)
@@ -454,6 +479,65 @@ private slots:
             }
         }
         QCOMPARE(ways.size(), 4);  // every way of fitting was seen
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // A hyphen between Latin letters or digits, half-width or full-width ("BCD-215", "ＢＣＤ-２１５",
+    // "３０４－２Ｂ"), joins them: it starts no line, where it would read as a minus. A minus after an
+    // ideograph is its number's sign ("速冻水饺－１８℃保存"): it ends no line apart from its digits,
+    // where it would read as a joining hyphen and 18 above zero. Either holds wherever a layout at
+    // 5.5 pt shows the text whole with its hyphens joined, its numbers whole and "℃" after its
+    // number. Each text in columns of every width from 8 to 52 mm, one and two lines high.
+    void hyphensAndSignsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"冰箱BCD-215TMPK", "冰箱ＢＣＤ-２１５ＴＭＰＫ", "冰箱ＢＣＤ－２１５ＴＭＰＫ", "SUS304-2B", "ＳＵＳ３０４-２Ｂ",
+                                 "不锈钢板３０４－２Ｂ", "速冻水饺-18℃保存", "速冻水饺-１８℃保存", "速冻水饺－１８℃保存", "退货＋１２.５kg"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void hyphensAndSignsReadAsWritten()
+    {
+        QFETCH(QString, text);
+        const QString dashes = QStringLiteral("-－+＋");
+        auto latinOrDigit = [](QChar c) { return c.isDigit() || (c.isLetter() && c.script() == QChar::Script_Latin); };
+        // A hyphen joining what stands before it, and a sign after an ideograph.
+        auto joining = [&](int k) { return k > 0 && dashes.contains(text[k]) && latinOrDigit(text[k - 1]); };
+        auto sign = [&](int k) { return k > 0 && dashes.contains(text[k]) && text[k - 1].script() == QChar::Script_Han; };
+        auto wholeAt = [&](int k) {
+            return !joining(k) && text[k] != QChar(u'℃')
+                   && !(text[k].isDigit() && (text[k - 1].isDigit() || text[k - 1] == QLatin1Char('.') || sign(k - 1)))
+                   && !(text[k] == QLatin1Char('.') && text[k - 1].isDigit());
+        };
+        QStringList failures;
+        int checked = 0;  // boxes where such a layout takes more than one line
+        for (const double height : {7.0, 12.0}) {
+            for (double width = 8; width <= 52; width += 1) {
+                const Template t = twoColumns(height, width);
+                Data d;
+                d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+                d.numberFields = {QStringLiteral("sl")};
+                d.rows = {{text, QStringLiteral("1")}};
+                const auto rec = recordPrint(t, d);
+                const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+                QCOMPARE(rows.size(), 3);
+                const auto cell = rec->shown(rows[1].page, rows[1].cells[0]);
+                const QString seen = QStringLiteral("%1 mm × %2 mm: %3 in %4 pt").arg(width).arg(height).arg(cell.lines.join(QLatin1Char('|'))).arg(cell.pointSize);
+                QVERIFY2(cell.inside, qPrintable(seen));
+                if (!fillsAt(text, cellTextRect(rows[1].cells[0], rec->pxPerMm()), rec.get(), wholeAt))
+                    continue;  // parted somewhere whatever
+                if (cell.joined() != text)
+                    failures << seen + QStringLiteral(": not whole");
+                checked += cell.lines.size() > 1;
+                for (int i = 0, at = 0; i < cell.lines.size(); at += int(cell.lines[i++].size())) {
+                    const QString &line = cell.lines[i];
+                    if (at > 0 && joining(at))
+                        failures << seen + QStringLiteral(": a line starts with a joining hyphen");
+                    if (at + line.size() < text.size() && sign(at + int(line.size()) - 1))
+                        failures << seen + QStringLiteral(": a line ends with a number's sign");
+                }
+            }
+        }
+        QVERIFY2(checked >= 5, qPrintable(QString::number(checked)));  // the sweep reaches boxes that break it
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 

@@ -825,6 +825,23 @@ void TestTemplates::textsAsTyped_data()
         {"model, stock-out spec", "spckgl", "spgg", "海尔冰箱BCD-215TMPK", {s("海尔冰箱BCD-"), s("215TMPK")}, 6},
         {"steel grade, loss remark", "spbsgl", "bz", "SUS304-2B", {s("SUS304-"), s("2B")}, 6.75},
         {"steel sheet, stock-out spec", "spckgl", "spgg", "不锈钢板304-2B 1.5mm", {s("不锈钢板304-"), s("2B 1.5mm")}, 6.25},
+        // Full-width letters and digits are letters and digits: a hyphen between them joins as
+        // between half-width ones ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", minus 215;
+        // "３０４-" over "２Ｂ", not "３０４-２" over a lone "Ｂ"), and a code is parted where its
+        // half-width one is ("冰箱" over the model whole, not "…２１５Ｔ" over "ＭＰＫ"). The full-width
+        // hyphen-minus too; after an ideograph it is the number's sign as "-" is.
+        {"full-width model, loss spec", "spbsgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 6.5},
+        {"full-width model, count sheet spec", "sppdgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.75},
+        {"full-width model, count summary name", "sppdhz", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 6.75},
+        {"full-width model, stock-out name", "spckgl", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ-２１５ＴＭＰＫ")}, 6},
+        {"full-width steel grade, loss remark", "spbsgl", "bz", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 6.75},
+        {"full-width steel grade, count summary", "sppdhz", "spgg", "３０４-２Ｂ", {s("３０４-２Ｂ")}, 6.5},
+        {"full-width hyphen, loss name", "spbsgl", "spmc", "冰箱ＢＣＤ－２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ－２１５ＴＭＰＫ")}, 6.75},
+        {"full-width hyphen, purchase order spec", "cgddgl", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 6.75},
+        {"full-width hyphen, purchase summary spec", "cgddhz", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 6.75},
+        {"full-width hyphen, purchase detail unit", "cgddmx", "spdwmc", "３０４－２Ｂ", {s("３０４－"), s("２Ｂ")}, 5.75},
+        {"full-width sign, stock-out spec", "spckgl", "spgg", "速冻水饺－１８℃保存", {s("速冻水饺"), s("－１８℃保存")}, 6.25},
+        {"full-width digits, stock-out spec", "spckgl", "spgg", "速冻水饺-１８℃保存", {s("速冻水饺"), s("-１８℃保存")}, 6.25},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
