@@ -6,7 +6,8 @@
 namespace kv {
 
 // Runs what follows on the connection as another role (SET ROLE), which the login is a member of, so
-// that what it makes belongs to that role; the connection is the login again when the object goes.
+// that what it makes belongs to that role; when the object goes, the connection runs as the session's
+// own role again (RESET ROLE: the login, or the role the server's setting has its sessions act as).
 // Nothing on the embedded engine, for an empty role or for the login itself.
 class ActingAs {
 public:

@@ -281,6 +281,7 @@ DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine,
 namespace {
 
 constexpr const char *kLoginProperty = "kvLogin";
+constexpr const char *kSessionRoleProperty = "kvSessionRole";
 constexpr const char *kRoleProperty = "kvRole";
 constexpr const char *kFileProperty = "kvFile";
 
@@ -292,11 +293,26 @@ template <class Handle> Handle *handleOf(const QSqlDriver *driver, const char *t
     return *static_cast<Handle *const *>(v.data());
 }
 
+// The role a new PostgreSQL session runs as: the login, or the role the server's setting has it act
+// as (ALTER ROLE ... SET role); empty when it cannot be read.
+QString sessionRole(PGconn *conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return QString();
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn, "select current_user"), &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        return QString();
+    return QString::fromUtf8(PQgetvalue(result.get(), 0, 0));
+}
+
 } // namespace
 
 void markConnection(QSqlDriver *driver, const QString &login, const QString &watchedFile)
 {
     driver->setProperty(kLoginProperty, login);
+    // Read once, on the connection just opened: after a refusal its transaction answers nothing.
+    if (driver->dbmsType() == QSqlDriver::PostgreSQL)
+        driver->setProperty(kSessionRoleProperty, sessionRole(handleOf<PGconn>(driver, "PGconn*", "pg_conn*")));
     if (!watchedFile.isEmpty())
         driver->setProperty(kFileProperty, QStringList{watchedFile, sqlitelog::fileIdentity(watchedFile)});
 }
@@ -337,7 +353,7 @@ DbError connectionLost(const QString &detail)
 
 namespace {
 
-// Which of `rights` on `table` the role `who` (the login of `conn`, or a role it acts as) lacks, as
+// Which of `rights` on `table` the role `who` (the login of `conn`, or a role it runs as) lacks, as
 // the server says; nothing when it cannot be asked. Asked on a connection of its own with the same
 // login: the refused statement's transaction is aborted and answers nothing until its caller rolls it
 // back, and a statement of ours on that connection must not get in the caller's way.
@@ -372,9 +388,13 @@ std::optional<QStringList> lackedRights(const PGconn *conn, const QString &who, 
 DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver)
 {
     const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
-    // The statement ran as the role acting for the login, if one was, and was refused as that role.
-    const QString role = driver ? driver->property(kRoleProperty).toString() : QString();
-    const QString who = !role.isEmpty() ? role : driver ? driver->property(kLoginProperty).toString() : QString();
+    // The statement ran, and was refused, as the role the program set (ActingAs), else as the role the
+    // session started as, the login's or the one the server's setting made it act as (RESET ROLE
+    // returns to that one).
+    QString who;
+    for (const char *property : {kRoleProperty, kSessionRoleProperty, kLoginProperty})
+        if (who.isEmpty() && driver)
+            who = driver->property(property).toString();
     MissingRights missing;
     if (postgres)
         missing = [driver, who](const QString &table, const QStringList &rights) {

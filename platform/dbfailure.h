@@ -13,8 +13,8 @@ class QWidget;
 
 namespace kv {
 
-// The failure the server or driver reported for `sql`, run as `login` (PostgreSQL: the login or the
-// role acting for it; empty for the embedded server). message() is Chinese; detail() keeps the
+// The failure the server or driver reported for `sql`, run as `login` (PostgreSQL: the role the
+// statement ran as; empty for the embedded server). message() is Chinese; detail() keeps the
 // driver's text. `gone`: the connection was found gone after the failure, which then is told as the
 // lost connection whatever the driver said.
 DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone = false);
@@ -24,11 +24,12 @@ DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine,
 // gives no SQLSTATE for a statement that met a dead connection, and the embedded engine reads and
 // writes on as long as it holds the file open, even one removed meanwhile.
 DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver);
-// Notes on a newly opened connection what statementFailure needs: the login, and for an embedded
-// account set or master file the file as it was opened.
+// Notes on a newly opened connection what statementFailure needs: the login, on PostgreSQL the role
+// the session runs as (asked of the server: the login, or the role the server's setting makes it act
+// as), and for an embedded account set or master file the file as it was opened.
 void markConnection(QSqlDriver *driver, const QString &login, const QString &watchedFile = QString());
-// Notes the role the connection's statements now run as (SET ROLE), or with an empty role the login
-// again: a refusal is the role's, and is asked of the server and told for it.
+// Notes the role the connection's statements now run as (SET ROLE), or with an empty role the
+// session's own again (RESET ROLE): a refusal is the role's, and is asked of the server and told for it.
 void markActingRole(QSqlDriver *driver, const QString &role);
 // Whether the connection below `driver` is gone: PostgreSQL's connection broken, the connection
 // closed, or the embedded server's watched file removed or replaced since it was opened.

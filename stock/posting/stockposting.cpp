@@ -211,21 +211,44 @@ QString LinePosting::heldGoods(Database &db, const DocumentType &type, const Hea
     if (db.engine() != Engine::Postgres)
         return QString();
     Transaction probe(db);
-    // Held rows are skipped, never waited for; a table lock met on the way gives up at once rather
-    // than making the operator wait as long again.
+    // Held rows are skipped, never waited for; a lock met on the way gives up at once rather than
+    // making the operator wait as long again.
     db.exec(QStringLiteral("SELECT set_config('lock_timeout', ?, true)"), {QStringLiteral("1ms")});
-    // The document's stock rows that are free, locked as the upsert locks them; the first goods in
-    // posting order whose row is not among them is held by another session. A row that session is
-    // creating is not seen, and so not named.
+    // In posting order, the document's goods whose stock row is not among the free ones, locked as
+    // the upsert locks them: whether this session sees a row of the goods (another session holds it)
+    // or none (another session may be creating it).
     const QString lines = type.lineTable();
-    return db.scalar(QStringLiteral("SELECT %2 FROM %1 l WHERE l.djbh = ? AND EXISTS (SELECT 1 FROM sp_spkcb k "
-                                    "WHERE kv_fold(k.spbh) = kv_fold(l.spbh) AND kv_fold(k.ckbh) = kv_fold(?)) "
-                                    "AND kv_fold(l.spbh) NOT IN (SELECT kv_fold(f.spbh) FROM sp_spkcb f WHERE kv_fold(f.ckbh) = kv_fold(?) "
-                                    "AND kv_fold(f.spbh) IN (SELECT kv_fold(spbh) FROM %1 WHERE djbh = ?) FOR NO KEY UPDATE SKIP LOCKED) "
-                                    "GROUP BY kv_fold(l.spbh) ORDER BY kv_fold(l.spbh) LIMIT 1")
-                         .arg(lines, lastSpelling(db.dialect(), QStringLiteral("l.spbh"))),
-                     {header.djbh, header.ckbh, header.ckbh, header.djbh})
-        .toString();
+    const QList<QVariantList> goods = db.rows(
+        QStringLiteral("SELECT g.spbh, EXISTS (SELECT 1 FROM sp_spkcb k WHERE kv_fold(k.spbh) = g.f AND kv_fold(k.ckbh) = kv_fold(?)) "
+                       "FROM (SELECT kv_fold(spbh) AS f, %2 AS spbh FROM %1 WHERE djbh = ? GROUP BY kv_fold(spbh)) g "
+                       "WHERE g.f NOT IN (SELECT kv_fold(f.spbh) FROM sp_spkcb f WHERE kv_fold(f.ckbh) = kv_fold(?) "
+                       "AND kv_fold(f.spbh) IN (SELECT kv_fold(spbh) FROM %1 WHERE djbh = ?) FOR NO KEY UPDATE SKIP LOCKED) "
+                       "ORDER BY g.f")
+            .arg(lines, lastSpelling(db.dialect(), QStringLiteral("spbh"))),
+        {header.ckbh, header.djbh, header.ckbh, header.djbh});
+    bool tableLocked = false;
+    for (const QVariantList &g : goods) {
+        const QString spbh = g.value(0).toString();
+        if (g.value(1).toBool())
+            return spbh;
+        // A row another session has inserted and not committed is seen by no one else; only an insert
+        // in its place waits for it. Tried as the upsert would, rolled back with the probe. First the
+        // table's lock as an insert takes it, so that a wait below is for a row, never for the table.
+        if (!tableLocked) {
+            db.exec(QStringLiteral("LOCK TABLE sp_spkcb IN ROW EXCLUSIVE MODE"));
+            tableLocked = true;
+        }
+        try {
+            db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, 0, 0) "
+                                   "ON CONFLICT (kv_fold(spbh), kv_fold(ckbh)) DO NOTHING"),
+                    {spbh, header.ckbh});
+        } catch (const DbError &e) {
+            if (waitedForLock(e))
+                return spbh;
+            throw;
+        }
+    }
+    return QString();
 }
 
 StockEffectStrategy *strategyFor(const DocumentType &type)

@@ -82,7 +82,8 @@ public:
     // be written throws PostingFailure("保存商品编号" + its goods + "时出现错误!").
     virtual void postGoodsByGoods(Database &db, const DocumentType &type, Op op, const HeaderState &header) { post(db, type, op, header); }
     // After StockRowsBusy, the transaction rolled back: the goods (as the lines spell it) whose stock
-    // row another session holds, found without waiting for it; "" when none is found.
+    // row another session holds or is creating, the first in posting order, found without waiting for
+    // it; "" when none is found.
     virtual QString heldGoods(Database &, const DocumentType &, const HeaderState &) { return QString(); }
 };
 

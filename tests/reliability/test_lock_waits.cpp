@@ -2,11 +2,11 @@
 // goods import asks about a name on file, another connection saves a stock-in at once, its lock
 // wait cut short so that a lock held by the import would fail it, and the import then stores its
 // rows); a save that meets a lock held too long fails with its message instead of hanging,
-// writes nothing, and goes through once the lock is gone; an audit meeting a held stock row waits
-// once and names its goods on PostgreSQL; on the embedded server the program's own
-// wait outlasts another program's lock of a few seconds, and the settings' LockTimeout lengthens it;
-// and every connection is opened durable
-// (the embedded server's commits reach the disk) with the lock wait of the settings.
+// writes nothing, and goes through once the lock is gone; an audit meeting a stock row another
+// operator holds or is creating waits once and names its goods on PostgreSQL; on the embedded server
+// the program's own wait outlasts another program's lock of a few seconds, and the settings'
+// LockTimeout lengthens it; and every connection is opened durable (the embedded server's commits
+// reach the disk) with the lock wait of the settings.
 #include "masterdata/goods/master/goodsimport.h"
 #include "masterdata/partners/partnerimport.h"
 #include "masterdata/staff/staffimport.h"
@@ -144,7 +144,8 @@ void TestLockWaits::saveWaitingForALockFails()
         const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
         QVERIFY(number.isEmpty());
         // The message of the step that waited (the transaction's start, or the number's draw) and why.
-        QCOMPARE(message, (other.engine() == Engine::Sqlite ? kSaveFailed : kNumberDrawFailed) + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
+        QCOMPARE(message, (other.engine() == Engine::Sqlite ? QStringLiteral("保存数据时出现错误!") : QStringLiteral("生成单据编号时出现错误!"))
+                              + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
     }
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb")), qint64(1));
     const QString number = relia::saveDocument(other, t, 1, {{2, QStringLiteral("2")}}, &message);
@@ -155,23 +156,48 @@ void TestLockWaits::saveWaitingForALockFails()
 // 审核 meeting another operator's lock on a stock row waits the setting's time once: the wait given
 // up is the audit's failure, and not a reason to post again goods by goods, which would wait as long
 // again. On PostgreSQL the goods whose row is held is named (the first in posting order when several
-// are), found without waiting; the embedded server locks its whole file, so the save's message stays.
-// It is told once, nothing changes, and once the lock is gone (committed or rolled back) the audit
-// goes through.
+// are), found without waiting, whether the other operator holds a row that is there or one it is
+// creating (another audit that first brings the goods into the warehouse, not yet committed); the
+// stock table locked whole (as an index is built) is no goods's fault, nor is the embedded server's
+// lock of its whole file: the save's message stays. It is told once, nothing
+// changes, and once the lock is gone (committed or rolled back) the audit goes through.
 void TestLockWaits::auditWaitingForALockFailsOnce_data()
 {
-    QTest::addColumn<QList<int>>("stocked");  // goods with a stock row before: a first document's, audited
-    QTest::addColumn<QList<int>>("lines");    // the goods of the document audited, in line order
-    QTest::addColumn<QList<int>>("held");     // the goods whose stock rows the other operator holds
-    QTest::addColumn<bool>("share");          // held by a locking read (PostgreSQL), else by an update
-    QTest::addColumn<bool>("commits");        // the other operator commits, else rolls back
-    QTest::addColumn<int>("named");           // the goods named on PostgreSQL
+    QTest::addColumn<QList<int>>("stocked");   // goods with a stock row before: a first document's, audited
+    QTest::addColumn<QList<int>>("lines");     // the goods of the document audited, in line order
+    QTest::addColumn<QList<int>>("held");      // the goods whose stock rows the other operator holds
+    QTest::addColumn<QList<int>>("creating");  // the goods whose stock rows the other operator is creating
+    QTest::addColumn<bool>("share");           // held by a locking read (PostgreSQL), else by an update
+    QTest::addColumn<bool>("table");           // the other operator locks the stock table (PostgreSQL)
+    QTest::addColumn<bool>("commits");         // the other operator commits, else rolls back
+    QTest::addColumn<QString>("named");        // the goods named on PostgreSQL; none: the save's message
     const QList<int> shuffled{5, 0, 11, 7, 3, 9, 1, 10, 2, 8, 4, 6};
     const QList<int> someStocked{0, 1, 2, 3, 4, 5, 6, 7, 8};
-    QTest::newRow("the first line's goods") << QList<int>{1} << QList<int>{1, 2} << QList<int>{1} << false << false << 1;
-    QTest::newRow("a middle line's goods, later goods without a row yet") << someStocked << shuffled << QList<int>{7} << false << true << 7;
-    QTest::newRow("two goods held: the first in posting order") << someStocked << shuffled << QList<int>{8, 3} << false << false << 3;
-    QTest::newRow("held by a locking read") << someStocked << shuffled << QList<int>{4} << true << true << 4;
+    const QList<int> laterStocked{5, 6, 7, 8, 9, 10, 11};
+    // 35 goods, the first twenty with a stock row.
+    QList<int> many, manyStocked;
+    for (int g = 0; g < 35; ++g)
+        many.append((g * 13) % 35);
+    for (int g = 0; g < 20; ++g)
+        manyStocked.append(g);
+    const QList<int> none;
+    QTest::newRow("the first line's goods")
+        << QList<int>{1} << QList<int>{1, 2} << QList<int>{1} << none << false << false << false << "G01";
+    QTest::newRow("a middle line's goods, later goods without a row yet")
+        << someStocked << shuffled << QList<int>{7} << none << false << false << true << "G07";
+    QTest::newRow("two goods held: the first in posting order")
+        << someStocked << shuffled << QList<int>{8, 3} << none << false << false << false << "G03";
+    QTest::newRow("held by a locking read") << someStocked << shuffled << QList<int>{4} << none << true << false << true << "G04";
+    QTest::newRow("35 lines, a row being created") << manyStocked << many << none << QList<int>{27} << false << false << true << "G27";
+    QTest::newRow("35 lines, a row being created, rolled back")
+        << manyStocked << many << none << QList<int>{23} << false << false << false << "G23";
+    QTest::newRow("a row being created before a held one")
+        << laterStocked << shuffled << QList<int>{9} << QList<int>{2} << false << false << true << "G02";
+    QTest::newRow("a held row before one being created")
+        << someStocked << shuffled << QList<int>{7} << QList<int>{10} << true << false << false << "G07";
+    QTest::newRow("two rows being created: the first in posting order")
+        << someStocked << shuffled << none << QList<int>{11, 9} << false << false << true << "G09";
+    QTest::newRow("the stock table locked: no goods named") << someStocked << shuffled << none << none << false << true << false << "";
 }
 
 void TestLockWaits::auditWaitingForALockFailsOnce()
@@ -179,12 +205,17 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
     QFETCH(QList<int>, stocked);
     QFETCH(QList<int>, lines);
     QFETCH(QList<int>, held);
+    QFETCH(QList<int>, creating);
     QFETCH(bool, share);
+    QFETCH(bool, table);
     QFETCH(bool, commits);
-    QFETCH(int, named);
+    QFETCH(QString, named);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     relia::seed(db);
+    for (int g = relia::kGoods; g < 35; ++g)
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spcbj, spjj, spsj, spty) VALUES (?, ?, '个', 1.5, 2, 3, 'N')"),
+                {relia::goodsCode(g), QStringLiteral("商品%1").arg(g)});
     const DocumentType &t = DocumentTypes::get(QStringLiteral("sprk"));
     const auto document = [&](const QList<int> &goods, const QString &quantity) {
         QList<QPair<int, QString>> out;
@@ -201,45 +232,64 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
     QCOMPARE(posting::StatusOperations(db, t).apply(posting::Op::Audit, first), QString());
     const QString second = document(lines, QStringLiteral("2"));
     QVERIFY(!second.isEmpty());
+    const QString warehouse = db.scalar(QStringLiteral("SELECT ckbh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
     Database clerk;
     QVERIFY(openWaitingBriefly(clerk, a));
-    const auto state = [&] {
+    // What is committed, read on `on`.
+    const auto state = [&](Database &on) {
         QStringList out;
-        for (const QVariantList &r : db.rows(QStringLiteral("SELECT spbh, kcsl FROM sp_spkcb ORDER BY spbh"), {}))
+        for (const QVariantList &r : on.rows(QStringLiteral("SELECT spbh, kcsl FROM sp_spkcb ORDER BY spbh"), {}))
             out << r.value(0).toString() + QLatin1Char('=') + r.value(1).toString();
         return out.join(QLatin1Char(' ')) + QLatin1Char(' ')
-            + db.scalar(QStringLiteral("SELECT sfsh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
+            + on.scalar(QStringLiteral("SELECT sfsh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
     };
-    const QString before = state();
+    const QString before = state(db);
     ScriptedDialogs dialogs;
     dialogs.answers = {true};
     {
-        // This connection holds the goods' stock rows (the embedded server: its write lock).
+        // This connection holds the goods' stock rows and creates others (the embedded server: its
+        // write lock).
         Transaction hold(db);
         for (const int g : held)
             db.exec(share && db.engine() == Engine::Postgres ? QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ? FOR SHARE")
                                                              : QStringLiteral("UPDATE sp_spkcb SET kcsl = kcsl WHERE spbh = ?"),
                     {relia::goodsCode(g)});
-        // The statements that write the stock rows while the lock is held: on PostgreSQL the one
-        // set-based write that waited, none after it; the embedded server waits at the transaction's start.
+        for (const int g : creating)
+            db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, ?, 0, 0)"), {relia::goodsCode(g), warehouse});
+        if (table && db.engine() == Engine::Postgres)
+            db.exec(QStringLiteral("LOCK TABLE sp_spkcb IN SHARE MODE"));
+        // The statements that post to the stock rows while the lock is held: on PostgreSQL the one
+        // set-based write that waited, none after it (the search for a row being created inserts
+        // nothing that stays: see the rows below); the embedded server waits at the transaction's start.
         int stockWrites = 0;
         Database::setStatementWatcher([&](const QString &sql) {
-            static const QRegularExpression write(QStringLiteral("^\\s*(insert\\s+into|update)\\s+sp_spkcb\\b"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression write(
+                QStringLiteral("^\\s*(insert\\s+into\\s+sp_spkcb\\b.*\\bdo\\s+update\\b|update\\s+sp_spkcb\\b)"),
+                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
             stockWrites += write.match(sql).hasMatch() ? 1 : 0;
         });
         const bool audited = posting::StatusOperations(clerk, t).run(posting::Op::Audit, second);
         Database::setStatementWatcher({});
         QVERIFY(!audited);
         QCOMPARE(stockWrites, clerk.engine() == Engine::Postgres ? 1 : 0);
+        // Nothing of the audit is there, nor in the way of the next one.
+        QVERIFY(!clerk.inTransaction());
+        QCOMPARE(state(clerk), before);
         if (commits)
             hold.commit();
     }
-    const QString failed = clerk.engine() == Engine::Postgres ? posting::lineFailedText(relia::goodsCode(named)) : kSaveFailed;
-    QCOMPARE(dialogs.texts(), (QStringList{posting::question(t, posting::Op::Audit), failed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!")}));
-    QCOMPARE(state(), before);
+    const QString failed = clerk.engine() == Engine::Postgres && !named.isEmpty()
+                               ? QStringLiteral("保存商品编号%1时出现错误!").arg(named)
+                               : QStringLiteral("保存数据时出现错误!");
+    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("审核过后,商品的库存数量将会相应的增加,单据将不能修改与删除,真的要审核吗?"),
+                                           failed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!")}));
+    if (!commits)
+        QCOMPARE(state(db), before);
     QCOMPARE(posting::StatusOperations(clerk, t).apply(posting::Op::Audit, second), QString());
     QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_sprkb WHERE sfsh = 'Y'")), qint64(2));
+    // Each goods once in its warehouse, the row the other operator created (at 0) included.
+    const QSet<int> goods = QSet<int>(stocked.begin(), stocked.end()) | QSet<int>(lines.begin(), lines.end());
+    QCOMPARE(relia::count(db, QStringLiteral("SELECT COUNT(*) FROM sp_spkcb")), qint64(goods.size()));
     for (const int g : lines)
         QCOMPARE(db.scalar(QStringLiteral("SELECT kcsl FROM sp_spkcb WHERE spbh = ?"), {relia::goodsCode(g)}).toDouble(),
                  (stocked.contains(g) ? 1.0 : 0.0) + 2.0);
@@ -317,7 +367,7 @@ void TestLockWaits::embeddedSaveWaitsForAnotherProgram()
         QCOMPARE(relia::count(a.db(), documents), before + 1);
     } else {
         QCOMPARE(number, QString());
-        QCOMPARE(message, kSaveFailed + QStringLiteral("\n数据正被其他用户使用,请稍后再试!"));
+        QCOMPARE(message, QStringLiteral("保存数据时出现错误!\n数据正被其他用户使用,请稍后再试!"));
         QCOMPARE(relia::count(a.db(), documents), before);
     }
 }

@@ -10,7 +10,6 @@
 #include "masterdata/staff/staffrules.h"
 #include "masterlist/listtest.h"
 #include "platform/actingas.h"
-#include "platform/dbfailure.h"
 #include "reliafixture.h"
 #include "secondlogin.h"
 #include "stock/docs/documentlist.h"
@@ -126,6 +125,25 @@ const QHash<QString, Save> &saves()
     return all;
 }
 
+// The login's sessions act as `role` by the server's own setting (session_user the login,
+// current_user the role), the login not inheriting the role's rights. Checked on a session of the
+// login's, so that a server that ignores the setting fails the test here.
+QString actByServersSetting(Database &owner, const kvtest::SecondLogin &login, const QString &role, const QString &set)
+{
+    const QString who = quoteIdentifier(login.name());
+    owner.exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(role), who));
+    owner.exec(QStringLiteral("ALTER ROLE %1 NOINHERIT").arg(who));
+    owner.exec(QStringLiteral("ALTER ROLE %1 SET role = %2").arg(who, quoteIdentifier(role)));
+    Database db;
+    QString error;
+    if (!db.open(login.server(), set, &error))
+        return error;
+    const QVariantList users = db.firstRow(QStringLiteral("SELECT session_user, current_user"), {});
+    if (users != QVariantList{login.name(), role})
+        return QStringLiteral("the session is %1 acting as %2").arg(users.value(0).toString(), users.value(1).toString());
+    return QString();
+}
+
 // What the owner has before a save: the goods and warehouses, a unit, a partner with a contact, and
 // its stock-in of two goods, unaudited, under a number of its own. "" or why it could not be made.
 QString seedOwner(Database &owner)
@@ -225,25 +243,37 @@ private slots:
     }
 
     // A statement that reads the table it changes or locks needs both rights, and the server's text
-    // does not say which it found missing: the one the login lacks is named, the right to read when
+    // does not say which it found missing: the one the role lacks is named, the right to read when
     // only that was revoked (the clerk's grants run again without SELECT), the right to change when
-    // that is missing too. The transaction refused is rolled back as ever, and the connection goes on.
+    // that is missing too. The role is the one the statement ran as: the login, or the role its
+    // sessions act as by the server's setting (a login with no rights of its own, not inheriting the
+    // role's), which is named and asked. The transaction refused is rolled back as ever, and the
+    // connection goes on.
     void refusedReadOfAChangedTable_data()
     {
         QTest::addColumn<QString>("save");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("revoked");
-        QTest::addColumn<QString>("failed");  // the save's own message, the first line; empty for a statement
-        QTest::addColumn<bool>("read");       // the right named: to read, else to change
+        QTest::addColumn<QString>("failed");      // the save's own message, the first line; empty for a statement
+        QTest::addColumn<QString>("right");       // the right named
+        QTest::addColumn<bool>("serversRole");    // revoked from the role the login acts as by the server's setting
         const QString numberFailed = QStringLiteral("生成单据编号时出现错误!");
-        QTest::newRow("the counter's locking read") << "new document" << "sp_lsh" << "SELECT" << numberFailed << true;
-        QTest::newRow("the counter, neither right") << "new document" << "sp_lsh" << "SELECT, UPDATE" << numberFailed << false;
-        QTest::newRow("audit: the stock upsert") << "audit" << "sp_spkcb" << "SELECT" << "保存商品编号G00时出现错误!" << true;
-        QTest::newRow("UPDATE ... WHERE") << "UPDATE ... WHERE" << "sp_dwb" << "SELECT" << "" << true;
-        QTest::newRow("UPDATE ... WHERE in a transaction") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "SELECT" << "" << true;
-        QTest::newRow("UPDATE ... WHERE, no update") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "UPDATE" << "" << false;
-        QTest::newRow("DELETE ... WHERE in a transaction") << "DELETE ... WHERE" << "sp_dwb" << "SELECT" << "" << true;
-        QTest::newRow("INSERT ... RETURNING") << "INSERT ... RETURNING" << "sp_wldw_lxrb" << "SELECT" << "" << true;
+        const QString read = QStringLiteral("读取");
+        const QString change = QStringLiteral("修改");
+        QTest::newRow("the counter's locking read") << "new document" << "sp_lsh" << "SELECT" << numberFailed << read << false;
+        QTest::newRow("the counter, neither right") << "new document" << "sp_lsh" << "SELECT, UPDATE" << numberFailed << change << false;
+        QTest::newRow("audit: the stock upsert") << "audit" << "sp_spkcb" << "SELECT" << "保存商品编号G00时出现错误!" << read << false;
+        QTest::newRow("UPDATE ... WHERE") << "UPDATE ... WHERE" << "sp_dwb" << "SELECT" << "" << read << false;
+        QTest::newRow("UPDATE ... WHERE in a transaction") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "SELECT" << "" << read << false;
+        QTest::newRow("UPDATE ... WHERE, no update") << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "UPDATE" << "" << change << false;
+        QTest::newRow("DELETE ... WHERE in a transaction") << "DELETE ... WHERE" << "sp_dwb" << "SELECT" << "" << read << false;
+        QTest::newRow("INSERT ... RETURNING") << "INSERT ... RETURNING" << "sp_wldw_lxrb" << "SELECT" << "" << read << false;
+        QTest::newRow("the server's role: the counter's locking read") << "new document" << "sp_lsh" << "SELECT" << numberFailed << read << true;
+        QTest::newRow("the server's role: the counter, neither right")
+            << "new document" << "sp_lsh" << "SELECT, UPDATE" << numberFailed << change << true;
+        QTest::newRow("the server's role: the stock upsert") << "audit" << "sp_spkcb" << "SELECT" << "保存商品编号G00时出现错误!" << read << true;
+        QTest::newRow("the server's role: UPDATE ... WHERE in a transaction")
+            << "UPDATE ... WHERE in a transaction" << "sp_dwb" << "SELECT" << "" << read << true;
     }
 
     void refusedReadOfAChangedTable()
@@ -252,7 +282,8 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, revoked);
         QFETCH(QString, failed);
-        QFETCH(bool, read);
+        QFETCH(QString, right);
+        QFETCH(bool, serversRole);
         if (!kvtest::wantsPostgres())
             QSKIP("the embedded server has no rights");
         KV_FRESH_ACCOUNT_SET(a);
@@ -261,15 +292,26 @@ private slots:
         QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
         const Save run = saves().value(save);
         QVERIFY(run);
-        kvtest::SecondLogin clerk(a);
-        QVERIFY2(clerk.made(), qPrintable(clerk.error()));
-        owner.exec(QStringLiteral("REVOKE %1 ON %2 FROM %3").arg(revoked, table, quoteIdentifier(clerk.name())));
+        std::unique_ptr<kvtest::SecondLogin> role;
+        if (serversRole) {
+            role = std::make_unique<kvtest::SecondLogin>(a);
+            QVERIFY2(role->made(), qPrintable(role->error()));
+        }
+        // The login: with the README's grants, or with none when it acts as the role.
+        const std::unique_ptr<kvtest::SecondLogin> clerk = role ? std::make_unique<kvtest::SecondLogin>(owner) : std::make_unique<kvtest::SecondLogin>(a);
+        QVERIFY2(clerk->made(), qPrintable(clerk->error()));
+        if (role) {
+            const QString acting = actByServersSetting(owner, *clerk, role->name(), a.name());
+            QVERIFY2(acting.isEmpty(), qPrintable(acting));
+        }
+        const QString refusedRole = role ? role->name() : clerk->name();
+        owner.exec(QStringLiteral("REVOKE %1 ON %2 FROM %3").arg(revoked, table, quoteIdentifier(refusedRole)));
         Database db;
         QString error;
-        QVERIFY2(db.open(clerk.server(), a.name(), &error), qPrintable(error));
+        QVERIFY2(db.open(clerk->server(), a.name(), &error), qPrintable(error));
 
         const QString before = state(owner);
-        const QString cause = noTableRightText(clerk.name(), table, read);
+        const QString cause = QStringLiteral("登录名%1没有%2数据表%3的权限,请数据库管理员授予权限!").arg(refusedRole, right, table);
         QCOMPARE(run(db), failed.isEmpty() ? cause : failed + QLatin1Char('\n') + cause);
         QCOMPARE(state(owner), before);
         QVERIFY(!db.inTransaction());
@@ -277,25 +319,31 @@ private slots:
     }
 
     // A statement run as another role (ActingAs, as the owner's jobs run) is refused for that role,
-    // whatever its login may do: the role is named with the right the server says it lacks. The login
-    // does not inherit the role's rights, so the two differ. Once the role is left, a refusal is the
-    // login's again.
+    // whatever the session's own role may do: the role is named with the right the server says it
+    // lacks. The login does not inherit the role's rights, so the two differ. Once the role is left, a
+    // refusal is the session's own role's again: the login's, or the role its sessions act as by the
+    // server's setting.
     void refusedUnderAnotherRole_data()
     {
         QTest::addColumn<QString>("roleLacks");   // revoked from the role on sp_dwb
-        QTest::addColumn<QString>("loginLacks");  // revoked from the login on sp_dwb
+        QTest::addColumn<QString>("ownLacks");    // revoked from the session's own role on sp_dwb
         QTest::addColumn<bool>("inTransaction");
-        QTest::addColumn<bool>("read");           // the right named for the role: to read, else to change
-        QTest::newRow("the role may not read, the login may") << "SELECT" << "" << false << true;
-        QTest::newRow("the role may not change, the login may not read") << "UPDATE" << "SELECT" << true << false;
+        QTest::addColumn<QString>("right");       // the right named for the role
+        QTest::addColumn<bool>("serversRole");    // the session's own role is one the login acts as by the server's setting
+        QTest::newRow("the role may not read, the login may") << "SELECT" << "" << false << "读取" << false;
+        QTest::newRow("the role may not change, the login may not read") << "UPDATE" << "SELECT" << true << "修改" << false;
+        QTest::newRow("from the server's role: the role may not read, the server's may") << "SELECT" << "" << true << "读取" << true;
+        QTest::newRow("from the server's role: the role may not change, the server's may not read")
+            << "UPDATE" << "SELECT" << false << "修改" << true;
     }
 
     void refusedUnderAnotherRole()
     {
         QFETCH(QString, roleLacks);
-        QFETCH(QString, loginLacks);
+        QFETCH(QString, ownLacks);
         QFETCH(bool, inTransaction);
-        QFETCH(bool, read);
+        QFETCH(QString, right);
+        QFETCH(bool, serversRole);
         if (!kvtest::wantsPostgres())
             QSKIP("the embedded server has no roles");
         KV_FRESH_ACCOUNT_SET(a);
@@ -304,13 +352,23 @@ private slots:
         QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
         kvtest::SecondLogin role(a);
         QVERIFY2(role.made(), qPrintable(role.error()));
+        std::unique_ptr<kvtest::SecondLogin> servers;
+        if (serversRole) {
+            servers = std::make_unique<kvtest::SecondLogin>(a);
+            QVERIFY2(servers->made(), qPrintable(servers->error()));
+        }
         kvtest::SecondLogin clerk(a);
         QVERIFY2(clerk.made(), qPrintable(clerk.error()));
         owner.exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(role.name()), quoteIdentifier(clerk.name())));
         owner.exec(QStringLiteral("ALTER ROLE %1 NOINHERIT").arg(quoteIdentifier(clerk.name())));
+        if (servers) {
+            const QString acting = actByServersSetting(owner, clerk, servers->name(), a.name());
+            QVERIFY2(acting.isEmpty(), qPrintable(acting));
+        }
+        const QString own = servers ? servers->name() : clerk.name();
         owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(roleLacks, quoteIdentifier(role.name())));
-        if (!loginLacks.isEmpty())
-            owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(loginLacks, quoteIdentifier(clerk.name())));
+        if (!ownLacks.isEmpty())
+            owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(ownLacks, quoteIdentifier(own)));
         Database db;
         QString error;
         QVERIFY2(db.open(clerk.server(), a.name(), &error), qPrintable(error));
@@ -320,10 +378,11 @@ private slots:
         const QString before = state(owner);
         {
             ActingAs acting(db, role.name());
-            QCOMPARE(thrown(db, inTransaction, sql, params), noTableRightText(role.name(), QStringLiteral("sp_dwb"), read));
+            QCOMPARE(thrown(db, inTransaction, sql, params),
+                     QStringLiteral("登录名%1没有%2数据表sp_dwb的权限,请数据库管理员授予权限!").arg(role.name(), right));
         }
         QCOMPARE(thrown(db, inTransaction, sql, params),
-                 loginLacks.isEmpty() ? QString() : noTableRightText(clerk.name(), QStringLiteral("sp_dwb"), true));
+                 ownLacks.isEmpty() ? QString() : QStringLiteral("登录名%1没有读取数据表sp_dwb的权限,请数据库管理员授予权限!").arg(own));
         QCOMPARE(state(owner), before);
     }
 };

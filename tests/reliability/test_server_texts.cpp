@@ -18,21 +18,6 @@ const QString kPost = QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qc
 const QString kUpdateFrom = QStringLiteral("UPDATE sp_sprkjlb SET spmc = b.spmc FROM sp_spb b WHERE b.spbh = sp_sprkjlb.spbh AND sp_sprkjlb.djbh = ?");
 const QString kAdd = QStringLiteral("INSERT INTO sp_spb (spbh, spmc) VALUES (?, ?)");
 
-QString sequence(const QString &name)
-{
-    return QStringLiteral("登录名clerk没有使用序列%1的权限,请数据库管理员授予权限!").arg(name);
-}
-
-QString denied(const QString &table, bool read)
-{
-    return noTableRightText(QStringLiteral("clerk"), table, read);
-}
-
-QString missing(const QString &table)
-{
-    return QStringLiteral("数据库中没有数据表%1,账套不完整,请数据库管理员修复!").arg(table);
-}
-
 } // namespace
 
 class TestServerTexts : public QObject {
@@ -47,56 +32,57 @@ private slots:
         const QString quoted = QStringLiteral("\nLINE 1: ...a.djbh, b.spmc FROM sp_sprkmxb a JOIN sp_spb b ON b.spbh = a.spbh...\n"
                                               "                                                      ^\n");
         QTest::newRow("English: refused, the second table") << "42501" << "ERROR:  permission denied for table sp_spb\n(42501)" << kJoin
-                                                           << denied(QStringLiteral("sp_spb"), true);
+                                                           << QStringLiteral("登录名clerk没有读取数据表sp_spb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: refused, the second table") << "42501" << "错误:  对表 sp_spb 权限不够\n(42501)" << kJoin
-                                                           << denied(QStringLiteral("sp_spb"), true);
+                                                           << QStringLiteral("登录名clerk没有读取数据表sp_spb的权限,请数据库管理员授予权限!");
         QTest::newRow("German: refused, the second table") << "42501" << "FEHLER:  keine Berechtigung für Tabelle sp_spb\n(42501)" << kJoin
-                                                          << denied(QStringLiteral("sp_spb"), true);
+                                                          << QStringLiteral("登录名clerk没有读取数据表sp_spb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: refused, the first table") << "42501" << "错误:  对表 sp_sprkmxb 权限不够\n(42501)" << kJoin
-                                                          << denied(QStringLiteral("sp_sprkmxb"), true);
+                                                          << QStringLiteral("登录名clerk没有读取数据表sp_sprkmxb的权限,请数据库管理员授予权限!");
         QTest::newRow("German: a refused write") << "42501" << "FEHLER:  keine Berechtigung für Tabelle sp_spkcb\n(42501)" << kPost
-                                                << denied(QStringLiteral("sp_spkcb"), false);
+                                                << QStringLiteral("登录名clerk没有修改数据表sp_spkcb的权限,请数据库管理员授予权限!");
         // INSERT ... SELECT with INSERT granted and SELECT not: the table it reads lacks the right to read.
         QTest::newRow("English: the table read by a write") << "42501" << "ERROR:  permission denied for table sp_sprkmxb\n(42501)" << kPost
-                                                           << denied(QStringLiteral("sp_sprkmxb"), true);
+                                                           << QStringLiteral("登录名clerk没有读取数据表sp_sprkmxb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: the table read by a write") << "42501" << "错误:  对表 sp_sprkmxb 权限不够\n(42501)" << kPost
-                                                           << denied(QStringLiteral("sp_sprkmxb"), true);
+                                                           << QStringLiteral("登录名clerk没有读取数据表sp_sprkmxb的权限,请数据库管理员授予权限!");
         QTest::newRow("German: the table read by a write") << "42501" << "FEHLER:  keine Berechtigung für Tabelle sp_sprkmxb\n(42501)" << kPost
-                                                          << denied(QStringLiteral("sp_sprkmxb"), true);
+                                                          << QStringLiteral("登录名clerk没有读取数据表sp_sprkmxb的权限,请数据库管理员授予权限!");
         QTest::newRow("English: a refused write") << "42501" << "ERROR:  permission denied for table sp_spkcb\n(42501)" << kPost
-                                                 << denied(QStringLiteral("sp_spkcb"), false);
+                                                 << QStringLiteral("登录名clerk没有修改数据表sp_spkcb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: read by an update") << "42501" << "错误:  对表 sp_spb 权限不够\n(42501)" << kUpdateFrom
-                                                   << denied(QStringLiteral("sp_spb"), true);
+                                                   << QStringLiteral("登录名clerk没有读取数据表sp_spb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: an update refused") << "42501" << "错误:  对表 sp_sprkjlb 权限不够\n(42501)" << kUpdateFrom
-                                                   << denied(QStringLiteral("sp_sprkjlb"), false);
+                                                   << QStringLiteral("登录名clerk没有修改数据表sp_sprkjlb的权限,请数据库管理员授予权限!");
         // A table the statement does not name (one a view reads), in each language.
         QTest::newRow("English: a table of a view") << "42501" << "ERROR:  permission denied for table sp_ckb\n(42501)" << kJoin
-                                                   << denied(QStringLiteral("sp_ckb"), true);
+                                                   << QStringLiteral("登录名clerk没有读取数据表sp_ckb的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: a table of a view") << "42501" << "错误:  对表 sp_ckb 权限不够\n(42501)" << kJoin
-                                                   << denied(QStringLiteral("sp_ckb"), true);
+                                                   << QStringLiteral("登录名clerk没有读取数据表sp_ckb的权限,请数据库管理员授予权限!");
         QTest::newRow("German: a table of a view") << "42501" << "FEHLER:  keine Berechtigung für Tabelle sp_ckb\n(42501)" << kJoin
-                                                  << denied(QStringLiteral("sp_ckb"), true);
+                                                  << QStringLiteral("登录名clerk没有读取数据表sp_ckb的权限,请数据库管理员授予权限!");
         // A read that locks its rows needs the right to change them.
         QTest::newRow("Chinese: a locking read") << "42501" << "错误:  对表 sp_sprkb 权限不够\n(42501)"
-                                                << "SELECT djbh, sfsh FROM sp_sprkb WHERE djbh = ? FOR UPDATE" << denied(QStringLiteral("sp_sprkb"), false);
+                                                << "SELECT djbh, sfsh FROM sp_sprkb WHERE djbh = ? FOR UPDATE"
+                                                << QStringLiteral("登录名clerk没有修改数据表sp_sprkb的权限,请数据库管理员授予权限!");
         // The sequence that numbers the rows of the table written: the statement names the table, the
         // server the sequence, whose right to use is missing.
         QTest::newRow("English: a sequence") << "42501" << "ERROR:  permission denied for sequence sp_spb_id_seq\n(42501)" << kAdd
-                                            << sequence(QStringLiteral("sp_spb_id_seq"));
+                                            << QStringLiteral("登录名clerk没有使用序列sp_spb_id_seq的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: a sequence") << "42501" << "错误:  对于序列 sp_spb_id_seq, 权限不够\n(42501)" << kAdd
-                                            << sequence(QStringLiteral("sp_spb_id_seq"));
+                                            << QStringLiteral("登录名clerk没有使用序列sp_spb_id_seq的权限,请数据库管理员授予权限!");
         QTest::newRow("German: a sequence") << "42501" << "FEHLER:  keine Berechtigung für Sequenz sp_spb_id_seq\n(42501)" << kAdd
-                                           << sequence(QStringLiteral("sp_spb_id_seq"));
+                                           << QStringLiteral("登录名clerk没有使用序列sp_spb_id_seq的权限,请数据库管理员授予权限!");
         QTest::newRow("Chinese: no object named") << "42501" << "错误:  对模式 public 权限不够\n(42501)" << kAdd
                                                  << QStringLiteral("登录名clerk没有执行这个操作的权限,请数据库管理员授予权限!");
         QTest::newRow("English: missing, statement quoted") << "42P01" << "ERROR:  relation \"sp_spb\" does not exist" + quoted + "(42P01)"
-                                                           << kJoin << missing(QStringLiteral("sp_spb"));
+                                                           << kJoin << QStringLiteral("数据库中没有数据表sp_spb,账套不完整,请数据库管理员修复!");
         QTest::newRow("Chinese: missing, statement quoted") << "42P01" << "错误:  关系 \"sp_spb\" 不存在" + quoted + "(42P01)" << kJoin
-                                                           << missing(QStringLiteral("sp_spb"));
+                                                           << QStringLiteral("数据库中没有数据表sp_spb,账套不完整,请数据库管理员修复!");
         QTest::newRow("German: missing, statement quoted") << "42P01" << "FEHLER:  Relation »sp_spb« existiert nicht" + quoted + "(42P01)"
-                                                          << kJoin << missing(QStringLiteral("sp_spb"));
+                                                          << kJoin << QStringLiteral("数据库中没有数据表sp_spb,账套不完整,请数据库管理员修复!");
         QTest::newRow("German: missing, the first table") << "42P01" << "FEHLER:  Relation »sp_sprkmxb« existiert nicht\n(42P01)" << kJoin
-                                                         << missing(QStringLiteral("sp_sprkmxb"));
+                                                         << QStringLiteral("数据库中没有数据表sp_sprkmxb,账套不完整,请数据库管理员修复!");
     }
     void namesTheServersTable()
     {
