@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -412,17 +413,21 @@ private slots:
 
     // 连接 reached another file (a set moved into the path while the connection was lost): the open
     // lists show the old set's rows, so each is opened again and reads the set now there, in the order
-    // they were opened and the one that was active active again. A reconnect to the same file leaves
+    // they were opened and the one that was active active again. A modal form over a list (an entry
+    // form) up at the reconnect keeps its list until it is closed. A reconnect to the same file leaves
     // them as they are.
     void reconnectOpensTheListsAgainOnAnotherFile_data()
     {
         QTest::addColumn<bool>("anotherFile");
-        QTest::newRow("another set moved in") << true;
-        QTest::newRow("the same file") << false;
+        QTest::addColumn<bool>("modalUp");
+        QTest::newRow("another set moved in") << true << false;
+        QTest::newRow("another set moved in, a modal form over a list") << true << true;
+        QTest::newRow("the same file") << false << false;
     }
     void reconnectOpensTheListsAgainOnAnotherFile()
     {
         QFETCH(bool, anotherFile);
+        QFETCH(bool, modalUp);
         if (kvtest::wantsPostgres())
             QSKIP("the file is the embedded server's");
         KV_FRESH_ACCOUNT_SET(a);
@@ -462,18 +467,39 @@ private slots:
             Outage(a).cut();
         }
         ScriptedDialogs dialogs;  // what the reconnect kept is told; reconnectKeepsTheReplacedFilesLog sees it
-        QTimer::singleShot(0, this, [&] {
-            if (sp_aab_frm)
-                sp_aab_frm->connectButton()->click();
-        });
-        main->keepAliveTick();
-        main->keepAliveTimer().stop();
+        const auto reconnect = [&] {
+            QTimer::singleShot(0, this, [&] {
+                if (sp_aab_frm)
+                    sp_aab_frm->connectButton()->click();
+            });
+            main->keepAliveTick();
+            main->keepAliveTimer().stop();
+        };
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        if (modalUp) {
+            // The keep-alive fires while the form is up, a child of its list as an entry form is.
+            QPointer<QDialog> form = new QDialog(oldPartners);
+            QTimer::singleShot(0, this, [&] {
+                reconnect();
+                settle();
+                if (form)
+                    form->accept();
+            });
+            form->exec();
+            QVERIFY2(form && oldPartners, "the list went from under the modal form");
+            delete form.data();
+            QTRY_VERIFY(!oldPartners);  // opened again once the form is closed
+        } else {
+            reconnect();
+        }
         QVERIFY(!sp_aab_frm);
         QCOMPARE(m_terminated, 0);
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        settle();
 
         QCOMPARE(windows(), before);
         auto *partners = static_cast<PartnerList *>(main->openChild(kPartnerListClass)->widget());
