@@ -456,6 +456,9 @@ private slots:
         QTest::newRow("恢复") << "restore" << QStringList{kRestoreQuestion, QStringLiteral("{notice}"), QStringLiteral("恢复账套成功!")};
         QTest::newRow("删除") << "delete" << QStringList{kDeleteQuestion, QStringLiteral("{notice}")};
         QTest::newRow("登录, the master's file") << "login" << QStringList{QStringLiteral("{notice}")};
+        // The window's own connection held the list's file with saves in its log when a copy of the
+        // file was moved in: the next action reconnects and keeps both.
+        QTest::newRow("显示全部, the master's file replaced under the window") << "all" << QStringList{QStringLiteral("{both}")};
     }
     void jobsTellWhatWasSetAside()
     {
@@ -470,11 +473,15 @@ private slots:
         QVERIFY(runBackup(s.server, a, good).ok);
         s.master.close();
 
-        const QString database = action == QLatin1String("login") ? Database::masterName() : a;
+        const bool underTheWindow = action == QLatin1String("all");
+        const QString database = action == QLatin1String("login") || underTheWindow ? Database::masterName() : a;
         const QString file = kvtest::embeddedFileOf(s.server, database);
-        QVERIFY(QFile::copy(file, file + QStringLiteral(".copy")));
-        QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(s.server, database).isEmpty());
-        QVERIFY(kvtest::moveOver(file + QStringLiteral(".copy"), file));
+        const QString copy = file + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(file, copy));
+        if (!underTheWindow) {
+            QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(s.server, database).isEmpty());
+            QVERIFY(kvtest::moveOver(copy, file));
+        }
         sqlitelog::takeNotices();  // none but the job's own below
 
         ScriptedDialogs dialogs;
@@ -499,6 +506,10 @@ private slots:
             w.show();
             w.grid()->setCurrentRow(rowOf(w.grid(), a));
             QVERIFY(w.grid()->currentRow() >= 0);
+            if (underTheWindow) {
+                w.connection()->exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+                QVERIFY(kvtest::moveOver(copy, file));
+            }
             dialogs.answers = {true};
             dialogs.files = {action == QLatin1String("backup") ? s.tempPath(QStringLiteral("out.BAK")) : good};
             w.button(action)->click();
@@ -510,6 +521,10 @@ private slots:
                                   QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
                                                  "另存为同一文件夹中的%2。")
                                       .arg(file, kept.first()));
+        expected.replaceInStrings(QStringLiteral("{both}"),
+                                  QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
+                                                 "它的日志(其中有还没写入那个文件的数据)另存为%3。")
+                                      .arg(file, kept.first().chopped(4), kept.first()));
         QCOMPARE(dialogs.texts(), expected);
         // The log was set aside, not laid over the file moved in.
         if (action != QLatin1String("delete")) {
