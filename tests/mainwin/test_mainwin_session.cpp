@@ -466,7 +466,7 @@ private slots:
         } else {
             Outage(a).cut();
         }
-        ScriptedDialogs dialogs;  // what the reconnect kept is told; reconnectKeepsTheReplacedFilesLog sees it
+        ScriptedDialogs dialogs;  // the reconnect tells what it kept (reconnectKeepsTheReplacedFilesLog reads it)
         const auto reconnect = [&] {
             QTimer::singleShot(0, this, [&] {
                 if (sp_aab_frm)
