@@ -2,6 +2,7 @@
 #include "helplink.h"
 #include "mendrelsettings.h"
 #include "rules.h"
+#include "servermain_frm.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/accountsets.h"
@@ -140,7 +141,10 @@ void Tsp_server01_frm::login()
     }
     auto master = std::make_unique<Database>();
     QString error;
-    if (!master->open(ServerAddress::fromSettings(s, m_password->text()), Database::masterName(), &error)) {
+    const bool opened = master->open(ServerAddress::fromSettings(s, m_password->text()), Database::masterName(), &error);
+    // The list's file replaced: where the log of the file before it was kept.
+    tellWhatWasSetAside(this);
+    if (!opened) {
         showInfo(master->openFailure() == OpenFailure::NameOrder ? error : text::kConnectFailed, this);
         return;
     }

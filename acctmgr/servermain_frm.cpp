@@ -4,6 +4,7 @@
 #include "servermainedit_frm.h"
 #include "platform/dbfailure.h"
 #include "platform/grid/listgrid.h"
+#include "platform/sqlitelog.h"
 #include "schema/schema.h"
 
 #include <QApplication>
@@ -16,6 +17,12 @@
 namespace kv::acctmgr {
 
 using accountsets::AccountSet;
+
+void tellWhatWasSetAside(QWidget *parent)
+{
+    for (const QString &notice : sqlitelog::takeNotices())
+        showInfo(notice, parent);
+}
 
 Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
     : QMainWindow(parent), m_template(accountsets::templatePath()), m_today([] { return QDate::currentDate(); })
@@ -111,7 +118,9 @@ bool Tsp_servermain_frm::connected()
 {
     if (!m_master)
         return false;
-    if (reconnectIfLost(*m_master))
+    const bool ok = reconnectIfLost(*m_master);
+    tellWhatWasSetAside(this);
+    if (ok)
         return true;
     showInfo(text::kConnectionLost, this);
     return false;
@@ -207,8 +216,19 @@ void Tsp_servermain_frm::deleteSet()
     if (!askYesNo(text::kDeleteQuestion, this))
         return;
     const int row = m_grid->currentRow();
+    // Its check that no one holds the set opens the file, whose log may be another file's: told
+    // first, whatever the delete then does.
+    const auto remove = [this](const QString &sjkmc) {
+        try {
+            accountsets::remove(*m_master, sjkmc);
+        } catch (const DbError &) {
+            tellWhatWasSetAside(this);
+            throw;
+        }
+        tellWhatWasSetAside(this);
+    };
     try {
-        accountsets::remove(*m_master, currentSet().sjkmc);
+        remove(currentSet().sjkmc);
     } catch (const accountsets::InUse &e) {
         showInfo(e.message(), this);
         return;
@@ -244,6 +264,7 @@ void Tsp_servermain_frm::backupSet()
     QApplication::processEvents();
     Tsp_bfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
+    tellWhatWasSetAside(this);
     showInfo(progress.outcome().message, this);
 }
 
@@ -269,6 +290,7 @@ void Tsp_servermain_frm::restoreSet()
     const AccountSet set = currentSet();
     Tsp_hfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
+    tellWhatWasSetAside(this);
     showInfo(progress.outcome().message, this);
 }
 

@@ -20,6 +20,10 @@ namespace kv::acctmgr {
 
 class HelpLink;
 
+// The embedded server: what the jobs just done set aside, the log another file left at a set's path
+// (and the file it belongs to), told one message each as korvane tells it.
+void tellWhatWasSetAside(QWidget *parent);
+
 class Tsp_servermain_frm : public QMainWindow {
     Q_OBJECT
 public:

@@ -397,7 +397,9 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
         close();
         return false;
     }
+    m_fileId.clear();
     if (opening) {
+        m_fileId = sqlitelog::fileIdentity(filePath());
         m_logId = opening->opened();
         if (m_setAside.isEmpty())
             m_setAside = opening->notice();

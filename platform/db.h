@@ -137,6 +137,10 @@ public:
     // replaced under this connection or at its path left, and a copy of that file), to be told;
     // empty when nothing was.
     QString setAsideNotice() const { return m_setAside; }
+    // The embedded server: the identity (sqlitelog::fileIdentity) of the file the last open() that
+    // succeeded opened, kept after close() and failed opens: a reconnect tells by it whether it
+    // reached the same file or another one put in its place.
+    QString openedFileIdentity() const { return m_fileId; }
 
     Engine engine() const { return m_dialect.engine(); }
     const SqlDialect &dialect() const { return m_dialect; }
@@ -188,6 +192,7 @@ private:
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_logId;     // the embedded file's log this connection opened with
     QString m_setAside;
+    QString m_fileId;
 
     // Throws DbError unless `sql` may run: the connection open (the lost connection when the server
     // dropped it), and for a write outside a transaction the embedded server's file still there.

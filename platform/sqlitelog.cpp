@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kv::sqlitelog {
 
@@ -24,10 +26,23 @@ QString fileIdentity(const QString &path)
         return QString();
     // The birth time tells a new file apart from one that got a removed file's inode number.
     const qint64 born = st.stx_mask & STATX_BTIME ? qint64(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec : 0;
-    return QStringLiteral("%1:%2:%3:%4").arg(st.stx_dev_major).arg(st.stx_dev_minor).arg(quint64(st.stx_ino)).arg(born);
+    const quint64 inode = testing::inodeNumber ? testing::inodeNumber(st.stx_ino) : quint64(st.stx_ino);
+    return QStringLiteral("%1:%2:%3:%4").arg(st.stx_dev_major).arg(st.stx_dev_minor).arg(inode).arg(born);
 }
 
 namespace {
+
+QMutex noticesLock;
+QStringList notices;
+
+// Said to the user by whoever opened or closed the file, and kept for takeNotices(): backups and
+// restores open their files on a thread of their own.
+QString told(const QString &notice)
+{
+    const QMutexLocker locker(&noticesLock);
+    notices << notice;
+    return notice;
+}
 
 QString logOf(const QString &file) { return file + QStringLiteral("-wal"); }
 QString indexOf(const QString &file) { return file + QStringLiteral("-shm"); }
@@ -205,7 +220,7 @@ Opening::Opening(const QString &file) : m_file(file), m_lock(std::make_unique<Lo
     if (kept.isEmpty())
         m_error = QStringLiteral("数据库文件%1已被替换,替换前的文件的日志%2无法另存,所以没有打开它!").arg(shown(file), shown(log));
     else
-        m_notice = keptLogText(file, kept);
+        m_notice = told(keptLogText(file, kept));
 }
 
 Opening::~Opening() = default;
@@ -243,8 +258,14 @@ QString keepReplaced(sqlite3 *handle, const QString &file, const QString &logId)
         return QString();
     const QString copy = kept.chopped(4);  // "-wal"
     if (QFileInfo::exists(copy) || copyHeldFile(handle, copy))
-        return keptBothText(file, copy, kept);
-    return keptLogText(file, kept);
+        return told(keptBothText(file, copy, kept));
+    return told(keptLogText(file, kept));
+}
+
+QStringList takeNotices()
+{
+    const QMutexLocker locker(&noticesLock);
+    return std::exchange(notices, QStringList());
 }
 
 void closed(const QString &file)

@@ -7,6 +7,8 @@
 // with a copy of the file it belongs to when a connection still holds that file.
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -15,6 +17,18 @@ namespace kv::sqlitelog {
 
 // The file's device, inode and birth time; empty when there is no such file.
 QString fileIdentity(const QString &path);
+
+// What this process set aside since the last call, each in the user's words (as notice() and
+// keepReplaced() say it), for a program whose jobs open and close files on connections of their own
+// that it does not keep (mendrel's backup, restore, delete and its check that no one holds the set):
+// it tells them after each job.
+QStringList takeNotices();
+
+namespace testing {
+// Tests only: the inode number fileIdentity gives, from the one the file system gives; a test gives a
+// new file the number of a removed one, as a file system may.
+inline std::function<quint64(quint64 inode)> inodeNumber;
+} // namespace testing
 
 class Lock;
 

@@ -84,6 +84,9 @@ Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
     m_keepAlive.setInterval(20000);
     connect(&m_keepAlive, &QTimer::timeout, this, &Tsp_main_frm::keepAliveTick);
     m_keepAlive.start();
+
+    m_reopenLater.setInterval(250);
+    connect(&m_reopenLater, &QTimer::timeout, this, &Tsp_main_frm::reopenChildren);
 }
 
 Tsp_main_frm::~Tsp_main_frm()
@@ -286,6 +289,7 @@ void Tsp_main_frm::openMdiChild(const FormEntry &entry)
             frame->deleteLater();
     });
     m_children.insert(entry.className, frame);
+    m_openedFrom.insert(entry.className, entry);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
 }
@@ -419,9 +423,43 @@ void Tsp_main_frm::keepAliveTick()
         return;
     QPointer<Tsp_aab_frm> prompt = new Tsp_aab_frm(this);
     const int result = prompt->exec();
+    const bool anotherFile = prompt && prompt->reachedAnotherFile();
     delete prompt.data();
-    if (result == QDialog::Accepted)
-        m_keepAlive.start();
+    if (result != QDialog::Accepted)
+        return;
+    m_keepAlive.start();
+    if (anotherFile)
+        reopenChildren();
+}
+
+// The lists open before a reconnect to another file (a set moved into the path) show the old set's
+// rows and act on rows the set now there may not have. Each is closed (keeping its grid layout) and
+// opened again, reading that set as choosing it from the menu does; the main page reads nothing. A
+// modal form up at the reconnect (an entry form over its list) finishes first: its list must not go
+// from under it.
+void Tsp_main_frm::reopenChildren()
+{
+    if (QApplication::activeModalWidget()) {
+        m_reopenLater.start();
+        return;
+    }
+    m_reopenLater.stop();
+    const QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow();
+    QString activeClass;
+    QList<FormEntry> closed;
+    for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        const QString className = m_children.key(QPointer<QMdiSubWindow>(w));
+        if (className.isEmpty() || className == QLatin1String("Tsp_zjm_frm") || !m_openedFrom.contains(className) || !w->close())
+            continue;
+        m_children.remove(className);
+        closed << m_openedFrom.value(className);
+        if (w == active)
+            activeClass = className;
+    }
+    for (const FormEntry &entry : closed)
+        guarded(this, [&] { openMdiChild(entry); });
+    if (QMdiSubWindow *w = activeClass.isEmpty() ? active.data() : openChild(activeClass))
+        m_mdi->setActiveSubWindow(w);
 }
 
 } // namespace kv

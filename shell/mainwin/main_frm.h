@@ -1,6 +1,8 @@
 #pragma once
 // The main window: menus, MDI children, status bar, clock and the session keep-alive.
 
+#include "shell/formregistry.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -14,8 +16,6 @@ class QMdiSubWindow;
 class QMenu;
 
 namespace kv {
-
-struct FormEntry;
 
 class Tsp_main_frm : public QMainWindow {
     Q_OBJECT
@@ -65,6 +65,8 @@ private:
     void openModal(const FormEntry &entry);
     void runAction(int number);
     void startHelper(const QStringList &candidates, const QString &missingText);
+    // After a reconnect that reached another file: the open lists opened again on it.
+    void reopenChildren();
 
     QMdiArea *m_mdi = nullptr;
     QMenu *m_windowMenu = nullptr;
@@ -72,9 +74,11 @@ private:
     QLabel *m_panels[4] = {};
     QTimer m_clock;
     QTimer m_keepAlive;
+    QTimer m_reopenLater;  // waits for the modal form that was up at the reconnect to close
     bool m_sessionStarted = false;
     bool m_ending = false;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
+    QHash<QString, FormEntry> m_openedFrom;  // what each child was opened from, by class
 };
 
 // The one main window of the process; set by its constructor.

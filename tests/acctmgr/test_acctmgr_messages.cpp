@@ -11,6 +11,10 @@
 #include "servermain_frm.h"
 #include "servermainedit_frm.h"
 #include "progress_frm.h"
+#include "replacedfile.h"
+#include "server01_frm.h"
+#include "platform/settings.h"
+#include "platform/sqlitelog.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
 
@@ -20,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -435,6 +440,97 @@ private slots:
             QCOMPARE(accountsets::missingRightToRemove(s.master, a), QString());
             QCOMPARE(accountsets::missingRightToRestore(ownerSet), QString());
             QCOMPARE(accountsets::missingRightToBackup(ownerSet), QString());
+        }
+    }
+
+    // The embedded server: a program held the set (or the list's master file) with saves in its log and
+    // was killed, and a copy of the file before was moved in meanwhile. The job that opens the file first
+    // sets that log aside, and mendrel tells where it was kept in korvane's words, before the job's own
+    // result: at its login, and after 备份, 恢复 and 删除 (whose check that no program holds the set is
+    // what opens it).
+    void jobsTellWhatWasSetAside_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");  // {notice} stands for the notice
+        QTest::newRow("备份") << "backup" << QStringList{kBackupQuestion, QStringLiteral("{notice}"), QStringLiteral("备份账套成功!")};
+        QTest::newRow("恢复") << "restore" << QStringList{kRestoreQuestion, QStringLiteral("{notice}"), QStringLiteral("恢复账套成功!")};
+        QTest::newRow("删除") << "delete" << QStringList{kDeleteQuestion, QStringLiteral("{notice}")};
+        QTest::newRow("登录, the master's file") << "login" << QStringList{QStringLiteral("{notice}")};
+        // The window's own connection held the list's file with saves in its log when a copy of the
+        // file was moved in: the next action reconnects and keeps both.
+        QTest::newRow("显示全部, the master's file replaced under the window") << "all" << QStringList{QStringLiteral("{both}")};
+    }
+    void jobsTellWhatWasSetAside()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        if (kvtest::wantsPostgres())
+            QSKIP("the log is the embedded server's");
+        KV_TEST_SERVER(s);
+        const QString a = s.newName();
+        s.create(a, QStringLiteral("替换") + a);
+        const QString good = s.tempPath(QStringLiteral("good.BAK"));
+        QVERIFY(runBackup(s.server, a, good).ok);
+        s.master.close();
+
+        const bool underTheWindow = action == QLatin1String("all");
+        const QString database = action == QLatin1String("login") || underTheWindow ? Database::masterName() : a;
+        const QString file = kvtest::embeddedFileOf(s.server, database);
+        const QString copy = file + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(file, copy));
+        if (!underTheWindow) {
+            QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(s.server, database).isEmpty());
+            QVERIFY(kvtest::moveOver(copy, file));
+        }
+        sqlitelog::takeNotices();  // none but the job's own below
+
+        ScriptedDialogs dialogs;
+        if (action == QLatin1String("login")) {
+            QTemporaryDir home;
+            qputenv("KORVANE_SETTINGS", QFile::encodeName(home.filePath(QStringLiteral("settings.ini"))));
+            qputenv("KORVANE_DB_DIR", QFile::encodeName(s.server.dataDir));
+            ConnectionSettings cs;
+            cs.dataSource = QStringLiteral("(local)");
+            QVERIFY(SettingsFile::save(cs));
+            Tsp_server01_frm login;
+            login.show();
+            login.okButton()->click();
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+            qunsetenv("KORVANE_DB_DIR");
+            qunsetenv("KORVANE_SETTINGS");
+        } else {
+            auto master = std::make_unique<Database>();
+            QVERIFY(master->open(s.server, Database::masterName()));
+            Tsp_servermain_frm w;
+            w.setConnection(std::move(master));
+            w.show();
+            w.grid()->setCurrentRow(rowOf(w.grid(), a));
+            QVERIFY(w.grid()->currentRow() >= 0);
+            if (underTheWindow) {
+                w.connection()->exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+                QVERIFY(kvtest::moveOver(copy, file));
+            }
+            dialogs.answers = {true};
+            dialogs.files = {action == QLatin1String("backup") ? s.tempPath(QStringLiteral("out.BAK")) : good};
+            w.button(action)->click();
+        }
+        QVERIFY(s.master.open(s.server, Database::masterName()));  // the server's cleanup
+        const QStringList kept = kvtest::keptLogs(file);
+        QCOMPARE(kept.size(), 1);
+        expected.replaceInStrings(QStringLiteral("{notice}"),
+                                  QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
+                                                 "另存为同一文件夹中的%2。")
+                                      .arg(file, kept.first()));
+        expected.replaceInStrings(QStringLiteral("{both}"),
+                                  QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
+                                                 "它的日志(其中有还没写入那个文件的数据)另存为%3。")
+                                      .arg(file, kept.first().chopped(4), kept.first()));
+        QCOMPARE(dialogs.texts(), expected);
+        // The log was set aside, not laid over the file moved in.
+        if (action != QLatin1String("delete")) {
+            Database moved;
+            QVERIFY(moved.open(s.server, database));
+            QVERIFY(!moved.tableExists(kvtest::kKilledProgramsTable));
         }
     }
 };

@@ -4,6 +4,7 @@
 #include "testdb.h"
 
 #include "platform/dialogs.h"
+#include "platform/grid/listgrid.h"
 #include "shell/mainwin/aab_frm.h"
 #include "shell/mainwin/desktop.h"
 #include "shell/mainwin/main_frm.h"
@@ -13,8 +14,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -130,6 +134,24 @@ int holdSetWithSaves()
         QThread::sleep(1);
 }
 
+// A list of the set's partners, read when it opens as the lists read theirs.
+class PartnerList : public QWidget {
+public:
+    PartnerList()
+    {
+        setWindowTitle(QStringLiteral("往来单位"));
+        grid = new ListGrid(this);
+        GridColumn code;
+        code.field = QStringLiteral("wldwbh");
+        code.title = QStringLiteral("单位编号");
+        grid->setColumns({code});
+        grid->load(SessionDb(), QStringLiteral("select wldwbh from sp_wldwb order by wldwbh"));
+    }
+    ListGrid *grid;
+};
+constexpr int kPartnerListNumber = 99001;
+const QString kPartnerListClass = QStringLiteral("Tsp_test_partners_frm");
+
 } // namespace
 
 class TestMainWinSession : public QObject {
@@ -141,6 +163,7 @@ private slots:
     {
         kvtest::registerFakeForms();
         registerMainWindowForms();
+        FormRegistry::instance().add(kPartnerListNumber, kPartnerListClass, OpenKind::MdiChild, [](QWidget *) { return new PartnerList; });
     }
 
     void init()
@@ -386,6 +409,104 @@ private slots:
         QVERIFY(main->keepAliveTimer().isActive());
         QCOMPARE(SessionDb().scalar(QStringLiteral("select count(*) from sp_czrzb where nrms = ?"), {marker}).toInt(), 1);
         main->keepAliveTimer().stop();
+    }
+
+    // 连接 reached another file (a set moved into the path while the connection was lost): the open
+    // lists show the old set's rows, so each is opened again and reads the set now there, in the order
+    // they were opened and the one that was active active again. A modal form over a list (an entry
+    // form) up at the reconnect keeps its list until it is closed. A reconnect to the same file leaves
+    // them as they are.
+    void reconnectOpensTheListsAgainOnAnotherFile_data()
+    {
+        QTest::addColumn<bool>("anotherFile");
+        QTest::addColumn<bool>("modalUp");
+        QTest::newRow("another set moved in") << true << false;
+        QTest::newRow("another set moved in, a modal form over a list") << true << true;
+        QTest::newRow("the same file") << false << false;
+    }
+    void reconnectOpensTheListsAgainOnAnotherFile()
+    {
+        QFETCH(bool, anotherFile);
+        QFETCH(bool, modalUp);
+        if (kvtest::wantsPostgres())
+            QSKIP("the file is the embedded server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        a.db().exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
+                    {QStringLiteral("OLD1"), QStringLiteral("旧单位")});
+        QVERIFY(SessionDb().open(a.server(), a.name()));
+        auto main = std::make_unique<Tsp_main_frm>();
+        main->startSession();
+        main->keepAliveTimer().stop();
+        const FormEntry *other = nullptr;
+        for (const FormEntry &e : FormRegistry::instance().entries())
+            if (e.kind == OpenKind::MdiChild && e.number != kPartnerListNumber && !other)
+                other = &e;
+        QVERIFY(other);
+        main->openMenuItem(kPartnerListNumber);
+        main->openMenuItem(other->number);
+        const auto windows = [&] {
+            QStringList titles;
+            for (QMdiSubWindow *w : main->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+                titles << w->windowTitle() + (w == main->mdiArea()->activeSubWindow() ? QStringLiteral(" (active)") : QString());
+            return titles;
+        };
+        const QStringList before = windows();
+        QCOMPARE(before.size(), 3);  // the main page and the two lists
+        QPointer<QWidget> oldPartners = main->openChild(kPartnerListClass)->widget();
+        QPointer<QWidget> oldOther = main->openChild(other->className)->widget();
+        QCOMPARE(static_cast<PartnerList *>(oldPartners.data())->grid->rowCount(), 1);
+
+        const QString file = SessionDb().filePath();
+        if (anotherFile) {
+            kvtest::FreshAccountSet moved;
+            QVERIFY2(moved.ok(), qPrintable(moved.error()));
+            addPartnersAndClose(moved.db());
+            const QString from = moved.server().dataDir + QLatin1Char('/') + moved.name() + QStringLiteral(".db");
+            QVERIFY(::rename(QFile::encodeName(from).constData(), QFile::encodeName(file).constData()) == 0);
+        } else {
+            Outage(a).cut();
+        }
+        ScriptedDialogs dialogs;  // the reconnect tells what it kept (reconnectKeepsTheReplacedFilesLog reads it)
+        const auto reconnect = [&] {
+            QTimer::singleShot(0, this, [&] {
+                if (sp_aab_frm)
+                    sp_aab_frm->connectButton()->click();
+            });
+            main->keepAliveTick();
+            main->keepAliveTimer().stop();
+        };
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        };
+        if (modalUp) {
+            // The keep-alive fires while the form is up, a child of its list as an entry form is.
+            QPointer<QDialog> form = new QDialog(oldPartners);
+            QTimer::singleShot(0, this, [&] {
+                reconnect();
+                settle();
+                if (form)
+                    form->accept();
+            });
+            form->exec();
+            QVERIFY2(form && oldPartners, "the list went from under the modal form");
+            delete form.data();
+            QTRY_VERIFY(!oldPartners);  // opened again once the form is closed
+        } else {
+            reconnect();
+        }
+        QVERIFY(!sp_aab_frm);
+        QCOMPARE(m_terminated, 0);
+        settle();
+
+        QCOMPARE(windows(), before);
+        auto *partners = static_cast<PartnerList *>(main->openChild(kPartnerListClass)->widget());
+        QCOMPARE(!oldPartners, anotherFile);
+        QCOMPARE(!oldOther, anotherFile);
+        QCOMPARE(partners->grid->rowCount(), anotherFile ? 300 : 1);
+        QCOMPARE(partners->grid->value(0, QStringLiteral("wldwbh")).toString(), anotherFile ? QStringLiteral("DW000") : QStringLiteral("OLD1"));
     }
 
     // Another file put in place (a new inode at the path) while the session's log holds saves that

@@ -1,9 +1,11 @@
 // The pre-login forms driven offscreen: server settings, account-set choice and login.
 #include "fixture.h"
+#include "replacedfile.h"
 
 #include "package/pelmaro.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "platform/sqlitelog.h"
 #include "schema/schema.h"
 #include "shell/session.h"
 #include "shell/startup/prelogin.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -425,6 +428,88 @@ private slots:
         f->close();
         settle();
         QCOMPARE(ends.count, 1);
+    }
+
+    // The embedded server: a program held the master or the set with saves in its log and was killed,
+    // and another file (a copy of the one before) was moved in meanwhile. The start, or 确定 of the
+    // account-set choice, opens the file now there without that log and tells where it was kept, also
+    // when the file moved in got the inode number of the removed one (its birth time tells it apart).
+    void replacedFileIsToldBeforeTheLogin_data()
+    {
+        QTest::addColumn<QString>("replaced");  // "set" or "master"
+        QTest::addColumn<bool>("sameInode");
+        QTest::addColumn<bool>("throughChoice");
+        QTest::newRow("start, the set's file") << "set" << false << false;
+        QTest::newRow("start, the master's file") << "master" << false << false;
+        QTest::newRow("start, the set's file given the removed file's inode number") << "set" << true << false;
+        QTest::newRow("账套信息's 确定, the set's file") << "set" << false << true;
+    }
+    void replacedFileIsToldBeforeTheLogin()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(bool, sameInode);
+        QFETCH(bool, throughChoice);
+        if (kvtest::wantsPostgres())
+            QSKIP("the log is the embedded server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        prepareChoice(a);
+        ConnectionSettings s = kvtest::settingsFor(a);
+        s.initialCatalog = QStringLiteral("甲账套");
+        s.showing = throughChoice ? QStringLiteral("Y") : QStringLiteral("N");
+        QVERIFY(SettingsFile::save(s));
+        startup::StartupDb().close();
+        a.db().close();
+
+        const QString database = replaced == QLatin1String("set") ? a.name() : kvtest::masterNameFor(a);
+        const QString file = kvtest::embeddedFileOf(a.server(), database);
+        const QString copy = file + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(a.server(), database).isEmpty());
+        const QString before = sqlitelog::fileIdentity(file);
+        if (sameInode) {
+            // As a file system may: the new file gets the number of the file it replaces.
+            if (!QFileInfo(file).birthTime().isValid())
+                QSKIP("the file system keeps no birth time");
+            const auto inodeOf = [](const QString &p) {
+                struct stat st {};
+                return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? quint64(st.st_ino) : quint64(0);
+            };
+            const quint64 was = inodeOf(file), now = inodeOf(copy);
+            sqlitelog::testing::inodeNumber = [was, now](quint64 inode) { return inode == now ? was : inode; };
+        }
+        struct Restore {
+            ~Restore() { sqlitelog::testing::inodeNumber = nullptr; }
+        } restore;
+        QVERIFY(kvtest::moveOver(copy, file));
+        const QString after = sqlitelog::fileIdentity(file);
+        QVERIFY(after != before);
+        // Device and inode number the same: only the birth time tells the files apart.
+        QCOMPARE(after.section(QLatin1Char(':'), 0, 2) == before.section(QLatin1Char(':'), 0, 2), sameInode);
+
+        kvtest::RecordingWindow window;
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        if (throughChoice) {
+            QVERIFY(startup::StartupDb().open(a.server(), kvtest::masterNameFor(a)));
+            Tsp_zt_select_frm *f = startup::showAccountSetChoice();
+            f->grid()->setCurrentRow(rowOf(f, QStringLiteral("甲账套")));
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            settle();
+        } else {
+            QCOMPARE(startup::start().form, startup::PreLoginForm::Login);
+        }
+        const QStringList kept = kvtest::keptLogs(file);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
+                                                             "另存为同一文件夹中的%2。")
+                                                  .arg(file, kept.first())});
+        QVERIFY(sp_userenter_frm && sp_userenter_frm->isVisible());
+        // The file moved in is read without what the killed program saved on the file before.
+        Database &opened = replaced == QLatin1String("set") ? SessionDb() : startup::StartupDb();
+        QVERIFY(opened.isOpen());
+        QVERIFY(!opened.tableExists(kvtest::kKilledProgramsTable));
+        QCOMPARE(ends.count, 0);
     }
 
     void loginFormLogsInTheAdministrator()
