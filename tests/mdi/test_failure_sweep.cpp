@@ -8,10 +8,13 @@
 // or what the step and those presses store when nothing fails; nothing may reach the program's last
 // line and no window may be left stuck. Which tables a step reads is learnt by running it first with
 // nothing failing and recording the statements it runs.
-// The entry forms with code of their own are also given a whole document, typed as a clerk types it
-// (the boxes the opening leaves empty, two lines by their goods codes, a quantity each; the modify
-// form's own lines changed too), with each read of the opening and of each keystroke failing in turn;
-// the document saved must be the one the same typing saves with nothing failing, or none.
+// Every document type of the registry is also given a whole document, added and modified, typed as a
+// clerk types it: each box of the entry form's header, two lines by their goods codes (the new
+// stock-in's through the goods picker, in a unit of their own) with a quantity and a price each, the
+// modify form's own first line changed too. Typed with nothing failing, every step must find what it
+// types and the document stored must be the one typed, header and lines, as literal values; then
+// typed with each read of the opening and of each keystroke failing in turn, the document saved must
+// be the one the typing saves with nothing failing, or none.
 #include "filledset.h"
 #include "mainonscreens.h"
 #include "storedrows.h"
@@ -348,7 +351,6 @@ struct StoredDocument {
 struct Typing {
     QString list;  // the list's class
     QString name;
-    QString code;  // the document type
     bool modify = false;
     QList<Keystroke> steps;
     QStringList boxes;  // the entry form's boxes it types: every other one of its header is a fault
@@ -1159,8 +1161,8 @@ class TestFailureSweep : public QObject {
     // ---- Typing ----
     // What is typed names the filled set's rows by their literal codes and names: the generator's
     // second staff member, partner and warehouse, its third department, its first four goods (in 个,
-    // with 打 of twelve), the catalogues' last stock-in and stock-out types. The documents of the
-    // filled set hold the first two goods, three of each at 5, the first warehouse and partner.
+    // with 打 of twelve), the types 其他入库 and 其他出库. The documents of the filled set hold the
+    // first two goods, three of each at 5, the first warehouse and partner.
     int m_target = -1;         // the list's row of the document the modify typing opens
     ScriptedDialogs *m_told = nullptr;  // what the typing was told
     QString m_missed;          // what a dialog of the step being taken did not find
@@ -1189,7 +1191,6 @@ class TestFailureSweep : public QObject {
             for (const bool modify : {false, true}) {
                 Typing t;
                 t.list = type.formClass(QStringLiteral("gl"));
-                t.code = type.code;
                 t.name = type.code + (modify ? QStringLiteral(" modified") : QStringLiteral(" added"));
                 t.modify = modify;
                 StoredDocument &want = t.expected;
@@ -1232,8 +1233,10 @@ class TestFailureSweep : public QObject {
                             if (const QString why = press(picker, QStringLiteral("确定")); !why.isEmpty())
                                 miss(QStringLiteral("the warehouse picker's ") + why);
                     });
-                    header({{"ckmc", QStringLiteral("1号仓库")}});
                 }
+                // The stock-take's warehouse: chosen by the new one, kept by the modified one.
+                if (counting)
+                    header({{"ckbh", QStringLiteral("CK001")}, {"ckmc", QStringLiteral("1号仓库")}});
                 form(QStringLiteral("date typed"), [day](QWidget *w) { return typeDate(w, QStringLiteral("DateTimePicker1"), day); });
                 t.boxes << QStringLiteral("DateTimePicker1");
                 header({{"kdrq", day}});
