@@ -35,6 +35,12 @@ inline void fillAccountSet(kv::Database &db)
     size.days = 40;
     kvbench::generate(db, size);
 
+    // The first four goods, those the sweep types, counted in 个, and 打 of twelve besides.
+    db.exec(QStringLiteral("UPDATE sp_spb SET spdwmc = '个' WHERE spbh IN ('SP000001', 'SP000002', 'SP000003', 'SP000004')"));
+    db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('打')"));
+    for (const char *spbh : {"SP000001", "SP000002", "SP000003", "SP000004"})
+        db.exec(QStringLiteral("INSERT INTO sp_sp_dwb (spbh, dwmc, snone, sntwo) VALUES (?, '打', 1, 12)"), {QString::fromLatin1(spbh)});
+
     // Three documents of each type of its own, dated the month before: two open, one audited; with
     // their partner's first contact and two lines.
     const QVariantList staffRow = db.firstRow(QStringLiteral("SELECT rybh, ryxm FROM sp_ryb ORDER BY rybh"), {});

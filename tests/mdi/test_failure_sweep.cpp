@@ -8,17 +8,22 @@
 // or what the step and those presses store when nothing fails; nothing may reach the program's last
 // line and no window may be left stuck. Which tables a step reads is learnt by running it first with
 // nothing failing and recording the statements it runs.
-// The entry forms with code of their own are also given a whole document, typed as a clerk types it
-// (the boxes the opening leaves empty, two lines by their goods codes, a quantity each; the modify
-// form's own lines changed too), with each read of the opening and of each keystroke failing in turn;
-// the document saved must be the one the same typing saves with nothing failing, or none.
+// Every document type of the registry is also given a whole document, added and modified, typed as a
+// clerk types it: each box of the entry form's header, two lines by their goods codes (the new
+// stock-in's through the goods picker, in a unit of their own) with a quantity and a price each, the
+// modify form's own first line changed too. Typed with nothing failing, every step must find what it
+// types and the document stored must be the one typed, header and lines, as literal values; then
+// typed with each read of the opening and of each keystroke failing in turn, the document saved must
+// be the one the typing saves with nothing failing, or none.
 #include "filledset.h"
 #include "mainonscreens.h"
 #include "storedrows.h"
 
+#include "masterdata/goods/picker/spselect_frm.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "platform/nextrow.h"
 #include "platform/report/designer.h"
 #include "platform/report/report.h"
 #include "shell/formregistry.h"
@@ -29,7 +34,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -44,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QtTest>
@@ -323,12 +331,21 @@ bool inShard(int index)
 // ---- A document typed as a clerk types it ----
 
 // One step of the typing: in the list before the entry form opens, the list's button that opens it
-// (its word), or in the entry form. A step whose control is not there (the form closed) is passed over.
+// (its word), or in the entry form. Each returns what it did not find (a box, a line, a button),
+// empty when it was taken; with nothing failing every step must be taken.
 struct Keystroke {
     enum Where { List, Opens, Form } where = Form;
     QString label;
-    std::function<void(QWidget *)> act;           // in the list or the form
+    std::function<QString(QWidget *)> act;        // in the list or the form
     std::function<void(QWidget *)> inModal = {};  // a dialog the step opens (a picker): gone through so
+};
+
+// A document as stored, column by column, as the typing gave it: literal texts, numbers and dates.
+struct StoredDocument {
+    QString headerTable, lineTable;
+    QVariantMap header;
+    QList<QVariantMap> lines;  // each found by its goods code (spbh)
+    int lineCount = -1;        // the lines stored; -1 where the warehouse decides (a stock-take's lines)
 };
 
 struct Typing {
@@ -336,12 +353,19 @@ struct Typing {
     QString name;
     bool modify = false;
     QList<Keystroke> steps;
+    QStringList boxes;  // the entry form's boxes it types: every other one of its header is a fault
+    StoredDocument expected;
 };
 
-// What a typing ran: its statements and each step's share of them ([from, to), -1 when not taken).
+// What a typing ran: its statements and each step's share of them ([from, to), -1 when not taken);
+// the steps that found something missing, the form's boxes it left untyped, the number the form
+// showed after 保存.
 struct Typed {
     QStringList statements;
     QList<int> from, to;
+    QStringList missing;
+    QStringList untyped;
+    QString number;
 };
 
 QWidget *namedIn(QWidget *window, const QString &name)
@@ -354,12 +378,24 @@ QWidget *namedIn(QWidget *window, const QString &name)
     return nullptr;
 }
 
+// "" when the box can be typed in, else why not.
+QString unusable(QWidget *w, const QString &name)
+{
+    if (!w)
+        return name + QStringLiteral(" missing");
+    if (!w->isVisible())
+        return name + QStringLiteral(" hidden");
+    if (!w->isEnabled())
+        return name + QStringLiteral(" disabled");
+    return QString();
+}
+
 // A box typed over as the clerk does: its text replaced key by key, then Return, and left.
-void typeOver(QWidget *window, const QString &name, const QString &text)
+QString typeOver(QWidget *window, const QString &name, const QString &text)
 {
     QPointer<QWidget> w = namedIn(window, name);
-    if (!w || !w->isVisible() || !w->isEnabled())
-        return;
+    if (const QString why = unusable(w, name); !why.isEmpty())
+        return why;
     w->window()->activateWindow();
     w->setFocus(Qt::TabFocusReason);
     auto *box = qobject_cast<QComboBox *>(w.data());
@@ -378,40 +414,89 @@ void typeOver(QWidget *window, const QString &name, const QString &text)
         QTest::keyClick(w, Qt::Key_Return);
     if (w && w->hasFocus())
         w->clearFocus();
+    return QString();
 }
 
-// An item of a list box chosen (the last for -1).
-void choose(QWidget *window, const QString &name, int index)
+// A date box typed section by section, each section selected as a click on it selects it, then
+// Return, and left.
+QString typeDate(QWidget *window, const QString &name, const QDate &date)
+{
+    QPointer<QDateEdit> d = qobject_cast<QDateEdit *>(namedIn(window, name));
+    if (const QString why = unusable(d, name); !why.isEmpty())
+        return why;
+    d->window()->activateWindow();
+    d->setFocus(Qt::TabFocusReason);
+    for (const auto &[section, value] : {std::pair{QDateTimeEdit::YearSection, date.year()}, std::pair{QDateTimeEdit::MonthSection, date.month()},
+                                         std::pair{QDateTimeEdit::DaySection, date.day()}}) {
+        if (!d)
+            break;
+        d->setSelectedSection(section);
+        QTest::keyClicks(d, QString::number(value));
+    }
+    if (d)
+        QTest::keyClick(d, Qt::Key_Return);
+    if (d && d->hasFocus())
+        d->clearFocus();
+    return QString();
+}
+
+// An item of a list box chosen (the last for -1); `chosen` gets its text.
+QString choose(QWidget *window, const QString &name, int index, QString *chosen = nullptr)
 {
     auto *c = qobject_cast<QComboBox *>(namedIn(window, name));
-    if (!c || !c->isVisible() || !c->isEnabled() || c->count() == 0)
-        return;
+    if (const QString why = unusable(c, name); !why.isEmpty())
+        return why;
+    if (c->count() == 0)
+        return name + QStringLiteral(" lists nothing");
     c->setCurrentIndex(index < 0 ? c->count() - 1 : qMin(index, c->count() - 1));
+    if (chosen)
+        *chosen = c->currentText();
+    return QString();
+}
+
+// A button of the window pressed by its caption without the accelerator, or by its name.
+QString press(QWidget *window, const QString &word)
+{
+    QList<QAbstractButton *> found;
+    for (QAbstractButton *b : window ? window->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+        if (b->window() == window->window() && (buttonWord(b) == word || b->objectName() == word))
+            found << b;
+    if (found.isEmpty())
+        return QStringLiteral("no button ") + word;
+    if (const QString why = unusable(found.first(), word); !why.isEmpty())
+        return why;
+    found.first()->click();
+    return QString();
 }
 
 // A cell of the line grid typed: the column by its caption, the line by its goods code (the first
-// line for none); nothing when the grid holds no such line.
-void typeCell(QWidget *window, const QString &goods, const QString &caption, const QString &value)
+// line for none).
+QString typeCell(QWidget *window, const QString &goods, const QString &caption, const QString &value)
 {
     auto *v = qobject_cast<QTableView *>(namedIn(window, QStringLiteral("DBGridEh1")));
-    if (!v || !v->isEnabled() || !v->model())
-        return;
+    if (const QString why = unusable(v, QStringLiteral("the line grid")); !why.isEmpty())
+        return why;
     QAbstractItemModel *m = v->model();
     int code = -1, column = -1;
-    for (int c = 0; c < m->columnCount(); ++c) {
+    for (int c = 0; m && c < m->columnCount(); ++c) {
         const QString h = m->headerData(c, Qt::Horizontal).toString();
         if (h == QStringLiteral("商品编号"))
             code = c;
         if (h == caption)
             column = c;
     }
+    if (code < 0 || column < 0)
+        return QStringLiteral("no column ") + (column < 0 ? caption : QStringLiteral("商品编号"));
     // The last such line: the one just typed where the document already held the goods.
-    for (int r = m->rowCount() - 1; code >= 0 && column >= 0 && r >= 0; --r)
+    for (int r = m->rowCount() - 1; r >= 0; --r)
         if (goods.isEmpty() ? r == 0 : m->index(r, code).data().toString() == goods) {
             v->setCurrentIndex(m->index(r, column));
+            if (!(m->flags(m->index(r, column)) & Qt::ItemIsEditable))
+                return caption + QStringLiteral(" of ") + (goods.isEmpty() ? QStringLiteral("the first line") : goods) + QStringLiteral(" not editable");
             m->setData(m->index(r, column), value, Qt::EditRole);
-            return;
+            return QString();
         }
+    return QStringLiteral("no line ") + (goods.isEmpty() ? QStringLiteral("at all") : goods);
 }
 
 // The list's grid of documents.
@@ -422,6 +507,80 @@ QAbstractItemView *documentsView(QWidget *list)
             if (ListGrid *g = gridOf(v); g && g->rows().fieldIndex(QStringLiteral("sfsh")) >= 0)
                 return v;
     return nullptr;
+}
+
+// How a stored value reads against the one expected: dates by their day, numbers by their value,
+// the rest as text; "" when they agree.
+QString disagreement(const QString &column, const QVariant &stored, const QVariant &expected)
+{
+    bool same;
+    if (expected.typeId() == QMetaType::QDate)
+        same = kv::dateTimeOf(stored).date() == expected.toDate();
+    else if (expected.typeId() == QMetaType::Double)
+        same = !stored.isNull() && qAbs(stored.toDouble() - expected.toDouble()) < 1e-9;
+    else
+        same = stored.toString() == expected.toString();
+    if (same)
+        return QString();
+    return QStringLiteral("%1 stored \"%2\", typed \"%3\"").arg(column, stored.isNull() ? QStringLiteral("∅") : stored.toString(), expected.toString());
+}
+
+QVariantMap rowAt(const kvtest::StoredTable &t, int row)
+{
+    QVariantMap m;
+    for (int c = 0; c < t.columns.size(); ++c)
+        m.insert(t.columns[c], t.rows[row][c]);
+    return m;
+}
+
+// The document numbered `number` in `stored` against what was typed; each difference named.
+QStringList documentDifferences(const QHash<QString, kvtest::StoredTable> &stored, const StoredDocument &want, const QString &number)
+{
+    QStringList out;
+    if (number.isEmpty())
+        return {QStringLiteral("the form shows no number after 保存")};
+    if (!stored.contains(want.headerTable) || !stored.contains(want.lineTable))
+        return {QStringLiteral("%1 or %2 not written").arg(want.headerTable, want.lineTable)};
+    const kvtest::StoredTable &h = stored[want.headerTable], &l = stored[want.lineTable];
+    const int djbh = h.columns.indexOf(QStringLiteral("djbh")), lineDjbh = l.columns.indexOf(QStringLiteral("djbh"));
+    QVariantMap header;
+    for (int r = 0; r < h.rows.size(); ++r)
+        if (h.rows[r][djbh].toString() == number)
+            header = rowAt(h, r);
+    if (header.isEmpty())
+        return {QStringLiteral("no header %1 stored").arg(number)};
+    for (auto it = want.header.cbegin(); it != want.header.cend(); ++it) {
+        if (!header.contains(it.key()))
+            out << QStringLiteral("%1 has no column %2").arg(want.headerTable, it.key());
+        else if (const QString d = disagreement(it.key(), header[it.key()], it.value()); !d.isEmpty())
+            out << QStringLiteral("header ") + d;
+    }
+    QHash<QString, QVariantMap> lines;
+    int count = 0;
+    for (int r = 0; r < l.rows.size(); ++r)
+        if (l.rows[r][lineDjbh].toString() == number) {
+            ++count;
+            const QVariantMap line = rowAt(l, r);
+            if (lines.contains(line.value(QStringLiteral("spbh")).toString()))
+                out << QStringLiteral("goods %1 stored twice").arg(line.value(QStringLiteral("spbh")).toString());
+            lines.insert(line.value(QStringLiteral("spbh")).toString(), line);
+        }
+    if (want.lineCount >= 0 && count != want.lineCount)
+        out << QStringLiteral("%1 lines stored, %2 typed").arg(count).arg(want.lineCount);
+    for (const QVariantMap &w : want.lines) {
+        const QString goods = w.value(QStringLiteral("spbh")).toString();
+        if (!lines.contains(goods)) {
+            out << QStringLiteral("no line of %1 stored").arg(goods);
+            continue;
+        }
+        for (auto it = w.cbegin(); it != w.cend(); ++it) {
+            if (!lines[goods].contains(it.key()))
+                out << QStringLiteral("%1 has no column %2").arg(want.lineTable, it.key());
+            else if (const QString d = disagreement(it.key(), lines[goods][it.key()], it.value()); !d.isEmpty())
+                out << QStringLiteral("line %1: ").arg(goods) + d;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -1000,93 +1159,212 @@ class TestFailureSweep : public QObject {
 
 
     // ---- Typing ----
-    QStringList m_goods;       // the first four goods codes: the documents hold the first two
-    QString m_staff, m_partner;  // the second staff member's and partner's codes
+    // What is typed names the filled set's rows by their literal codes and names: the generator's
+    // second staff member, partner and warehouse, its third department, its first four goods (in 个,
+    // with 打 of twelve), the types 其他入库 and 其他出库. The documents of the filled set hold the
+    // first two goods, three of each at 5, the first warehouse and partner.
     int m_target = -1;         // the list's row of the document the modify typing opens
-    QStringList m_warehouses;  // the first two warehouses' names
     ScriptedDialogs *m_told = nullptr;  // what the typing was told
+    QString m_missed;          // what a dialog of the step being taken did not find
+    QString m_contact;         // the contact last chosen, as its list shows it: name【id】
 
-    // The first stock-in or stock-out type of the catalogue; empty for a type without one.
-    static QString kindOf(const DocumentType &type)
+    void miss(const QString &what)
     {
-        if (type.typeColumn.isEmpty())
-            return QString();
-        return SessionDb().scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(type.typeColumn, type.typeCatalogue)).toString();
+        if (m_missed.isEmpty())
+            m_missed = what;
     }
 
-    // The entry forms with code of their own: one document type of each kind of header, the transfer
-    // and the stock-take, each added and modified.
+    // Every document type of the registry, added and modified: each box of the entry form's header
+    // typed (the date, the handler, the type's own block, its warehouses and stock type, the partner
+    // and a contact of it, the remark) and two lines by their goods codes, each with its quantity and
+    // price; the modify form's first line changed too. The new stock-in takes its lines through the
+    // goods picker as the clerk does (its 商品编号 box, 选中) and types their units. What each stores
+    // is written beside it, as typed.
     QList<Typing> typings()
     {
         QList<Typing> out;
-        const QString typed = QStringLiteral("键入的备注");
-        for (const char *code : {"sprk", "cgsq", "cgdd", "cgth", "lyd", "jrd", "spdb", "spbs", "sppd"}) {
-            const DocumentType &type = DocumentTypes::get(QString::fromLatin1(code));
+        const QString remark = QStringLiteral("键入的备注");
+        const QDate day(2025, 3, 5), term(2025, 4, 30);
+        for (const DocumentType &type : DocumentTypes::all()) {
             const bool counting = type.lineLayout == LineLayout::StockTake;
+            const bool stock = type.lineLayout == LineLayout::Stock;
             for (const bool modify : {false, true}) {
-                Typing t{type.formClass(QStringLiteral("gl")), QString::fromLatin1(code) + (modify ? QStringLiteral(" modified") : QStringLiteral(" added")), modify, {}};
+                Typing t;
+                t.list = type.formClass(QStringLiteral("gl"));
+                t.name = type.code + (modify ? QStringLiteral(" modified") : QStringLiteral(" added"));
+                t.modify = modify;
+                StoredDocument &want = t.expected;
+                want.headerTable = type.headerTable();
+                want.lineTable = type.lineTable();
+                const bool picked = type.code == QLatin1String("sprk") && !modify;
                 if (modify)
-                    t.steps << Keystroke{Keystroke::List, QStringLiteral("row moved to the document"), [this](QWidget *list) {
+                    t.steps << Keystroke{Keystroke::List, QStringLiteral("row moved to the document"), [this](QWidget *list) -> QString {
                         QAbstractItemView *v = documentsView(list);
-                        if (!v || m_target < 0 || v->currentIndex().row() == m_target)
-                            return;
+                        if (!v)
+                            return QStringLiteral("no grid of documents");
+                        if (m_target < 0)
+                            return QStringLiteral("no open document to modify");
+                        if (v->currentIndex().row() == m_target)
+                            return QString();
                         v->setFocus(Qt::TabFocusReason);
                         QTest::keyClick(v, m_target > v->currentIndex().row() ? Qt::Key_Down : Qt::Key_Up);
+                        return v->currentIndex().row() == m_target ? QString() : QStringLiteral("the row did not move to the document");
                     }};
                 t.steps << Keystroke{Keystroke::Opens, modify ? QStringLiteral("修改") : QStringLiteral("添加"), {}};
-                const auto form = [&t](const QString &label, std::function<void(QWidget *)> act, std::function<void(QWidget *)> inModal = {}) {
+                const auto form = [&t](const QString &label, std::function<QString(QWidget *)> act, std::function<void(QWidget *)> inModal = {}) {
                     t.steps << Keystroke{Keystroke::Form, label, std::move(act), std::move(inModal)};
                 };
-                if (counting && !modify)
-                    form(QStringLiteral("盘仓库, the first warehouse"), [this](QWidget *w) {
-                        for (const Control &c : controlsOf(w))
-                            if (buttonWord(c.widget) == QStringLiteral("盘仓库") && usable(c.widget))
-                                qobject_cast<QAbstractButton *>(c.widget.data())->click();
-                    }, [this](QWidget *picker) {
+                const auto box = [&](const QString &label, const QString &name, const QString &text) {
+                    form(label, [name, text](QWidget *w) { return typeOver(w, name, text); });
+                    t.boxes << name;
+                };
+                const auto header = [&want](std::initializer_list<std::pair<const char *, QVariant>> values) {
+                    for (const auto &[column, value] : values)
+                        want.header.insert(QString::fromLatin1(column), value);
+                };
+
+                if (counting && !modify) {
+                    form(QStringLiteral("盘仓库, 1号仓库"), [](QWidget *w) { return press(w, QStringLiteral("盘仓库")); }, [this](QWidget *picker) {
                         QPointer<QWidget> guard = picker;
-                        typeOver(picker, QStringLiteral("ComboBox1"), m_warehouses.value(0));
-                        for (const Control &c : guard ? controlsOf(picker) : QList<Control>())
-                            if (buttonWord(c.widget) == QStringLiteral("确定") && usable(c.widget))
-                                take(c, StepKind::Press, {});
+                        if (const QString why = typeOver(picker, QStringLiteral("ComboBox1"), QStringLiteral("1号仓库")); !why.isEmpty())
+                            return miss(QStringLiteral("the warehouse picker's ") + why);
+                        // Return in the box is 确定.
+                        if (guard && guard->isVisible())
+                            if (const QString why = press(picker, QStringLiteral("确定")); !why.isEmpty())
+                                miss(QStringLiteral("the warehouse picker's ") + why);
                     });
-                if (modify) {
-                    form(QStringLiteral("经办人编号 typed"), [this](QWidget *w) { typeOver(w, QStringLiteral("Edit1"), m_staff); });
-                    if (!type.partnerNoun.isEmpty())
-                        form(QStringLiteral("partner code typed"), [this](QWidget *w) { typeOver(w, QStringLiteral("Edit3"), m_partner); });
                 }
-                // The add form's handler and partner are left as its settings fill them: a form that
-                // could not read its settings shows them empty. The warehouses and the type are typed
-                // by their names (the transfer's two apart), the contact chosen from its list.
-                if (!counting) {
-                    const QString warehouse = m_warehouses.value(type.twoWarehouses ? 0 : 1);
-                    const QString other = type.twoWarehouses ? m_warehouses.value(1) : kindOf(type);
-                    form(QStringLiteral("warehouse and type typed"), [warehouse, other](QWidget *w) {
-                        typeOver(w, QStringLiteral("ComboBox1"), warehouse);
-                        if (!other.isEmpty())
-                            typeOver(w, QStringLiteral("ComboBox2"), other);
+                // The stock-take's warehouse: chosen by the new one, kept by the modified one.
+                if (counting)
+                    header({{"ckbh", QStringLiteral("CK001")}, {"ckmc", QStringLiteral("1号仓库")}});
+                form(QStringLiteral("date typed"), [day](QWidget *w) { return typeDate(w, QStringLiteral("DateTimePicker1"), day); });
+                t.boxes << QStringLiteral("DateTimePicker1");
+                header({{"kdrq", day}});
+                box(QStringLiteral("经办人编号 typed"), QStringLiteral("Edit1"), QStringLiteral("RY0002"));
+                header({{"jbrbh", QStringLiteral("RY0002")}, {"jbrxm", QStringLiteral("张伟2")}});
+                if (type.twoWarehouses) {
+                    box(QStringLiteral("出库仓库 typed"), QStringLiteral("ComboBox1"), QStringLiteral("2号仓库"));
+                    box(QStringLiteral("入库仓库 typed"), QStringLiteral("ComboBox2"), QStringLiteral("1号仓库"));
+                    header({{"ckckbh", QStringLiteral("CK002")}, {"ckckmc", QStringLiteral("2号仓库")},
+                            {"rkckbh", QStringLiteral("CK001")}, {"rkckmc", QStringLiteral("1号仓库")}});
+                } else if (!type.warehouseLabel.isEmpty() && !counting) {
+                    box(type.warehouseLabel + QStringLiteral(" typed"), QStringLiteral("ComboBox1"), QStringLiteral("2号仓库"));
+                    header({{"ckbh", QStringLiteral("CK002")}, {"ckmc", QStringLiteral("2号仓库")}});
+                }
+                if (!type.typeColumn.isEmpty()) {
+                    const QString kind = type.typeColumn == QLatin1String("rklb") ? QStringLiteral("其他入库") : QStringLiteral("其他出库");
+                    box(type.typeLabel + QStringLiteral(" typed"), QStringLiteral("ComboBox2"), kind);
+                    want.header.insert(type.typeColumn, kind);
+                }
+                if (!type.termLabel.isEmpty()) {
+                    form(type.termLabel + QStringLiteral(" ticked and typed"), [term](QWidget *w) -> QString {
+                        auto *tick = qobject_cast<QCheckBox *>(namedIn(w, QStringLiteral("DateTimePicker3Check")));
+                        if (const QString why = unusable(tick, QStringLiteral("DateTimePicker3Check")); !why.isEmpty())
+                            return why;
+                        if (!tick->isChecked())
+                            tick->click();
+                        return typeDate(w, QStringLiteral("DateTimePicker3"), term);
                     });
-                    if (!type.partnerNoun.isEmpty())
-                        form(QStringLiteral("contact chosen"), [modify](QWidget *w) { choose(w, QStringLiteral("ComboBox51"), modify ? -1 : 0); });
+                    t.boxes << QStringLiteral("DateTimePicker3");
+                    header({{"fkqx", term}});
+                } else if (!type.departmentLabel.isEmpty()) {
+                    // Chosen only through the department picker.
+                    form(type.departmentLabel + QStringLiteral(" chosen"), [](QWidget *w) { return press(w, QStringLiteral("SpeedButton11")); }, [this](QWidget *picker) {
+                        auto *tree = qobject_cast<QTreeWidget *>(namedIn(picker, QStringLiteral("TreeView1")));
+                        const QList<QTreeWidgetItem *> found = tree ? tree->findItems(QStringLiteral("仓储部"), Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem *>();
+                        if (found.isEmpty())
+                            return miss(QStringLiteral("仓储部 not in the department picker"));
+                        tree->setCurrentItem(found.first());
+                        if (const QString why = press(picker, QStringLiteral("选中")); !why.isEmpty())
+                            miss(QStringLiteral("the department picker's ") + why);
+                    });
+                    header({{"bmbh", QStringLiteral("00000003")}, {"bmmc", QStringLiteral("仓储部")}});
                 }
-                form(QStringLiteral("备注 typed"), [counting, typed](QWidget *w) { typeOver(w, counting ? QStringLiteral("Edit8") : QStringLiteral("Edit10"), typed); });
+                if (!type.partnerNoun.isEmpty()) {
+                    box(type.partnerNoun + QStringLiteral("编号 typed"), QStringLiteral("Edit3"), QStringLiteral("WL00002"));
+                    header({{"wldwbh", QStringLiteral("WL00002")}, {"wldwmc", QStringLiteral("张市第2贸易公司")}, {"dz", QStringLiteral("工业路2号")},
+                            {"dh", QStringLiteral("0571-80000002")}});
+                    // Its contacts, as the form lists them for the partner typed: the first, or the last.
+                    form(QStringLiteral("contact chosen"), [this, modify](QWidget *w) { return choose(w, QStringLiteral("ComboBox51"), modify ? -1 : 0, &m_contact); });
+                    t.boxes << QStringLiteral("ComboBox51");
+                }
+                box(QStringLiteral("备注 typed"), counting ? QStringLiteral("Edit8") : QStringLiteral("Edit10"), remark);
+                header({{"bz", remark}});
+
+                // The lines, each as stored: goods, quantity, price, amount (worked by hand), unit and,
+                // where the type keeps stock, the stock unit and quantity.
                 const QString quantity = counting ? QStringLiteral("盘点数量") : QStringLiteral("数量");
-                // A line the document holds changed: a form that shows fewer lines than are stored
-                // cannot do it.
-                if (modify)
-                    form(QStringLiteral("first line's quantity typed"), [quantity](QWidget *w) { typeCell(w, QString(), quantity, QStringLiteral("9")); });
+                const QString quantityColumn = counting ? QStringLiteral("pdsl") : QStringLiteral("sl");
+                const auto line = [&](const QString &goods, double q, double price, double amount, const QString &unit, double stockQuantity) {
+                    QVariantMap l{{QStringLiteral("spbh"), goods}, {quantityColumn, q}, {QStringLiteral("dj"), price}};
+                    if (!counting)
+                        l.insert({{QStringLiteral("je"), amount}, {QStringLiteral("spdwmc"), unit}});
+                    if (stock)
+                        l.insert({{QStringLiteral("kcdw"), QStringLiteral("个")}, {QStringLiteral("kcsl"), stockQuantity}});
+                    want.lines << l;
+                };
+                if (modify) {
+                    // A line the document holds changed: a form that shows fewer lines than are stored
+                    // cannot do it.
+                    form(QStringLiteral("first line's quantity typed"), [quantity](QWidget *w) { return typeCell(w, QString(), quantity, QStringLiteral("9")); });
+                    line(QStringLiteral("SP000001"), 9, 5, 45, QStringLiteral("个"), 9);
+                    line(QStringLiteral("SP000002"), 3, 5, 15, QStringLiteral("个"), 3);
+                }
                 // Two lines by their codes, the modify form's beside the two it holds; the stock-take
-                // counts the two lines its warehouse gives.
-                for (int i = 0; i < 2; ++i) {
-                    const int g = modify ? 2 + i : i;
-                    const QString count = QString::number(4 + i + (modify ? 2 : 0));
-                    if (!(counting && !modify))
-                        form(QStringLiteral("goods %1 typed").arg(i + 1), [this, g](QWidget *w) { typeOver(w, QStringLiteral("Edit5"), m_goods.value(g)); });
-                    form(QStringLiteral("quantity %1 typed").arg(i + 1), [this, g, quantity, count](QWidget *w) { typeCell(w, m_goods.value(g), quantity, count); });
+                // counts two of the lines its warehouse gives. Picked lines are typed in 打 of twelve.
+                struct TypedLine {
+                    const char *goods, *quantity, *price;
+                    double amount, stockQuantity;
+                };
+                const QList<TypedLine> typedLines = modify ? QList<TypedLine>{{"SP000003", "6", "2.5", 15, 6}, {"SP000004", "7", "3", 21, 7}}
+                                            : picked   ? QList<TypedLine>{{"SP000001", "4", "2.5", 10, 48}, {"SP000002", "5", "3", 15, 60}}
+                                                       : QList<TypedLine>{{"SP000001", "4", "2.5", 10, 4}, {"SP000002", "5", "3", 15, 5}};
+                for (int i = 0; i < typedLines.size(); ++i) {
+                    const TypedLine &l = typedLines[i];
+                    const QString goods = QString::fromLatin1(l.goods), count = QString::fromLatin1(l.quantity), price = QString::fromLatin1(l.price);
+                    const QString n = QString::number(i + 1);
+                    if (picked) {
+                        form(QStringLiteral("goods %1 picked").arg(n), [](QWidget *w) { return press(w, QStringLiteral("商品信息")); }, [this, goods](QWidget *picker) {
+                            QPointer<QWidget> guard = picker;
+                            if (const QString why = typeOver(picker, QStringLiteral("Edit1"), goods); !why.isEmpty())
+                                return miss(QStringLiteral("the goods picker's ") + why);
+                            auto *p = qobject_cast<Tsp_spselect_frm *>(guard.data());
+                            if (!p)
+                                return miss(QStringLiteral("the goods picker closed"));
+                            if (p->currentGoods().value(QStringLiteral("spbh")).toString() != goods)
+                                return miss(QStringLiteral("the goods picker's current goods is not ") + goods);
+                            if (const QString why = press(picker, QStringLiteral("选中")); !why.isEmpty())
+                                miss(QStringLiteral("the goods picker's ") + why);
+                        });
+                        form(QStringLiteral("unit %1 typed").arg(n), [goods](QWidget *w) { return typeCell(w, goods, QStringLiteral("单位"), QStringLiteral("打")); });
+                    } else if (!(counting && !modify)) {
+                        form(QStringLiteral("goods %1 typed").arg(n), [goods](QWidget *w) { return typeOver(w, QStringLiteral("Edit5"), goods); });
+                    }
+                    form(QStringLiteral("quantity %1 typed").arg(n), [goods, quantity, count](QWidget *w) { return typeCell(w, goods, quantity, count); });
+                    form(QStringLiteral("price %1 typed").arg(n), [goods, price](QWidget *w) { return typeCell(w, goods, QStringLiteral("单价"), price); });
+                    line(goods, count.toDouble(), price.toDouble(), l.amount, picked ? QStringLiteral("打") : QStringLiteral("个"), l.stockQuantity);
+                }
+                if (!counting) {
+                    want.lineCount = int(want.lines.size());
+                    header({{"ze", modify ? 96.0 : 25.0}});
                 }
                 out << t;
             }
         }
         return out;
+    }
+
+    // The number of the filled set's first open document of a type (its remark 备注1).
+    QString filledDocument(const QString &headerTable) const
+    {
+        const auto t = m_before.tables.constFind(headerTable);
+        if (t == m_before.tables.cend())
+            return QString();
+        const int bz = t->columns.indexOf(QStringLiteral("bz")), djbh = t->columns.indexOf(QStringLiteral("djbh"));
+        for (const QVariantList &row : t->rows)
+            if (row.value(bz).toString() == QStringLiteral("备注1"))
+                return row.value(djbh).toString();
+        return QString();
     }
 
     // The typing run: opened from the menu, the list's steps, the entry form opened by its button and
@@ -1095,15 +1373,30 @@ class TestFailureSweep : public QObject {
     QHash<QString, kvtest::StoredTable> typeDocument(const Typing &t, int failAt, const Failure &f, Typed *typed = nullptr)
     {
         const FormEntry *form = FormRegistry::instance().find(kvtest::menuNumber(t.list));
-        Run run;
-        run.steps = {Step{StepKind::Press, -1, QString()}};
         Typed local;
         Typed &out = typed ? *typed : local;
         out.from = QList<int>(t.steps.size(), -1);
         out.to = out.from;
+        if (!form) {
+            out.missing << t.list + QStringLiteral(" not on the menu");
+            return {};
+        }
+        Run run;
+        run.steps = {Step{StepKind::Press, -1, QString()}};
         const QString path = t.name + QStringLiteral(" › ") + (failAt >= 0 ? t.steps[failAt].label : QStringLiteral("whole")) + QStringLiteral(" [")
             + (failAt >= 0 ? f.text() : QStringLiteral("nothing failing")) + QLatin1Char(']');
         m_path = QStringList{t.list, path};
+        // The step taken in the window (the list or the entry form); what it did not find is kept.
+        const auto takeStep = [&](int i, const QPointer<QWidget> &guard, const QString &label) {
+            m_missed.clear();
+            QString missed;
+            act(label, [&] {
+                missed = guard ? t.steps[i].act(guard) : QStringLiteral("the window closed");
+            }, t.steps[i].inModal);
+            if (missed.isEmpty())
+                missed = m_missed;
+            return missed;
+        };
         const auto step = [&](int i, QWidget *window) {
             QPointer<QWidget> guard = window;
             if (i == failAt)
@@ -1112,10 +1405,8 @@ class TestFailureSweep : public QObject {
             if (qEnvironmentVariableIsSet("KORVANE_SWEEP_DEBUG"))
                 qInfo("STEP %s%s", qPrintable(t.steps[i].label), guard ? "" : " (no window)");
             const int told = m_told ? int(m_told->shown.size()) : 0;
-            act(t.steps[i].label, [&] {
-                if (guard)
-                    t.steps[i].act(guard);
-            }, t.steps[i].inModal);
+            if (const QString missed = takeStep(i, guard, t.steps[i].label); !missed.isEmpty())
+                out.missing << t.steps[i].label + QStringLiteral(": ") + missed;
             out.to[i] = run.statements.size();
             if (i != failAt)
                 return;
@@ -1125,17 +1416,20 @@ class TestFailureSweep : public QObject {
             for (int k = told; m_told && k < m_told->shown.size(); ++k)
                 failed = failed || !m_told->shown[k].question;
             if (failed)
-                act(t.steps[i].label + QStringLiteral(" again"), [&] {
-                    if (guard)
-                        t.steps[i].act(guard);
-                }, t.steps[i].inModal);
+                takeStep(i, guard, t.steps[i].label + QStringLiteral(" again"));
         };
         openForm(*form, run, [&](QWidget *list) {
             if (t.modify) {
-                // The current row beside the document: moving to it is a step of the typing.
+                // The filled set's first open document of the type, the current row beside it: moving
+                // to it is a step of the typing.
                 setRows(list, QStringLiteral("修改"));
                 QAbstractItemView *v = documentsView(list);
-                m_target = v && v->currentIndex().isValid() ? v->currentIndex().row() : -1;
+                ListGrid *g = v ? gridOf(v) : nullptr;
+                const QString number = filledDocument(t.expected.headerTable);
+                m_target = -1;
+                for (int r = 0; g && !number.isEmpty() && r < v->model()->rowCount(v->rootIndex()); ++r)
+                    if (g->value(g->model()->sourceRow(r), QStringLiteral("djbh")).toString() == number)
+                        m_target = r;
                 if (v && m_target >= 0 && v->model()->rowCount(v->rootIndex()) > 1) {
                     const int beside = m_target + 1 < v->model()->rowCount(v->rootIndex()) ? m_target + 1 : m_target - 1;
                     v->setCurrentIndex(v->currentIndex().siblingAtRow(beside));
@@ -1151,8 +1445,10 @@ class TestFailureSweep : public QObject {
                 for (const Control &c : controlsOf(list))
                     if (c.kind == Control::Button && buttonWord(c.widget) == t.steps[i].label && usable(c.widget))
                         button = qobject_cast<QAbstractButton *>(c.widget.data());
-                if (!button)
+                if (!button) {
+                    out.missing << QStringLiteral("no usable %1 in the list").arg(t.steps[i].label);
                     break;
+                }
                 if (i == failAt)
                     apply(f);
                 out.from[i] = run.statements.size();
@@ -1163,12 +1459,23 @@ class TestFailureSweep : public QObject {
                     out.to[i] = run.statements.size();
                     if (i == failAt)
                         remove();
+                    // Each box of the form, the line bar's aside, is one the typing types.
+                    if (failAt < 0)
+                        for (const Control &c : controlsOf(entry))
+                            if (c.kind == Control::Box && !t.boxes.contains(c.widget->objectName())
+                                && !QStringList{QStringLiteral("Edit5"), QStringLiteral("Edit7")}.contains(c.widget->objectName()))
+                                out.untyped << c.name;
                     for (int j = i + 1; j < t.steps.size(); ++j)
                         step(j, entry);
                     QPointer<QWidget> guard = entry;
-                    for (const Control &c : controlsOf(entry))
+                    bool saved = false;
+                    for (const Control &c : guard ? controlsOf(entry) : QList<Control>())
                         if (guard && c.kind == Control::Button && buttonWord(c.widget) == QStringLiteral("保存"))
-                            take(c, StepKind::Press, {});
+                            saved = take(c, StepKind::Press, {}) || saved;
+                    if (!saved)
+                        out.missing << (guard ? QStringLiteral("保存 not there or disabled") : QStringLiteral("the form closed before 保存"));
+                    if (auto *number = qobject_cast<QLineEdit *>(namedIn(guard, QStringLiteral("Edit6"))))
+                        out.number = number->text();
                 });
                 if (out.to[i] < 0)
                     out.to[i] = run.statements.size();
@@ -1177,6 +1484,9 @@ class TestFailureSweep : public QObject {
                 break;
             }
         });
+        for (int i = 0; i < t.steps.size(); ++i)
+            if (out.from[i] < 0)
+                out.missing << t.steps[i].label + QStringLiteral(": not taken");
         out.statements = run.statements;
         return storedNow(writtenIn(run.statements));
     }
@@ -1208,12 +1518,6 @@ private slots:
         m_before = kvtest::StoredRows::read(SessionDb(), m_allTables);
         const qint64 logFrom = SessionDb().scalar(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM sp_czrzb")).toLongLong();
         m_compare = std::make_unique<kvtest::RowTexts>(since, logFrom);
-        for (const QVariantList &r : SessionDb().rows(QStringLiteral("SELECT spbh FROM sp_spb ORDER BY spbh"), {}, 4))
-            m_goods << r[0].toString();
-        for (const QVariantList &r : SessionDb().rows(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ckbh"), {}, 2))
-            m_warehouses << r[0].toString();
-        m_staff = SessionDb().rows(QStringLiteral("SELECT rybh FROM sp_ryb ORDER BY rybh"), {}, 2).value(1).value(0).toString();
-        m_partner = SessionDb().rows(QStringLiteral("SELECT wldwbh FROM sp_wldwb ORDER BY wldwbh"), {}, 2).value(1).value(0).toString();
         // No designer nor real printing: the preview and the designer are the toolkit's windows.
         report::ReportUi::instance().design = [](report::ReportDesigner &) {};
         Application::setEscapeWatcher([this](const QString &text) { fault(QStringLiteral("last line: ") + text); });
@@ -1270,6 +1574,25 @@ private slots:
     }
 
 
+    // Every document type of the registry is typed, added and modified, through its own list on the
+    // menu: a type left out, or one whose list the menu lacks, is named.
+    void everyTypeIsTyped()
+    {
+        QStringList typed, lacking;
+        for (const Typing &t : typings()) {
+            typed << t.name;
+            if (kvtest::menuNumber(t.list) < 0)
+                lacking << t.list;
+        }
+        QStringList left;
+        for (const DocumentType &type : DocumentTypes::all())
+            for (const QString mode : {QStringLiteral(" added"), QStringLiteral(" modified")})
+                if (!typed.contains(type.code + mode))
+                    left << type.code + mode;
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("not typed: ") + left.join(QStringLiteral(", "))));
+        QVERIFY2(lacking.isEmpty(), qPrintable(QStringLiteral("lists not on the menu: ") + lacking.join(QStringLiteral(", "))));
+    }
+
     void typingLosesNothing_data()
     {
         QTest::addColumn<int>("index");
@@ -1278,10 +1601,12 @@ private slots:
             if (inShard(i))
                 QTest::newRow(qPrintable(all[i].name)) << i;
     }
-    // One row per entry form and mode: the whole document typed with each step's reads failing in
-    // turn (the connection gone, each table unreadable, their third rows), then saved; a step that
-    // told of its failure is taken again once the failure is gone, as the clerk would. What is stored
-    // must be what was stored before or what the same typing stores with nothing failing.
+    // One row per document type and mode. First the whole document typed with nothing failing: every
+    // step must find its box, line or button, the form must hold no box the typing leaves out, and
+    // the document stored must be the one typed, header and lines. Then typed again with each step's
+    // reads failing in turn (the connection gone, each table unreadable, their third rows), and saved;
+    // a step that told of its failure is taken again once the failure is gone, as the clerk would.
+    // What is stored must be what was stored before or what the typing stores with nothing failing.
     void typingLosesNothing()
     {
         QFETCH(int, index);
@@ -1293,8 +1618,23 @@ private slots:
         QElapsedTimer took;
         took.start();
         Typed clean;
+        m_contact.clear();
         const QHash<QString, kvtest::StoredTable> whole = typeDocument(t, -1, Failure(), &clean);
-        QVERIFY2(!storedAs(whole, {}), qPrintable(QStringLiteral("%1 stores nothing with nothing failing: %2").arg(t.name, m_faults.value(0))));
+        QVERIFY2(clean.missing.isEmpty(), qPrintable(QStringLiteral("%1 with nothing failing: %2").arg(t.name, clean.missing.join(QStringLiteral("; ")))));
+        QVERIFY2(clean.untyped.isEmpty(), qPrintable(QStringLiteral("%1: boxes not typed: %2").arg(t.name, clean.untyped.join(QStringLiteral("; ")))));
+        StoredDocument want = t.expected;
+        if (t.boxes.contains(QStringLiteral("ComboBox51"))) {
+            // The contact as its list showed it, name【id】; its department and telephone as filled.
+            static const QRegularExpression item(QStringLiteral("^(.+)【(\\d+)】$"));
+            const QRegularExpressionMatch m = item.match(m_contact);
+            QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1: the contact chosen reads \"%2\"").arg(t.name, m_contact)));
+            const QVariantList contact = SessionDb().firstRow(QStringLiteral("SELECT bm, lxdh FROM sp_wldw_lxrb WHERE id = ? AND wldwbh = 'WL00002'"), {m.captured(2).toLongLong()});
+            QVERIFY2(!contact.isEmpty(), qPrintable(QStringLiteral("%1: the contact chosen, %2, is not WL00002's").arg(t.name, m_contact)));
+            want.header.insert({{QStringLiteral("lxr_bh"), m.captured(2)}, {QStringLiteral("lxr_xm"), m.captured(1)},
+                                {QStringLiteral("lxr_bm"), contact[0]}, {QStringLiteral("lxr_lxdh"), contact[1]}});
+        }
+        const QStringList differs = documentDifferences(whole, want, clean.number);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("%1 %2 stored not as typed: %3").arg(t.name, clean.number, differs.join(QStringLiteral("; ")))));
         int runs = 0;
         for (int i = 0; i < t.steps.size(); ++i) {
             if (clean.from[i] < 0 || clean.to[i] <= clean.from[i])
