@@ -50,17 +50,16 @@ bool closesWhenShown(QDialog &form)
     return !form.isVisible();
 }
 
-// Runs an opener's own action, which shows its form modally. A form still up after 30 s is closed
-// here and did not close by itself.
+// Runs an opener's own action, which shows its form modally. A form still up after 30 s is hidden
+// here (which ends its modal run whatever it would ask before closing) and did not close by itself.
 bool closesModal(const std::function<void()> &open)
 {
     bool stayed = false;
     QTimer guard;
-    guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
         if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             stayed = true;
-            d->reject();
+            d->hide();
         }
     });
     guard.start(30000);
