@@ -158,11 +158,12 @@ QMap<QString, qint64> rowCounts(Database &db)
     return counts;
 }
 
-// A table the opening's reader cannot read: on PostgreSQL a second login refused SELECT on it, on
-// the embedded server the table renamed away. readable() gives it back.
+// Tables the opening's reader cannot read: on PostgreSQL a second login refused SELECT on them, on
+// the embedded server the tables renamed away. `cause` is what a read of the first says; readable()
+// gives them back.
 class Unreadable {
 public:
-    Unreadable(kvtest::FreshAccountSet &set, const QString &table) : m_set(set), m_table(table)
+    Unreadable(kvtest::FreshAccountSet &set, const QStringList &tables) : m_set(set), m_tables(tables)
     {
         if (set.db().engine() == Engine::Postgres) {
             m_clerk = std::make_unique<kvtest::SecondLogin>(set);
@@ -170,13 +171,15 @@ public:
                 m_error = m_clerk->error();
                 return;
             }
-            set.db().exec(QStringLiteral("REVOKE SELECT ON %1 FROM %2").arg(table, quoteIdentifier(m_clerk->name())));
+            for (const QString &t : tables)
+                set.db().exec(QStringLiteral("REVOKE SELECT ON %1 FROM %2").arg(t, quoteIdentifier(m_clerk->name())));
             if (!m_refused.open(m_clerk->server(), set.name(), &m_error))
                 return;
-            cause = QStringLiteral("登录名%1没有读取数据表%2的权限,请数据库管理员授予权限!").arg(m_clerk->name(), table);
+            cause = QStringLiteral("登录名%1没有读取数据表%2的权限,请数据库管理员授予权限!").arg(m_clerk->name(), tables.first());
         } else {
-            set.db().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(table));
-            cause = QStringLiteral("数据库中没有数据表%1,账套不完整,请数据库管理员修复!").arg(table);
+            for (const QString &t : tables)
+                set.db().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(t));
+            cause = QStringLiteral("数据库中没有数据表%1,账套不完整,请数据库管理员修复!").arg(tables.first());
         }
         m_ok = true;
     }
@@ -185,16 +188,17 @@ public:
     Database &reader() { return m_refused.isOpen() ? m_refused : m_set.db(); }
     void readable()
     {
-        if (m_clerk)
-            m_set.db().exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(m_table, quoteIdentifier(m_clerk->name())));
-        else
-            m_set.db().exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(m_table));
+        for (const QString &t : m_tables)
+            if (m_clerk)
+                m_set.db().exec(QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, quoteIdentifier(m_clerk->name())));
+            else
+                m_set.db().exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(t));
     }
     QString cause;
 
 private:
     kvtest::FreshAccountSet &m_set;
-    QString m_table;
+    QStringList m_tables;
     std::unique_ptr<kvtest::SecondLogin> m_clerk;
     Database m_refused;
     QString m_error;
@@ -222,9 +226,13 @@ private slots:
     void closesTold_data()
     {
         QTest::addColumn<QString>("opening");
-        QTest::addColumn<QString>("table");  // the list the opening reads, unreadable
+        QTest::addColumn<QString>("table");  // the lists the opening reads, unreadable (the first the first read)
         QTest::newRow("商品入库 添加, warehouses") << "stock-in add" << "sp_ckb";
         QTest::newRow("商品入库 添加, stock-in types") << "stock-in add" << "sp_rklbb";
+        // One message for the opening, also when more of its reads fail.
+        QTest::newRow("商品入库 添加, warehouses and types") << "stock-in add" << "sp_ckb,sp_rklbb";
+        QTest::newRow("商品入库 添加, warehouses and settings") << "stock-in add" << "sp_ckb,sp_kdszb";
+        QTest::newRow("商品入库 修改, warehouses and settings") << "stock-in modify" << "sp_ckb,sp_kdszb";
         QTest::newRow("商品入库 修改, warehouses") << "stock-in modify" << "sp_ckb";
         QTest::newRow("采购订单 添加, units") << "purchase order add" << "sp_dwb";
         QTest::newRow("往来单位 添加, settlement methods") << "partner add" << "sp_jzfsb";
@@ -242,7 +250,7 @@ private slots:
         QFETCH(QString, table);
         KV_FRESH_ACCOUNT_SET(a);
         seed(a.db());
-        Unreadable unreadable(a, table);
+        Unreadable unreadable(a, table.split(QLatin1Char(',')));
         QVERIFY2(unreadable.ok(), qPrintable(unreadable.error()));
         const QMap<QString, qint64> before = rowCounts(a.db());
 
@@ -260,7 +268,7 @@ private slots:
     {
         KV_FRESH_ACCOUNT_SET(a);
         seed(a.db());
-        Unreadable unreadable(a, QStringLiteral("sp_ckb"));
+        Unreadable unreadable(a, {QStringLiteral("sp_ckb")});
         QVERIFY2(unreadable.ok(), qPrintable(unreadable.error()));
         ScriptedDialogs dialogs;
         Tsp_ckselect_frm picker(unreadable.reader());
