@@ -422,7 +422,11 @@ void closeFailedOpening(QDialog *dialog, const QString &told)
 {
     showInfo(told, dialog);
     dialog->setEnabled(false);
-    QMetaObject::invokeMethod(dialog, [dialog] { dialog->done(QDialog::Rejected); }, Qt::QueuedConnection);
+    // Closed, a dialog kept for another showing takes input again then.
+    QMetaObject::invokeMethod(dialog, [dialog] {
+        dialog->done(QDialog::Rejected);
+        dialog->setEnabled(true);
+    }, Qt::QueuedConnection);
 }
 
 } // namespace kv

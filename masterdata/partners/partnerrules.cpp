@@ -280,14 +280,11 @@ bool PartnerRules::treeCodeExists(const QString &table, const QString &column, c
         .isValid();
 }
 
-QStringList PartnerRules::settlementMethods()
+QString PartnerRules::settlementMethodsSql()
 {
-    QStringList out;
-    QSqlQuery q = m_db.exec(QStringLiteral("select jzfs from sp_jzfsb order by ") + SqlDialect::ciOrder(QStringLiteral("jzfs")));
-    while (nextRow(q))
-        out << q.value(0).toString();
-    return out;
+    return QStringLiteral("select jzfs from sp_jzfsb order by ") + SqlDialect::ciOrder(QStringLiteral("jzfs"));
 }
+
 
 QList<Contact> PartnerRules::contactsOf(const QString &wldwbh)
 {

@@ -140,8 +140,8 @@ public:
 
     // Up to five partners whose names are like the text: name, code.
     QList<QPair<QString, QString>> suggestions(const QString &name);
-    // The settlement methods offered by 结帐方式, by name.
-    QStringList settlementMethods();
+    // The read of the settlement methods offered by 结帐方式, by name.
+    static QString settlementMethodsSql();
     QList<Contact> contactsOf(const QString &wldwbh);
 
     bool codeExists(const QString &wldwbh);

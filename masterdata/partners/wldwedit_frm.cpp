@@ -5,6 +5,7 @@
 #include "masterdata/lists/dialogkeys.h"
 #include "masterdata/lists/suggest.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "platform/grid/listgrid.h"
 #include "platform/screenfit.h"
 #include "shell/session.h"
@@ -33,15 +34,6 @@ using masterlist::combo;
 
 bool isEnter(QKeyEvent *k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
-QStringList settlementItems(Database &db)
-{
-    try {
-        return PartnerRules(db).settlementMethods();
-    } catch (const DbError &) {
-        return {};
-    }
-}
-
 // The fields the add/modify and the query dialogs both have.
 template <class Dialog>
 void addPartnerFields(Dialog *d, Database &db, masterlist::TreeField *&category, masterlist::TreeField *&region,
@@ -58,7 +50,7 @@ void addPartnerFields(Dialog *d, Database &db, masterlist::TreeField *&category,
     d->postcodeEdit = new QLineEdit(d);
     d->sizeCombo = combo(companySizes(), d);
     d->typeCombo = combo(companyTypes(), d);
-    d->settlementCombo = combo(settlementItems(db), d);
+    d->settlementCombo = combo(openingList(d, db, PartnerRules::settlementMethodsSql()), d);
     d->tradingCombo = combo(tradingStates(), d);
 }
 

@@ -1,6 +1,7 @@
 #include "stock/docs/documententryform.h"
 
 #include "platform/dbfailure.h"
+#include "platform/openinglists.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
@@ -369,21 +370,9 @@ void DocumentEntryForm::build()
 
 void DocumentEntryForm::loadLists()
 {
-    // A list whose read fails stays empty: never the rows read before the failure. The first failure
-    // is told once the form shows (the others mostly share its cause); the lists after it are still read.
-    m_listsFailed.clear();
+    // A list that cannot be read closes the form when it shows (openingList).
     auto fill = [this](const QString &sql, auto into) {
-        QStringList read;
-        try {
-            QSqlQuery q = m_db.exec(sql);
-            while (nextRow(q))
-                read << q.value(0).toString();
-        } catch (const DbError &e) {
-            if (m_listsFailed.isEmpty())
-                m_listsFailed = dbFailureText(kOpenFailed, e);
-            return;
-        }
-        for (const QString &s : read)
+        for (const QString &s : openingList(this, m_db, sql))
             into(s);
     };
     m_units.clear();
@@ -418,12 +407,12 @@ void DocumentEntryForm::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
+    if (openingFailed(this))
+        return;  // closing, told
     if (m_mode == Mode::Add)
         newDocument();
-    else if (!loadDocument())
-        return;
-    if (!m_listsFailed.isEmpty())
-        showInfo(std::exchange(m_listsFailed, QString()), this);
+    else
+        loadDocument();
 }
 
 void DocumentEntryForm::changeEvent(QEvent *e)
@@ -572,17 +561,11 @@ void DocumentEntryForm::newDocument()
     try {
         readSettings(true);
     } catch (const DbError &e) {
-        closeUnread(dbFailureText(kOpenFailed, e));
+        closeFailedOpening(this, dbFailureText(kOpenFailed, e));
         return;
     }
     control(QStringLiteral("Edit5"))->setFocus();
     updateFooter();
-}
-
-void DocumentEntryForm::closeUnread(const QString &told)
-{
-    m_listsFailed.clear();  // one message: this failure is the form's
-    closeFailedOpening(this, told);
 }
 
 void DocumentEntryForm::readsStored(EntryParts::SavedDocument &saved, QList<QVariantMap> &stored)
@@ -618,7 +601,7 @@ bool DocumentEntryForm::loadDocument()
         failed = dbFailureText(kOpenFailed, e);
     }
     if (!failed.isEmpty()) {
-        closeUnread(failed);
+        closeFailedOpening(this, failed);
         return false;
     }
     setEditing(true);

@@ -115,9 +115,6 @@ private:
     EntryParts::SavedDocument savedState(const QList<qint64> &addedIds);
     // `saved` reads the stored lines into `stored` and shows them with the stored header.
     void readsStored(EntryParts::SavedDocument &saved, QList<QVariantMap> &stored);
-    // A read the form cannot go on without failed: `told` (the form's message and the cause), and
-    // the form closes.
-    void closeUnread(const QString &told);
     // Throws DbError, what was read so far applied.
     void readSettings(bool applyDefaults);
     void paintLabels();
@@ -149,7 +146,6 @@ private:
     QSet<QString> m_required;
     DocumentHeaderInput m_opened;  // the modify form's header as it showed the document when opened
     QStringList m_units;
-    QString m_listsFailed;  // what a failed list read says when the form shows; empty when all were read
     bool m_saved = false;
     bool m_shown = false;
 };

@@ -2,6 +2,7 @@
 
 #include "masterdata/lists/multipick.h"
 #include "platform/dbfailure.h"
+#include "platform/openinglists.h"
 #include "platform/dialogs.h"
 #include "shell/session.h"
 #include "stock/docs/documenthooks.h"
@@ -103,13 +104,7 @@ void fillWarehouseList(QComboBox *box, Database &db)
     if (!box)
         return;
     box->clear();
-    try {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (nextRow(q))
-            box->addItem(q.value(0).toString());
-    } catch (const DbError &) {
-        box->clear();
-    }
+    box->addItems(openingList(box, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc"))));
     box->setCurrentIndex(-1);
 }
 
@@ -216,15 +211,9 @@ void DocumentQueryForm::fillLists()
     m_filled = true;
     fillBoxLists(m_db, m_type, m_extension.get());
     if (auto *c = qobject_cast<QComboBox *>(control(QStringLiteral("ComboBox4"))); c && !m_type.typeColumn.isEmpty()) {
-        try {
-            c->clear();
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
-            while (nextRow(q))
-                c->addItem(q.value(0).toString());
-            c->setCurrentIndex(-1);
-        } catch (const DbError &) {
-            c->clear();
-        }
+        c->clear();
+        c->addItems(openingList(c, m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn))));
+        c->setCurrentIndex(-1);
     }
     if (m_extension)
         m_extension->reset();

@@ -22,7 +22,7 @@ class QueryExtension;
 // choice into the box. Box and button carry their names.
 QWidget *multiValueField(QWidget *parent, const QString &boxName, const QString &buttonName, const QString &buttonText,
                          MultiPick kind, bool keepCursor = true, int gap = 0);
-// Fills a list with the warehouse names; a failure leaves it empty.
+// Fills a list with the warehouse names; a failure leaves it empty and closes the form (openingList).
 void fillWarehouseList(QComboBox *box, Database &db);
 
 // The frame of a document query: 单据编号 (upper case), 备注%, the partner's code (▼) and name%,

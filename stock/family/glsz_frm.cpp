@@ -3,6 +3,7 @@
 
 #include "masterdata/lists/departmentchoice.h"
 #include "platform/dbfailure.h"
+#include "platform/openinglists.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "schema/schema.h"
@@ -203,23 +204,11 @@ EntrySettingsForm::~EntrySettingsForm()
 
 void EntrySettingsForm::fillLists()
 {
-    // Each list on its own; a failure leaves it empty.
-    QStringList warehouses, types;
-    try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (nextRow(q)) warehouses << q.value(0).toString();
-    } catch (const DbError &) {
-        warehouses.clear();
-    }
-    if (!m_type.typeColumn.isEmpty()) {
-        try {
-            // Column and table come from the compiled-in descriptor.
-            QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
-            while (nextRow(q)) types << q.value(0).toString();
-        } catch (const DbError &) {
-            types.clear();
-        }
-    }
+    const QStringList warehouses = openingList(this, m_db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
+    // Column and table come from the compiled-in descriptor.
+    const QStringList types = m_type.typeColumn.isEmpty()
+                                ? QStringList()
+                                : openingList(this, m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(m_type.typeColumn, m_type.typeCatalogue, SqlDialect::ciOrder(m_type.typeColumn)));
     for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it) {
         auto *c = qobject_cast<QComboBox *>(it.value());
         if (!c) continue;
@@ -232,7 +221,7 @@ void EntrySettingsForm::fillLists()
 void EntrySettingsForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!m_loaded) {
+    if (!m_loaded && !openingFailed(this)) {
         m_loaded = true;
         // 确定 writes every key of the type: a dialog that could not read them all closes unwritten.
         try {

@@ -2,6 +2,7 @@
 
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
@@ -12,23 +13,6 @@
 #include <QVBoxLayout>
 
 namespace kv {
-
-namespace {
-
-QStringList listOf(Database &db, const QString &sql)
-{
-    QStringList out;
-    try {
-        QSqlQuery q = db.exec(sql);
-        while (nextRow(q))
-            out << q.value(0).toString();
-    } catch (const DbError &) {
-        out.clear();  // the list concerned stays empty, not short
-    }
-    return out;
-}
-
-} // namespace
 
 StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget *parent)
     : GoodsFindDialog(parent), m_db(db), m_warehouse(withWarehouse), m_run(std::move(run))
@@ -63,9 +47,9 @@ StockFindForm::StockFindForm(Database &db, bool withWarehouse, Run run, QWidget 
             if (caption == QStringLiteral("停用"))
                 c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
             else if (name == QLatin1String("ComboBox1"))
-                c->addItems(listOf(db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc"))));
+                c->addItems(openingList(c, db, QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc"))));
             else
-                c->addItems(listOf(db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc"))));
+                c->addItems(openingList(c, db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc"))));
             c->setEditText(QString());
             w = c;
         } else {

@@ -4,6 +4,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
 #include "platform/dbfailure.h"
+#include "platform/openinglists.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/formregistry.h"
@@ -52,17 +53,12 @@ QComboBox *editableCombo(QWidget *parent, const QString &name)
     return c;
 }
 
-// Fills a box with the first column of a statement; a failure leaves it empty.
+// Fills a find form's box with the first column of a statement; a failure leaves it empty and
+// closes the form (openingList).
 void fillCombo(QComboBox *c, Database &db, const QString &sql, const QString &keep = QString())
 {
     c->clear();
-    try {
-        QSqlQuery q = db.exec(sql);
-        while (nextRow(q))
-            c->addItem(q.value(0).toString());
-    } catch (const DbError &) {
-        c->clear();
-    }
+    c->addItems(openingList(c, db, sql));
     c->setCurrentText(keep);
 }
 

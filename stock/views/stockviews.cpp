@@ -4,6 +4,7 @@
 #include "masterdata/lists/codetree_frm.h"
 #include "masterdata/lists/multipick.h"
 #include "platform/dbfailure.h"
+#include "platform/openinglists.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "shell/formregistry.h"
@@ -63,18 +64,13 @@ QComboBox *editableCombo(QWidget *parent)
     return c;
 }
 
-// Fills a combo box with the first column of a statement; errors leave it empty.
+// Fills a find form's box with the first column of a statement; a failure leaves it empty and
+// closes the form (openingList).
 void fillCombo(QComboBox *c, Database &db, const QString &sql)
 {
     const QString keep = c->currentText();
     c->clear();
-    try {
-        QSqlQuery q = db.exec(sql);
-        while (nextRow(q))
-            c->addItem(q.value(0).toString());
-    } catch (const DbError &) {
-        c->clear();
-    }
+    c->addItems(openingList(c, db, sql));
     c->setCurrentText(keep);
 }
 

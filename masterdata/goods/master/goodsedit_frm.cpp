@@ -9,6 +9,7 @@
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "platform/focus.h"
 #include "shell/helpers.h"
 #include "shell/session.h"
@@ -193,7 +194,7 @@ GoodsEditDialog::GoodsEditDialog(Mode mode, GoodsListTarget &target, QWidget *pa
     for (GoodsLookup *l : {nameLookup, barcodeLookup})
         connect(l->keys(), &NameSuggester::escapePressed, this, &QDialog::reject);
 
-    m_units = unitNames(m_db);
+    m_units = openingList(this, m_db, unitNamesSql());
     unitCombo->addItems(m_units);
     unitCombo->setCurrentIndex(-1);
     unitCombo->setEditText(QString());

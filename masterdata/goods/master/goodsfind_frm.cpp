@@ -8,6 +8,7 @@
 #include "masterdata/masterlist/masteredit.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "platform/focus.h"
 
 #include <QAbstractItemView>
@@ -46,7 +47,7 @@ Tsp_spfind_frm::Tsp_spfind_frm(GoodsListTarget &target, QWidget *parent) : QDial
     unitCombo = new QComboBox(this);
     unitCombo->setEditable(true);
     unitCombo->setInsertPolicy(QComboBox::NoInsert);
-    unitCombo->addItems(unitNames(target.database()));
+    unitCombo->addItems(openingList(this, target.database(), unitNamesSql()));
     unitCombo->setEditText(QString());
     stoppedCombo = new QComboBox(this);
     stoppedCombo->setEditable(true);

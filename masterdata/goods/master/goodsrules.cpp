@@ -54,11 +54,13 @@ bool inList(const QStringList &names, QString &name)
     return false;
 }
 
+QString unitNamesSql() { return QStringLiteral("select dwmc from sp_dwb order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")); }
+
 QStringList unitNames(Database &db)
 {
     QStringList out;
     try {
-        QSqlQuery q = db.exec(QStringLiteral("select dwmc from sp_dwb order by ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
+        QSqlQuery q = db.exec(unitNamesSql());
         while (nextRow(q))
             out << q.value(0).toString();
     } catch (const DbError &) {

@@ -48,6 +48,8 @@ bool sameName(const QString &a, const QString &b);
 
 // The unit names of sp_dwb in name order; empty when the table cannot be read.
 QStringList unitNames(Database &db);
+// Their read, for a form's unit box (openingList).
+QString unitNamesSql();
 
 // The checks of the add and modify dialogs after the tabs' test, in screen order. Empty numbers
 // become "0" in the fields. checkCode: the add dialog without automatic numbering.

@@ -5,6 +5,7 @@
 
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
@@ -85,12 +86,7 @@ Tsp_spselectfind_frm::Tsp_spselectfind_frm(GoodsListTarget &target, QWidget *par
                 if (field == QLatin1String("spty")) {
                     c->addItems({QStringLiteral("Y"), QStringLiteral("N")});
                 } else {
-                    try {
-                        QSqlQuery q = m_target.database().exec(QStringLiteral("SELECT dwmc FROM sp_dwb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("dwmc")));
-                        while (nextRow(q)) c->addItem(q.value(0).toString());
-                    } catch (const DbError &) {
-                        c->clear();
-                    }
+                    c->addItems(openingList(this, m_target.database(), goods::unitNamesSql()));
                 }
                 c->setEditText(QString());
                 w = c;

@@ -2,6 +2,7 @@
 
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
+#include "platform/openinglists.h"
 #include "shell/session.h"
 #include "platform/nextrow.h"
 
@@ -52,19 +53,23 @@ Tsp_ckselect_frm::Tsp_ckselect_frm(Database &db, QWidget *parent) : QDialog(pare
     lay->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &Tsp_ckselect_frm::confirm);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
-    // The names as they are now; the list is not refreshed while the picker lives.
-    try {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc")));
-        while (nextRow(q))
-            m_combo->addItem(q.value(0).toString());
-    } catch (const DbError &) {
-        m_combo->clear();
-    }
+    readList();
+}
+
+void Tsp_ckselect_frm::readList()
+{
+    // The names as they are now; the list is not refreshed while the picker lives, unless it could
+    // not be read: then the picker closed, and reads it again when it opens again.
+    m_combo->clear();
+    m_combo->addItems(openingList(this, m_db, QStringLiteral("SELECT ckmc FROM sp_ckb ORDER BY ") + SqlDialect::ciOrder(QStringLiteral("ckmc"))));
     m_combo->setCurrentIndex(-1);
+    m_listRead = !openingFailed(this);
 }
 
 int Tsp_ckselect_frm::exec()
 {
+    if (!m_listRead && !openingFailed(this))
+        readList();
     pickShown(PickedWarehouse);
     return QDialog::exec();
 }

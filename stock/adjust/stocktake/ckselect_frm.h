@@ -24,8 +24,10 @@ protected:
     void done(int r) override;
 
 private:
+    void readList();
     Database &m_db;
     QComboBox *m_combo;
+    bool m_listRead = false;
 };
 
 } // namespace kv
