@@ -198,12 +198,13 @@ const QHash<QString, Step> &steps()
           [](Database &db, const std::function<void()> &fail, ScriptedDialogs &dialogs) {
               Tsp_sppdgladd_frm f(db, nullptr);
               activate(&f);
-              fail();
               Outcome o;
               const bool came = kvtest::duringModal([&] { QTest::mouseClick(toolButton(&f, "SpeedButton1"), Qt::LeftButton); }, [&](QDialog *d) {
                   auto *picker = qobject_cast<Tsp_ckselect_frm *>(d);
                   if (!picker)
                       return;
+                  // Once the picker has read its list: a picker that cannot read it does not open.
+                  fail();
                   typeInto(picker->combo()->lineEdit(), QStringLiteral("仓库3"));
                   QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
                   o = Outcome{dialogs.texts(), picker->isVisible(), picker->combo()->currentText()};
