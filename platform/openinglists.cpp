@@ -53,18 +53,19 @@ void closeOpening(QDialog *form, const DbError &e)
 
 QStringList openingList(QWidget *on, Database &db, const QString &sql, const QVariantList &params)
 {
+    auto *form = qobject_cast<QDialog *>(on->window());
+    if (form && openingFailed(form))
+        return {};  // closing already: its other lists are not shown
     QStringList read;
     try {
         QSqlQuery q = db.exec(sql, params);
         while (nextRow(q))
             read << q.value(0).toString();
     } catch (const DbError &e) {
-        // Never the rows read before the failure.
-        auto *form = qobject_cast<QDialog *>(on->window());
         if (!form)
             throw;  // a form that is no dialog fails its opening by the opener's guard
         closeOpening(form, e);
-        return {};
+        return {};  // never the rows read before the failure
     }
     return read;
 }

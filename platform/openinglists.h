@@ -20,7 +20,7 @@ namespace kv {
 QStringList openingList(QWidget *on, Database &db, const QString &sql, const QVariantList &params = {});
 
 // Whether a list of `form`'s opening (the one showing or about to show) could not be read: the
-// form is closing, and reads nothing more for this opening.
+// form is closing, and reads nothing more for this opening (openingList reads no other list).
 bool openingFailed(const QWidget *form);
 
 } // namespace kv
