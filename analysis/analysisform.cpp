@@ -315,7 +315,8 @@ AnalysisSql AnalysisFindForm::statement() const
 bool AnalysisFindForm::run()
 {
     // A date or year being typed is taken before the statement is built.
-    commitTypedDate(this);
+    if (!commitTypedDate(this))
+        return false;
     const bool ran = m_form->runQuery(statement(), this, year());
     selectTypedDate(this);
     return ran;

@@ -1,5 +1,6 @@
 #include "platform/focus.h"
 
+#include "platform/datetyping.h"
 #include "platform/typeddate.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace kv {
@@ -236,13 +238,9 @@ void drop(QCalendarWidget *calendar)
     show(calendar, QString(), false);
 }
 
-// A digit starts a date; a separator only goes on with one.
-bool typing(QChar c, bool started)
-{
-    return c.isDigit() || (started && QStringLiteral("-/. \uFF0D\uFF0F\uFF0E\u3000").contains(c));
-}
-
-// Whether `k`, sent in `date`'s open calendar, was the typing's.
+// Whether `k` was the typing's, sent in `date`'s open calendar. Every key that writes a character
+// is: the calendar's own date editor, which such a key would open, writes dates nobody typed (its
+// Up and Down step a year, its timer and Enter's release put what it holds in the box).
 bool key(QDateTimeEdit *date, QCalendarWidget *calendar, QKeyEvent *k)
 {
     const QString typed = calendar->property(kTyped).toString();
@@ -250,10 +248,15 @@ bool key(QDateTimeEdit *date, QCalendarWidget *calendar, QKeyEvent *k)
     const QString text = k->text();
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
     const bool press = k->type() == QEvent::KeyPress;
-    if (text.size() == 1 && typing(text.at(0), !typed.isEmpty() && !refused) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        // After a refusal the next digit starts the date afresh.
-        if (press)
-            show(calendar, (refused ? QString() : typed) + text, false);
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
+        // With Ctrl or Alt it does nothing. A date starts with a digit, after a refusal afresh;
+        // once started, whatever is typed is part of it (and a letter makes it no date).
+        if (press && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            if (!typed.isEmpty() && !refused)
+                show(calendar, typed + text, false);
+            else if (text.front().isDigit())
+                show(calendar, text, false);
+        }
         return true;
     }
     if (typed.isEmpty())
@@ -281,7 +284,8 @@ bool key(QDateTimeEdit *date, QCalendarWidget *calendar, QKeyEvent *k)
         return true;
     }
     // Esc is the box's own (it keeps its date); any other key moves in the calendar.
-    if (press && !k->matches(QKeySequence::Cancel) && k->key() != Qt::Key_Shift)
+    const bool modifier = k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control || k->key() == Qt::Key_Alt || k->key() == Qt::Key_Meta || k->key() == Qt::Key_AltGr;
+    if (press && !k->matches(QKeySequence::Cancel) && !modifier)
         drop(calendar);
     return false;
 }
@@ -547,19 +551,22 @@ void installDateBoxKeys()
     app->installEventFilter(new DateBoxKeys(app));
     app->installEventFilter(new PageKeys(app));
     app->installEventFilter(new OwnerTakesKeys(app));
+    // Installed last, so heard first: typing in a date box is taken before its Tab moves on.
+    installDateTyping(app);
 }
 
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(installDateBoxKeys)
 
-void commitTypedDate(QWidget *form)
+bool commitTypedDate(QWidget *form)
 {
     // Not by disabling the box: that sends the focus on to the next control, where the next key
     // typed would go.
     for (QDateTimeEdit *d : form->findChildren<QDateTimeEdit *>())
-        if (d->hasFocus())
-            d->interpretText();
+        if (d->hasFocus() && !takeTypedDate(d))
+            return false;
+    return true;
 }
 
 void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
@@ -567,7 +574,7 @@ void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
     // The box has the focus only while the user types or steps in it: the calendar holds it while
     // it is open, and a form sets its dates without it.
     QObject::connect(date, &QDateTimeEdit::dateTimeChanged, tick, [tick, date] {
-        if (date->hasFocus())
+        if (date->hasFocus() || dateTypedNow(date))
             tick->setChecked(true);
     });
     if (QCalendarWidget *calendar = date->calendarWidget()) {

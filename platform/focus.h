@@ -42,7 +42,8 @@ void pickerKeys(QWidget *box, QAbstractButton *button);
 // Every date box of the program has the desktop's keys without a call (set once at start): one Tab
 // or Shift+Tab leaves it, and in a box with a calendar F4 and Alt+Down drop the calendar on its date.
 // The date being typed in the focused date box of `form` is taken; the focus stays in the box.
-void commitTypedDate(QWidget *form);
+// False when it is no date the box can hold: the box keeps its date and says so.
+bool commitTypedDate(QWidget *form);
 // A date the user chooses in `date` ticks `tick`, the box that makes the date count: one picked in
 // its calendar (Enter or a click, the same date too), or typed or stepped in the box. A date the form
 // sets itself, and one only looked at in the calendar and left by Esc, leave the tick as it is.

@@ -1,5 +1,6 @@
 #include "platform/typeddate.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ int digitOf(QChar c)
 }
 
 // The value of a run of 1 to `most` digits, or -1.
-int number(const QString &digits, int most)
+int number(QStringView digits, int most)
 {
     if (digits.isEmpty() || digits.size() > most)
         return -1;
@@ -43,57 +44,111 @@ int number(const QString &digits, int most)
     return value;
 }
 
-QDate yearAlone(int year, QDate from)
+// The parts' values, from the first typed on, with separators: each part is what lies between
+// them (the year its first four digits, whatever follows them); empty when a part is malformed.
+QList<int> partsBetweenSeparators(const QString &text, DatePart first)
 {
-    if (!from.isValid())
-        return {};
-    const QDate first(year, from.month(), 1);
-    return first.isValid() ? QDate(year, from.month(), qMin(from.day(), first.daysInMonth())) : QDate();
+    QList<int> values;
+    QStringView rest(text);
+    if (first == DatePart::Year) {
+        const int year = number(rest.left(4), 4);
+        if (year < 0)
+            return {};
+        values << year;
+        rest = rest.mid(4);
+        // The year ends by its fourth digit; a separator after it only confirms it.
+        if (!rest.isEmpty() && isSeparator(rest.front()))
+            rest = rest.mid(1);
+        if (rest.isEmpty())
+            return values;
+    }
+    QList<QStringView> pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i)
+        if (i == rest.size() || isSeparator(rest.at(i))) {
+            pieces << rest.mid(from, i - from);
+            from = i + 1;
+        }
+    // A separator after the last part only ends it.
+    if (pieces.size() > 1 && pieces.last().isEmpty())
+        pieces.removeLast();
+    for (const QStringView piece : pieces) {
+        const int value = number(piece, 2);
+        if (value < 0)
+            return {};
+        values << value;
+    }
+    return values;
+}
+
+// The parts' values, from the first typed on, of digits alone: a part ends as soon as no further
+// digit could belong to it; empty when a digit is left over or the text is no digits.
+QList<int> partsOfDigits(const QString &text, DatePart first, DatePart last)
+{
+    QList<int> values;
+    int i = 0;
+    const int n = int(text.size());
+    for (int part = int(first); part <= int(last) && i < n; ++part) {
+        if (part == int(DatePart::Year)) {
+            const int year = number(QStringView(text).mid(i, 4), 4);
+            if (year < 0 || n - i < 4)
+                return {};
+            values << year;
+            i += 4;
+        } else if (part == int(DatePart::Month)) {
+            const int d = digitOf(text.at(i++));
+            if (d < 0)
+                return {};
+            int month = d;
+            // A 0 or 1 may be the first digit of 01-12.
+            if (i < n && (d == 0 || d == 1)) {
+                const int e = digitOf(text.at(i));
+                if (e >= 0 && d * 10 + e >= 1 && d * 10 + e <= 12) {
+                    month = d * 10 + e;
+                    ++i;
+                }
+            }
+            values << month;
+        } else {
+            // The day takes what is left.
+            const int day = number(QStringView(text).mid(i), 2);
+            if (day < 0)
+                return {};
+            values << day;
+            i = n;
+        }
+    }
+    return i == n ? values : QList<int>();
 }
 
 } // namespace
 
-QDate typedDate(const QString &typed, QDate from)
+QDate typedDate(const QString &typed, QDate shown, DatePart first, DatePart last)
 {
     const QString text = typed.trimmed();
-    if (text.size() < 4 || number(text.left(4), 4) < 0)
+    if (text.isEmpty() || int(first) > int(last))
         return {};
-    const int year = number(text.left(4), 4);
-    const QString rest = text.mid(4);
-    if (rest.isEmpty())
-        return yearAlone(year, from);
-
-    // With separators the clerk ended each section: year, month and day, nothing more.
-    if (std::any_of(rest.begin(), rest.end(), isSeparator)) {
-        QString parts = rest;
-        for (QChar &c : parts)
-            if (isSeparator(c))
-                c = QLatin1Char('-');
-        // The year ends by its fourth digit; a separator after it only confirms it.
-        if (parts.startsWith(QLatin1Char('-')))
-            parts.remove(0, 1);
-        const QStringList md = parts.split(QLatin1Char('-'));
-        if (md.size() != 2)
-            return {};
-        const int month = number(md[0], 2), day = number(md[1], 2);
-        return month < 0 || day < 0 ? QDate() : QDate(year, month, day);
-    }
-
-    // Digits alone: a section ends as soon as no further digit could belong to it, as in the date
-    // box (2025315 is 15 March, 2025115 the 5th of November); the day takes what is left.
-    int i = 0;
-    int month = digitOf(rest[i++]);
-    if (month < 0)
+    const QList<int> parts = std::any_of(text.begin(), text.end(), isSeparator) ? partsBetweenSeparators(text, first)
+                                                                                  : partsOfDigits(text, first, last);
+    const int wanted = int(last) - int(first) + 1;
+    // The first part alone keeps the others; else every part is typed.
+    if (parts.isEmpty() || (parts.size() != 1 && parts.size() != wanted) || parts.size() > wanted)
         return {};
-    if (i < rest.size() && (month == 0 || month == 1)) {
-        const int d = digitOf(rest[i]);
-        if (d >= 0 && month * 10 + d <= 12) {
-            month = month * 10 + d;
-            ++i;
-        }
-    }
-    const int day = number(rest.mid(i), 2);
-    return day < 0 ? QDate() : QDate(year, month, day);
+    if (!shown.isValid() && parts.size() < 3)
+        return {};
+    int value[3] = {shown.year(), shown.month(), shown.day()};
+    for (int i = 0; i < parts.size(); ++i)
+        value[int(first) + i] = parts.at(i);
+    const int year = value[0], month = value[1];
+    if (month < 1 || month > 12)
+        return {};
+    const QDate firstOfMonth(year, month, 1);
+    if (!firstOfMonth.isValid())
+        return {};
+    // A day kept from the box, not typed, becomes the month's last where the month has fewer.
+    const bool dayTyped = int(first) + parts.size() - 1 >= int(DatePart::Day);
+    const int day = dayTyped ? value[2] : qMin(value[2], firstOfMonth.daysInMonth());
+    return QDate(year, month, day);
 }
 
 } // namespace kv

@@ -1,18 +1,24 @@
 #pragma once
-// A date typed as digits in one go (in a date box's open calendar): the forms a clerk types into
-// the date box itself, read strictly, so that what is not a whole valid date is no date at all.
+// A date typed in one go, in a date box or its open calendar: read strictly, so that what is not a
+// whole valid date is no date at all, and one reading for the box and the calendar.
 
 #include <QDate>
 #include <QString>
 
 namespace kv {
 
-// The date `typed` names, or an invalid QDate. Taken: a four-digit year, then month and day, each
-// section ended by a separator ("-", "/", ".", a blank, their full-width forms) or, without one, as
-// soon as no further digit could belong to it (20250315, 2025315, 2025-3-15, 2025/03/15); a year
-// alone keeps `from`'s month and day (29 February becomes the 28th where the year has none).
-// Full-width digits read as ASCII. A year and month without a day, a month or day out of range, a
-// day the month does not have and anything else are refused.
-QDate typedDate(const QString &typed, QDate from);
+// The parts of a date box, in the order they are shown and typed.
+enum class DatePart { Year, Month, Day };
+
+// The date `typed` names in a box showing `shown` whose parts run from the year to `last`, typed
+// from part `first` on (the part the box had selected), or an invalid QDate.
+// With separators ("-", "/", ".", a blank, their full-width forms) the clerk ends each part: the year
+// is its four digits, a month or day one or two (2025-1-1, 2025/03/15, and a separator after the
+// last part only ends it). Without one, a part ends as soon as no further digit could belong to it
+// (20250315, 2025315 is 15 March, 2025115 the 5th of November, 2025131 the 31st of January).
+// The first part alone keeps the others as shown (a day the month then lacks becomes its last);
+// otherwise every part up to `last` is typed, and a day the month does not have, a month or day out
+// of range, a short year and anything else are refused. Full-width digits read as ASCII.
+QDate typedDate(const QString &typed, QDate shown, DatePart first = DatePart::Year, DatePart last = DatePart::Day);
 
 } // namespace kv

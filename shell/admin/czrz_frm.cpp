@@ -178,7 +178,8 @@ LogCriteria Tsp_czrzfind_frm::criteria() const
 void Tsp_czrzfind_frm::confirm()
 {
     // A date being typed is taken before the query runs.
-    commitTypedDate(this);
+    if (!commitTypedDate(this))
+        return;
     m_list->runQuery(criteria());
 }
 

@@ -1,6 +1,7 @@
 #include "stock/docs/documentqueryform.h"
 
 #include "masterdata/lists/multipick.h"
+#include "platform/datetyping.h"
 #include "platform/dbfailure.h"
 #include "platform/openinglists.h"
 #include "platform/dialogs.h"
@@ -238,8 +239,8 @@ DocumentCriteria DocumentQueryForm::criteria() const
 bool DocumentQueryForm::confirm()
 {
     // A date still being typed is taken over.
-    if (auto *w = qobject_cast<QDateEdit *>(focusWidget()))
-        w->interpretText();
+    if (auto *w = qobject_cast<QDateEdit *>(focusWidget()); w && !takeTypedDate(w))
+        return false;
     const DocumentQueryText q = DocumentQuery::build(m_type, m_db.dialect(), criteria());
     if (!q.ok) {
         showInfo(q.message, this);

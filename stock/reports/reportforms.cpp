@@ -341,7 +341,8 @@ bool ReportFindForm::eventFilter(QObject *o, QEvent *e)
 bool ReportFindForm::confirm()
 {
     // A date being typed is taken before the query is built.
-    commitTypedDate(this);
+    if (!commitTypedDate(this))
+        return false;
     const bool ran = m_report->runQuery(query(), this);
     selectTypedDate(this);
     return ran;

@@ -1,6 +1,7 @@
 #include "stock/sources/sourcepickerfind.h"
 
 #include "masterdata/lists/departmentchoice.h"
+#include "platform/datetyping.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 #include "schema/schema.h"
@@ -82,8 +83,8 @@ DocumentQueryText SourcePickerFind::query() const
 bool SourcePickerFind::confirm()
 {
     // A date still being typed is taken over.
-    if (auto *w = qobject_cast<QDateEdit *>(focusWidget()))
-        w->interpretText();
+    if (auto *w = qobject_cast<QDateEdit *>(focusWidget()); w && !takeTypedDate(w))
+        return false;
     const DocumentQueryText q = query();
     if (!q.ok) {
         // A malformed multi-value text: the picker keeps its rows.

@@ -2,6 +2,7 @@
 
 #include "masterdata/partners/partnerpick.h"
 #include "masterdata/staff/staffpick.h"
+#include "platform/datetyping.h"
 #include "platform/focus.h"
 #include "shell/gridkit/listform.h"
 #include "stock/docs/documententryform.h"
@@ -137,7 +138,7 @@ void TermBlock::loadFields(const QVariantMap &header)
 void TermBlock::readFields(DocumentHeaderInput &in) const
 {
     // A date still being typed is taken over.
-    m_date->interpretText();
+    takeTypedDate(m_date);
     in.extra.insert(kTerm, stored(m_tick->isChecked(), m_date->date()));
 }
 

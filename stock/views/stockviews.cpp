@@ -626,7 +626,8 @@ BalanceCriteria Tsp_kcjcdfind_frm::criteria() const
 bool Tsp_kcjcdfind_frm::confirm()
 {
     // A date being typed is taken before the query runs.
-    commitTypedDate(this);
+    if (!commitTypedDate(this))
+        return false;
     const bool ran = m_sheet->runQuery(criteria(), this);
     selectTypedDate(this);
     return ran;

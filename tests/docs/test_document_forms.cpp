@@ -279,6 +279,53 @@ private slots:
                  QDate(2025, 3, 15));
     }
 
+    // A date typed in the header's box with separators is taken by 保存 at once, whether by its
+    // key or a click, the focus still in the box: "2025-1-1" is stored as 1 January 2025. A day the
+    // month lacks is no date: 保存 does nothing and the box keeps its date.
+    void dateTypedInTheBoxIsStored()
+    {
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        Tsp_sprkgl_frm list(a.db());
+        ScriptedDialogs dialogs;
+        Tsp_sprkgladd_frm form(a.db(), &list);
+        form.setServerClock([](Database &) { return kNow; });
+        form.resize(1000, 560);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *date = qobject_cast<QDateEdit *>(form.control("DateTimePicker1"));
+        QVERIFY(date);
+        typeLine(form, "SP01");
+        QVERIFY(setCell(form, 0, "sl", "2"));
+        combo(form, "ComboBox1")->setCurrentText("二号仓");
+        combo(form, "ComboBox2")->setCurrentText("其他入库");
+        date->setDate(QDate(2026, 12, 17));
+        const auto typeInBox = [&](const char *typed) {
+            date->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(date, QString::fromUtf8(typed));
+        };
+        auto *save = qobject_cast<QAbstractButton *>(form.control("SpeedButton2"));
+        QVERIFY(save);
+        const int stored = a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt();
+        for (const bool byKey : {true, false}) {
+            typeInBox("2025-2-29");
+            if (byKey)
+                QTest::keyClick(date, Qt::Key_S, Qt::AltModifier);
+            else
+                QTest::mouseClick(save, Qt::LeftButton);
+            QCOMPARE(date->date(), QDate(2026, 12, 17));
+            QCOMPARE(QApplication::focusWidget(), date);
+            QCOMPARE(a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt(), stored);
+            QVERIFY2(!dialogs.texts().contains(QStringLiteral("数据保存成功!")), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        }
+        typeInBox("2025-1-1");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
+        QCOMPARE(a.db().firstRow(QStringLiteral("SELECT kdrq FROM sp_sprkb WHERE djbh = ?"), {form.documentNumber()}).value(0).toDate(),
+                 QDate(2025, 1, 1));
+    }
+
     // The line grid's footers stand under their columns, "记录数" and the count under the code,
     // "总额" and the amount sum under the amount, and follow them when the user moves a column; the
     // whole current row is selected. A full goods code fits the code column of both line grids.

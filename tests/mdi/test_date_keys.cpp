@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QHash>
+#include <QPointer>
 #include <QLabel>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
@@ -77,6 +79,52 @@ void keyAsX(int k)
         QTest::keyPress(target, Qt::Key(k));
     if (QWidget *target = keyTarget())
         QTest::keyRelease(target, Qt::Key(k));
+}
+
+// A key as X sends it: its press and its release to the widget that has the keys when it goes
+// down; or, `releaseWhereKeysAre`, the release to where the keys are by then.
+void keyX(int k, Qt::KeyboardModifiers m, const QString &text, bool releaseWhereKeysAre = false)
+{
+    QPointer<QWidget> target = keyTarget();
+    if (!target)
+        return;
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key(k), text, m);
+    if (releaseWhereKeysAre)
+        target = keyTarget();
+    if (target)
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key(k), text, m);
+}
+
+// One step of a clerk's typing, each key as X sends it: a character, "<Ctrl+c>" or "<Alt+c>" with
+// a character, a named key ("<Left>", "<Down>", "<Up>", "<BS>", "<Enter>", "<Esc>", "<Tab>"), or
+// "<pause>", a wait well past `delay`.
+void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false)
+{
+    static const QHash<QString, int> named{{QStringLiteral("<Left>"), Qt::Key_Left}, {QStringLiteral("<Right>"), Qt::Key_Right},
+                                           {QStringLiteral("<Down>"), Qt::Key_Down}, {QStringLiteral("<Up>"), Qt::Key_Up},
+                                           {QStringLiteral("<BS>"), Qt::Key_Backspace}, {QStringLiteral("<Enter>"), Qt::Key_Return},
+                                           {QStringLiteral("<Esc>"), Qt::Key_Escape}, {QStringLiteral("<Tab>"), Qt::Key_Tab}};
+    if (what == QLatin1String("<pause>")) {
+        QTest::qWait(delay * 10);
+        return;
+    }
+    if (named.contains(what)) {
+        const int k = named.value(what);
+        const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : k == Qt::Key_Backspace ? QStringLiteral("\b")
+                             : k == Qt::Key_Escape ? QStringLiteral("\x1b") : k == Qt::Key_Tab ? QStringLiteral("\t") : QString();
+        keyX(k, Qt::NoModifier, text, k == Qt::Key_Return && enterReleasedWhereKeysAre);
+        return;
+    }
+    Qt::KeyboardModifiers m = Qt::NoModifier;
+    QString text = what;
+    if (what.startsWith(QLatin1String("<Ctrl+")) || what.startsWith(QLatin1String("<Alt+"))) {
+        m = what.startsWith(QLatin1String("<Ctrl+")) ? Qt::ControlModifier : Qt::AltModifier;
+        text = what.mid(what.indexOf(QLatin1Char('+')) + 1).chopped(1);
+    }
+    for (const QChar c : text) {
+        const int k = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        keyX(k, m, QString(c));
+    }
 }
 
 // Digits typed where X sends them.
@@ -163,6 +211,16 @@ QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
             dates << date;
     }
     return dates;
+}
+
+// Every date box that shows days drops a calendar, and one that shows no day (a year, a year and
+// month) none; false when `date` has none to type in.
+bool hasItsCalendar(QDateTimeEdit *date, QStringList &faults)
+{
+    const bool showsDays = date->displayedSections() & QDateTimeEdit::DaySection;
+    if (date->calendarPopup() != showsDays)
+        faults << name(date) + QLatin1Char(' ') + date->displayFormat() + (showsDays ? QStringLiteral(": no calendar") : QStringLiteral(": a calendar"));
+    return showsDays && date->calendarPopup();
 }
 
 } // namespace
@@ -379,13 +437,14 @@ private slots:
             {"a year and month", from, 0, QStringLiteral("202503"), QDate()},
             {"too many digits", from, 0, QStringLiteral("202503150"), QDate()},
             {"a year the box cannot hold", from, 0, QStringLiteral("0000"), QDate()},
+            {"a whole date before the box's first day", from, 0, QStringLiteral("1700"), QDate()},
             {"a short year", from, 0, QStringLiteral("25-3-15"), QDate()},
         };
         QStringList faults;
         int typed = 0;
         bool shot = false;
         for (QDateTimeEdit *date : dates) {
-            if (!date->calendarPopup())
+            if (!hasItsCalendar(date, faults))
                 continue;
             date->calendarWidget()->setDateEditAcceptDelay(delay);
             for (const Typing &c : typings) {
@@ -442,7 +501,9 @@ private slots:
                     if (date->date() != moved)
                         faults << at + QStringLiteral("after a pause the refused date made the box ") + date->date().toString(Qt::ISODate);
                 }
-                keyAsX(Qt::Key_Escape);
+                // (An Esc with no calendar open would close the dialog.)
+                if (QApplication::activePopupWidget())
+                    keyAsX(Qt::Key_Escape);
                 if (QApplication::activePopupWidget())
                     faults << at + QStringLiteral("Esc left the calendar open");
                 if (date->date() != c.from)
@@ -480,7 +541,268 @@ private slots:
                 popup->close();
         }
         if (typed == 0 && faults.isEmpty())
-            QSKIP("no date box with a calendar");
+            QSKIP("no date box that shows days");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // Slips while typing in the open calendar, each key's press and release sent where X sends
+    // them: a key that writes no date (a letter, a blank, a sign, Ctrl or Alt with a digit) is
+    // nothing of the calendar's own: no pause after it, no arrow, no Enter (its release in the
+    // calendar or in the box) gives a date nobody typed. The arrows move the calendar's day as they
+    // do without it and drop digits typed before them; a letter within digits makes them no date.
+    void slipsInTheCalendar_data() { datedDialogs(); }
+    void slipsInTheCalendar()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
+        QVERIFY(!dates.isEmpty());
+        const int delay = 20;
+        const QDate from(2026, 12, 17);
+        struct Slip {
+            const char *what;
+            QStringList steps;  // as step() takes them, Enter last
+            QDate wanted;       // invalid: refused, the box keeps its date and the calendar stays open
+        };
+        const auto keys = [](const char *s) { return QString::fromUtf8(s).split(QLatin1Char(' ')); };
+        const QList<Slip> slips{
+            {"a letter taken back, a pause", keys("a <BS> <pause> <Enter>"), from},
+            {"a letter, a pause", keys("a <pause> <Enter>"), from},
+            {"a blank first, a pause", QStringList{QStringLiteral(" "), QStringLiteral("<pause>"), QStringLiteral("<Enter>")}, from},
+            {"a sign first, a pause", keys("- <pause> <Enter>"), from},
+            {"a letter then Down", keys("x <Down> <Enter>"), from.addDays(7)},
+            {"a sign then Up", keys("/ <Up> <Enter>"), from.addDays(-7)},
+            {"a letter, Down, then a whole date", keys("x <Down> 20250315 <Enter>"), QDate(2025, 3, 15)},
+            {"a letter within digits, taken back", keys("2025031 w <BS> 5 <Enter>"), QDate(2025, 3, 15)},
+            {"a letter within digits", keys("2025031 w 5 <Enter>"), QDate()},
+            {"a letter after a whole date", keys("20250315 a <pause> <Enter>"), QDate()},
+            {"Ctrl with digits, a pause", keys("<Ctrl+0> <Ctrl+0> <Ctrl+0> <Ctrl+0> <pause> <Enter>"), from},
+            {"Alt with digits, a pause", keys("<Alt+1> <Alt+9> <pause> <Enter>"), from},
+            {"Ctrl with a digit within digits", keys("2025 <Ctrl+1> 0315 <Enter>"), QDate(2025, 3, 15)},
+            {"an arrow after digits drops them", keys("2025 <Left> <Enter>"), from.addDays(-1)},
+            {"digits again after an arrow", keys("2025 <Down> 2024 <Enter>"), QDate(2024, 12, 24)},
+        };
+        QStringList faults;
+        int typed = 0;
+        for (QDateTimeEdit *date : dates) {
+            if (!hasItsCalendar(date, faults))
+                continue;
+            date->calendarWidget()->setDateEditAcceptDelay(delay);
+            for (const Slip &c : slips)
+                for (const bool releaseInTheBox : {false, true}) {
+                    const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.steps.join(QLatin1Char(' '))
+                                       + (releaseInTheBox ? QStringLiteral("\", Enter let go in the box: ") : QStringLiteral("\": "));
+                    date->setDate(from);
+                    date->setFocus(Qt::TabFocusReason);
+                    key(Qt::Key_F4);
+                    QWidget *popup = QApplication::activePopupWidget();
+                    if (!popup) {
+                        faults << at + QStringLiteral("no calendar dropped");
+                        continue;
+                    }
+                    ++typed;
+                    QCoreApplication::processEvents();
+                    // The box shows the day the arrows reach in the calendar, and no other.
+                    QDate reached = from;
+                    for (const QString &s : c.steps) {
+                        step(s, delay, releaseInTheBox);
+                        const int move = s == QLatin1String("<Left>") ? -1 : s == QLatin1String("<Right>") ? 1 : s == QLatin1String("<Down>") ? 7 : s == QLatin1String("<Up>") ? -7 : 0;
+                        if (move) {
+                            reached = reached.addDays(move);
+                            auto *line = popup->findChild<QLabel *>(QStringLiteral("kv_typedDate"));
+                            if (line && line->isVisible())
+                                faults << at + QStringLiteral("the typing still shows after ") + s + QStringLiteral(": ") + line->text();
+                        }
+                        if (s != QLatin1String("<Enter>") && date->date() != reached)
+                            faults << at + QStringLiteral("after ") + s + QStringLiteral(" the box says ") + date->date().toString(Qt::ISODate);
+                    }
+                    QTest::qWait(delay * 10);
+                    if (c.wanted.isValid()) {
+                        if (QApplication::activePopupWidget())
+                            faults << at + QStringLiteral("Enter left the calendar open");
+                        if (date->date() != c.wanted)
+                            faults << at + QStringLiteral("the box says ") + date->date().toString(Qt::ISODate);
+                        continue;
+                    }
+                    auto *line = popup->findChild<QLabel *>(QStringLiteral("kv_typedDate"));
+                    if (QApplication::activePopupWidget() != popup)
+                        faults << at + QStringLiteral("the refused typing closed the calendar");
+                    if (date->date() != reached)
+                        faults << at + QStringLiteral("the refused typing made the box ") + date->date().toString(Qt::ISODate);
+                    if (!line || !line->isVisible() || !line->text().contains(QStringLiteral("不是有效的日期")))
+                        faults << at + QStringLiteral("no refusal shown: ") + (line ? line->text() : QStringLiteral("no line"));
+                    // Esc: the box as it was before the calendar dropped.
+                    if (QApplication::activePopupWidget())
+                        keyX(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+                    if (QWidget *open = QApplication::activePopupWidget()) {
+                        faults << at + QStringLiteral("Esc left the calendar open");
+                        open->close();
+                    }
+                    if (date->date() != from)
+                        faults << at + QStringLiteral("after Esc the box says ") + date->date().toString(Qt::ISODate);
+                }
+        }
+        if (typed == 0 && faults.isEmpty())
+            QSKIP("no date box that shows days");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // A date typed in the box itself, from the part it has selected, is read as the calendar reads
+    // it: a separator ends the part typed, digits alone end a part where no further digit could
+    // belong to it, and a day the month lacks, or a date the box cannot hold, is no date: the box
+    // keeps its date, says so under it, and the key or click that would have left it does nothing.
+    void dateTypedInTheBox_data() { datedDialogs(); }
+    void dateTypedInTheBox()
+    {
+        ScriptedDialogs dialogs;
+        std::unique_ptr<QWidget> owner;
+        const QList<QDateTimeEdit *> dates = shownDates(owner);
+        QVERIFY(!dates.isEmpty());
+        const QDate from(2026, 12, 17);
+        enum End { Tab, Enter, Click, ClickThatTookTheFocus };
+        struct Typing {
+            const char *what;
+            QDateTimeEdit::Section part;  // selected when the typing starts
+            QString keys;                 // as step() takes them, blank-separated
+            End end;
+            QDate wanted;                 // invalid: refused
+            QDate shown = QDate(2026, 12, 17);
+        };
+        const auto NoDate = QDate();
+        const QList<Typing> days{
+            {"separators", QDateTimeEdit::YearSection, QStringLiteral("2025-1-1"), Tab, QDate(2025, 1, 1)},
+            {"slashes", QDateTimeEdit::YearSection, QStringLiteral("2025/1/1"), Tab, QDate(2025, 1, 1)},
+            {"points", QDateTimeEdit::YearSection, QStringLiteral("2025.1.1"), Tab, QDate(2025, 1, 1)},
+            {"full-width", QDateTimeEdit::YearSection, QStringLiteral("２０２５－１－１"), Tab, QDate(2025, 1, 1)},
+            {"two-digit parts", QDateTimeEdit::YearSection, QStringLiteral("2025/03/15"), Tab, QDate(2025, 3, 15)},
+            {"yyyymmdd", QDateTimeEdit::YearSection, QStringLiteral("20250101"), Tab, QDate(2025, 1, 1)},
+            {"a month no second digit joins", QDateTimeEdit::YearSection, QStringLiteral("2025131"), Tab, QDate(2025, 1, 31)},
+            {"the 30th of January", QDateTimeEdit::YearSection, QStringLiteral("2025130"), Tab, QDate(2025, 1, 30)},
+            {"29 February of a leap year", QDateTimeEdit::YearSection, QStringLiteral("2024-2-29"), Tab, QDate(2024, 2, 29)},
+            {"a year alone", QDateTimeEdit::YearSection, QStringLiteral("2025"), Tab, QDate(2025, 12, 17)},
+            {"a digit taken back", QDateTimeEdit::YearSection, QStringLiteral("20250315 <BS> 6"), Tab, QDate(2025, 3, 16)},
+            {"a month alone", QDateTimeEdit::MonthSection, QStringLiteral("3"), Tab, QDate(2026, 3, 17)},
+            {"a month and day", QDateTimeEdit::MonthSection, QStringLiteral("3-5"), Tab, QDate(2026, 3, 5)},
+            {"a day alone", QDateTimeEdit::DaySection, QStringLiteral("5"), Tab, QDate(2026, 12, 5)},
+            {"a month alone keeps the day the month has", QDateTimeEdit::MonthSection, QStringLiteral("2"), Tab, QDate(2026, 2, 28), QDate(2026, 3, 31)},
+            {"a click elsewhere", QDateTimeEdit::YearSection, QStringLiteral("2025-1-1"), Click, QDate(2025, 1, 1)},
+            {"a click that took the focus", QDateTimeEdit::YearSection, QStringLiteral("2025-1-1"), ClickThatTookTheFocus, QDate(2025, 1, 1)},
+            {"29 February 2025", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), Tab, NoDate},
+            {"29 February 2025 without separators", QDateTimeEdit::YearSection, QStringLiteral("2025229"), Tab, NoDate},
+            {"a month out of range", QDateTimeEdit::YearSection, QStringLiteral("2025-13-1"), Tab, NoDate},
+            {"a year and month", QDateTimeEdit::YearSection, QStringLiteral("202503"), Tab, NoDate},
+            {"a letter", QDateTimeEdit::YearSection, QStringLiteral("2025a"), Tab, NoDate},
+            {"a year the box cannot hold", QDateTimeEdit::YearSection, QStringLiteral("1700"), Tab, NoDate},
+            {"a day the month lacks, alone", QDateTimeEdit::DaySection, QStringLiteral("31"), Tab, NoDate, QDate(2026, 11, 17)},
+            {"refused at Enter", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), Enter, NoDate},
+            {"refused at a click", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), Click, NoDate},
+            {"refused at a click that took the focus", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), ClickThatTookTheFocus, NoDate},
+        };
+        const QList<Typing> months{
+            {"separators", QDateTimeEdit::YearSection, QStringLiteral("2025-3"), Tab, QDate(2025, 3, 17)},
+            {"digits", QDateTimeEdit::YearSection, QStringLiteral("20253"), Tab, QDate(2025, 3, 17)},
+            {"two-digit month", QDateTimeEdit::YearSection, QStringLiteral("202512"), Tab, QDate(2025, 12, 17)},
+            {"a month out of range", QDateTimeEdit::YearSection, QStringLiteral("2025-13"), Tab, NoDate},
+            {"a day too", QDateTimeEdit::YearSection, QStringLiteral("2025-3-1"), Tab, NoDate},
+        };
+        const QList<Typing> years{
+            {"a year", QDateTimeEdit::YearSection, QStringLiteral("2025"), Tab, QDate(2025, 12, 17)},
+            {"a year and more", QDateTimeEdit::YearSection, QStringLiteral("20251"), Tab, NoDate},
+        };
+        QStringList faults;
+        bool shot = false;
+        for (QDateTimeEdit *date : dates) {
+            const QDateTimeEdit::Sections parts = date->displayedSections();
+            const QList<Typing> &typings = parts & QDateTimeEdit::DaySection ? days : parts & QDateTimeEdit::MonthSection ? months : years;
+            // The box after it, where Tab goes and a click puts the focus.
+            date->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Tab);
+            QPointer<QWidget> next = QApplication::focusWidget();
+            for (const Typing &c : typings) {
+                const QString at = name(date) + QLatin1Char(' ') + date->displayFormat() + QLatin1Char(' ') + QLatin1String(c.what)
+                                   + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
+                date->setDate(c.shown);
+                date->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < 12 && date->currentSection() != c.part; ++i)
+                    key(Qt::Key_Right);
+                if (date->currentSection() != c.part) {
+                    faults << at + QStringLiteral("the part is not selected");
+                    continue;
+                }
+                for (const QString &s : c.keys.split(QLatin1Char(' ')))
+                    step(s, 0);
+                QString typedText;
+                for (const QString &s : c.keys.split(QLatin1Char(' ')))
+                    typedText = s == QLatin1String("<BS>") ? typedText.chopped(1) : typedText + s;
+                if (!date->text().endsWith(typedText))
+                    faults << at + QStringLiteral("the box shows ") + date->text();
+                if (date->date() != c.shown)
+                    faults << at + QStringLiteral("typing alone made the box ") + date->date().toString(Qt::ISODate);
+                QWidget *window = date->window();
+                switch (c.end) {
+                case Tab:
+                    key(Qt::Key_Tab);
+                    break;
+                case Enter:
+                    keyX(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                    break;
+                case Click:
+                    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+                    break;
+                case ClickThatTookTheFocus:
+                    // As a click on another box does on the desktop: the focus moves before the press.
+                    if (next)
+                        next->setFocus(Qt::MouseFocusReason);
+                    QTest::mouseClick(next ? next.data() : window, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+                    break;
+                }
+                auto *note = window->findChild<QLabel *>(QStringLiteral("kv_refusedDateNote"), Qt::FindDirectChildrenOnly);
+                const bool noted = note && note->isVisible();
+                if (c.wanted.isValid()) {
+                    if (date->date() != c.wanted)
+                        faults << at + QStringLiteral("the box took ") + date->date().toString(Qt::ISODate);
+                    if (date->text() != c.wanted.toString(date->displayFormat()))
+                        faults << at + QStringLiteral("the box shows ") + date->text();
+                    if (noted)
+                        faults << at + QStringLiteral("refused: ") + note->text();
+                    if ((c.end == Tab || c.end == ClickThatTookTheFocus) && (QApplication::focusWidget() != next.data() || !next))
+                        faults << at + QStringLiteral("the focus is on ") + name(QApplication::focusWidget());
+                    if (c.end == Click && QApplication::focusWidget() != date)
+                        faults << at + QStringLiteral("the click took the focus to ") + name(QApplication::focusWidget());
+                    continue;
+                }
+                if (date->date() != c.shown || date->text() != c.shown.toString(date->displayFormat()))
+                    faults << at + QStringLiteral("the refused typing made the box ") + date->date().toString(Qt::ISODate) + QStringLiteral(" shown ") + date->text();
+                if (!noted || note->text() != typedText + QStringLiteral("  不是有效的日期"))
+                    faults << at + QStringLiteral("no refusal shown: ") + (note ? note->text() : QStringLiteral("no note"));
+                if (QApplication::focusWidget() != date)
+                    faults << at + QStringLiteral("the refusal let the focus go to ") + name(QApplication::focusWidget());
+                if (!shot) {
+                    shot = true;
+                    window->grab().save(QStringLiteral("date_keys_box_refused_%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+                }
+                if (!window->isVisible())
+                    faults << at + QStringLiteral("the refused typing closed the window");
+                // The next key there puts the note away; the box is as it was.
+                key(Qt::Key_Tab);
+                if (note && note->isVisible())
+                    faults << at + QStringLiteral("the note stayed after the next key");
+                if (date->date() != c.shown)
+                    faults << at + QStringLiteral("Tab after the refusal made the box ") + date->date().toString(Qt::ISODate);
+            }
+            // Esc drops the typing and nothing else: the window stays, the box as it was.
+            date->setDate(from);
+            date->setFocus(Qt::TabFocusReason);
+            for (const QString &s : {QStringLiteral("2025-1-1"), QStringLiteral("<Esc>")})
+                step(s, 0);
+            if (!date->window()->isVisible() || QApplication::focusWidget() != date || date->text() != from.toString(date->displayFormat()))
+                faults << name(date) + QStringLiteral(" 2025-1-1 and Esc: the box shows ") + date->text() + QStringLiteral(", the focus on ") + name(QApplication::focusWidget());
+            key(Qt::Key_Tab);
+            if (date->date() != from)
+                faults << name(date) + QStringLiteral(" 2025-1-1, Esc and Tab: the box took ") + date->date().toString(Qt::ISODate);
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.texts(), QStringList());
     }

@@ -1,6 +1,7 @@
 #include "stock/adjust/stocktake/stocktakeentry.h"
 
 #include "platform/dbfailure.h"
+#include "platform/datetyping.h"
 #include "platform/dialogs.h"
 #include "platform/focus.h"
 #include "platform/grid/footerstrip.h"
@@ -323,7 +324,8 @@ bool StockTakeEntryForm::save()
         return false;
     }
     static_cast<QLineEdit *>(control(QStringLiteral("Edit2")))->setText(checked.handlerName);
-    static_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))->interpretText();
+    if (!takeTypedDate(static_cast<QDateEdit *>(control(QStringLiteral("DateTimePicker1")))))
+        return false;
     in = headerInput();
     const bool isNew = m_mode == Mode::Add;
     const StockTakeService::Result r = isNew ? m_service.saveNew(in, checked, m_lines)

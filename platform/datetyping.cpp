@@ -1,0 +1,380 @@
+#include "platform/datetyping.h"
+
+#include "platform/typeddate.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+constexpr const char *kRefusedNote = "kv_refusedDateNote";
+constexpr const char *kTypedNow = "kv_dateTypedNow";
+
+QLineEdit *editOf(const QDateTimeEdit *box)
+{
+    return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A box whose typing the program reads: years, months and days, nothing else.
+QDateTimeEdit *dateBox(QObject *o)
+{
+    auto *box = qobject_cast<QDateTimeEdit *>(o);
+    if (!box || box->isReadOnly() || !editOf(box))
+        return nullptr;
+    const QDateTimeEdit::Sections parts = box->displayedSections();
+    const QDateTimeEdit::Sections dates = QDateTimeEdit::YearSection | QDateTimeEdit::MonthSection | QDateTimeEdit::DaySection;
+    return (parts & QDateTimeEdit::YearSection) && !(parts & ~dates) ? box : nullptr;
+}
+
+DatePart partOf(QDateTimeEdit::Section s)
+{
+    switch (s) {
+    case QDateTimeEdit::MonthSection:
+        return DatePart::Month;
+    case QDateTimeEdit::DaySection:
+        return DatePart::Day;
+    default:
+        return DatePart::Year;
+    }
+}
+
+DatePart lastPart(const QDateTimeEdit *box)
+{
+    const QDateTimeEdit::Sections parts = box->displayedSections();
+    return parts & QDateTimeEdit::DaySection ? DatePart::Day : parts & QDateTimeEdit::MonthSection ? DatePart::Month : DatePart::Year;
+}
+
+// The box's text before `part`, as it shows it ("2026年" before the month).
+QString textBefore(const QDateTimeEdit *box, DatePart part)
+{
+    if (part == DatePart::Year)
+        return QString();
+    const QChar token = part == DatePart::Month ? QLatin1Char('M') : QLatin1Char('d');
+    const QString format = box->displayFormat();
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && format.at(i) == token)
+            return box->date().toString(format.left(i));
+    }
+    return QString();
+}
+
+enum class KeyKind { Typing, Backspace, Delete, Enter, Escape, Modifier, Other };
+
+KeyKind kindOf(const QKeyEvent *k)
+{
+    switch (k->key()) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_AltGr:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock: case Qt::Key_Super_L: case Qt::Key_Super_R:
+        return KeyKind::Modifier;
+    default:
+        break;
+    }
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return KeyKind::Other;
+    switch (k->key()) {
+    case Qt::Key_Return: case Qt::Key_Enter:
+        return KeyKind::Enter;
+    case Qt::Key_Escape:
+        return KeyKind::Escape;
+    case Qt::Key_Backspace:
+        return KeyKind::Backspace;
+    case Qt::Key_Delete:
+        return KeyKind::Delete;
+    default:
+        break;
+    }
+    const QString text = k->text();
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+        return KeyKind::Typing;
+    return KeyKind::Other;
+}
+
+bool startsDate(QChar c)
+{
+    return c.isDigit();
+}
+
+// Said under the box, in its window, until the next key or click there.
+void showRefusal(QDateTimeEdit *box, const QString &typed)
+{
+    QWidget *window = box->window();
+    auto *note = window->findChild<QLabel *>(QLatin1String(kRefusedNote), Qt::FindDirectChildrenOnly);
+    if (!note) {
+        note = new QLabel(window);
+        note->setObjectName(QLatin1String(kRefusedNote));
+        note->setFrameShape(QFrame::Box);
+        note->setAutoFillBackground(true);
+        note->setMargin(2);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    palette.setColor(QPalette::WindowText, Qt::red);
+    note->setPalette(palette);
+    note->setText(typed + QStringLiteral("  不是有效的日期"));
+    note->adjustSize();
+    QPoint at = box->mapTo(window, QPoint(0, box->height()));
+    if (at.y() + note->height() > window->height())
+        at.setY(box->mapTo(window, QPoint(0, 0)).y() - note->height());
+    at.setX(qBound(0, at.x(), qMax(0, window->width() - note->width())));
+    note->move(at);
+    note->show();
+    note->raise();
+}
+
+void hideRefusal(QWidget *window)
+{
+    if (auto *note = window ? window->findChild<QLabel *>(QLatin1String(kRefusedNote), Qt::FindDirectChildrenOnly) : nullptr)
+        note->hide();
+}
+
+class DateTyping : public QObject {
+public:
+    explicit DateTyping(QObject *parent) : QObject(parent) { s_self = this; }
+    ~DateTyping() override { s_self = nullptr; }
+    static DateTyping *self() { return s_self; }
+
+    bool typingIn(const QDateTimeEdit *box) const
+    {
+        // A date the form set meanwhile has replaced the typing.
+        return m_box && m_box == box && editOf(m_box)->text() == m_prefix + m_typed;
+    }
+
+    // Ends the typing in the box: true when it was nothing or a date the box took.
+    bool take()
+    {
+        QPointer<QDateTimeEdit> box = m_box;
+        const QString typed = m_typed;
+        const DatePart first = m_first;
+        const bool was = typingIn(box);
+        m_box = nullptr;
+        if (!box || !was)
+            return true;
+        if (typed.isEmpty()) {
+            show(box, first);
+            return true;
+        }
+        const QDate wanted = typedDate(typed, box->date(), first, lastPart(box));
+        if (!wanted.isValid() || wanted < box->minimumDate() || wanted > box->maximumDate()) {
+            show(box, first);
+            showRefusal(box, typed);
+            return false;
+        }
+        box->setProperty(kTypedNow, true);
+        box->setDate(wanted);
+        box->setProperty(kTypedNow, false);
+        show(box, first);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            return shortcutOverride(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::KeyPress:
+            return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::InputMethod:
+            return inputMethod(watched, static_cast<QInputMethodEvent *>(event));
+        case QEvent::FocusOut:
+            if (watched == m_box && typingIn(m_box) && !take() && static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason) {
+                // The click that took the focus away does nothing: the keys go back to the box.
+                m_refusedClick = qobject_cast<QDateTimeEdit *>(watched);
+                QTimer::singleShot(0, this, [this] { m_refusedClick = nullptr; });
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return pressed(watched, event);
+        case QEvent::MouseButtonRelease:
+            if (m_swallowRelease && watched->isWidgetType()) {
+                m_swallowRelease = false;
+                return true;
+            }
+            return false;
+        case QEvent::Hide:
+            if (watched == m_box) {
+                m_box = nullptr;
+                hideRefusal(static_cast<QWidget *>(watched)->window());
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A key that may be a shortcut of the form (Alt+S, F4, Tab): the typing is taken first; when it
+    // is refused the key comes to the box as a key press, which does nothing.
+    bool shortcutOverride(QObject *watched, QKeyEvent *k)
+    {
+        auto *box = qobject_cast<QDateTimeEdit *>(watched);
+        if (!box || !typingIn(box))
+            return false;
+        const KeyKind kind = kindOf(k);
+        if (kind == KeyKind::Typing || kind == KeyKind::Backspace || kind == KeyKind::Delete || kind == KeyKind::Escape) {
+            k->accept();
+            return true;
+        }
+        if (kind == KeyKind::Modifier || take())
+            return false;
+        m_swallowKey = k->key();
+        k->accept();
+        return true;
+    }
+
+    bool keyPress(QObject *watched, QKeyEvent *k)
+    {
+        // The key whose shortcut the refusal stopped (its note stays).
+        if (m_swallowKey) {
+            const bool same = m_swallowKey == k->key();
+            m_swallowKey = 0;
+            if (same)
+                return true;
+        }
+        const KeyKind kind = kindOf(k);
+        if (kind != KeyKind::Modifier)
+            if (auto *w = qobject_cast<QWidget *>(watched))
+                hideRefusal(w->window());
+        QDateTimeEdit *box = dateBox(watched);
+        if (!box)
+            return false;
+        const bool typing = typingIn(box);
+        switch (kind) {
+        case KeyKind::Typing:
+            if (!typing && !startsDate(k->text().front()))
+                return true;  // a key that starts no date does nothing
+            type(box, k->text());
+            return true;
+        case KeyKind::Backspace:
+            type(box, QString(), typing ? 1 : 0);
+            return true;
+        case KeyKind::Delete:
+            type(box, QString());
+            return true;
+        case KeyKind::Escape:
+            if (!typing)
+                return false;
+            m_box = nullptr;
+            show(box, m_first);
+            return true;
+        case KeyKind::Modifier:
+            return false;
+        case KeyKind::Enter:
+        case KeyKind::Other:
+            return typing && !take();
+        }
+        return false;
+    }
+
+    // Digits from an input method (full-width ones, say) are typed as keys are.
+    bool inputMethod(QObject *watched, QInputMethodEvent *e)
+    {
+        QDateTimeEdit *box = dateBox(watched);
+        if (!box || e->commitString().isEmpty())
+            return false;
+        for (const QChar c : e->commitString()) {
+            if (!typingIn(box) && !startsDate(c))
+                continue;
+            type(box, QString(c));
+        }
+        return true;
+    }
+
+    // A click or the wheel anywhere while a date is being typed: the typing is taken first; when
+    // it is refused the click does nothing.
+    bool pressed(QObject *watched, QEvent *event)
+    {
+        if (!watched->isWidgetType())
+            return false;
+        if (m_refusedClick && event->type() != QEvent::Wheel) {
+            QPointer<QDateTimeEdit> box = m_refusedClick;
+            m_refusedClick = nullptr;
+            m_swallowRelease = true;
+            if (box)
+                box->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        hideRefusal(static_cast<QWidget *>(watched)->window());
+        if (!m_box || !typingIn(m_box) || take())
+            return false;
+        m_swallowRelease = event->type() != QEvent::Wheel;
+        return true;
+    }
+
+    // Adds `text` to the typing in `box` (after taking `back` characters back), starting one from
+    // the part it has selected.
+    void type(QDateTimeEdit *box, const QString &text, int back = 0)
+    {
+        if (!typingIn(box)) {
+            QDateTimeEdit::Section s = box->currentSection();
+            if (s == QDateTimeEdit::NoSection)
+                s = box->sectionAt(0);
+            m_box = box;
+            m_first = partOf(s);
+            m_prefix = textBefore(box, m_first);
+            m_typed.clear();
+            hideRefusal(box->window());
+        }
+        m_typed.chop(back);
+        m_typed += text;
+        QLineEdit *edit = editOf(box);
+        const QSignalBlocker quiet(edit);
+        edit->setText(m_prefix + m_typed);
+    }
+
+    // The box shows its date again, the part typed into selected, so the next typing replaces it.
+    static void show(QDateTimeEdit *box, DatePart first)
+    {
+        box->setDateTime(box->dateTime());
+        const QDateTimeEdit::Section s = first == DatePart::Year ? QDateTimeEdit::YearSection
+                                         : first == DatePart::Month ? QDateTimeEdit::MonthSection
+                                                                    : QDateTimeEdit::DaySection;
+        box->setSelectedSection(s);
+    }
+
+    static inline DateTyping *s_self = nullptr;
+    QPointer<QDateTimeEdit> m_box;
+    QString m_typed;
+    QString m_prefix;
+    DatePart m_first = DatePart::Year;
+    QPointer<QDateTimeEdit> m_refusedClick;
+    bool m_swallowRelease = false;
+    int m_swallowKey = 0;
+};
+
+} // namespace
+
+bool takeTypedDate(QDateTimeEdit *box)
+{
+    DateTyping *t = DateTyping::self();
+    return !t || !box || !t->typingIn(box) || t->take();
+}
+
+bool dateTypedNow(const QDateTimeEdit *box)
+{
+    return box->property(kTypedNow).toBool();
+}
+
+void installDateTyping(QObject *app)
+{
+    app->installEventFilter(new DateTyping(app));
+}
+
+} // namespace kv
