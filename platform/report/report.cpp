@@ -392,14 +392,15 @@ constexpr double kWordFloorPt = 6.0;
 constexpr double kCharFloorPt = 5.5;
 
 // How good a place is to end a line before a character, best first: where the text itself lets a
-// line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash or
-// a hyphen before a letter, before a number's sign), all of one rank; beside a symbol or between a
-// letter and a digit; inside a word; Kept: the line-breaking rules keep the two characters together
-// (closing punctuation or a joining hyphen after), broken only where the text would be cut or a
-// number parted otherwise; after a number's sign (the sign parted reads less wrong than its
-// digits); inside a number (read as another number); after an opening bracket, only where the text
-// would be cut otherwise. Never: inside a character or a run of blanks.
-enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, Opening, Never };
+// line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash
+// before a letter, after a joining hyphen, before a number's sign), all of one rank; beside a symbol
+// or between a letter and a digit; inside a word; Kept: the line-breaking rules keep the two
+// characters together (closing punctuation or a joining hyphen after), broken only where the text
+// would be cut or a number parted otherwise; after a number's sign (the sign parted reads less wrong
+// than its digits); inside a number (read as another number); before a number's point or comma, a
+// line starting with it, and after an opening bracket, only where the text would be cut otherwise.
+// Never: inside a character or a run of blanks.
+enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, PointFirst, Opening, Never };
 
 // Ideographs, kana and the full-width forms: the characters set in the square of Chinese text. The
 // rules of line ends read full-width letters and digits as ASCII first (halfWidthLetters).
@@ -411,12 +412,14 @@ bool isWide(QChar c)
            || (u >= 0xff00 && u <= 0xffef);
 }
 
-// Full-width Latin letters and digits, and the full-width hyphen-minus and plus, as their ASCII
-// forms: letters and digits, not ideographs. "冰箱ＢＣＤ-２１５" breaks where "冰箱BCD-215" does, its
-// hyphen joining ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", read as minus 215) and its
-// words whole, where the line-breaking rules would part them anywhere as ideographs. Full-width
-// punctuation keeps its own rules ("，" ends a line where "," between letters does not). Where
-// lines may end is read from this; widths from the text as drawn.
+// Full-width Latin letters and digits, the full-width hyphen-minus and plus, and a full-width point
+// between digits, as their ASCII forms: letters and numbers, not ideographs. "冰箱ＢＣＤ-２１５" breaks
+// where "冰箱BCD-215" does, its hyphen joining ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", read
+// as minus 215) and its words whole, where the line-breaking rules would part them anywhere as
+// ideographs; "１．５ｋｇ" is the number 1.5 with its unit, never "１．" over "５ｋｇ", read as 5 kg.
+// Other full-width punctuation keeps its own rules ("，" ends a line where "," between letters does
+// not; "．" after a word is a stop). Where lines may end is read from this; widths from the text as
+// drawn.
 QString halfWidthLetters(const QString &t)
 {
     QString out(t);  // shared until a character is read otherwise
@@ -425,6 +428,10 @@ QString halfWidthLetters(const QString &t)
         if ((u >= 0xff10 && u <= 0xff19) || (u >= 0xff21 && u <= 0xff3a) || (u >= 0xff41 && u <= 0xff5a) || u == 0xff0b || u == 0xff0d)
             out[i] = QChar(char16_t(u - 0xfee0));
     }
+    // The point once the digits on both sides are read.
+    for (qsizetype i = 1; i + 1 < t.size(); ++i)
+        if (t[i].unicode() == 0xff0e && out[i - 1].isDigit() && out[i + 1].isDigit())
+            out[i] = QLatin1Char('.');
     return out;
 }
 
@@ -706,9 +713,9 @@ public:
                 if (!endsLine(j, worst) || best[j].lines == unset.lines || best[j].lines >= best[i].lines) continue;
                 const bool inner = j < n;
                 const int r = inner ? m_rank[j] : int(Own);
-                const int parted = r == InsideNumber ? 2 : r == AfterSign ? 1 : 0;
+                const int parted = r == InsideNumber || r == PointFirst ? 2 : r == AfterSign ? 1 : 0;
                 const bool inside = inWord && inner && (r != Own || (*inWord)[j]);
-                const Cost step{1, r == Opening, parted, r == Kept, inside, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
+                const Cost step{1, r == Opening, parted, r == Kept || r == PointFirst, inside, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -760,7 +767,7 @@ private:
         int next = -1, best = std::numeric_limits<int>::max();
         for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
             // A cut text shows no whole layout: no line of it starts with what the rules keep.
-            const int rank = m_rank[k] == Kept || m_rank[k] == Opening ? int(Never) : m_rank[k];
+            const int rank = m_rank[k] == Kept || m_rank[k] == PointFirst || m_rank[k] == Opening ? int(Never) : m_rank[k];
             const int r = (rank * 2 + (inWord && (*inWord)[k] ? 1 : 0)) * 2 + (m_unit[k] ? 1 : 0);
             if (m_rank[k] < Never && r <= best) {
                 best = r;
@@ -860,9 +867,10 @@ private:
         int before = k - 1;
         while (before > 0 && m_read[before].isSpace()) --before;
         // Inside a number whatever the line-breaking rules say: they let a line end after a
-        // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better.
+        // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better,
+        // the next line starting with the point besides.
         if (partOfNumber(m_read, k - 1) && partOfNumber(m_read, k))
-            return isSign(a) ? AfterSign : InsideNumber;
+            return isSign(a) ? AfterSign : keptWithPrevious(b) ? PointFirst : InsideNumber;
         if (keptWithNext(m_read[before]))
             return Opening;
         // A number's sign starts the number ("公差：" over "-0.25mm", "退货" over "-12.50kg"); a hyphen
@@ -870,8 +878,11 @@ private:
         const bool sign = isSign(b) && partOfNumber(m_read, k);
         if (keptWithPrevious(b) || (isHyphen(b) && !a.isSpace() && !sign))
             return Kept;
+        // After a joining hyphen a line may end before a digit too ("M8×25-" over "8.8级"): the
+        // line-breaking rules keep a hyphen with the digits it would be the sign of, and this one is not.
+        const bool joined = isHyphen(a) && k >= 2 && !m_read[k - 2].isSpace();
         lines.setPosition(k);
-        if (a.isSpace() || sign || lines.isAtBoundary())
+        if (a.isSpace() || sign || joined || lines.isAtBoundary())
             return Own;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
             return BesideSymbol;
@@ -966,11 +977,15 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
     // the text's own places first ("S24" over "Ultra" at 5.63 pt, not "S2" over "4 Ultra" at 5.85);
     // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
-    // "-215TMPK/A", not cut), and a line ends with an opening bracket only where the text would be
-    // cut otherwise.
-    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber), int(Opening)})
+    // "-215TMPK/A", not cut). A line starts with a number's point, at the largest size it fits, and
+    // ends with an opening bracket only where the text would be cut otherwise.
+    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber)})
         if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
             return laid(s, worst);
+    if (const double s = m.adds(PointFirst) ? largest(charFloor, pt, PointFirst) : 0)
+        return laid(s, PointFirst);
+    if (const double s = m.adds(Opening) ? largest(charFloor, wordFloor, Opening) : 0)
+        return laid(s, Opening);
     const Measured::Size z = m.at(charFloor, width, height, slack);
     Layout cut = m.cut(z.limit, z.capacity);
     cut.pt = charFloor;

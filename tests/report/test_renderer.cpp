@@ -433,16 +433,18 @@ private slots:
     }
 
     // No line starts with what the line-breaking rules keep with the character before it (closing
-    // brackets and punctuation, the slash) nor ends with an opening bracket, however the text is
-    // fitted: on lines at its own size or smaller, broken between its characters at 6 pt or more or
-    // below, or cut at 5.5 pt. Only a text that would be cut otherwise breaks there, never one that
-    // a text layout at 5.5 pt (breaking where the rules let it) shows whole in the box; nor is such
-    // a text cut. Each text in columns of every width from 8 to 40 mm, one and two lines high.
+    // brackets and punctuation, the slash, a number's point where the number must be parted) nor ends
+    // with an opening bracket, however the text is fitted: on lines at its own size or smaller,
+    // broken between its characters at 6 pt or more or below, or cut at 5.5 pt. Only a text that
+    // would be cut otherwise breaks there, never one that a text layout at 5.5 pt (breaking where the
+    // rules let it) shows whole in the box; nor is such a text cut. Each text in columns of every
+    // width from 8 to 40 mm, one and two lines high.
     void punctuationStaysWithItsText()
     {
         const QStringList texts = {QStringLiteral("可口可乐（Coca-Cola）汽水330ml×24罐/箱（整箱）"), QStringLiteral("27英寸，IPS;3840×2160"),
                                    QStringLiteral("三星（Samsung）27英寸，IPS;3840×2160显示器"), QStringLiteral("抽纸3层/120抽×6包；整提、包邮。"),
-                                   QStringLiteral("GB/T3091（焊管）、Q235B，热镀锌；壁厚2.5mm"), QStringLiteral("「特价」商品：(限量)/每人[2]件!")};
+                                   QStringLiteral("GB/T3091（焊管）、Q235B，热镀锌；壁厚2.5mm"), QStringLiteral("「特价」商品：(限量)/每人[2]件!"),
+                                   QStringLiteral("余额－１２．５０元"), QStringLiteral("退货－１２．５０ｋｇ，单价３．５元")};
         const QString closing = QStringLiteral("）)]}」』】〕〉》”’，。、；：！？．,.;:!?/%");
         const QString opening = QStringLiteral("（([{「『【〔〈《“‘");
         auto bare = [](QString s) { return s.remove(QLatin1Char(' ')); };
@@ -485,14 +487,19 @@ private slots:
     // A hyphen between Latin letters or digits, half-width or full-width ("BCD-215", "ＢＣＤ-２１５",
     // "３０４－２Ｂ"), joins them: it starts no line, where it would read as a minus. A minus after an
     // ideograph is its number's sign ("速冻水饺－１８℃保存"): it ends no line apart from its digits,
-    // where it would read as a joining hyphen and 18 above zero. Either holds wherever a layout at
-    // 5.5 pt shows the text whole with its hyphens joined, its numbers whole and "℃" after its
-    // number. Each text in columns of every width from 8 to 52 mm, one and two lines high.
+    // where it would read as a joining hyphen and 18 above zero. A number in full-width digits is a
+    // number as its half-width form is, its point "．" too: no line ends inside it ("１．" over
+    // "５ｋｇ" reads as 5 kg, "余额－１２．" over "５０元" as two amounts) nor starts with its point.
+    // Each holds wherever a layout at 5.5 pt shows the text whole with its hyphens joined, its numbers
+    // whole and "℃" after its number. Each text in columns of every width from 8 to 52 mm, one and
+    // two lines high.
     void hyphensAndSignsReadAsWritten_data()
     {
         QTest::addColumn<QString>("text");
         for (const char *text : {"冰箱BCD-215TMPK", "冰箱ＢＣＤ-２１５ＴＭＰＫ", "冰箱ＢＣＤ－２１５ＴＭＰＫ", "SUS304-2B", "ＳＵＳ３０４-２Ｂ",
-                                 "不锈钢板３０４－２Ｂ", "速冻水饺-18℃保存", "速冻水饺-１８℃保存", "速冻水饺－１８℃保存", "退货＋１２.５kg"})
+                                 "不锈钢板３０４－２Ｂ", "速冻水饺-18℃保存", "速冻水饺-１８℃保存", "速冻水饺－１８℃保存", "退货＋１２.５kg",
+                                 "１．５ｋｇ", "备注：１．５ｋｇ", "余额－１２．５０元", "余额-12.50元", "退货－１２．５０ｋｇ", "速冻水饺－１８．５℃保存",
+                                 "净含量１．５Ｌ×６瓶/箱"})
             QTest::newRow(text) << QString::fromUtf8(text);
     }
     void hyphensAndSignsReadAsWritten()
@@ -503,11 +510,13 @@ private slots:
         // A hyphen joining what stands before it, and a sign after an ideograph.
         auto joining = [&](int k) { return k > 0 && dashes.contains(text[k]) && latinOrDigit(text[k - 1]); };
         auto sign = [&](int k) { return k > 0 && dashes.contains(text[k]) && text[k - 1].script() == QChar::Script_Han; };
-        auto wholeAt = [&](int k) {
-            return !joining(k) && text[k] != QChar(u'℃')
-                   && !(text[k].isDigit() && (text[k - 1].isDigit() || text[k - 1] == QLatin1Char('.') || sign(k - 1)))
-                   && !(text[k] == QLatin1Char('.') && text[k - 1].isDigit());
+        // A decimal point, half-width or full-width, between digits; a line starting at `k` that
+        // parts a number's digits and point.
+        auto point = [&](int k) {
+            return (text[k] == QLatin1Char('.') || text[k] == QChar(u'．')) && k > 0 && k + 1 < text.size() && text[k - 1].isDigit() && text[k + 1].isDigit();
         };
+        auto partsNumber = [&](int k) { return point(k) || (text[k].isDigit() && (text[k - 1].isDigit() || point(k - 1))); };
+        auto wholeAt = [&](int k) { return !joining(k) && text[k] != QChar(u'℃') && !partsNumber(k) && !(text[k].isDigit() && sign(k - 1)); };
         QStringList failures;
         int checked = 0;  // boxes where such a layout takes more than one line
         for (const double height : {7.0, 12.0}) {
@@ -532,6 +541,8 @@ private slots:
                     const QString &line = cell.lines[i];
                     if (at > 0 && joining(at))
                         failures << seen + QStringLiteral(": a line starts with a joining hyphen");
+                    if (at > 0 && partsNumber(at))
+                        failures << seen + QStringLiteral(": a number parted");
                     if (at + line.size() < text.size() && sign(at + int(line.size()) - 1))
                         failures << seen + QStringLiteral(": a line ends with a number's sign");
                 }

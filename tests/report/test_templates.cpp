@@ -676,19 +676,20 @@ void TestTemplates::typedCodesAndSpecsAreWhole()
 }
 
 // What goods look like as users type them, in the columns of the templates where they were seen
-// misprinted (商品盘点单 sppdgl, 商品入库单 sprkgl, their detail and summary reports): each text
-// prints as it would be written by hand in its box, on the lines given, at the size given or larger
-// and never above the template's. Codes of digits alone are text, not figures: they keep 6 pt and
-// more, broken where they must be. A code after Chinese starts its own line; a number is never
-// parted while a layout keeping it whole fits down to 5.5 pt, whatever its breaks. The text's own
-// places are all of one rank and the lines as few as filling them gives; lines are measured as
-// drawn, kerning included. Below 6 pt the better places still come first; no line starts with
-// closing punctuation or a hyphen unless the text would be cut otherwise, a minus before a digit
-// being the number's sign; a text of three lines or fewer ends them between words where a layout of
-// as many lines does; each line is as full as it can be, giving room up only to keep a number with
-// its unit or a unit or ideograph (with its punctuation) off a line of its own; a text too long even
-// at 5.5 pt is cut there, each line at the farthest of its best places. The same digits in a number
-// column are a figure: one line, smaller.
+// misprinted (商品盘点单 sppdgl, 商品入库单 sprkgl, their detail and summary reports): each text prints as it
+// would be written by hand in its box, on the lines given, at the size given or larger and never
+// above the template's, a text shown whole as large as those lines fit. Codes of digits alone are
+// text, not figures: they keep 6 pt and more, broken where they must be. A code after Chinese
+// starts its own line; a number is never parted while a layout keeping it whole fits down to 5.5
+// pt, whatever its breaks. The text's own places (after a joining hyphen too) are all of one rank
+// and the lines as few as filling them gives; lines are measured as drawn, kerning included. Below
+// 6 pt the better places still come first; no line starts with closing punctuation or a hyphen
+// unless the text would be cut otherwise, a minus before a digit being the number's sign; a text of
+// three lines or fewer ends them between words where a layout of as many lines does; each line is
+// as full as it can be, giving room up only to keep a number with its unit or a unit or ideograph
+// (with its punctuation) off a line of its own; a text too long even at 5.5 pt is cut there, each
+// line at the farthest of its best places. The same digits in a number column are a figure: one
+// line, smaller.
 void TestTemplates::textsAsTyped_data()
 {
     QTest::addColumn<QString>("tmpl");
@@ -725,8 +726,9 @@ void TestTemplates::textsAsTyped_data()
         {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
         {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
         {"flange led by a code", "sprkgl", "spgg", "DN100PN16法兰", {s("DN100PN16"), s("法兰")}, 6.5},
-        // Lines measured as drawn, kerning included: no smaller than they fit.
-        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6.55},
+        // Lines measured as drawn, kerning included: no smaller than they fit. A line may end after
+        // the hyphen, before digits too: the type over its cores and size.
+        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-"), s("3×185电缆")}, 6.55},
         {"kerned Latin name, monthly stock-out", "spckybb", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone15ProMax256GB")}, 8.65},
         {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
         {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
@@ -767,7 +769,7 @@ void TestTemplates::textsAsTyped_data()
         // Where the text would be cut otherwise, a line starts with the slash.
         {"can pack, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24罐"), s("/箱（整箱）")}, 5.5, 6},
         {"air conditioner cut, count summary", "sppdhz", "spmc", "美的（Midea）1.5匹变频空调挂机KFR-35GW",
-         {s("美的（Midea）1.5匹"), s("变频空调挂机…")}, 5.5, 5.5},
+         {s("美的（Midea）1.5匹"), s("变频空调挂机KFR-…")}, 5.5, 5.5},
         // Nor inside the unit: "27英" over "寸…".
         {"monitor cut, stock price list", "stock/views/report/sp_kcbj1", "spgg", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏",
          {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
@@ -826,22 +828,49 @@ void TestTemplates::textsAsTyped_data()
         {"steel grade, loss remark", "spbsgl", "bz", "SUS304-2B", {s("SUS304-"), s("2B")}, 6.75},
         {"steel sheet, stock-out spec", "spckgl", "spgg", "不锈钢板304-2B 1.5mm", {s("不锈钢板304-"), s("2B 1.5mm")}, 6.25},
         // Full-width letters and digits are letters and digits: a hyphen between them joins as
-        // between half-width ones ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", minus 215;
-        // "３０４-" over "２Ｂ", not "３０４-２" over a lone "Ｂ"), and a code is parted where its
-        // half-width one is ("冰箱" over the model whole, not "…２１５Ｔ" over "ＭＰＫ"). The full-width
-        // hyphen-minus too; after an ideograph it is the number's sign as "-" is.
-        {"full-width model, loss spec", "spbsgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 6.5},
-        {"full-width model, count sheet spec", "sppdgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.75},
-        {"full-width model, count summary name", "sppdhz", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 6.75},
-        {"full-width model, stock-out name", "spckgl", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ-２１５ＴＭＰＫ")}, 6},
-        {"full-width steel grade, loss remark", "spbsgl", "bz", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 6.75},
-        {"full-width steel grade, count summary", "sppdhz", "spgg", "３０４-２Ｂ", {s("３０４-２Ｂ")}, 6.5},
-        {"full-width hyphen, loss name", "spbsgl", "spmc", "冰箱ＢＣＤ－２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ－２１５ＴＭＰＫ")}, 6.75},
-        {"full-width hyphen, purchase order spec", "cgddgl", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 6.75},
-        {"full-width hyphen, purchase summary spec", "cgddhz", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 6.75},
-        {"full-width hyphen, purchase detail unit", "cgddmx", "spdwmc", "３０４－２Ｂ", {s("３０４－"), s("２Ｂ")}, 5.75},
-        {"full-width sign, stock-out spec", "spckgl", "spgg", "速冻水饺－１８℃保存", {s("速冻水饺"), s("－１８℃保存")}, 6.25},
-        {"full-width digits, stock-out spec", "spckgl", "spgg", "速冻水饺-１８℃保存", {s("速冻水饺"), s("-１８℃保存")}, 6.25},
+        // between half-width ones, a line ending after it and none starting with it ("ＢＣＤ-" over
+        // "２１５", not "ＢＣＤ" over "-２１５", minus 215; "３０４-" over "２Ｂ", not "３０４-２" over a
+        // lone "Ｂ"). The full-width hyphen-minus too; after an ideograph it is the number's sign as
+        // "-" is, and the signed number stands whole on a line of its own. Each as large as its lines
+        // fit (checked below for every whole text), so no size is written here but the smallest.
+        {"full-width model, loss spec", "spbsgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
+        {"full-width model, count sheet spec", "sppdgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
+        {"full-width model, count summary name", "sppdhz", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
+        {"full-width model, stock-out name", "spckgl", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
+        {"full-width steel grade, loss remark", "spbsgl", "bz", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 5.5},
+        // Two lines at a larger size before one smaller line.
+        {"full-width steel grade, count summary", "sppdhz", "spgg", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 5.5},
+        {"full-width hyphen, loss name", "spbsgl", "spmc", "冰箱ＢＣＤ－２１５ＴＭＰＫ", {s("冰箱ＢＣＤ－"), s("２１５ＴＭＰＫ")}, 5.5},
+        // The grade whole where the first line cannot take it with its hyphen; where it can, the first
+        // line fills.
+        {"full-width hyphen, purchase order spec", "cgddgl", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 5.5},
+        {"full-width hyphen, purchase summary spec", "cgddhz", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板３０４－"), s("２Ｂ")}, 5.5},
+        {"full-width hyphen, purchase detail unit", "cgddmx", "spdwmc", "３０４－２Ｂ", {s("３０４－"), s("２Ｂ")}, 5.5},
+        {"full-width sign, stock-out spec", "spckgl", "spgg", "速冻水饺－１８℃保存", {s("速冻水饺"), s("－１８℃保存")}, 5.5},
+        {"full-width digits, stock-out spec", "spckgl", "spgg", "速冻水饺-１８℃保存", {s("速冻水饺"), s("-１８℃保存")}, 5.5},
+        // A number in full-width digits is a number, its point "．" and its sign too, laid out as its
+        // half-width form is: never "１．" over "５ｋｇ" (5 kg), "余额－１２．" over "５０元", nor a line
+        // starting with the point. Where the number fits only apart from its unit it stands whole
+        // before it; where no line holds the signed number, its sign goes before its digits do.
+        {"full-width decimal, loss remark", "spbsgl", "bz", "１．５ｋｇ", {s("１．５"), s("ｋｇ")}, 5.5},
+        {"full-width decimal after its label, loss remark", "spbsgl", "bz", "备注：１．５ｋｇ", {s("备注："), s("１．５ｋｇ")}, 5.5},
+        {"full-width amount, loss spec", "spbsgl", "spgg", "余额－１２．５０元", {s("余额"), s("－１２．５０元")}, 5.5},
+        {"full-width amount, sales summary spec", "analysis/report/sp_spxshz", "spgg", "余额－１２．５０元", {s("余额"), s("－１２．５０元")}, 5.5},
+        {"full-width signed decimal, purchase order remark", "cgddgl", "bz", "速冻水饺－１８．５℃保存", {s("速冻水饺－"), s("１８．５℃保存")}, 5.5},
+        // Where no layout keeps it whole and its sign alone does not help, its digits part; still no
+        // line starts with its point.
+        {"full-width amount parted, loss remark", "spbsgl", "bz", "余额－１２．５０元", {s("余额－１"), s("２．５０元")}, 5.5},
+        // A number keeps its measure word where a line can end after the hyphen before it: the bolt's
+        // grade "８.８级" whole, not "…８.８" over a lone "级". The half-width form, narrower, stands on
+        // one line where the full-width one takes two, and breaks as it does where it takes two.
+        {"full-width bolt, loss spec", "spbsgl", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
+        {"full-width bolt, sales summary spec", "analysis/report/sp_spxshz", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
+        {"full-width bolt, purchase order spec", "cgddgl", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
+        {"full-width bolt, count summary name", "sppdhz", "spmc", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
+        {"full-width bolt with its point, purchase price spec", "analysis/report/sp_cgjgfxb", "spgg", "Ｍ８×２５－８．８级", {s("Ｍ８×２５－"), s("８．８级")}, 5.5},
+        {"bolt, loss spec", "spbsgl", "spgg", "M8×25-8.8级", {s("M8×25-8.8级")}, 5.5},
+        {"bolt, count summary spec", "sppdhz", "spgg", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
+        {"bolt, loss remark", "spbsgl", "bz", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
@@ -897,6 +926,8 @@ void TestTemplates::textsAsTyped()
     if (minPt == 0)  // a figure: as large as its room allows
         QVERIFY2(std::abs(cell.pointSize - cell.neededPointSize(box, t.fontSize)) <= 1.5 * cell.step,
                  qPrintable(seen));
+    else if (!lines.last().endsWith(QChar(0x2026)))  // a text whole: as large as its lines fit
+        QVERIFY2(cell.shrunkNoFurtherThanNeeded(box, t.fontSize), qPrintable(seen));
 }
 
 void TestTemplates::everyFieldIsFilled()
