@@ -97,10 +97,10 @@ class TestAcctmgrServer : public QObject {
         return master;
     }
 
-    std::unique_ptr<Tsp_servermain_frm> mainWindow(const QString &role = QStringLiteral("sa"), const QString &password = kSaPassword)
+    std::unique_ptr<Tsp_servermain_frm> mainWindow()
     {
         QStringList messages;
-        auto master = login(role, password, &messages);
+        auto master = login(QStringLiteral("sa"), kSaPassword, &messages);
         if (!master || !messages.isEmpty())
             return nullptr;
         auto w = std::make_unique<Tsp_servermain_frm>();
@@ -121,6 +121,23 @@ class TestAcctmgrServer : public QObject {
     {
         return sql(QStringLiteral("select count(*) from pg_shdepend d join pg_database b on b.oid = d.dbid "
                                   "where b.datname = 'postgres' and d.deptype = 'o' and d.refobjid = '%1'::regrole").arg(role));
+    }
+
+    // mendrel's window as the role, null when the login or the window's opening showed anything.
+    std::unique_ptr<Tsp_servermain_frm> windowAs(const QString &role, const QString &password)
+    {
+        QStringList messages;
+        auto master = login(role, password, &messages);
+        if (!master || !messages.isEmpty())
+            return nullptr;
+        auto w = std::make_unique<Tsp_servermain_frm>();
+        w->setTemplatePath(kvtest::TestServer::templateFile());
+        ScriptedDialogs opening;
+        w->setConnection(std::move(master));
+        w->show();
+        if (!opening.texts().isEmpty())
+            return nullptr;
+        return w;
     }
 
     // One of mendrel's jobs on the set sjkmc, run from the window as the user runs it: the texts it
@@ -827,8 +844,8 @@ private slots:
                 auto master = this->login(login, password, &texts);
                 QCOMPARE(bool(master), ok);
             } else {
-                auto w = mainWindow(login, password);
-                QVERIFY2(w, "the login cannot log in");
+                auto w = windowAs(login, password);
+                QVERIFY2(w, "the login cannot open the window");
                 texts = job(*w, action, base, action == QLatin1String("modify") ? renamed : file);
             }
             QCOMPARE(texts, expected);
@@ -894,17 +911,12 @@ private slots:
         QVERIFY(!sql(QStringLiteral("ALTER ROLE %1 SET role = 'staff'").arg(login)).isNull());
         QCOMPARE(sessionOf(login, password), login + QStringLiteral("/staff"));
 
-        QStringList messages;
-        auto master = this->login(login, password, &messages);
-        QCOMPARE(messages, QStringList());
-        QVERIFY(master);
+        const auto window = windowAs(login, password);
+        QVERIFY2(window, "the login cannot open the window");
+        Tsp_servermain_frm &w = *window;
         QCOMPARE(sql(QStringLiteral("select pg_get_userbyid(relowner) from pg_class where relname = 'sp_qrn_ztxxb'")), owner);
         QCOMPARE(masterCollationOwner(), owner);
         QCOMPARE(ownedBy(QStringLiteral("staff")), QStringLiteral("0"));
-        Tsp_servermain_frm w;
-        w.setTemplatePath(kvtest::TestServer::templateFile());
-        w.setConnection(std::move(master));
-        w.show();
 
         const QString name = QStringLiteral("成员") + base;
         QCOMPARE(job(w, QStringLiteral("create"), base, name), QStringList{QStringLiteral("还要添加数据吗?")});
@@ -927,14 +939,21 @@ private slots:
                                     "where collname = 'kv_name' and collnamespace = 'public'::regnamespace"), base),
                  owner);
         QVERIFY(!sql(QStringLiteral("insert into sp_dwb (dwmc) values ('箱')"), base).isNull());
+        // The login works on the set at another computer meanwhile: the restore and the delete end
+        // that session as the owner, whose right that is.
+        Database other;
+        QVERIFY(other.open(cluster().address(login, password), base));
         QCOMPARE(job(w, QStringLiteral("restore"), base, bak),
                  (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
                               QStringLiteral("恢复账套成功!")}));
+        QVERIFY2(!other.ping(), "the restore left the login's other session on the set");
         QCOMPARE(sql(QStringLiteral("select count(*) from sp_dwb"), base), QStringLiteral("0"));
         QCOMPARE(ownedByOthers(base, owner), QString());
 
+        QVERIFY(other.open(cluster().address(login, password), base));
         QCOMPARE(job(w, QStringLiteral("delete"), base, QString()),
                  QStringList{QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?")});
+        QVERIFY2(!other.ping(), "the delete left the login's other session on the set");
         QVERIFY(!databaseThere(base));
         QCOMPARE(listed(base), QString());
         QCOMPARE(rowOf(w.grid(), base), -1);
