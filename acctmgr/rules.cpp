@@ -1,4 +1,5 @@
 #include "rules.h"
+#include "platform/actingas.h"
 #include "platform/dbfailure.h"
 #include "schema/schema.h"
 
@@ -8,18 +9,21 @@ namespace kv::acctmgr {
 
 using accountsets::AccountSet;
 
-QString text::noRightsOnMasterTable(const QString &login)
+QString text::noRightsOnMasterTable(const QString &role)
 {
-    return noTableRightText(login, QStringLiteral("sp_qrn_ztxxb"));
+    return noTableRightText(role, QStringLiteral("sp_qrn_ztxxb"));
 }
 
-bool masterTableReadable(Database &master)
+QString masterTableRefusal(Database &master)
 {
+    QString role;  // the role the read runs as
     try {
+        ActingAs acting(master, accountListRole(master));
+        role = statementRole(master.handle().driver());
         master.scalar(QStringLiteral("select count(*) from sp_qrn_ztxxb where 1 = 0"));
-        return true;
+        return {};
     } catch (const DbError &) {
-        return false;
+        return text::noRightsOnMasterTable(role.isEmpty() ? statementRole(master.handle().driver()) : role);
     }
 }
 

@@ -41,12 +41,14 @@ inline const QString kBackupFilter = QStringLiteral("*.BAK|*.BAK|所有文件|*.
 inline const QString kConnectionLost = QStringLiteral("数据库连接已经中断,重新连接失败,请确认服务器已经启动!");
 inline const QString kListFailed = QStringLiteral("加载账套信息时出现错误!");
 inline const QString kLookupFailed = QStringLiteral("查询账套信息时出现错误!");
-// The login may not read the account-set list (another role owns it and granted nothing).
-QString noRightsOnMasterTable(const QString &login);
+// The role the session reads as (the login, or the role the server's setting has it act as) may not
+// read the account-set list: another role owns it and granted nothing.
+QString noRightsOnMasterTable(const QString &role);
 } // namespace text
 
-// True when the login may read the account-set list of the master database.
-bool masterTableReadable(Database &master);
+// Empty when the login may read the account-set list of the master database, else what it is told:
+// the list is read as its owner where the login belongs to that role, else as the session's own role.
+QString masterTableRefusal(Database &master);
 // Before an action: when the server has dropped the connection (a restart, a network break),
 // opens it again with the same server and login. False when the server does not answer.
 bool reconnectIfLost(Database &master);

@@ -159,8 +159,8 @@ void Tsp_server01_frm::login()
         return;
     }
     // The table exists but this login may not read it: creating it again could not help.
-    if (!masterTableReadable(*master)) {
-        showInfo(text::noRightsOnMasterTable(master->server().login), this);
+    if (const QString refused = masterTableRefusal(*master); !refused.isEmpty()) {
+        showInfo(refused, this);
         return;
     }
     // The manager remembers the server for its own next login only; korvane's server is set in

@@ -2,6 +2,7 @@
 #include "helplink.h"
 #include "progress_frm.h"
 #include "servermainedit_frm.h"
+#include "platform/actingas.h"
 #include "platform/dbfailure.h"
 #include "platform/grid/listgrid.h"
 #include "platform/sqlitelog.h"
@@ -131,6 +132,8 @@ void Tsp_servermain_frm::reload()
     if (!connected())
         return;
     try {
+        // Read as the list's owner where the login belongs to it, as every job on the list runs.
+        ActingAs acting(*m_master, accountListRole(*m_master));
         m_grid->load(*m_master, QStringLiteral("select * from sp_qrn_ztxxb where yycx = ? and bbh = ? order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                      {schema::kApplicationId, schema::kApplicationVersion});
     } catch (const DbError &e) {

@@ -5,10 +5,11 @@
 
 namespace kv {
 
-// Runs what follows on the connection as another role (SET ROLE), which the login is a member of, so
-// that what it makes belongs to that role; when the object goes, the connection runs as the session's
-// own role again (RESET ROLE: the login, or the role the server's setting has its sessions act as).
-// Nothing on the embedded engine, for an empty role or for the login itself.
+// Runs what follows on the connection as another role (SET ROLE), which the login is a member of, or
+// as the login itself, so that what it makes belongs to that role and what it may do is that role's;
+// when the object goes, the connection runs as the role it ran as before (another ActingAs's, else
+// the session's own: the login, or the role the server's setting has its sessions act as). Nothing
+// on the embedded engine, for an empty role, or for the role the statements already run as.
 class ActingAs {
 public:
     ActingAs(Database &db, const QString &role);
@@ -18,6 +19,7 @@ public:
 
 private:
     Database &m_db;
+    QString m_before;
     bool m_acting = false;
 };
 

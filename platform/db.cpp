@@ -410,20 +410,22 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
 
 void Database::provideNameCollation()
 {
-    // Whether the collation is there; the database's owner, whether the login is another role that
-    // is a member of it, whether the collation there is the login's own, and the login.
+    // Whether the collation is there; the database's owner, whether the login is that role or a
+    // member of it, whether the collation there is the login's own, the login, and the role the
+    // session runs as (the login, or the one the server's setting has it act as).
     const QVariantList state = firstRow(QStringLiteral(
-        "select to_regcollation(?) is not null, pg_get_userbyid(d.datdba), d.datdba <> r.oid and pg_has_role(r.oid, d.datdba, 'MEMBER'), "
-        "coalesce((select c.collowner = r.oid from pg_catalog.pg_collation c where c.oid = to_regcollation(?)), false), r.rolname "
-        "from pg_catalog.pg_database d, pg_catalog.pg_roles r where d.datname = current_database() and r.rolname = session_user"),
+        "select to_regcollation(?) is not null, pg_get_userbyid(d.datdba), pg_has_role(r.oid, d.datdba, 'MEMBER'), "
+        "coalesce((select c.collowner = r.oid from pg_catalog.pg_collation c where c.oid = to_regcollation(?)), false), r.rolname, "
+        "current_user from pg_catalog.pg_database d, pg_catalog.pg_roles r where d.datname = current_database() and r.rolname = session_user"),
         {kNameCollation, kNameCollation});
-    // Whom it belongs to. In an account set the database's owner when the login is a member of that
-    // role, else the login. In the master database, whose owner is the server's superuser, the role
-    // of the account-set list, as the list is; no such role (a login that neither belongs to the
-    // list's owner nor may make the list) makes nothing there.
+    // Whom it belongs to. In an account set the database's owner when the login is that role or a
+    // member of it, else the role the session runs as. In the master database, whose owner is the
+    // server's superuser, the role of the account-set list, as the list is; no such role (a login
+    // that neither belongs to the list's owner nor may make the list) makes nothing there.
     const bool master = m_database == masterName();
     const QString maker = master ? accountListRole(*this) : (state.value(2).toBool() ? state.value(1).toString() : QString());
     const QString login = state.value(4).toString();
+    const QString session = state.value(5).toString();
     if (state.value(0).toBool()) {
         // Made by a member of that role as itself (an earlier version did): the role takes it over,
         // so that it stays the role's whoever restores or changes the set, and the member owns
@@ -440,7 +442,8 @@ void Database::provideNameCollation()
     // A login that may create objects in the schema makes it there once for everyone, as the role it
     // belongs to; a session that made it at the same time is no fault.
     if ((!master || !maker.isEmpty())
-        && scalar(QStringLiteral("select coalesce(has_schema_privilege(current_schema(), 'CREATE'), false)")).toBool()) {
+        && scalar(QStringLiteral("select coalesce(has_schema_privilege(?, current_schema(), 'CREATE'), false)"),
+                  {maker.isEmpty() ? session : maker}).toBool()) {
         try {
             ActingAs acting(*this, maker);
             exec(postgresCollationStatement());
@@ -463,7 +466,7 @@ void Database::provideNameCollation()
         throw DbError(QStringLiteral("数据库服务器不支持ICU排序规则,无法按名称排序,请使用带ICU支持的PostgreSQL服务器!"));
     throw DbError(QStringLiteral("登录名%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
                                  "请数据库管理员授予其中一项权限!")
-                      .arg(m_server.login, handle().databaseName(), kNameCollation));
+                      .arg(session, handle().databaseName(), kNameCollation));
 }
 
 QString accountListRole(Database &master)
@@ -484,8 +487,11 @@ QString accountListRole(Database &master)
 
 ActingAs::ActingAs(Database &db, const QString &role) : m_db(db)
 {
-    if (db.engine() != Engine::Postgres || role.isEmpty() || role == db.scalar(QStringLiteral("select session_user")).toString())
+    // Compared with the role the statements run as now, not with the login: a login whose sessions
+    // act as another role by the server's setting must be set back to itself to act as itself.
+    if (db.engine() != Engine::Postgres || role.isEmpty() || role == db.scalar(QStringLiteral("select current_user")).toString())
         return;
+    m_before = actingRole(db.handle().driver());
     db.exec(QStringLiteral("SET ROLE %1").arg(quoteIdentifier(role)));
     markActingRole(db.handle().driver(), role);
     m_acting = true;
@@ -495,9 +501,13 @@ ActingAs::~ActingAs()
 {
     if (!m_acting)
         return;
-    // A connection the server has dropped meanwhile has no role left to reset.
-    try { m_db.exec(QStringLiteral("RESET ROLE")); } catch (const DbError &) {}
-    markActingRole(m_db.handle().driver(), QString());
+    // Back to the role acted as before, or the session's own. A connection the server has dropped
+    // meanwhile has no role left to set.
+    try {
+        m_db.exec(m_before.isEmpty() ? QStringLiteral("RESET ROLE") : QStringLiteral("SET ROLE %1").arg(quoteIdentifier(m_before)));
+    } catch (const DbError &) {
+    }
+    markActingRole(m_db.handle().driver(), m_before);
 }
 
 bool Database::openFile(const QString &path, bool readOnly, QString *error)

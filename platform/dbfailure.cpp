@@ -322,6 +322,22 @@ void markActingRole(QSqlDriver *driver, const QString &role)
     driver->setProperty(kRoleProperty, role);
 }
 
+QString actingRole(const QSqlDriver *driver)
+{
+    return driver ? driver->property(kRoleProperty).toString() : QString();
+}
+
+QString statementRole(const QSqlDriver *driver)
+{
+    // The role the program set (ActingAs), else the role the session started as, the login's or the
+    // one the server's setting made it act as (RESET ROLE returns to that one).
+    QString who;
+    for (const char *property : {kRoleProperty, kSessionRoleProperty, kLoginProperty})
+        if (who.isEmpty() && driver)
+            who = driver->property(property).toString();
+    return who;
+}
+
 bool connectionGone(const QSqlDriver *driver)
 {
     if (!driver)
@@ -388,13 +404,7 @@ std::optional<QStringList> lackedRights(const PGconn *conn, const QString &who, 
 DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlDriver *driver)
 {
     const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
-    // The statement ran, and was refused, as the role the program set (ActingAs), else as the role the
-    // session started as, the login's or the one the server's setting made it act as (RESET ROLE
-    // returns to that one).
-    QString who;
-    for (const char *property : {kRoleProperty, kSessionRoleProperty, kLoginProperty})
-        if (who.isEmpty() && driver)
-            who = driver->property(property).toString();
+    const QString who = statementRole(driver);
     MissingRights missing;
     if (postgres)
         missing = [driver, who](const QString &table, const QStringList &rights) {

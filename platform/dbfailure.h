@@ -31,6 +31,11 @@ void markConnection(QSqlDriver *driver, const QString &login, const QString &wat
 // Notes the role the connection's statements now run as (SET ROLE), or with an empty role the
 // session's own again (RESET ROLE): a refusal is the role's, and is asked of the server and told for it.
 void markActingRole(QSqlDriver *driver, const QString &role);
+// The role markActingRole noted last; empty while the session runs as its own.
+QString actingRole(const QSqlDriver *driver);
+// The role the connection's statements run as, which a refusal is told for: the one the program set
+// (ActingAs), else the session's own as noted when it opened, else the login.
+QString statementRole(const QSqlDriver *driver);
 // Whether the connection below `driver` is gone: PostgreSQL's connection broken, the connection
 // closed, or the embedded server's watched file removed or replaced since it was opened.
 bool connectionGone(const QSqlDriver *driver);

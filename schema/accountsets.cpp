@@ -121,6 +121,7 @@ QList<AccountSet> list(Database &master)
 {
     QList<AccountSet> out;
     schema::ensureMasterTable(master);
+    ActingAs acting(master, accountListRole(master));
     QSqlQuery q = master.exec(QStringLiteral("select sjkmc, ztmc, bz from sp_qrn_ztxxb where yycx = ? and bbh = ? "
                                              "order by ") + SqlDialect::ciOrder(QStringLiteral("sjkmc")),
                               {schema::kApplicationId, schema::kApplicationVersion});
@@ -132,6 +133,7 @@ QList<AccountSet> list(Database &master)
 bool nameTaken(Database &master, const QString &ztmc, const QString &exceptSjkmc)
 {
     // Compared here, not by the server: the master database has none of the account sets' functions.
+    ActingAs acting(master, accountListRole(master));
     const QList<QVariantList> rows = master.rows(QStringLiteral("select ztmc, sjkmc from sp_qrn_ztxxb where yycx = ? and bbh = ?"),
                                                  {schema::kApplicationId, schema::kApplicationVersion});
     for (const QVariantList &r : rows)
@@ -160,10 +162,12 @@ bool embeddedInUse(const ServerAddress &server, const QString &sjkmc)
 
 namespace {
 
-// The role the user logged in as, also while a job acts as the set's owner.
-QString loginOf(Database &db)
+// The role the statements run as now: the role a job acts as, else the session's own (the login, or
+// the role the server's setting has its sessions act as). Its rights are the ones asked for, so a
+// refusal names it.
+QString runningAs(Database &db)
 {
-    return db.scalar(QStringLiteral("select session_user")).toString();
+    return db.scalar(QStringLiteral("select current_user")).toString();
 }
 
 // The owner of the set's database (on its own connection), and whether the login may act as it.
@@ -180,6 +184,26 @@ SetOwner ownerOf(Database &set)
     return {row.value(0).toString(), row.value(1).toBool()};
 }
 
+// The jobs on a set act as its owner where the login is that role or a member of it, as the server
+// lets it (SET ROLE): the set's rights are the owner's, whatever role the session runs as by the
+// server's setting. Else they run as the session's own role. Empty on the embedded engine.
+QString setRole(Database &set)
+{
+    if (set.engine() != Engine::Postgres)
+        return {};
+    const SetOwner owner = ownerOf(set);
+    return owner.loginMay ? owner.name : QString();
+}
+
+// The same, asked on the master database for the set's database there.
+QString setRoleOnMaster(Database &master, const QString &sjkmc)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    return master.scalar(QStringLiteral("select pg_get_userbyid(datdba) from pg_catalog.pg_database where lower(datname) = lower(?) "
+                                        "and pg_has_role(session_user, datdba, 'MEMBER')"),
+                         {sjkmc}).toString();
+}
 
 // Every table of an account set is made anew as the owner of its database.
 void restoreAsOwner(Database &set, archive::VerifiedArchive &archive)
@@ -219,7 +243,7 @@ void openSet(Database &db, const ServerAddress &server, const QString &sjkmc)
     if (!databaseExists(master, sjkmc))
         throw DbError(QStringLiteral("数据库 %1 不存在!").arg(sjkmc), error);
     if (server.engine == Engine::Postgres
-        && !master.scalar(QStringLiteral("select has_database_privilege(datname, 'CONNECT') from pg_catalog.pg_database "
+        && !master.scalar(QStringLiteral("select has_database_privilege(session_user, oid, 'CONNECT') from pg_catalog.pg_database "
                                          "where lower(datname) = lower(?)"),
                           {sjkmc}).toBool())
         throw DbError(QStringLiteral("登录名%1没有连接数据库%2的权限,请数据库管理员授予权限!").arg(server.login, sjkmc), error);
@@ -255,10 +279,10 @@ void endSessions(Database &db, const QString &sjkmc, Job job)
         if (refused[2].toBool())
             throw MissingRight(QStringLiteral("数据库%1上有超级用户%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
                                               "请先让这个会话退出后再%5!")
-                                   .arg(database, role, pid, loginOf(db), what));
+                                   .arg(database, role, pid, runningAs(db), what));
         throw MissingRight(QStringLiteral("数据库%1上有登录名%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
                                           "请数据库管理员授予%6 pg_signal_backend权限!")
-                               .arg(database, role, pid, loginOf(db), what, refused[3].toString()));
+                               .arg(database, role, pid, runningAs(db), what, refused[3].toString()));
     }
     db.exec(QStringLiteral("select pg_terminate_backend(s.pid) ") + others
                 + QStringLiteral(" and (not r.rolsuper or %1)").arg(superuser),
@@ -328,6 +352,8 @@ QString missingRightToBackup(Database &set)
 {
     if (set.engine() != Engine::Postgres)
         return {};
+    ActingAs acting(set, setRole(set));
+    const QString who = runningAs(set);
     const QString table = QStringLiteral("select has_table_privilege(to_regclass(?), 'SELECT')");
     // pg_sequence_last_value reads the next number of each table; SELECT or USAGE allow it.
     const QString sequence = QStringLiteral("select s, has_sequence_privilege(s, 'SELECT, USAGE') from (select pg_get_serial_sequence(?, ?) as s) x");
@@ -336,14 +362,14 @@ QString missingRightToBackup(Database &set)
         if (may.isNull())
             continue;  // a missing table fails the backup itself
         if (!may.toBool())
-            return QStringLiteral("登录名%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(loginOf(set), t.name);
+            return QStringLiteral("登录名%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(who, t.name);
         for (const schema::Column &c : t.columns) {
             if (c.type != QLatin1String("identity"))
                 continue;
             const QVariantList row = set.firstRow(sequence, {t.name, c.name});
             if (row.size() == 2 && !row[0].isNull() && !row[1].toBool())
                 return QStringLiteral("登录名%1没有序列%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")
-                    .arg(loginOf(set), row[0].toString());
+                    .arg(who, row[0].toString());
         }
     }
     return {};
@@ -353,12 +379,12 @@ QString missingRightToRestore(Database &set)
 {
     if (set.engine() != Engine::Postgres)
         return {};
-    const QString login = loginOf(set);
     const SetOwner owner = ownerOf(set);
     if (!owner.loginMay)
         return QStringLiteral("登录名%1不是数据库%2的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")
-            .arg(login, set.scalar(QStringLiteral("select current_database()")).toString());
+            .arg(runningAs(set), set.scalar(QStringLiteral("select current_database()")).toString());
     // The restore runs as the owner (a member of its role acts as it): the rights below are its.
+    const QString login = set.scalar(QStringLiteral("select session_user")).toString();
     const QString who = owner.name == login ? QStringLiteral("登录名") + login : QStringLiteral("账套的所有者") + owner.name;
     const QString handOver = QStringLiteral("%1属于%2,%3不能重建它,所以没有恢复任何数据,请数据库管理员把它的所有者改为%4!");
     // The restore drops every table and makes it anew, with the program's functions.
@@ -390,13 +416,18 @@ QString missingRightToRemove(Database &master, const QString &sjkmc)
     if (master.engine() != Engine::Postgres)
         return {};
     const QString byOwner = QStringLiteral("请用账套的所有者登录后再删除!");
-    const QVariant owns = master.scalar(QStringLiteral("select pg_has_role(datdba, 'USAGE') from pg_catalog.pg_database where lower(datname) = lower(?)"),
-                                        {sjkmc});
-    if (!owns.isNull() && !owns.toBool())
-        return QStringLiteral("登录名%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(loginOf(master), sjkmc.toLower()) + byOwner;
+    // Asked as the delete runs: the database dropped as its owner, the row deleted as the list's.
+    {
+        ActingAs acting(master, setRoleOnMaster(master, sjkmc));
+        const QVariant owns = master.scalar(
+            QStringLiteral("select pg_has_role(datdba, 'USAGE') from pg_catalog.pg_database where lower(datname) = lower(?)"), {sjkmc});
+        if (!owns.isNull() && !owns.toBool())
+            return QStringLiteral("登录名%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(runningAs(master), sjkmc.toLower()) + byOwner;
+    }
+    ActingAs acting(master, accountListRole(master));
     const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"), {schema::kMasterTable});
     if (!may.isNull() && !may.toBool())
-        return QStringLiteral("登录名%1没有数据表%2的DELETE权限,所以没有删除任何数据,").arg(loginOf(master), schema::kMasterTable) + byOwner;
+        return QStringLiteral("登录名%1没有数据表%2的DELETE权限,所以没有删除任何数据,").arg(runningAs(master), schema::kMasterTable) + byOwner;
     return {};
 }
 
@@ -404,10 +435,11 @@ QString missingRightToModify(Database &master)
 {
     if (master.engine() != Engine::Postgres)
         return {};
+    ActingAs acting(master, accountListRole(master));
     const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'UPDATE')"), {schema::kMasterTable});
     if (!may.isNull() && !may.toBool())
         return QStringLiteral("登录名%1没有数据表%2的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")
-            .arg(loginOf(master), schema::kMasterTable);
+            .arg(runningAs(master), schema::kMasterTable);
     return {};
 }
 
@@ -459,6 +491,8 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
 void modify(Database &master, const AccountSet &set)
 {
     checkLengths(set);
+    // As the list's owner, as it was made: the rights asked are that role's.
+    ActingAs acting(master, accountListRole(master));
     if (const QString missing = missingRightToModify(master); !missing.isEmpty())
         throw MissingRight(missing);
     const int n = master.execAffected(QStringLiteral("update sp_qrn_ztxxb set ztmc = ?, bz = ?, yycx = ?, bbh = ? where sjkmc = ?"),
@@ -472,9 +506,13 @@ void remove(Database &master, const QString &sjkmc)
     requireName(sjkmc);
     if (const QString missing = missingRightToRemove(master, sjkmc); !missing.isEmpty())
         throw MissingRight(missing);
-    endSessions(master, sjkmc, Job::Remove);
-    if (databaseExists(master, sjkmc) && !isReservedDatabaseName(sjkmc))
-        dropDatabase(master, sjkmc);
+    {
+        ActingAs owner(master, setRoleOnMaster(master, sjkmc));
+        endSessions(master, sjkmc, Job::Remove);
+        if (databaseExists(master, sjkmc) && !isReservedDatabaseName(sjkmc))
+            dropDatabase(master, sjkmc);
+    }
+    ActingAs list(master, accountListRole(master));
     master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {sjkmc});
 }
 
@@ -483,6 +521,7 @@ void backup(const ServerAddress &server, const QString &sjkmc, const QString &pa
     requireName(sjkmc);
     Database db;
     openSet(db, server, sjkmc);
+    ActingAs acting(db, setRole(db));
     if (const QString missing = missingRightToBackup(db); !missing.isEmpty())
         throw MissingRight(missing);
     archive::backup(db, path);
@@ -502,6 +541,8 @@ void restore(const ServerAddress &server, const QString &sjkmc, const QString &p
     openSet(db, own, sjkmc);
     if (const QString missing = missingRightToRestore(db); !missing.isEmpty())
         throw MissingRight(missing);
+    // The other sessions are ended as the owner too, whose right that is.
+    ActingAs acting(db, setRole(db));
     if (server.engine == Engine::Postgres)
         endSessions(db, sjkmc, Job::Restore);
     restoreAsOwner(db, verified);

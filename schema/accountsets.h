@@ -33,12 +33,15 @@ public:
     explicit MissingRight(const QString &message) : DbError(message) {}
 };
 
-// The first right the login lacks for an action, in the user's words; empty when it has them all
-// (always on the embedded server, which has no logins). Backing up reads every table and the
-// numbering of each (its sequence). Restoring makes the tables anew as the database's owner, so
-// that the set stays its owner's whoever restores it: the login must be that owner or a member of
-// its role, and the owner must own the tables and may create in the schema. Deleting drops the
-// database (its owner) and its row of the list; modifying updates that row.
+// The first right the role an action runs as lacks for it, in the user's words, naming that role;
+// empty when it has them all (always on the embedded server, which has no logins). The jobs on a set
+// run as the set's owner where the login is that role or a member of it, the jobs on the list as the
+// list's owner likewise, else as the session's own role (the login, or the role the server's setting
+// has its sessions act as). Backing up reads every table and the numbering of each (its sequence).
+// Restoring makes the tables anew as the database's owner, so that the set stays its owner's whoever
+// restores it: the login must be that owner or a member of its role, and the owner must own the
+// tables and may create in the schema. Deleting drops the database (its owner) and its row of the
+// list; modifying updates that row.
 QString missingRightToBackup(Database &set);
 QString missingRightToRestore(Database &set);
 QString missingRightToRemove(Database &master, const QString &sjkmc);

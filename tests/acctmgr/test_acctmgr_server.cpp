@@ -1,9 +1,9 @@
 // mendrel on a PostgreSQL cluster of the test's own, as an office administrator meets it: the server
 // restarted (or the session ended by the server) between two actions, the server stopped, a login
 // role without rights on the account-set list, one without the right to create databases, a
-// superuser's session on a set, and a forced drop the server refuses. No
-// text of the database driver reaches the user; every failure is told in the system's own words and
-// changes nothing.
+// superuser's session on a set, a forced drop the server refuses, and logins whose sessions act as
+// another role by the server's setting. No text of the database driver reaches the user; every
+// failure is told in the system's own words and changes nothing.
 #include "cluster.h"
 #include "fixture.h"
 
@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 using namespace kv;
 using namespace kv::acctmgr;
@@ -120,6 +121,78 @@ class TestAcctmgrServer : public QObject {
     {
         return sql(QStringLiteral("select count(*) from pg_shdepend d join pg_database b on b.oid = d.dbid "
                                   "where b.datname = 'postgres' and d.deptype = 'o' and d.refobjid = '%1'::regrole").arg(role));
+    }
+
+    // mendrel's window as the role, null when the login or the window's opening showed anything.
+    std::unique_ptr<Tsp_servermain_frm> windowAs(const QString &role, const QString &password)
+    {
+        QStringList messages;
+        auto master = login(role, password, &messages);
+        if (!master || !messages.isEmpty())
+            return nullptr;
+        auto w = std::make_unique<Tsp_servermain_frm>();
+        w->setTemplatePath(kvtest::TestServer::templateFile());
+        ScriptedDialogs opening;
+        w->setConnection(std::move(master));
+        w->show();
+        if (!opening.texts().isEmpty())
+            return nullptr;
+        return w;
+    }
+
+    // One of mendrel's jobs on the set sjkmc, run from the window as the user runs it: the texts it
+    // showed. `arg`: the name the create or modify dialog is given, the file backed up to or
+    // restored from.
+    QStringList job(Tsp_servermain_frm &w, const QString &action, const QString &sjkmc, const QString &arg)
+    {
+        ScriptedDialogs dialogs;
+        w.reload();
+        w.grid()->setCurrentRow(rowOf(w.grid(), sjkmc));
+        if (action == QLatin1String("create") || action == QLatin1String("modify")) {
+            // A dialog refused before it opens leaves its filler waiting: it does nothing afterwards.
+            auto armed = std::make_shared<bool>(true);
+            QTimer::singleShot(0, [armed, sjkmc, arg] {
+                auto *d = *armed ? qobject_cast<AccountSetDialog *>(QApplication::activeModalWidget()) : nullptr;
+                if (!d)
+                    return;
+                d->nameEdit()->setText(arg);
+                if (!d->databaseEdit()->isReadOnly())
+                    d->databaseEdit()->setText(sjkmc);
+                d->okButton()->click();
+                if (d->isVisible())
+                    d->reject();
+            });
+            dialogs.answers = {false};  // "还要添加数据吗?" No
+            w.button(action)->click();
+            *armed = false;
+        } else {
+            dialogs.answers = {true};
+            dialogs.files = {arg};
+            w.button(action)->click();
+        }
+        return dialogs.texts();
+    }
+    // The objects of the set's database (tables, sequences, indexes, functions, collations) that a
+    // role other than `owner` owns.
+    QString ownedByOthers(const QString &sjkmc, const QString &owner)
+    {
+        return sql(QStringLiteral("select coalesce(string_agg(x, ','), '') from ("
+                                  "select relname || ':' || pg_get_userbyid(relowner) x from pg_class "
+                                  "where relnamespace = 'public'::regnamespace and pg_get_userbyid(relowner) <> '%1' union all "
+                                  "select proname || ':' || pg_get_userbyid(proowner) from pg_proc "
+                                  "where pronamespace = 'public'::regnamespace and pg_get_userbyid(proowner) <> '%1' union all "
+                                  "select collname || ':' || pg_get_userbyid(collowner) from pg_collation "
+                                  "where collnamespace = 'public'::regnamespace and pg_get_userbyid(collowner) <> '%1') o").arg(owner),
+                   sjkmc.toLower());
+    }
+    // A login's session as the server starts it: "session_user/current_user".
+    QString sessionOf(const QString &role, const QString &password)
+    {
+        Database db;
+        if (!db.open(cluster().address(role, password), Database::masterName()))
+            return QStringLiteral("cannot log in");
+        const QVariantList users = db.firstRow(QStringLiteral("select session_user, current_user"), {});
+        return users.value(0).toString() + QLatin1Char('/') + users.value(1).toString();
     }
 
     bool databaseThere(const QString &sjkmc)
@@ -660,6 +733,230 @@ private slots:
             QCOMPARE(restored.message, QStringLiteral("恢复账套成功!"));
             QCOMPARE(owner(), QStringLiteral("sa"));
         }
+    }
+    // Logins whose sessions act as another role by the server's setting: boss as sa (GRANT sa TO boss;
+    // ALTER ROLE boss SET role = 'sa'), with or without inheriting sa's rights, and bob as staff. A
+    // right taken from the role the job runs as is named for that role with the right it lacks, and
+    // nothing changes; the same right granted to the login mends nothing, granted to the role it
+    // mends. The connection to a set is the login's own: there it is the login that is named.
+    void refusalNamesTheRoleActedAs_data()
+    {
+        QTest::addColumn<QString>("login");        // boss acts as sa, bob as staff
+        QTest::addColumn<bool>("inherit");
+        QTest::addColumn<QString>("action");       // a button of the window, or login
+        QTest::addColumn<QString>("right");        // "<rights> ON <object>"; {set} the set's database
+        QTest::addColumn<bool>("inTheSet");        // granted in the set's database, else in postgres
+        QTest::addColumn<QString>("takenFrom");
+        QTest::addColumn<QString>("mender");       // whose grant mends; the other's (login or role) does not
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QStringList>("done");
+        const QString backupQuestion = QStringLiteral("备份账套可能要较长的时间,真的要备份账套吗?");
+        const QString deleteQuestion = QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?");
+        const QStringList backedUp{backupQuestion, QStringLiteral("备份账套成功!")};
+        for (const bool inherit : {true, false}) {
+            const QByteArray how = inherit ? " (INHERIT)" : " (NOINHERIT)";
+            QTest::newRow("boss as sa" + how + ": 备份 without the numbering")
+                << "boss" << inherit << "backup" << "ALL ON SEQUENCE sp_sprkjlb_id_seq" << true << "sa" << "sa"
+                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名sa没有序列public.sp_sprkjlb_id_seq的SELECT权限,"
+                                                              "所以没有备份任何数据,请数据库管理员授予权限!")}
+                << backedUp;
+            QTest::newRow("boss as sa" + how + ": 备份 without a table")
+                << "boss" << inherit << "backup" << "SELECT ON sp_spb" << true << "sa" << "sa"
+                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名sa没有数据表sp_spb的SELECT权限,"
+                                                              "所以没有备份任何数据,请数据库管理员授予权限!")}
+                << backedUp;
+            QTest::newRow("boss as sa" + how + ": 修改 without UPDATE on the list")
+                << "boss" << inherit << "modify" << "UPDATE ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{QStringLiteral("登录名sa没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")}
+                << QStringList{};
+            QTest::newRow("boss as sa" + how + ": 删除 without DELETE on the list")
+                << "boss" << inherit << "delete" << "DELETE ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{deleteQuestion,
+                               QStringLiteral("登录名sa没有数据表sp_qrn_ztxxb的DELETE权限,所以没有删除任何数据,请用账套的所有者登录后再删除!")}
+                << QStringList{deleteQuestion};
+            QTest::newRow("bob as staff" + how + ": 登录 without SELECT on the list")
+                << "bob" << inherit << "login" << "SELECT ON sp_qrn_ztxxb" << false << "staff" << "staff"
+                << QStringList{QStringLiteral("登录名staff没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")} << QStringList{};
+        }
+        // Without inheriting sa's rights boss may not connect where only sa may.
+        QTest::newRow("boss as sa (NOINHERIT): 备份 of a set only sa may connect to")
+            << "boss" << false << "backup" << "CONNECT ON DATABASE {set}" << false << "PUBLIC" << "boss"
+            << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名boss没有连接数据库{set}的权限,请数据库管理员授予权限!")}
+            << backedUp;
+    }
+    void refusalNamesTheRoleActedAs()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, inherit);
+        QFETCH(QString, action);
+        QFETCH(QString, right);
+        QFETCH(bool, inTheSet);
+        QFETCH(QString, takenFrom);
+        QFETCH(QString, mender);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, done);
+        const QString role = login == QLatin1String("boss") ? QStringLiteral("sa") : QStringLiteral("staff");
+        const QString password = QStringLiteral("pw-") + login;
+        const QString base = QStringLiteral("a") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        right.replace(QStringLiteral("{set}"), base);
+        refused.replaceInStrings(QStringLiteral("{set}"), base);
+        const QString where = inTheSet ? base : QStringLiteral("postgres");
+        struct Cleanup {
+            TestAcctmgrServer *t;
+            QString base, login, role, right, takenFrom;
+            bool inTheSet;
+            ~Cleanup()
+            {
+                if (!inTheSet)
+                    t->sql(QStringLiteral("GRANT %1 TO %2").arg(right, takenFrom));
+                t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base));
+                t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE sjkmc = '%1'").arg(base));
+                t->sql(QStringLiteral("DROP OWNED BY %1").arg(login));
+                t->sql(QStringLiteral("DROP ROLE %1").arg(login));
+                if (role != QLatin1String("sa")) {
+                    t->sql(QStringLiteral("DROP OWNED BY %1").arg(role));
+                    t->sql(QStringLiteral("DROP ROLE %1").arg(role));
+                }
+            }
+        } cleanup{this, base, login, role, right, takenFrom, inTheSet};
+        {
+            auto w = mainWindow();
+            QVERIFY2(w, "sa cannot log in");
+            accountsets::create(*w->connection(), {base, QStringLiteral("角色") + base, QString()}, kvtest::TestServer::templateFile());
+        }
+        if (role != QLatin1String("sa"))
+            QVERIFY(!sql(QStringLiteral("CREATE ROLE %1").arg(role)).isNull());
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN %2 PASSWORD '%3'; GRANT %4 TO %1; ALTER ROLE %1 SET role = '%4'")
+                         .arg(login, inherit ? QStringLiteral("INHERIT") : QStringLiteral("NOINHERIT"), password, role))
+                     .isNull());
+        QCOMPARE(sessionOf(login, password), login + QLatin1Char('/') + role);
+        QVERIFY(!sql(QStringLiteral("REVOKE %1 FROM %2").arg(right, takenFrom), where).isNull());
+
+        // Each try: its texts, and what it did to the set.
+        int tries = 0;
+        const QString name = QStringLiteral("角色") + base;
+        const auto attempt = [&](const QStringList &expected, bool ok) {
+            ++tries;
+            const QString file = m_home.path() + QStringLiteral("/%1-%2.BAK").arg(base).arg(tries);
+            const QString renamed = QStringLiteral("改名%1-%2").arg(base).arg(tries);
+            QStringList texts;
+            if (action == QLatin1String("login")) {
+                auto master = this->login(login, password, &texts);
+                QCOMPARE(bool(master), ok);
+            } else {
+                auto w = windowAs(login, password);
+                QVERIFY2(w, "the login cannot open the window");
+                texts = job(*w, action, base, action == QLatin1String("modify") ? renamed : file);
+            }
+            QCOMPARE(texts, expected);
+            QCOMPARE(databaseThere(base), !(ok && action == QLatin1String("delete")));
+            QCOMPARE(listed(base), !ok || action == QLatin1String("login") || action == QLatin1String("backup") ? name
+                                   : action == QLatin1String("modify") ? renamed : QString());
+            QCOMPARE(archive::isArchive(file), ok && action == QLatin1String("backup"));
+        };
+        attempt(refused, false);
+        if (QTest::currentTestFailed())
+            return;
+        const QString other = mender == role ? login : role;
+        QVERIFY(!sql(QStringLiteral("GRANT %1 TO %2").arg(right, other), where).isNull());
+        attempt(refused, false);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!sql(QStringLiteral("GRANT %1 TO %2").arg(right, mender), where).isNull());
+        attempt(done, true);
+    }
+
+    // A login that is a member of sa's role and of staff's, whose sessions act as staff by the server's
+    // setting (with or without inheriting), does sa's jobs on sa's sets from mendrel as sa does: it
+    // creates a set, which is sa's, renames, backs up, restores and deletes it. A login that may create
+    // databases, whose sessions act as staff, logs in first on a new server: the list of account sets,
+    // its name collation and the sets it creates are its own, not staff's, and it does every job on them.
+    // A set's name collation that went missing is made again as the set's owner.
+    void membersActAsTheOwner_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("setUp");  // {login}, {password}
+        QTest::addColumn<QString>("owner");  // whose the list and the sets are
+        QTest::newRow("a member of sa's and staff's roles acting as staff (INHERIT)")
+            << "mix" << "CREATE ROLE {login} LOGIN INHERIT PASSWORD '{password}'; GRANT sa, staff TO {login}" << "sa";
+        QTest::newRow("a member of sa's and staff's roles acting as staff (NOINHERIT)")
+            << "mix" << "CREATE ROLE {login} LOGIN NOINHERIT PASSWORD '{password}'; GRANT sa, staff TO {login}" << "sa";
+        QTest::newRow("a login that may create databases acting as staff, on a new server")
+            << "maker"
+            << "DROP TABLE IF EXISTS sp_qrn_ztxxb; DROP COLLATION IF EXISTS kv_name; "
+               "CREATE ROLE {login} LOGIN CREATEDB PASSWORD '{password}'; GRANT CREATE ON SCHEMA public TO {login}; GRANT staff TO {login}"
+            << "maker";
+    }
+    void membersActAsTheOwner()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, setUp);
+        QFETCH(QString, owner);
+        const QString password = QStringLiteral("pw-") + login;
+        const QString base = QStringLiteral("m") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QVERIFY2(mainWindow(), "sa cannot log in");  // the list is there, sa's
+        struct Cleanup {
+            TestAcctmgrServer *t;
+            QString base, login;
+            ~Cleanup()
+            {
+                t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base));
+                t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE sjkmc = '%1'").arg(base));
+                for (const QString &role : {login, QStringLiteral("staff")})
+                    t->sql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
+            }
+        } cleanup{this, base, login};
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE staff")).isNull());
+        QVERIFY(!sql(setUp.replace(QStringLiteral("{login}"), login).replace(QStringLiteral("{password}"), password)).isNull());
+        QVERIFY(!sql(QStringLiteral("ALTER ROLE %1 SET role = 'staff'").arg(login)).isNull());
+        QCOMPARE(sessionOf(login, password), login + QStringLiteral("/staff"));
+
+        const auto window = windowAs(login, password);
+        QVERIFY2(window, "the login cannot open the window");
+        Tsp_servermain_frm &w = *window;
+        QCOMPARE(sql(QStringLiteral("select pg_get_userbyid(relowner) from pg_class where relname = 'sp_qrn_ztxxb'")), owner);
+        QCOMPARE(masterCollationOwner(), owner);
+        QCOMPARE(ownedBy(QStringLiteral("staff")), QStringLiteral("0"));
+
+        const QString name = QStringLiteral("成员") + base;
+        QCOMPARE(job(w, QStringLiteral("create"), base, name), QStringList{QStringLiteral("还要添加数据吗?")});
+        QVERIFY(databaseThere(base));
+        QCOMPARE(listed(base), name);
+        QCOMPARE(sql(QStringLiteral("select pg_get_userbyid(datdba) from pg_database where datname = '%1'").arg(base)), owner);
+        QCOMPARE(ownedByOthers(base, owner), QString());
+        // A set without its name collation (made by an earlier version): the login's next session on
+        // it makes it as the owner.
+        QVERIFY(!sql(QStringLiteral("DROP COLLATION kv_name"), base).isNull());
+
+        QCOMPARE(job(w, QStringLiteral("modify"), base, QStringLiteral("改名") + base), QStringList());
+        QCOMPARE(listed(base), QStringLiteral("改名") + base);
+
+        const QString bak = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
+        QCOMPARE(job(w, QStringLiteral("backup"), base, bak),
+                 (QStringList{QStringLiteral("备份账套可能要较长的时间,真的要备份账套吗?"), QStringLiteral("备份账套成功!")}));
+        QVERIFY(archive::isArchive(bak));
+        QCOMPARE(sql(QStringLiteral("select coalesce(string_agg(pg_get_userbyid(collowner), ','), 'none') from pg_collation "
+                                    "where collname = 'kv_name' and collnamespace = 'public'::regnamespace"), base),
+                 owner);
+        QVERIFY(!sql(QStringLiteral("insert into sp_dwb (dwmc) values ('箱')"), base).isNull());
+        // The login works on the set at another computer meanwhile: the restore and the delete end
+        // that session as the owner, whose right that is.
+        Database other;
+        QVERIFY(other.open(cluster().address(login, password), base));
+        QCOMPARE(job(w, QStringLiteral("restore"), base, bak),
+                 (QStringList{QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?"),
+                              QStringLiteral("恢复账套成功!")}));
+        QVERIFY2(!other.ping(), "the restore left the login's other session on the set");
+        QCOMPARE(sql(QStringLiteral("select count(*) from sp_dwb"), base), QStringLiteral("0"));
+        QCOMPARE(ownedByOthers(base, owner), QString());
+
+        QVERIFY(other.open(cluster().address(login, password), base));
+        QCOMPARE(job(w, QStringLiteral("delete"), base, QString()),
+                 QStringList{QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?")});
+        QVERIFY2(!other.ping(), "the delete left the login's other session on the set");
+        QVERIFY(!databaseThere(base));
+        QCOMPARE(listed(base), QString());
+        QCOMPARE(rowOf(w.grid(), base), -1);
     }
 };
 

@@ -322,19 +322,25 @@ private slots:
     // whatever the session's own role may do: the role is named with the right the server says it
     // lacks. The login does not inherit the role's rights, so the two differ. Once the role is left, a
     // refusal is the session's own role's again: the login's, or the role its sessions act as by the
-    // server's setting.
+    // server's setting. Acting as the login itself, from the role the server's setting has its sessions
+    // act as, runs as the login: the server's role may do what the login may not.
     void refusedUnderAnotherRole_data()
     {
-        QTest::addColumn<QString>("roleLacks");   // revoked from the role on sp_dwb
+        QTest::addColumn<QString>("roleLacks");   // revoked from the role acted as on sp_dwb
         QTest::addColumn<QString>("ownLacks");    // revoked from the session's own role on sp_dwb
         QTest::addColumn<bool>("inTransaction");
         QTest::addColumn<QString>("right");       // the right named for the role
         QTest::addColumn<bool>("serversRole");    // the session's own role is one the login acts as by the server's setting
-        QTest::newRow("the role may not read, the login may") << "SELECT" << "" << false << "读取" << false;
-        QTest::newRow("the role may not change, the login may not read") << "UPDATE" << "SELECT" << true << "修改" << false;
-        QTest::newRow("from the server's role: the role may not read, the server's may") << "SELECT" << "" << true << "读取" << true;
+        QTest::addColumn<bool>("asLogin");        // the role acted as is the login itself
+        QTest::newRow("the role may not read, the login may") << "SELECT" << "" << false << "读取" << false << false;
+        QTest::newRow("the role may not change, the login may not read") << "UPDATE" << "SELECT" << true << "修改" << false << false;
+        QTest::newRow("from the server's role: the role may not read, the server's may") << "SELECT" << "" << true << "读取" << true << false;
         QTest::newRow("from the server's role: the role may not change, the server's may not read")
-            << "UPDATE" << "SELECT" << false << "修改" << true;
+            << "UPDATE" << "SELECT" << false << "修改" << true << false;
+        QTest::newRow("from the server's role: the login itself may not read, the server's may")
+            << "SELECT" << "" << false << "读取" << true << true;
+        QTest::newRow("from the server's role: the login itself may not change, the server's may not read")
+            << "UPDATE" << "SELECT" << true << "修改" << true << true;
     }
 
     void refusedUnderAnotherRole()
@@ -344,6 +350,7 @@ private slots:
         QFETCH(bool, inTransaction);
         QFETCH(QString, right);
         QFETCH(bool, serversRole);
+        QFETCH(bool, asLogin);
         if (!kvtest::wantsPostgres())
             QSKIP("the embedded server has no roles");
         KV_FRESH_ACCOUNT_SET(a);
@@ -366,7 +373,8 @@ private slots:
             QVERIFY2(acting.isEmpty(), qPrintable(acting));
         }
         const QString own = servers ? servers->name() : clerk.name();
-        owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(roleLacks, quoteIdentifier(role.name())));
+        const QString actedAs = asLogin ? clerk.name() : role.name();
+        owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(roleLacks, quoteIdentifier(actedAs)));
         if (!ownLacks.isEmpty())
             owner.exec(QStringLiteral("REVOKE %1 ON sp_dwb FROM %2").arg(ownLacks, quoteIdentifier(own)));
         Database db;
@@ -377,9 +385,9 @@ private slots:
         const QVariantList params{QStringLiteral("台"), QStringLiteral("没有的单位")};
         const QString before = state(owner);
         {
-            ActingAs acting(db, role.name());
+            ActingAs acting(db, actedAs);
             QCOMPARE(thrown(db, inTransaction, sql, params),
-                     QStringLiteral("登录名%1没有%2数据表sp_dwb的权限,请数据库管理员授予权限!").arg(role.name(), right));
+                     QStringLiteral("登录名%1没有%2数据表sp_dwb的权限,请数据库管理员授予权限!").arg(actedAs, right));
         }
         QCOMPARE(thrown(db, inTransaction, sql, params),
                  ownLacks.isEmpty() ? QString() : QStringLiteral("登录名%1没有读取数据表sp_dwb的权限,请数据库管理员授予权限!").arg(own));
