@@ -418,8 +418,10 @@ void DocumentEntryForm::showEvent(QShowEvent *e)
 void DocumentEntryForm::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
+    // Maximised in front, never shown by it: the activation its showing asked for may come after
+    // the form closed (an opening that failed), and a closed form stays closed.
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !isMaximized())
-        showMaximized();
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) | Qt::WindowMaximized);
 }
 
 QString DocumentEntryForm::documentNumber() const

@@ -97,7 +97,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void changeEvent(QEvent *e) override;  // activated: maximised
+    void changeEvent(QEvent *e) override;  // activated: maximised, never shown
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -15,14 +15,17 @@
 #include "purchase/purchaseforms.h"
 #include "secondlogin.h"
 #include "stock/adjust/stocktake/ckselect_frm.h"
+#include "stock/adjust/stocktake/stocktakeentry.h"
 #include "stock/docs/stockdocforms.h"
 #include "stock/family/glsz_frm.h"
 #include "stock/reports/reportforms.h"
 #include "stock/views/stockviews.h"
 #include "testdb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -69,6 +72,41 @@ bool closesModal(const std::function<void()> &open)
 
 bool takesInput(QWidget &w) { return w.isVisible() && w.isEnabled(); }
 
+// The 商品入库 add form shown by itself, not modally, as a caller other than the list's 添加 may show
+// it. Once it has closed, the events still due are let through (the activation its showing asked for
+// among them), and then a clerk who finds it up types a line of 2 in it, picks the boxes and saves.
+Opened stockInAddShownByItself(Database &db)
+{
+    Tsp_sprkgl_frm list(db);
+    list.show();
+    Tsp_sprkgladd_frm form(db, &list);
+    const bool closed = closesWhenShown(form);
+    QTest::qWait(200);
+    if (takesInput(form)) {
+        qobject_cast<QLineEdit *>(form.control(QStringLiteral("Edit5")))->setText(QStringLiteral("SP01"));
+        form.addLine();
+        LineTableModel *m = form.lineModel();
+        m->setData(m->index(0, m->columnOf(QStringLiteral("sl"))), QStringLiteral("2"), Qt::EditRole);
+        qobject_cast<QComboBox *>(form.control(QStringLiteral("ComboBox1")))->setCurrentText(QStringLiteral("一号仓"));
+        qobject_cast<QComboBox *>(form.control(QStringLiteral("ComboBox2")))->setCurrentText(QStringLiteral("采购入库"));
+        qobject_cast<QAbstractButton *>(form.control(QStringLiteral("SpeedButton2")))->click();
+    }
+    return Opened{closed && !form.isVisible(), takesInput(list)};
+}
+
+// The stock-take add form, shown, with its 盘仓库: the form goes on as it was, no warehouse loaded,
+// 保存 off and 盘仓库 there for another try.
+Opened fromStockTakeAdd(Database &db)
+{
+    Tsp_sppdgladd_frm form(db, nullptr);
+    form.show();
+    Opened o;
+    o.closed = closesModal([&] { form.chooseWarehouse(); });
+    o.openerOn = takesInput(form) && form.boxText(QStringLiteral("Edit3")).isEmpty() && form.lines().size() == 0
+              && !form.control(QStringLiteral("SpeedButton2"))->isEnabled() && form.control(QStringLiteral("SpeedButton1"))->isEnabled();
+    return o;
+}
+
 // The 商品入库 list, shown, with its 添加 or 修改.
 Opened fromStockInList(Database &db, bool modify)
 {
@@ -85,6 +123,7 @@ const QHash<QString, Open> &openings()
     static const QHash<QString, Open> all = {
         {QStringLiteral("stock-in add"), [](Database &db) { return fromStockInList(db, false); }},
         {QStringLiteral("stock-in modify"), [](Database &db) { return fromStockInList(db, true); }},
+        {QStringLiteral("stock-in add shown by itself"), stockInAddShownByItself},
         {QStringLiteral("purchase order add"),
          [](Database &db) {
              Tsp_cgddgl_frm list(db);
@@ -134,11 +173,7 @@ const QHash<QString, Open> &openings()
              stockviews::Tsp_kcjcdfind_frm f(&sheet, &sheet);
              return Opened{closesWhenShown(f), takesInput(sheet)};
          }},
-        {QStringLiteral("stock-take warehouse picker"),
-         [](Database &db) {
-             Tsp_ckselect_frm f(db);
-             return Opened{closesModal([&] { f.exec(); }), true};
-         }},
+        {QStringLiteral("stock-take warehouse picker"), fromStockTakeAdd},
     };
     return all;
 }
@@ -232,6 +267,9 @@ private slots:
         // One message for the opening, also when more of its reads fail.
         QTest::newRow("商品入库 添加, warehouses and types") << "stock-in add" << "sp_ckb,sp_rklbb";
         QTest::newRow("商品入库 添加, warehouses and settings") << "stock-in add" << "sp_ckb,sp_kdszb";
+        QTest::newRow("商品入库 添加, settings") << "stock-in add" << "sp_kdszb";
+        // Closed, it stays closed whatever comes after, and nothing is saved.
+        QTest::newRow("商品入库 添加 shown by itself, settings") << "stock-in add shown by itself" << "sp_kdszb";
         QTest::newRow("商品入库 修改, warehouses and settings") << "stock-in modify" << "sp_ckb,sp_kdszb";
         QTest::newRow("商品入库 修改, warehouses") << "stock-in modify" << "sp_ckb";
         QTest::newRow("采购订单 添加, units") << "purchase order add" << "sp_dwb";

@@ -1586,7 +1586,7 @@ private slots:
         }
         QStringList left;
         for (const DocumentType &type : DocumentTypes::all())
-            for (const QString mode : {QStringLiteral(" added"), QStringLiteral(" modified")})
+            for (const QString &mode : {QStringLiteral(" added"), QStringLiteral(" modified")})
                 if (!typed.contains(type.code + mode))
                     left << type.code + mode;
         QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("not typed: ") + left.join(QStringLiteral(", "))));

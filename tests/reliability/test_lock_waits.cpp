@@ -16,6 +16,7 @@
 #include "stock/family/documentnumber.h"
 #include "testdb.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,17 +29,22 @@ using namespace kv;
 
 namespace {
 
-// Another operator's connection to the set that waits 300 ms for a lock (the setting), not the default.
-bool openWaitingBriefly(Database &db, const kvtest::FreshAccountSet &a)
+// Another operator's connection to the set that waits `ms` for a lock (the setting), not the default.
+bool openWaiting(Database &db, const kvtest::FreshAccountSet &a, int ms)
 {
     ServerAddress server = a.server();
-    server.lockTimeoutMs = 300;
+    server.lockTimeoutMs = ms;
     if (!db.open(server, a.name()))
         return false;
     if (db.engine() == Engine::Sqlite)
-        db.exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+        db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
     return true;
 }
+
+bool openWaitingBriefly(Database &db, const kvtest::FreshAccountSet &a) { return openWaiting(db, a, 300); }
+
+// A wait long enough that a second one stands out of a busy machine's noise.
+constexpr int kTimedWaitMs = 3500;
 
 } // namespace
 
@@ -160,7 +166,8 @@ void TestLockWaits::saveWaitingForALockFails()
 // creating (another audit that first brings the goods into the warehouse, not yet committed); the
 // stock table locked whole (as an index is built) is no goods's fault, nor is the embedded server's
 // lock of its whole file: the save's message stays. It is told once, nothing
-// changes, and once the lock is gone (committed or rolled back) the audit goes through.
+// changes, and once the lock is gone (committed or rolled back) the audit goes through. Timed with
+// a long wait, the failed audit ends after one wait, well before a second one would end.
 void TestLockWaits::auditWaitingForALockFailsOnce_data()
 {
     QTest::addColumn<QList<int>>("stocked");   // goods with a stock row before: a first document's, audited
@@ -171,6 +178,7 @@ void TestLockWaits::auditWaitingForALockFailsOnce_data()
     QTest::addColumn<bool>("table");           // the other operator locks the stock table (PostgreSQL)
     QTest::addColumn<bool>("commits");         // the other operator commits, else rolls back
     QTest::addColumn<QString>("named");        // the goods named on PostgreSQL; none: the save's message
+    QTest::addColumn<bool>("timed");           // the audit waits kTimedWaitMs and is timed, else waits 300 ms
     const QList<int> shuffled{5, 0, 11, 7, 3, 9, 1, 10, 2, 8, 4, 6};
     const QList<int> someStocked{0, 1, 2, 3, 4, 5, 6, 7, 8};
     const QList<int> laterStocked{5, 6, 7, 8, 9, 10, 11};
@@ -182,22 +190,26 @@ void TestLockWaits::auditWaitingForALockFailsOnce_data()
         manyStocked.append(g);
     const QList<int> none;
     QTest::newRow("the first line's goods")
-        << QList<int>{1} << QList<int>{1, 2} << QList<int>{1} << none << false << false << false << "G01";
+        << QList<int>{1} << QList<int>{1, 2} << QList<int>{1} << none << false << false << false << "G01" << false;
     QTest::newRow("a middle line's goods, later goods without a row yet")
-        << someStocked << shuffled << QList<int>{7} << none << false << false << true << "G07";
+        << someStocked << shuffled << QList<int>{7} << none << false << false << true << "G07" << false;
     QTest::newRow("two goods held: the first in posting order")
-        << someStocked << shuffled << QList<int>{8, 3} << none << false << false << false << "G03";
-    QTest::newRow("held by a locking read") << someStocked << shuffled << QList<int>{4} << none << true << false << true << "G04";
-    QTest::newRow("35 lines, a row being created") << manyStocked << many << none << QList<int>{27} << false << false << true << "G27";
+        << someStocked << shuffled << QList<int>{8, 3} << none << false << false << false << "G03" << false;
+    QTest::newRow("held by a locking read") << someStocked << shuffled << QList<int>{4} << none << true << false << true << "G04" << false;
+    QTest::newRow("35 lines, a row being created") << manyStocked << many << none << QList<int>{27} << false << false << true << "G27" << false;
     QTest::newRow("35 lines, a row being created, rolled back")
-        << manyStocked << many << none << QList<int>{23} << false << false << false << "G23";
+        << manyStocked << many << none << QList<int>{23} << false << false << false << "G23" << false;
     QTest::newRow("a row being created before a held one")
-        << laterStocked << shuffled << QList<int>{9} << QList<int>{2} << false << false << true << "G02";
+        << laterStocked << shuffled << QList<int>{9} << QList<int>{2} << false << false << true << "G02" << false;
     QTest::newRow("a held row before one being created")
-        << someStocked << shuffled << QList<int>{7} << QList<int>{10} << true << false << false << "G07";
+        << someStocked << shuffled << QList<int>{7} << QList<int>{10} << true << false << false << "G07" << false;
     QTest::newRow("two rows being created: the first in posting order")
-        << someStocked << shuffled << none << QList<int>{11, 9} << false << false << true << "G09";
-    QTest::newRow("the stock table locked: no goods named") << someStocked << shuffled << none << none << false << true << false << "";
+        << someStocked << shuffled << none << QList<int>{11, 9} << false << false << true << "G09" << false;
+    QTest::newRow("a row being created, timed")
+        << someStocked << shuffled << none << QList<int>{10} << false << false << true << "G10" << true;
+    QTest::newRow("a row being created before a row held by a locking read, timed")
+        << laterStocked << shuffled << QList<int>{9} << QList<int>{2} << true << false << false << "G02" << true;
+    QTest::newRow("the stock table locked: no goods named") << someStocked << shuffled << none << none << false << true << false << "" << false;
 }
 
 void TestLockWaits::auditWaitingForALockFailsOnce()
@@ -210,6 +222,7 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
     QFETCH(bool, table);
     QFETCH(bool, commits);
     QFETCH(QString, named);
+    QFETCH(bool, timed);
     KV_FRESH_ACCOUNT_SET(a);
     Database &db = a.db();
     relia::seed(db);
@@ -234,7 +247,8 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
     QVERIFY(!second.isEmpty());
     const QString warehouse = db.scalar(QStringLiteral("SELECT ckbh FROM sp_sprkb WHERE djbh = ?"), {second}).toString();
     Database clerk;
-    QVERIFY(openWaitingBriefly(clerk, a));
+    const int wait = timed ? kTimedWaitMs : 300;
+    QVERIFY(openWaiting(clerk, a, wait));
     // What is committed, read on `on`.
     const auto state = [&](Database &on) {
         QStringList out;
@@ -268,10 +282,18 @@ void TestLockWaits::auditWaitingForALockFailsOnce()
                 QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
             stockWrites += write.match(sql).hasMatch() ? 1 : 0;
         });
+        QElapsedTimer took;
+        took.start();
         const bool audited = posting::StatusOperations(clerk, t).run(posting::Op::Audit, second);
+        const qint64 tookMs = took.elapsed();
         Database::setStatementWatcher({});
         QVERIFY(!audited);
         QCOMPARE(stockWrites, clerk.engine() == Engine::Postgres ? 1 : 0);
+        // One wait: the audit waited for the lock, and gave up long before a second wait would end.
+        if (timed) {
+            QVERIFY2(tookMs >= wait * 9 / 10, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+            QVERIFY2(tookMs < wait * 16 / 10, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+        }
         // Nothing of the audit is there, nor in the way of the next one.
         QVERIFY(!clerk.inTransaction());
         QCOMPARE(state(clerk), before);
