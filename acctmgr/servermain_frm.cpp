@@ -21,10 +21,8 @@ using accountsets::AccountSet;
 
 void tellWhatWasSetAside(QWidget *parent, const std::function<QString(const sqlitelog::SetAside &)> &now)
 {
-    for (const sqlitelog::SetAside &kept : sqlitelog::takeSetAside()) {
-        const bool list = QFileInfo(kept.file).fileName() == Database::masterName() + QStringLiteral(".db");
-        showInfo(sqlitelog::notice(kept, list || !now ? sqlitelog::connectedToTheNewFile() : now(kept)), parent);
-    }
+    for (const sqlitelog::SetAside &kept : sqlitelog::takeSetAside())
+        showInfo(sqlitelog::notice(kept, now ? now(kept) : sqlitelog::connectedToTheNewFile()), parent);
 }
 
 namespace {

@@ -23,7 +23,7 @@ class HelpLink;
 
 // The embedded server: what the jobs just done set aside, the log another file left at a set's path
 // (and the file it belongs to), told one message each in korvane's words. `now` says what the job left
-// the set as; the list's own file is told as korvane tells it (the window reads the file moved in).
+// the set as; without it, that the connection reads the file moved in (the list's own file).
 void tellWhatWasSetAside(QWidget *parent, const std::function<QString(const sqlitelog::SetAside &)> &now = {});
 
 class Tsp_servermain_frm : public QMainWindow {

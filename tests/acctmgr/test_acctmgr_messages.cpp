@@ -494,6 +494,11 @@ private slots:
         // Replaced while 修改's form is open: told at its 确定, not at the 备份 that follows.
         row("修改, the master's file replaced while its form is open", "modify", "the window",
             {QStringLiteral("{both}") + connected, kBackupQuestion, QStringLiteral("备份账套成功!")});
+        row("修改 refused, the master's file replaced while its form is open", "modify no name", "the window",
+            {QStringLiteral("{both}") + connected, QStringLiteral("账套名称不能为空!"), kBackupQuestion, QStringLiteral("备份账套成功!")});
+        // A set's file removed by hand after a program was killed on it, and a set of its name made anew.
+        row("创建 where a killed program left a log", "create", "killed",
+            {QStringLiteral("{gone}\n账套现在是刚创建的账套。"), QStringLiteral("还要添加数据吗?")});
     }
     void jobsTellWhatWasSetAside()
     {
@@ -507,11 +512,17 @@ private slots:
         s.create(a, QStringLiteral("替换") + a);
         const QString good = s.tempPath(QStringLiteral("good.BAK"));
         QVERIFY(runBackup(s.server, a, good).ok);
+        const bool modify = action.startsWith(QLatin1String("modify"));
+        const bool create = action == QLatin1String("create");
+        const QString made = s.newName(QStringLiteral("new"));
+        if (create) {
+            s.create(made, QStringLiteral("旧的") + made);
+            s.master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {made});
+        }
         s.master.close();
 
-        const bool modify = action == QLatin1String("modify");
         const bool ofTheList = action == QLatin1String("login") || holder == QLatin1String("the window");
-        const QString database = ofTheList ? Database::masterName() : a;
+        const QString database = ofTheList ? Database::masterName() : create ? made : a;
         const QString file = kvtest::embeddedFileOf(s.server, database);
         const QString copy = file + QStringLiteral(".copy");
         // The file before as the killed program left it, moved aside (the administrator still has it).
@@ -532,7 +543,7 @@ private slots:
         Database stillOpen;
         if (holder == QLatin1String("killed")) {
             QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(s.server, database).isEmpty());
-            QVERIFY(kvtest::moveOver(copy, file));
+            QVERIFY(create ? QFile::remove(file) : kvtest::moveOver(copy, file));
         } else if (holder == QLatin1String("this program")) {
             QVERIFY(stillOpen.open(s.server, database));
             saveInTheLog(stillOpen);
@@ -568,24 +579,31 @@ private slots:
                 saveInTheLog(*w.connection());
                 QVERIFY(kvtest::moveOver(copy, file));
             };
-            if (modify) {
+            if (modify || create) {
+                const QString name = action == QLatin1String("modify no name") ? QString()
+                                     : create                                  ? QStringLiteral("新建") + made
+                                                                               : QStringLiteral("改名") + a;
                 bool typed = false;
                 QTimer::singleShot(0, [&] {
                     auto *d = qobject_cast<AccountSetDialog *>(QApplication::activeModalWidget());
                     if (!d)
                         return;
                     typed = true;
-                    replaceUnderTheWindow();
-                    d->nameEdit()->setText(QStringLiteral("改名") + a);
+                    if (modify)
+                        replaceUnderTheWindow();
+                    d->nameEdit()->setText(name);
+                    if (create)
+                        d->databaseEdit()->setText(made);
                     d->okButton()->click();
                     if (d->isVisible())
                         d->reject();
                 });
-                w.button(QStringLiteral("modify"))->click();
+                dialogs.answers = {false};  // no other set to add
+                w.button(action.section(QLatin1Char(' '), 0, 0))->click();
                 QVERIFY(typed);
                 atModify = dialogs.texts();
-                QCOMPARE(listedName(*w.connection(), a), QStringLiteral("改名") + a);
-                action = QStringLiteral("backup");  // the job after it tells nothing of it
+                QCOMPARE(listedName(*w.connection(), create ? made : a), name.isEmpty() ? QStringLiteral("替换") + a : name);
+                action = create ? QString() : QStringLiteral("backup");  // the job after 修改 tells nothing of it
             } else if (holder == QLatin1String("the window")) {
                 replaceUnderTheWindow();
             }
@@ -593,7 +611,8 @@ private slots:
             dialogs.files = {action == QLatin1String("restore") ? good
                              : action == QLatin1String("backup fails") ? s.tempPath(QStringLiteral("none/out.BAK"))
                                                                        : bak};
-            w.button(action.section(QLatin1Char(' '), 0, 0))->click();
+            if (!action.isEmpty())
+                w.button(action.section(QLatin1Char(' '), 0, 0))->click();
         }
         QVERIFY(s.master.open(s.server, Database::masterName()));  // the server's cleanup
 
@@ -615,8 +634,9 @@ private slots:
             texts.last() = QStringLiteral("备份账套失败!\n{cause}");
         }
         QCOMPARE(texts, expected);
+        // 修改's notice at its 确定, before its own refusal.
         if (modify)
-            QCOMPARE(atModify, expected.mid(0, 1));
+            QCOMPARE(atModify, expected.mid(0, expected.size() - 2));
 
         // A deleted set's file is gone; what was kept stays.
         if (action == QLatin1String("delete")) {
@@ -639,7 +659,7 @@ private slots:
         Database now;
         QVERIFY(now.open(s.server, database));
         QVERIFY(!now.tableExists(kvtest::kKilledProgramsTable));
-        if (ofTheList)
+        if (ofTheList || create)
             return;
         const QString marked = QStringLiteral("select count(*) from sp_dwb where dwmc = ?");
         QCOMPARE(now.scalar(marked, {movedInMark}).toInt(), action == QLatin1String("restore") ? 0 : 1);

@@ -526,11 +526,19 @@ private slots:
         QCOMPARE(ends.count, 0);
     }
 
-    // The embedded server: the program ends with the session on a file that another replaced
-    // meanwhile, with saves in its log. Its close keeps the file before beside its log, as the notice
-    // of a program that opened the path first says it will, and tells where.
-    void endKeepsTheFileReplacedUnderTheSession()
+    // The embedded server: a connection closes on a file that another replaced meanwhile, with saves
+    // in its log: korvane's end (the session's set), or the login done with the list's connection.
+    // Its close keeps the file before beside its log, as the notice of a program that opened the path
+    // first says it will, and tells where.
+    void closeKeepsTheFileReplacedUnderIt_data()
     {
+        QTest::addColumn<bool>("atLogin");
+        QTest::newRow("korvane ends, the set's file") << false;
+        QTest::newRow("the login, the master's file") << true;
+    }
+    void closeKeepsTheFileReplacedUnderIt()
+    {
+        QFETCH(bool, atLogin);
         if (kvtest::wantsPostgres())
             QSKIP("the log is the embedded server's");
         KV_FRESH_ACCOUNT_SET(a);
@@ -538,17 +546,33 @@ private slots:
         startup::StartupDb().close();
         a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         a.db().close();
-        const QString file = kvtest::embeddedFileOf(a.server(), a.name());
+        Database &held = atLogin ? startup::StartupDb() : SessionDb();
+        const QString database = atLogin ? kvtest::masterNameFor(a) : a.name();
+        const QString file = kvtest::embeddedFileOf(a.server(), database);
         const QString copy = file + QStringLiteral(".copy");
+        {
+            Database made;  // the master's file is made at its first open
+            QVERIFY(made.open(a.server(), database));
+        }
         QVERIFY(QFile::copy(file, copy));
-        QVERIFY(SessionDb().open(a.server(), a.name()));
-        SessionDb().exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
-        SessionDb().exec(QStringLiteral("insert into %1 values (?)").arg(kvtest::kKilledProgramsTable), {QStringLiteral("存了")});
+        QVERIFY(held.open(a.server(), database));
+        held.exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+        held.exec(QStringLiteral("insert into %1 values (?)").arg(kvtest::kKilledProgramsTable), {QStringLiteral("存了")});
         QVERIFY(kvtest::moveOver(copy, file));
 
         ScriptedDialogs dialogs;
-        startup::closeConnections();
-        QVERIFY(!SessionDb().isOpen());
+        if (atLogin) {
+            QVERIFY(SessionDb().open(a.server(), a.name()));
+            kvtest::RecordingWindow window;
+            Tsp_userenter_frm *f = startup::showLogin();
+            settle();
+            QTest::keyClick(f->passwordEdit(), Qt::Key_Return);
+            settle();
+            QCOMPARE(window.calls, (QStringList{QStringLiteral("rights"), QStringLiteral("start")}));
+        } else {
+            startup::closeConnections();
+        }
+        QVERIFY(!held.isOpen());
         const QStringList kept = kvtest::keptLogs(file);
         QCOMPARE(kept.size(), 1);
         const QString keptFile = QFileInfo(file).absolutePath() + QLatin1Char('/') + kept.first().chopped(4);
