@@ -9,6 +9,7 @@
 #include "schema/schema.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,11 +20,38 @@ namespace kv::acctmgr {
 
 using accountsets::AccountSet;
 
-void tellWhatWasSetAside(QWidget *parent)
+void tellWhatWasSetAside(QWidget *parent, const std::function<QString(const sqlitelog::SetAside &)> &now)
 {
-    for (const QString &notice : sqlitelog::takeNotices())
-        showInfo(notice, parent);
+    for (const sqlitelog::SetAside &kept : sqlitelog::takeSetAside())
+        showInfo(sqlitelog::notice(kept, now ? now(kept) : sqlitelog::connectedToTheNewFile()), parent);
 }
+
+namespace {
+
+// What a job on a set left it as, when the job found the set's file replaced.
+QString stillTheNewFile()
+{
+    return QStringLiteral("账套现在是替换后的文件。");
+}
+
+QString afterBackup(bool backedUp)
+{
+    return backedUp ? QStringLiteral("账套现在是替换后的文件,刚才备份的就是这个文件。") : stillTheNewFile();
+}
+
+QString afterRestore(bool restored, const QString &backup)
+{
+    return restored ? QStringLiteral("账套现在是刚恢复的备份%1,替换后的文件中原有的数据已被它覆盖。").arg(QDir::toNativeSeparators(backup))
+                    : stillTheNewFile();
+}
+
+// Told by whether the file is still there: a delete that fails after the file is gone leaves the list's row.
+QString afterDelete(const sqlitelog::SetAside &kept)
+{
+    return QFileInfo::exists(kept.file) ? stillTheNewFile() : QStringLiteral("替换后的文件已被删除,另存的文件没有删除。");
+}
+
+} // namespace
 
 Tsp_servermain_frm::Tsp_servermain_frm(QWidget *parent)
     : QMainWindow(parent), m_template(accountsets::templatePath()), m_today([] { return QDate::currentDate(); })
@@ -225,10 +253,10 @@ void Tsp_servermain_frm::deleteSet()
         try {
             accountsets::remove(*m_master, sjkmc);
         } catch (const DbError &) {
-            tellWhatWasSetAside(this);
+            tellWhatWasSetAside(this, afterDelete);
             throw;
         }
-        tellWhatWasSetAside(this);
+        tellWhatWasSetAside(this, afterDelete);
     };
     try {
         remove(currentSet().sjkmc);
@@ -267,7 +295,8 @@ void Tsp_servermain_frm::backupSet()
     QApplication::processEvents();
     Tsp_bfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
-    tellWhatWasSetAside(this);
+    const bool backedUp = progress.outcome().ok;
+    tellWhatWasSetAside(this, [backedUp](const sqlitelog::SetAside &) { return afterBackup(backedUp); });
     showInfo(progress.outcome().message, this);
 }
 
@@ -293,7 +322,8 @@ void Tsp_servermain_frm::restoreSet()
     const AccountSet set = currentSet();
     Tsp_hfsjk_frm progress(m_master->server(), set.sjkmc, path, this);
     progress.exec();
-    tellWhatWasSetAside(this);
+    const bool restored = progress.outcome().ok;
+    tellWhatWasSetAside(this, [restored, path](const sqlitelog::SetAside &) { return afterRestore(restored, path); });
     showInfo(progress.outcome().message, this);
 }
 

@@ -4,6 +4,7 @@
 
 #include "rules.h"
 #include "platform/dialogs.h"
+#include "platform/sqlitelog.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -21,8 +22,9 @@ namespace kv::acctmgr {
 class HelpLink;
 
 // The embedded server: what the jobs just done set aside, the log another file left at a set's path
-// (and the file it belongs to), told one message each as korvane tells it.
-void tellWhatWasSetAside(QWidget *parent);
+// (and the file it belongs to), told one message each in korvane's words. `now` says what the job left
+// the set as; without it, that the connection reads the file moved in (the list's own file).
+void tellWhatWasSetAside(QWidget *parent, const std::function<QString(const sqlitelog::SetAside &)> &now = {});
 
 class Tsp_servermain_frm : public QMainWindow {
     Q_OBJECT

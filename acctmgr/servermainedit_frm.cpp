@@ -1,7 +1,9 @@
 #include "servermainedit_frm.h"
+#include "servermain_frm.h"
 #include "platform/dbfailure.h"
 #include "platform/dialogs.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +78,10 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
                              const std::function<void(const AccountSet &)> &saved)
 {
     const AccountSet set = values();
-    if (!reconnectIfLost(m_master)) {
+    const bool reconnected = reconnectIfLost(m_master);
+    // The list's file replaced while the form was open: told here, before this save's own messages.
+    tellWhatWasSetAside(this);
+    if (!reconnected) {
         showInfo(text::kConnectionLost, this);
         return false;
     }
@@ -89,15 +94,24 @@ bool AccountSetDialog::store(const std::function<Refusal(const AccountSet &)> &c
     }
     if (!accepted(r))
         return false;
+    // A new set's file opened where another program left a log: told before the outcome.
+    const auto tellKept = [this] {
+        tellWhatWasSetAside(this, [](const sqlitelog::SetAside &kept) {
+            return QFileInfo::exists(kept.file) ? QStringLiteral("账套现在是刚创建的账套。") : QStringLiteral("没有创建账套,它的文件已删除。");
+        });
+    };
     try {
         write(set);
     } catch (const accountsets::MissingRight &e) {
+        tellKept();
         showInfo(e.message(), this);
         return false;
     } catch (const DbError &e) {
+        tellKept();
         showDbFailure(text::kSaveFailed, e, this);
         return false;
     }
+    tellKept();
     if (saved)
         saved(set);
     return true;

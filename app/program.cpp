@@ -51,6 +51,7 @@ int kv::runKorvane(int &argc, char **argv)
     kv::startup::start();
     const int rc = app.exec();
 
+    kv::startup::closeConnections();
     kv::startup::setSessionWindow(nullptr);
     kv::startup::freePreLoginForms();
     if (mutex.isLocked())

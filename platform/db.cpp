@@ -321,7 +321,6 @@ QString Database::filePath() const
 
 bool Database::open(const ServerAddress &server, const QString &database, QString *error, bool create)
 {
-    m_setAside.clear();
     close();
     m_server = server;
     m_dialect = SqlDialect(server.engine);
@@ -401,8 +400,8 @@ bool Database::open(const ServerAddress &server, const QString &database, QStrin
     if (opening) {
         m_fileId = sqlitelog::fileIdentity(filePath());
         m_logId = opening->opened();
-        if (m_setAside.isEmpty())
-            m_setAside = opening->notice();
+        if (m_setAside.isEmpty() && !opening->setAside().isEmpty())
+            m_setAside = opening->setAside();
     }
     m_openFailure = OpenFailure::None;
     return true;
@@ -540,8 +539,16 @@ bool Database::openFile(const QString &path, bool readOnly, QString *error)
     return true;
 }
 
+QString Database::setAsideNotice() const
+{
+    if (m_setAside.isEmpty())
+        return QString();
+    return sqlitelog::notice(m_setAside, isOpen() ? sqlitelog::connectedToTheNewFile() : QString());
+}
+
 void Database::close()
 {
+    m_setAside = {};
     dropStatements();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
@@ -552,7 +559,7 @@ void Database::close()
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         // Another file took the path: this connection's log and file are kept before it lets go of them.
         if (!file.isEmpty() && db.isOpen() && connectionGone(db.driver()) && QFileInfo::exists(file)) {
-            const QString kept = sqlitelog::keepReplaced(sqliteHandle(db), file, logId);
+            const sqlitelog::SetAside kept = sqlitelog::keepReplaced(sqliteHandle(db), file, logId);
             if (!kept.isEmpty())
                 m_setAside = kept;
         }

@@ -2,6 +2,8 @@
 // One connection per program over Qt SQL: SQLite files for the embedded server, PostgreSQL for a
 // shared server. Values always travel as bound parameters; errors are thrown as DbError.
 
+#include "sqlitelog.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
@@ -133,10 +135,10 @@ public:
     bool isOpen() const;
 
     OpenFailure openFailure() const { return m_openFailure; }
-    // The embedded server: what the last open() set aside, in the user's words (the log the file
-    // replaced under this connection or at its path left, and a copy of that file), to be told;
-    // empty when nothing was.
-    QString setAsideNotice() const { return m_setAside; }
+    // The embedded server: what the last open() or close() set aside, in the user's words (the log
+    // the file replaced under this connection or at its path left, and a copy of that file), to be
+    // told; empty when nothing was.
+    QString setAsideNotice() const;
     // The embedded server: the identity (sqlitelog::fileIdentity) of the file the last open() that
     // succeeded opened, kept after close() and failed opens: a reconnect tells by it whether it
     // reached the same file or another one put in its place.
@@ -191,7 +193,7 @@ private:
     bool m_inTransaction = false;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_logId;     // the embedded file's log this connection opened with
-    QString m_setAside;
+    sqlitelog::SetAside m_setAside;
     QString m_fileId;
 
     // Throws DbError unless `sql` may run: the connection open (the lost connection when the server

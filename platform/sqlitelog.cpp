@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -32,16 +33,16 @@ QString fileIdentity(const QString &path)
 
 namespace {
 
-QMutex noticesLock;
-QStringList notices;
+QMutex keptLock;
+QList<SetAside> keptSinceAsked;
 
-// Said to the user by whoever opened or closed the file, and kept for takeNotices(): backups and
+// Said to the user by whoever opened or closed the file, and kept for takeSetAside(): backups and
 // restores open their files on a thread of their own.
-QString told(const QString &notice)
+SetAside told(const SetAside &kept)
 {
-    const QMutexLocker locker(&noticesLock);
-    notices << notice;
-    return notice;
+    const QMutexLocker locker(&keptLock);
+    keptSinceAsked << kept;
+    return kept;
 }
 
 QString logOf(const QString &file) { return file + QStringLiteral("-wal"); }
@@ -53,24 +54,71 @@ bool holdsFrames(const QString &log)
     return QFileInfo(log).size() > 32;
 }
 
+// Whether a connection, of any program or of this one, still has the log's index open: SQLite holds
+// a read lock on its byte 128 for as long as it does. Read from the kernel's list of locks rather than
+// asked with a descriptor of our own, whose close would drop the locks this program's own connections
+// hold on the file. Its device numbers are the file system's own, which some (btrfs subvolumes,
+// overlays) show otherwise than stat: the inode number alone is compared.
+bool indexInUse(const QString &index)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(index).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+    // "1: POSIX  ADVISORY  READ 1234 fe:00:10952898 128 128"; a waiter's line has "->" after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() != 8 || !f.at(5).endsWith(inode))
+            continue;
+        const qint64 end = f.at(7) == "EOF" ? LLONG_MAX : f.at(7).toLongLong();
+        if (f.at(6).toLongLong() <= 128 && end >= 128)
+            return true;
+    }
+    return false;
+}
+
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// What was kept is beside the file, named without its folder.
-QString keptLogText(const QString &file, const QString &log)
+} // namespace
+
+QString connectedToTheNewFile()
 {
-    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。")
-        .arg(shown(file), QFileInfo(log).fileName());
+    return QStringLiteral("现在连接的是替换后的文件。");
 }
 
-QString keptBothText(const QString &file, const QString &copy, const QString &log)
+// A line each: the file replaced, what was kept where, how it can be used and what is lost, and
+// what the set now is. What was kept is beside the file, named without its folder.
+QString notice(const SetAside &kept, const QString &now)
 {
-    return QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
-                          "它的日志(其中有还没写入那个文件的数据)另存为%3。")
-        .arg(shown(file), QFileInfo(copy).fileName(), QFileInfo(log).fileName());
+    const QString log = QFileInfo(kept.log).fileName();
+    const QString copy = QFileInfo(kept.log.chopped(4)).fileName();  // "-wal"
+    QStringList lines{QStringLiteral("数据库文件%1已被替换。").arg(shown(kept.file))};
+    if (!kept.copy.isEmpty()) {
+        lines << QStringLiteral("替换前的文件另存为同一文件夹中的%1,它的日志(其中有还没写入那个文件的数据)另存为%2。").arg(copy, log)
+              << QStringLiteral("两者合起来就是替换前的账套,保存过的数据都在其中,没有丢失。");
+    } else if (kept.held) {
+        lines << QStringLiteral("替换前的文件已不在原处,但还有程序打开着它;它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%1。").arg(log)
+              << QStringLiteral("那个程序退出或重新连接时会把替换前的文件另存为%1,两者合起来就是替换前的账套;"
+                                "那个程序如果被强行结束,替换前的文件就丢失了,日志中的数据也不能再用。")
+                     .arg(copy);
+    } else {
+        lines << QStringLiteral("替换前的文件已不在原处,也没有留下副本;它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%1。").arg(log)
+              << QStringLiteral("这个日志只能和替换前的那个文件一起用:把那个文件改名为%1,放在同一文件夹中,两者合起来就是替换前的账套。"
+                                "替换前的文件如果已被删除(例如被移入的文件覆盖),它的数据和日志中的数据都已丢失。")
+                     .arg(copy);
+    }
+    if (!now.isEmpty())
+        lines << now;
+    return lines.join(QLatin1Char('\n'));
 }
+
+namespace {
 
 // "<set>-被替换前-<time>.db": what the file at the path was before another took its place. Its log
 // and index keep their own endings after that name, so that SQLite, opening the copy, finds the log
@@ -90,7 +138,7 @@ QString keptName(const QString &file)
 
 // Moves the log and its index at the file's path aside; the kept log's path, empty when it could not
 // be moved. A connection that still holds them keeps working on them where they are now.
-QString setAside(const QString &file)
+QString moveAside(const QString &file)
 {
     const QString kept = keptName(file);
     if (!QFile::rename(logOf(file), logOf(kept)))
@@ -216,11 +264,13 @@ Opening::Opening(const QString &file) : m_file(file), m_lock(std::make_unique<Lo
         QFile::remove(indexOf(file));
         return;
     }
-    const QString kept = setAside(file);
+    // Whose close keeps the file before, when a program still holds it.
+    const bool held = indexInUse(indexOf(file));
+    const QString kept = moveAside(file);
     if (kept.isEmpty())
         m_error = QStringLiteral("数据库文件%1已被替换,替换前的文件的日志%2无法另存,所以没有打开它!").arg(shown(file), shown(log));
     else
-        m_notice = told(keptLogText(file, kept));
+        m_setAside = told({file, kept, QString(), held});
 }
 
 Opening::~Opening() = default;
@@ -233,39 +283,38 @@ QString Opening::opened()
     return logId;
 }
 
-QString keepReplaced(sqlite3 *handle, const QString &file, const QString &logId)
+SetAside keepReplaced(sqlite3 *handle, const QString &file, const QString &logId)
 {
     if (logId.isEmpty())
-        return QString();
+        return {};
     Lock lock(file);
     // A file removed and none in its place: the log stays until a file is put there, whose open
     // then finds it another file's.
     if (fileIdentity(file).isEmpty())
-        return QString();
+        return {};
     const QString log = logOf(file);
     QString kept;
     if (fileIdentity(log) == logId) {
         if (!holdsFrames(log)) {
             QFile::remove(log);
             QFile::remove(indexOf(file));
-            return QString();
+            return {};
         }
-        kept = setAside(file);
+        kept = moveAside(file);
     } else {
         kept = keptLogWithIdentity(file, logId);
     }
     if (kept.isEmpty())
-        return QString();
+        return {};
     const QString copy = kept.chopped(4);  // "-wal"
-    if (QFileInfo::exists(copy) || copyHeldFile(handle, copy))
-        return told(keptBothText(file, copy, kept));
-    return told(keptLogText(file, kept));
+    // No copy: the file before goes with this connection.
+    return told({file, kept, QFileInfo::exists(copy) || copyHeldFile(handle, copy) ? copy : QString(), false});
 }
 
-QStringList takeNotices()
+QList<SetAside> takeSetAside()
 {
-    const QMutexLocker locker(&noticesLock);
-    return std::exchange(notices, QStringList());
+    const QMutexLocker locker(&keptLock);
+    return std::exchange(keptSinceAsked, QList<SetAside>());
 }
 
 void closed(const QString &file)

@@ -56,6 +56,16 @@ inline bool moveOver(const QString &from, const QString &file)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(file).constData()) == 0;
 }
 
+// Whether the file at `path`, opened as SQLite opens it (with the log beside it under its name),
+// holds what the killed program saved.
+inline bool holdsTheKilledSaves(const QString &path)
+{
+    kv::Database db;
+    if (!db.openFile(path, false) || !db.tableExists(kKilledProgramsTable))
+        return false;
+    return db.scalar(QStringLiteral("select x from %1").arg(kKilledProgramsTable)).toString() == QStringLiteral("存了");
+}
+
 // Where the log of the file before was kept beside `file`: "<name>-被替换前-<time>.db-wal".
 inline QStringList keptLogs(const QString &file)
 {

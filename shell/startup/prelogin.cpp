@@ -95,6 +95,15 @@ Route start()
     return r;
 }
 
+void closeConnections()
+{
+    for (Database *db : {&StartupDb(), &SessionDb()}) {
+        db->close();
+        if (const QString kept = db->setAsideNotice(); !kept.isEmpty())
+            showInfo(kept);
+    }
+}
+
 void freePreLoginForms()
 {
     delete sp_server_frm.data();

@@ -44,6 +44,9 @@ void showPreLoginForm(PreLoginForm form);
 Route start();
 // Frees the forms still alive when the program ends.
 void freePreLoginForms();
+// Closes the program's connections when it ends, while it can still tell what their close kept (the
+// file replaced under the session and its log, kept as at 连接).
+void closeConnections();
 
 // Base of the pre-login forms: Esc closes the form through its close query like any other close.
 class PreLoginDialog : public QDialog {

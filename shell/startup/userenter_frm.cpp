@@ -172,6 +172,8 @@ void Tsp_userenter_frm::ok()
     case LoginService::Outcome::LoggedIn:
         hide();
         startup::StartupDb().close();  // the master connection is not needed once the session runs
+        if (const QString kept = startup::StartupDb().setAsideNotice(); !kept.isEmpty())
+            showInfo(kept);
         if (startup::SessionWindow *w = startup::sessionWindow())
             w->startSession();
         return;

@@ -37,6 +37,25 @@ const QString kBackupQuestion = QStringLiteral("备份账套可能要较长的�
 const QString kRestoreQuestion = QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?");
 const QString kDeleteQuestion = QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?");
 
+// A file replaced at %1: what was kept (the log %2, a copy of the file before %3) and what is lost.
+// Nothing of the file before is left but its log, and no program holds it any more.
+const QString kGone = QStringLiteral(
+    "数据库文件%1已被替换。\n"
+    "替换前的文件已不在原处,也没有留下副本;它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。\n"
+    "这个日志只能和替换前的那个文件一起用:把那个文件改名为%3,放在同一文件夹中,两者合起来就是替换前的账套。"
+    "替换前的文件如果已被删除(例如被移入的文件覆盖),它的数据和日志中的数据都已丢失。");
+// A program still holds the file before: it keeps the copy when it lets go.
+const QString kHeld = QStringLiteral(
+    "数据库文件%1已被替换。\n"
+    "替换前的文件已不在原处,但还有程序打开着它;它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。\n"
+    "那个程序退出或重新连接时会把替换前的文件另存为%3,两者合起来就是替换前的账套;"
+    "那个程序如果被强行结束,替换前的文件就丢失了,日志中的数据也不能再用。");
+// The connection that held the file before kept it.
+const QString kBoth = QStringLiteral(
+    "数据库文件%1已被替换。\n"
+    "替换前的文件另存为同一文件夹中的%3,它的日志(其中有还没写入那个文件的数据)另存为%2。\n"
+    "两者合起来就是替换前的账套,保存过的数据都在其中,没有丢失。");
+
 int rowOf(ListGrid *g, const QString &sjkmc)
 {
     for (int r = 0; r < g->rowCount(); ++r)
@@ -443,26 +462,48 @@ private slots:
         }
     }
 
-    // The embedded server: a program held the set (or the list's master file) with saves in its log and
-    // was killed, and a copy of the file before was moved in meanwhile. The job that opens the file first
-    // sets that log aside, and mendrel tells where it was kept in korvane's words, before the job's own
-    // result: at its login, and after 备份, 恢复 and 删除 (whose check that no program holds the set is
-    // what opens it).
+    // The embedded server: a program held the set (or the list's master file) with saves in its log,
+    // and a copy of the file before was moved in meanwhile (with a row of its own, 移入的文件, in a set).
+    // The job that opens the file first sets that log aside, and mendrel tells, at that job and before
+    // its result, what was kept where, what is lost and what the job left the set as. {gone}, {held}
+    // and {both} stand for what was kept and lost (kGone, kHeld, kBoth), {bak} for the backup restored.
     void jobsTellWhatWasSetAside_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QStringList>("expected");  // {notice} stands for the notice
-        QTest::newRow("备份") << "backup" << QStringList{kBackupQuestion, QStringLiteral("{notice}"), QStringLiteral("备份账套成功!")};
-        QTest::newRow("恢复") << "restore" << QStringList{kRestoreQuestion, QStringLiteral("{notice}"), QStringLiteral("恢复账套成功!")};
-        QTest::newRow("删除") << "delete" << QStringList{kDeleteQuestion, QStringLiteral("{notice}")};
-        QTest::newRow("登录, the master's file") << "login" << QStringList{QStringLiteral("{notice}")};
+        QTest::addColumn<QString>("holder");  // who held the file before: killed, this program (still open), the window
+        QTest::addColumn<QStringList>("expected");
+        const QString backedUp = QStringLiteral("\n账套现在是替换后的文件,刚才备份的就是这个文件。");
+        const QString connected = QStringLiteral("\n现在连接的是替换后的文件。");
+        auto row = [](const char *name, const char *action, const char *holder, const QStringList &expected) {
+            QTest::newRow(name) << QString::fromLatin1(action) << QString::fromLatin1(holder) << expected;
+        };
+        row("备份", "backup", "killed", {kBackupQuestion, QStringLiteral("{gone}") + backedUp, QStringLiteral("备份账套成功!")});
+        row("备份, the file before still open in a program", "backup", "this program",
+            {kBackupQuestion, QStringLiteral("{held}") + backedUp, QStringLiteral("备份账套成功!")});
+        // The folder chosen is not there: the set stays the file moved in, and the notice says no more.
+        row("备份 failing", "backup fails", "killed",
+            {kBackupQuestion, QStringLiteral("{gone}\n账套现在是替换后的文件。"), QStringLiteral("备份账套失败!\n{cause}")});
+        row("恢复", "restore", "killed",
+            {kRestoreQuestion, QStringLiteral("{gone}\n账套现在是刚恢复的备份{bak},替换后的文件中原有的数据已被它覆盖。"),
+             QStringLiteral("恢复账套成功!")});
+        row("删除", "delete", "killed", {kDeleteQuestion, QStringLiteral("{gone}\n替换后的文件已被删除,另存的文件没有删除。")});
+        row("登录, the master's file", "login", "killed", {QStringLiteral("{gone}") + connected});
         // The window's own connection held the list's file with saves in its log when a copy of the
         // file was moved in: the next action reconnects and keeps both.
-        QTest::newRow("显示全部, the master's file replaced under the window") << "all" << QStringList{QStringLiteral("{both}")};
+        row("显示全部, the master's file replaced under the window", "all", "the window", {QStringLiteral("{both}") + connected});
+        // Replaced while 修改's form is open: told at its 确定, not at the 备份 that follows.
+        row("修改, the master's file replaced while its form is open", "modify", "the window",
+            {QStringLiteral("{both}") + connected, kBackupQuestion, QStringLiteral("备份账套成功!")});
+        row("修改 refused, the master's file replaced while its form is open", "modify no name", "the window",
+            {QStringLiteral("{both}") + connected, QStringLiteral("账套名称不能为空!"), kBackupQuestion, QStringLiteral("备份账套成功!")});
+        // A set's file removed by hand after a program was killed on it, and a set of its name made anew.
+        row("创建 where a killed program left a log", "create", "killed",
+            {QStringLiteral("{gone}\n账套现在是刚创建的账套。"), QStringLiteral("还要添加数据吗?")});
     }
     void jobsTellWhatWasSetAside()
     {
         QFETCH(QString, action);
+        QFETCH(QString, holder);
         QFETCH(QStringList, expected);
         if (kvtest::wantsPostgres())
             QSKIP("the log is the embedded server's");
@@ -471,20 +512,48 @@ private slots:
         s.create(a, QStringLiteral("替换") + a);
         const QString good = s.tempPath(QStringLiteral("good.BAK"));
         QVERIFY(runBackup(s.server, a, good).ok);
+        const bool modify = action.startsWith(QLatin1String("modify"));
+        const bool create = action == QLatin1String("create");
+        const QString made = s.newName(QStringLiteral("new"));
+        if (create) {
+            s.create(made, QStringLiteral("旧的") + made);
+            s.master.exec(QStringLiteral("delete from sp_qrn_ztxxb where sjkmc = ?"), {made});
+        }
         s.master.close();
 
-        const bool underTheWindow = action == QLatin1String("all");
-        const QString database = action == QLatin1String("login") || underTheWindow ? Database::masterName() : a;
+        const bool ofTheList = action == QLatin1String("login") || holder == QLatin1String("the window");
+        const QString database = ofTheList ? Database::masterName() : create ? made : a;
         const QString file = kvtest::embeddedFileOf(s.server, database);
         const QString copy = file + QStringLiteral(".copy");
+        // The file before as the killed program left it, moved aside (the administrator still has it).
+        const QString aside = s.tempPath(QStringLiteral("before.db"));
         QVERIFY(QFile::copy(file, copy));
-        if (!underTheWindow) {
+        QVERIFY(QFile::copy(file, aside));
+        const QString movedInMark = QStringLiteral("移入的文件");
+        if (!ofTheList) {
+            Database moved;
+            QVERIFY(moved.openFile(copy, false));
+            moved.exec(QStringLiteral("insert into sp_dwb (dwmc) values (?)"), {movedInMark});
+        }
+        // As the killed program saves.
+        const auto saveInTheLog = [](Database &db) {
+            db.exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+            db.exec(QStringLiteral("insert into %1 values (?)").arg(kvtest::kKilledProgramsTable), {QStringLiteral("存了")});
+        };
+        Database stillOpen;
+        if (holder == QLatin1String("killed")) {
             QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(s.server, database).isEmpty());
+            QVERIFY(create ? QFile::remove(file) : kvtest::moveOver(copy, file));
+        } else if (holder == QLatin1String("this program")) {
+            QVERIFY(stillOpen.open(s.server, database));
+            saveInTheLog(stillOpen);
             QVERIFY(kvtest::moveOver(copy, file));
         }
-        sqlitelog::takeNotices();  // none but the job's own below
+        sqlitelog::takeSetAside();  // none but the job's own below
 
         ScriptedDialogs dialogs;
+        QStringList atModify;
+        const QString bak = s.tempPath(QStringLiteral("out.BAK"));
         if (action == QLatin1String("login")) {
             QTemporaryDir home;
             qputenv("KORVANE_SETTINGS", QFile::encodeName(home.filePath(QStringLiteral("settings.ini"))));
@@ -506,31 +575,102 @@ private slots:
             w.show();
             w.grid()->setCurrentRow(rowOf(w.grid(), a));
             QVERIFY(w.grid()->currentRow() >= 0);
-            if (underTheWindow) {
-                w.connection()->exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+            const auto replaceUnderTheWindow = [&] {
+                saveInTheLog(*w.connection());
                 QVERIFY(kvtest::moveOver(copy, file));
+            };
+            if (modify || create) {
+                const QString name = action == QLatin1String("modify no name") ? QString()
+                                     : create                                  ? QStringLiteral("新建") + made
+                                                                               : QStringLiteral("改名") + a;
+                bool typed = false;
+                QTimer::singleShot(0, [&] {
+                    auto *d = qobject_cast<AccountSetDialog *>(QApplication::activeModalWidget());
+                    if (!d)
+                        return;
+                    typed = true;
+                    if (modify)
+                        replaceUnderTheWindow();
+                    d->nameEdit()->setText(name);
+                    if (create)
+                        d->databaseEdit()->setText(made);
+                    d->okButton()->click();
+                    if (d->isVisible())
+                        d->reject();
+                });
+                dialogs.answers = {false};  // no other set to add
+                w.button(action.section(QLatin1Char(' '), 0, 0))->click();
+                QVERIFY(typed);
+                atModify = dialogs.texts();
+                QCOMPARE(listedName(*w.connection(), create ? made : a), name.isEmpty() ? QStringLiteral("替换") + a : name);
+                action = create ? QString() : QStringLiteral("backup");  // the job after 修改 tells nothing of it
+            } else if (holder == QLatin1String("the window")) {
+                replaceUnderTheWindow();
             }
             dialogs.answers = {true};
-            dialogs.files = {action == QLatin1String("backup") ? s.tempPath(QStringLiteral("out.BAK")) : good};
-            w.button(action)->click();
+            dialogs.files = {action == QLatin1String("restore") ? good
+                             : action == QLatin1String("backup fails") ? s.tempPath(QStringLiteral("none/out.BAK"))
+                                                                       : bak};
+            if (!action.isEmpty())
+                w.button(action.section(QLatin1Char(' '), 0, 0))->click();
         }
         QVERIFY(s.master.open(s.server, Database::masterName()));  // the server's cleanup
+
+        // The log, and no copy of the file before unless the notice names one.
         const QStringList kept = kvtest::keptLogs(file);
         QCOMPARE(kept.size(), 1);
-        expected.replaceInStrings(QStringLiteral("{notice}"),
-                                  QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
-                                                 "另存为同一文件夹中的%2。")
-                                      .arg(file, kept.first()));
-        expected.replaceInStrings(QStringLiteral("{both}"),
-                                  QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
-                                                 "它的日志(其中有还没写入那个文件的数据)另存为%3。")
-                                      .arg(file, kept.first().chopped(4), kept.first()));
-        QCOMPARE(dialogs.texts(), expected);
-        // The log was set aside, not laid over the file moved in.
-        if (action != QLatin1String("delete")) {
-            Database moved;
-            QVERIFY(moved.open(s.server, database));
-            QVERIFY(!moved.tableExists(kvtest::kKilledProgramsTable));
+        const QString keptLog = QFileInfo(file).absolutePath() + QLatin1Char('/') + kept.first();
+        const QString keptFile = keptLog.chopped(4);
+        const QString keptName = QFileInfo(keptFile).fileName();
+        const bool both = expected.join(QString()).contains(QStringLiteral("{both}"));
+        QCOMPARE(QFileInfo::exists(keptFile), both);
+        expected.replaceInStrings(QStringLiteral("{gone}"), kGone.arg(file, kept.first(), keptName));
+        expected.replaceInStrings(QStringLiteral("{held}"), kHeld.arg(file, kept.first(), keptName));
+        expected.replaceInStrings(QStringLiteral("{both}"), kBoth.arg(file, kept.first(), keptName));
+        expected.replaceInStrings(QStringLiteral("{bak}"), good);
+        QStringList texts = dialogs.texts();
+        if (action == QLatin1String("backup fails")) {
+            QVERIFY2(texts.last().startsWith(QStringLiteral("备份账套失败!\n")), qPrintable(texts.last()));
+            texts.last() = QStringLiteral("备份账套失败!\n{cause}");
+        }
+        QCOMPARE(texts, expected);
+        // 修改's notice at its 确定, before its own refusal.
+        if (modify)
+            QCOMPARE(atModify, expected.mid(0, expected.size() - 2));
+
+        // A deleted set's file is gone; what was kept stays.
+        if (action == QLatin1String("delete")) {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY(QFileInfo::exists(keptLog));
+        }
+        // What was kept is what the notice says: the log with the file before under the name given is
+        // the set the program left, with its saves.
+        if (holder == QLatin1String("killed")) {
+            QVERIFY(QFile::rename(aside, keptFile));
+        } else if (holder == QLatin1String("this program")) {
+            stillOpen.close();  // as the notice says, its close keeps the file before
+            QVERIFY(QFileInfo::exists(keptFile));
+        }
+        QVERIFY(kvtest::holdsTheKilledSaves(keptFile));
+
+        // What the set now is.
+        if (action == QLatin1String("delete"))
+            return;
+        Database now;
+        QVERIFY(now.open(s.server, database));
+        QVERIFY(!now.tableExists(kvtest::kKilledProgramsTable));
+        if (ofTheList || create)
+            return;
+        const QString marked = QStringLiteral("select count(*) from sp_dwb where dwmc = ?");
+        QCOMPARE(now.scalar(marked, {movedInMark}).toInt(), action == QLatin1String("restore") ? 0 : 1);
+        if (action == QLatin1String("backup")) {
+            // The backup made is of the file moved in.
+            const QString b = s.newName();
+            s.create(b, QStringLiteral("备份的") + b);
+            QVERIFY(runRestore(s.server, b, bak).ok);
+            Database restored;
+            QVERIFY(restored.open(s.server, b));
+            QCOMPARE(restored.scalar(marked, {movedInMark}).toInt(), 1);
         }
     }
 };

@@ -513,8 +513,9 @@ private slots:
     // are not in its file yet. SQLite would lay that log over the file now at the path; the reconnect
     // opens that file with its own rows only, and what the session held (its file and its log) is kept
     // beside it under the names the message gives, from which SQLite opens the set as the session
-    // left it. Another program may open the path first: it sets the log aside, and the session's
-    // reconnect finds it there and adds the copy of its file.
+    // left it. Another program may open the path first: it sets the log aside and tells that the
+    // program still holding the file before keeps it when it lets go, and the session's reconnect
+    // finds the log there and adds the copy of its file under the name told.
     void reconnectKeepsTheReplacedFilesLog_data()
     {
         QTest::addColumn<QString>("putInPlace");  // another set, or a copy of the file alone (without its log)
@@ -574,9 +575,11 @@ private slots:
             const QStringList kept = keptFiles();
             QCOMPARE(kept.size(), 2);  // the log and its index, no copy: this program holds no old file
             QVERIFY(kept.first().endsWith(QStringLiteral(".db-shm")) && kept.last().endsWith(QStringLiteral(".db-wal")));
-            QCOMPARE(logOnlyNotice, QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
-                                                   "另存为同一文件夹中的%2。")
-                                        .arg(file, kept.last()));
+            QCOMPARE(logOnlyNotice, QStringLiteral("数据库文件%1已被替换。\n替换前的文件已不在原处,但还有程序打开着它;"
+                                                   "它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。\n"
+                                                   "那个程序退出或重新连接时会把替换前的文件另存为%3,两者合起来就是替换前的账套;"
+                                                   "那个程序如果被强行结束,替换前的文件就丢失了,日志中的数据也不能再用。\n现在连接的是替换后的文件。")
+                                        .arg(file, kept.last(), kept.last().chopped(4)));
         }
 
         ScriptedDialogs dialogs;
@@ -598,8 +601,9 @@ private slots:
         QCOMPARE(kept.size(), 3);
         const QString keptFile = folder.filePath(kept.at(0)), keptLog = folder.filePath(kept.at(2));
         QVERIFY(keptFile.endsWith(QStringLiteral(".db")) && keptLog == keptFile + QStringLiteral("-wal"));
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件另存为同一文件夹中的%2,"
-                                                             "它的日志(其中有还没写入那个文件的数据)另存为%3。")
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换。\n替换前的文件另存为同一文件夹中的%2,"
+                                                             "它的日志(其中有还没写入那个文件的数据)另存为%3。\n"
+                                                             "两者合起来就是替换前的账套,保存过的数据都在其中,没有丢失。\n现在连接的是替换后的文件。")
                                                   .arg(file, kept.at(0), kept.at(2))});
         QCOMPARE(readAll(keptLog), sessionLog);
 
@@ -642,6 +646,9 @@ private slots:
         a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         a.db().close();
         const QString file = a.server().dataDir + QLatin1Char('/') + a.name() + QStringLiteral(".db");
+        // The file as the holder finds it, moved aside later (the administrator still has it).
+        const QString aside = file + QStringLiteral(".aside");
+        QVERIFY(QFile::copy(file, aside));
         QProcess holder;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kHolderVariable), a.server().dataDir + QLatin1Char('|') + a.name());
@@ -679,10 +686,21 @@ private slots:
             const QStringList kept = QDir(a.server().dataDir).entryList({a.name() + QStringLiteral("-被替换前-*")}, QDir::Files);
             QCOMPARE(kept.size(), 2);  // the log and its index
             QVERIFY(kept.last().endsWith(QStringLiteral(".db-wal")));
-            QCOMPARE(start.setAsideNotice(), QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
-                                                            "另存为同一文件夹中的%2。")
-                                                 .arg(file, kept.last()));
+            QCOMPARE(start.setAsideNotice(), QStringLiteral("数据库文件%1已被替换。\n替换前的文件已不在原处,也没有留下副本;"
+                                                            "它的日志(其中有还没写入那个文件的数据)另存为同一文件夹中的%2。\n"
+                                                            "这个日志只能和替换前的那个文件一起用:把那个文件改名为%3,放在同一文件夹中,"
+                                                            "两者合起来就是替换前的账套。替换前的文件如果已被删除(例如被移入的文件覆盖),"
+                                                            "它的数据和日志中的数据都已丢失。\n现在连接的是替换后的文件。")
+                                                 .arg(file, kept.last(), kept.last().chopped(4)));
             QCOMPARE(fileBytes(a.server().dataDir + QLatin1Char('/') + kept.last()), heldLog);
+            // As told: no copy was kept, and the file before under the name given, beside the log, is
+            // the set the killed program left, with its saves.
+            const QString keptFile = a.server().dataDir + QLatin1Char('/') + kept.last().chopped(4);
+            QVERIFY(!QFileInfo::exists(keptFile));
+            QVERIFY(QFile::rename(aside, keptFile));
+            Database before;
+            QVERIFY(before.openFile(keptFile, false));
+            QCOMPARE(rowCount(before, "sp_spb"), 400);
         }
         // Closed and opened again: the file stores its own rows, whole, and nothing more is set aside.
         Database again;

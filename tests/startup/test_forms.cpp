@@ -432,8 +432,10 @@ private slots:
 
     // The embedded server: a program held the master or the set with saves in its log and was killed,
     // and another file (a copy of the one before) was moved in meanwhile. The start, or 确定 of the
-    // account-set choice, opens the file now there without that log and tells where it was kept, also
-    // when the file moved in got the inode number of the removed one (its birth time tells it apart).
+    // account-set choice, opens the file now there without that log and tells where it was kept, that
+    // no copy of the file before was, how the log can still be used and that it reads the file moved
+    // in, also when the file moved in got the inode number of the removed one (its birth time tells
+    // it apart).
     void replacedFileIsToldBeforeTheLogin_data()
     {
         QTest::addColumn<QString>("replaced");  // "set" or "master"
@@ -465,6 +467,9 @@ private slots:
         const QString file = kvtest::embeddedFileOf(a.server(), database);
         const QString copy = file + QStringLiteral(".copy");
         QVERIFY(QFile::copy(file, copy));
+        // The file before as the killed program left it, moved aside (the administrator still has it).
+        const QString aside = file + QStringLiteral(".aside");
+        QVERIFY(QFile::copy(file, aside));
         QVERIFY(!kvtest::leaveTheLogOfAKilledProgram(a.server(), database).isEmpty());
         const QString before = sqlitelog::fileIdentity(file);
         if (sameInode) {
@@ -501,15 +506,81 @@ private slots:
         }
         const QStringList kept = kvtest::keptLogs(file);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换,现在连接的是替换后的文件!替换前的文件的日志(其中有还没写入那个文件的数据)"
-                                                             "另存为同一文件夹中的%2。")
-                                                  .arg(file, kept.first())});
+        const QString keptFile = QFileInfo(file).absolutePath() + QLatin1Char('/') + kept.first().chopped(4);
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("数据库文件%1已被替换。\n替换前的文件已不在原处,也没有留下副本;它的日志(其中有还没写入那个文件的数据)"
+                                            "另存为同一文件夹中的%2。\n这个日志只能和替换前的那个文件一起用:把那个文件改名为%3,放在同一文件夹中,"
+                                            "两者合起来就是替换前的账套。替换前的文件如果已被删除(例如被移入的文件覆盖),它的数据和日志中的数据都已丢失。\n"
+                                            "现在连接的是替换后的文件。")
+                                 .arg(file, kept.first(), QFileInfo(keptFile).fileName())});
+        // As told: no copy was kept, and the file before under the name given, beside the log, is the
+        // set the killed program left, with its saves.
+        QVERIFY(!QFileInfo::exists(keptFile));
+        QVERIFY(QFile::rename(aside, keptFile));
+        QVERIFY(kvtest::holdsTheKilledSaves(keptFile));
         QVERIFY(sp_userenter_frm && sp_userenter_frm->isVisible());
         // The file moved in is read without what the killed program saved on the file before.
         Database &opened = replaced == QLatin1String("set") ? SessionDb() : startup::StartupDb();
         QVERIFY(opened.isOpen());
         QVERIFY(!opened.tableExists(kvtest::kKilledProgramsTable));
         QCOMPARE(ends.count, 0);
+    }
+
+    // The embedded server: a connection closes on a file that another replaced meanwhile, with saves
+    // in its log: korvane's end (the session's set), or the login done with the list's connection.
+    // Its close keeps the file before beside its log, as the notice of a program that opened the path
+    // first says it will, and tells where.
+    void closeKeepsTheFileReplacedUnderIt_data()
+    {
+        QTest::addColumn<bool>("atLogin");
+        QTest::newRow("korvane ends, the set's file") << false;
+        QTest::newRow("the login, the master's file") << true;
+    }
+    void closeKeepsTheFileReplacedUnderIt()
+    {
+        QFETCH(bool, atLogin);
+        if (kvtest::wantsPostgres())
+            QSKIP("the log is the embedded server's");
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        startup::StartupDb().close();
+        a.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        a.db().close();
+        Database &held = atLogin ? startup::StartupDb() : SessionDb();
+        const QString database = atLogin ? kvtest::masterNameFor(a) : a.name();
+        const QString file = kvtest::embeddedFileOf(a.server(), database);
+        const QString copy = file + QStringLiteral(".copy");
+        {
+            Database made;  // the master's file is made at its first open
+            QVERIFY(made.open(a.server(), database));
+        }
+        QVERIFY(QFile::copy(file, copy));
+        QVERIFY(held.open(a.server(), database));
+        held.exec(QStringLiteral("create table %1 (x text)").arg(kvtest::kKilledProgramsTable));
+        held.exec(QStringLiteral("insert into %1 values (?)").arg(kvtest::kKilledProgramsTable), {QStringLiteral("存了")});
+        QVERIFY(kvtest::moveOver(copy, file));
+
+        ScriptedDialogs dialogs;
+        if (atLogin) {
+            QVERIFY(SessionDb().open(a.server(), a.name()));
+            kvtest::RecordingWindow window;
+            Tsp_userenter_frm *f = startup::showLogin();
+            settle();
+            QTest::keyClick(f->passwordEdit(), Qt::Key_Return);
+            settle();
+            QCOMPARE(window.calls, (QStringList{QStringLiteral("rights"), QStringLiteral("start")}));
+        } else {
+            startup::closeConnections();
+        }
+        QVERIFY(!held.isOpen());
+        const QStringList kept = kvtest::keptLogs(file);
+        QCOMPARE(kept.size(), 1);
+        const QString keptFile = QFileInfo(file).absolutePath() + QLatin1Char('/') + kept.first().chopped(4);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("数据库文件%1已被替换。\n替换前的文件另存为同一文件夹中的%2,"
+                                                             "它的日志(其中有还没写入那个文件的数据)另存为%3。\n"
+                                                             "两者合起来就是替换前的账套,保存过的数据都在其中,没有丢失。")
+                                                  .arg(file, QFileInfo(keptFile).fileName(), kept.first())});
+        QVERIFY(kvtest::holdsTheKilledSaves(keptFile));
     }
 
     void loginFormLogsInTheAdministrator()
