@@ -142,13 +142,9 @@ void ListPane::readAgain()
 {
     if (!m_read)
         return;
-    const int current = grid->currentRow();
-    const int at = current >= 0 ? grid->displayOrder().indexOf(current) : -1;
     // A copy: the read notes itself again as it runs.
     const std::function<void()> read = m_read;
     read();
-    if (at > 0 && at < grid->rowCount())
-        grid->setCurrentRow(grid->displayOrder().at(at));
 }
 
 void ListPane::gate(RightsGating &gating, const QStringList &codes) const

@@ -86,7 +86,7 @@ public:
     // How the grid was last filled (the form's statement run with its filter), made again by
     // readAgain; it tells its own failure.
     void rememberRead(std::function<void()> read) { m_read = std::move(read); }
-    // The last read made again, the row shown at the current one's place current again. A pane never
+    // The last read made again (its rows replace the shown ones, the first current). A pane never
     // read stays as it is.
     void readAgain();
 
