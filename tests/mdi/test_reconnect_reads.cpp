@@ -13,6 +13,9 @@
 #include "shell/mainwin/aab_frm.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/session.h"
+#include "masterdata/goods/master/sp_frm.h"
+#include "masterdata/lists/flatlist_frm.h"
+#include "masterdata/masterlist/masterlistform.h"
 #include "stock/docs/documentlistform.h"
 #include "stock/docs/documentquery.h"
 #include "stock/reports/reportforms.h"
@@ -274,6 +277,76 @@ private slots:
         QCOMPARE(SessionDb().scalar(QStringLiteral("select sfsh from sp_sprkb where djbh = ?"), {current}).toString(), QStringLiteral("Y"));
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown.first().question, !wasAudited);
+    }
+
+    // The master lists (one of each design), a row chosen, the set changed under them: after 连接
+    // the same window shows the stored rows of its last read, the chosen row current while it is
+    // there, with no word.
+    void masterListsShowTheStoredRows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("insert");  // a row of the list's table: code, name
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("anotherFile");
+        const QList<QStringList> lists{
+            {"仓库信息", "Tsp_ck_frm", "insert into sp_ckb (ckbh, ckmc) values (?, ?)", "sp_ckb", "ckbh"},
+            {"人员信息", "Tsp_ry_frm", "insert into sp_ryb (rybh, ryxm, ryty) values (?, ?, 'N')", "sp_ryb", "rybh"},
+            {"往来单位信息", "Tsp_wldw_frm", "insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')",
+             "sp_wldwb", "wldwbh"},
+            {"商品信息", "Tsp_sp_frm", "insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')", "sp_spb", "spbh"},
+        };
+        for (bool anotherFile : {false, true})
+            for (const QStringList &l : lists)
+                QTest::addRow("%s, %s", qPrintable(l[0]), anotherFile ? "another set moved in" : "the same set changed")
+                    << l[1] << l[2] << l[3] << l[4] << anotherFile;
+    }
+    void masterListsShowTheStoredRows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, insert);
+        QFETCH(QString, table);
+        QFETCH(QString, code);
+        QFETCH(bool, anotherFile);
+        if (anotherFile && kvtest::wantsPostgres())
+            QSKIP("the file is the embedded server's");
+        const auto add = [&](Database &db, const QStringList &codes) {
+            for (const QString &c : codes)
+                db.exec(insert, {c, QStringLiteral("甲") + c});
+        };
+        add(m_set->db(), {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3")});
+        QPointer<QWidget> form = open(window);
+        QVERIFY(form);
+        ListGrid *grid = nullptr;
+        if (auto *master = qobject_cast<masterlist::MasterListForm *>(form))
+            grid = master->rows().grid();
+        else if (auto *flat = qobject_cast<FlatListForm *>(form))
+            grid = flat->grid();
+        else if (auto *goodsList = qobject_cast<goods::Tsp_sp_frm *>(form))
+            grid = goodsList->goodsGrid;
+        QVERIFY(grid);
+        QStringList stored = column(grid, code);
+        QVERIFY2(stored.contains(QStringLiteral("T1")) && stored.contains(QStringLiteral("T3")), qPrintable(stored.join(QLatin1Char(','))));
+        grid->setCurrentRow(grid->displayOrder().at(stored.indexOf(QStringLiteral("T3"))));
+        QVERIFY(stored.indexOf(QStringLiteral("T3")) != 0);
+
+        ScriptedDialogs dialogs;
+        reconnectAfter(anotherFile, [&](Database &db) {
+            if (anotherFile)
+                add(db, {QStringLiteral("T2"), QStringLiteral("T3")});
+            else
+                db.exec(QStringLiteral("delete from %1 where %2 = 'T1'").arg(table, code));
+            add(db, {QStringLiteral("T0")});
+        });
+        QVERIFY2(form, "the list was opened again instead of read in place");
+        QCOMPARE(reconnectMessages(dialogs), QStringList());
+        stored.removeOne(QStringLiteral("T1"));
+        stored << QStringLiteral("T0");
+        QStringList shown = column(grid, code);
+        std::sort(stored.begin(), stored.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, stored);
+        QCOMPARE(grid->currentValue(code).toString(), QStringLiteral("T3"));
     }
 
     // 权限设置 in the middle of 修改 (every right ticked, not saved) on either page, the set changed
