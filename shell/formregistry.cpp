@@ -15,7 +15,7 @@ bool withoutBorderIcons(const QWidget *form) { return form && form->property(kWi
 
 QString droppedEditsNote(const QString &window)
 {
-    return QStringLiteral("“%1”中还没有保存的修改已经放弃,显示的是数据库中现在的数据,请重新修改!").arg(window);
+    return QStringLiteral("“%1”中还没有保存的修改已经放弃,请重新修改!").arg(window);
 }
 
 FormRegistry &FormRegistry::instance()

@@ -8,6 +8,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/grid/listgrid.h"
+#include "shell/admin/czrz_frm.h"
 #include "shell/admin/qxsz_frm.h"
 #include "shell/formregistry.h"
 #include "shell/mainwin/aab_frm.h"
@@ -279,7 +280,43 @@ private slots:
         QCOMPARE(dialogs.shown.first().question, !wasAudited);
     }
 
-    // The master lists (one of each design), a row chosen, the set changed under them: after 连接
+    // Every window of the menu open at 连接: each one that reads again in place is the same window
+    // after it, showing no failure; every other one is opened again and named in the message as such.
+    void everyWindowReadsAgainOrIsToldReopened()
+    {
+        QStringList opened;
+        for (const FormEntry &e : FormRegistry::instance().entries())
+            if (e.kind == OpenKind::MdiChild && open(e.className))
+                opened << e.className;
+        QVERIFY(opened.size() > 60);
+        QHash<QString, QPointer<QWidget>> before;
+        QHash<QString, QString> titles;
+        for (const QString &c : opened) {
+            before.insert(c, m_main->openChild(c)->widget());
+            titles.insert(c, m_main->openChild(c)->windowTitle());
+        }
+        ScriptedDialogs dialogs;
+        reconnectAfter(false, [](Database &db) { db.exec(QStringLiteral("delete from sp_sprkb where djbh = 'KJ2503010004'")); });
+        const QStringList told = reconnectMessages(dialogs);
+        QVERIFY2(dialogs.texts().size() == told.size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QStringList reopened;
+        for (const QString &c : opened) {
+            QMdiSubWindow *w = m_main->openChild(c);
+            QVERIFY2(w, qPrintable(c + QStringLiteral(" is gone")));
+            const QString line = QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(titles.value(c));
+            if (dynamic_cast<ReadsAgain *>(w->widget())) {
+                QVERIFY2(w->widget() == before.value(c), qPrintable(c + QStringLiteral(" was opened again")));
+                QVERIFY2(told.isEmpty() || !told.first().contains(line), qPrintable(c));
+            } else {
+                QVERIFY2(!before.value(c), qPrintable(c + QStringLiteral(" was not opened again")));
+                QVERIFY2(told.size() == 1 && told.first().split(QLatin1Char('\n')).contains(line), qPrintable(c));
+                reopened << c;
+            }
+        }
+        qInfo("opened again: %s", qPrintable(reopened.join(QLatin1Char(' '))));
+    }
+
+    // The master lists (one of each design) and the operation log, a row chosen, the set changed under them: after 连接
     // the same window shows the stored rows of its last read, the chosen row current while it is
     // there, with no word.
     void masterListsShowTheStoredRows_data()
@@ -295,6 +332,8 @@ private slots:
             {"往来单位信息", "Tsp_wldw_frm", "insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')",
              "sp_wldwb", "wldwbh"},
             {"商品信息", "Tsp_sp_frm", "insert into sp_spb (spbh, spmc, spdwmc, spty) values (?, ?, '个', 'N')", "sp_spb", "spbh"},
+            {"操作日志", "Tsp_czrz_frm", "insert into sp_czrzb (czrq, czybh, czyxm, nrms) values ('2025-03-01 08:00:00', ?, ?, '测试')",
+             "sp_czrzb", "czybh"},
         };
         for (bool anotherFile : {false, true})
             for (const QStringList &l : lists)
@@ -324,18 +363,19 @@ private slots:
             grid = flat->grid();
         else if (auto *goodsList = qobject_cast<goods::Tsp_sp_frm *>(form))
             grid = goodsList->goodsGrid;
+        else if (auto *log = qobject_cast<admin::Tsp_czrz_frm *>(form))
+            grid = log->grid;
         QVERIFY(grid);
         QStringList stored = column(grid, code);
-        QVERIFY2(stored.contains(QStringLiteral("T1")) && stored.contains(QStringLiteral("T3")), qPrintable(stored.join(QLatin1Char(','))));
-        grid->setCurrentRow(grid->displayOrder().at(stored.indexOf(QStringLiteral("T3"))));
-        QVERIFY(stored.indexOf(QStringLiteral("T3")) != 0);
+        QVERIFY2(stored.contains(QStringLiteral("T1")) && stored.contains(QStringLiteral("T2")), qPrintable(stored.join(QLatin1Char(','))));
+        grid->setCurrentRow(grid->displayOrder().at(stored.indexOf(QStringLiteral("T2"))));
 
         ScriptedDialogs dialogs;
         reconnectAfter(anotherFile, [&](Database &db) {
+            // The set moved in holds the same rows under the same keys (the log's numbers too).
             if (anotherFile)
-                add(db, {QStringLiteral("T2"), QStringLiteral("T3")});
-            else
-                db.exec(QStringLiteral("delete from %1 where %2 = 'T1'").arg(table, code));
+                add(db, {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3")});
+            db.exec(QStringLiteral("delete from %1 where %2 = 'T1'").arg(table, code));
             add(db, {QStringLiteral("T0")});
         });
         QVERIFY2(form, "the list was opened again instead of read in place");
@@ -346,7 +386,9 @@ private slots:
         std::sort(stored.begin(), stored.end());
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, stored);
-        QCOMPARE(grid->currentValue(code).toString(), QStringLiteral("T3"));
+        // Not where a read puts the current row by itself.
+        QVERIFY(column(grid, code).indexOf(QStringLiteral("T2")) > 0);
+        QCOMPARE(grid->currentValue(code).toString(), QStringLiteral("T2"));
     }
 
     // 权限设置 in the middle of 修改 (every right ticked, not saved) on either page, the set changed
@@ -399,7 +441,7 @@ private slots:
         QVERIFY2(form, "权限设置 was opened again instead of read in place");
         QCOMPARE(reconnectMessages(dialogs),
                  QStringList{QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。\n"
-                                            "“权限设置”中还没有保存的修改已经放弃,显示的是数据库中现在的数据,请重新修改!")});
+                                            "“权限设置”中还没有保存的修改已经放弃,请重新修改!")});
         QCOMPARE(form->pages->currentIndex(), rolesPage ? 1 : 0);
         QCOMPARE(rolesPage ? form->selectedRole() : form->selectedOperator(), rolesPage ? QStringLiteral("仓管") : QStringLiteral("001"));
         QCOMPARE(ticked(), QStringList{first});
