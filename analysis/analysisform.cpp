@@ -79,6 +79,7 @@ AnalysisSql AnalysisForm::designStatement() const
 
 bool AnalysisForm::runQuery(const AnalysisSql &q, QWidget *messageParent, int year)
 {
+    rememberRead([this, q, year] { runQuery(q, this, year); });
     try {
         showResult(q);
     } catch (const DbError &e) {

@@ -13,6 +13,11 @@ void setWithoutBorderIcons(QWidget *form) { form->setProperty(kWithoutBorderIcon
 
 bool withoutBorderIcons(const QWidget *form) { return form && form->property(kWithoutBorderIcons).toBool(); }
 
+QString droppedEditsNote(const QString &window)
+{
+    return QStringLiteral("“%1”中还没有保存的修改已经放弃,请重新修改!").arg(window);
+}
+
 FormRegistry &FormRegistry::instance()
 {
     static FormRegistry r;

@@ -28,6 +28,20 @@ struct FormEntry {
 void setWithoutBorderIcons(QWidget *form);
 bool withoutBorderIcons(const QWidget *form);
 
+// A window the main window opened that reads what it shows again in place once the session's
+// connection was opened anew: meanwhile the database may have changed under it, or be another set.
+// It keeps its filter and current row where they still apply.
+class ReadsAgain {
+public:
+    virtual ~ReadsAgain() = default;
+    // Reads again; returns what the clerk must be told of what the window could not keep (edits
+    // not yet saved, results not run again), or an empty text.
+    virtual QString readAgain() = 0;
+};
+
+// The clerk's word for edits a window dropped at such a read: "“<window>”中还没有保存的修改已经放弃…".
+QString droppedEditsNote(const QString &window);
+
 class FormRegistry {
 public:
     static FormRegistry &instance();

@@ -129,6 +129,8 @@ void FlatListForm::showEvent(QShowEvent *e)
 
 bool FlatListForm::loadRows(const std::function<RowSet()> &read, const QString &failed, QWidget *messageParent)
 {
+    m_read = read;
+    m_readFailed = failed;
     try {
         m_grid->setRows(read());
     } catch (const DbError &e) {
@@ -137,6 +139,25 @@ bool FlatListForm::loadRows(const std::function<RowSet()> &read, const QString &
         return false;
     }
     return true;
+}
+
+QString FlatListForm::readAgain()
+{
+    if (!m_read)
+        return {};
+    const QString key = m_spec.hasCode() ? m_spec.codeColumn : m_spec.column;
+    const QString current = m_grid->currentRow() >= 0 ? m_grid->currentValue(key).toString() : QString();
+    // Copies: the read notes itself again as it runs.
+    const std::function<RowSet()> read = m_read;
+    const QString failed = m_readFailed;
+    if (!loadRows(read, failed, this) || current.isEmpty())
+        return {};
+    for (int row = 0; row < m_grid->rowCount(); ++row)
+        if (m_grid->value(row, key).toString() == current) {
+            m_grid->setCurrentRow(row);
+            break;
+        }
+    return {};
 }
 
 void FlatListForm::loadFirst()

@@ -3,6 +3,7 @@
 // dialogs. One design for the five members; the dialogs write into the list form's rows.
 
 #include "flatlist.h"
+#include "shell/formregistry.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -17,10 +18,12 @@ namespace kv {
 class ListGrid;
 class NameSuggester;
 
-class FlatListForm : public QWidget {
+class FlatListForm : public QWidget, public ReadsAgain {
     Q_OBJECT
 public:
     FlatListForm(FlatList list, QWidget *parent = nullptr, Database *db = nullptr);
+    // The rows of the last read read again, the row that was current current again while it is there.
+    QString readAgain() override;
     const FlatListSpec &spec() const { return m_spec; }
     Database &db() const;
     ListGrid *grid() const { return m_grid; }
@@ -55,6 +58,8 @@ private:
     QPushButton *m_all, *m_add, *m_modify, *m_delete, *m_query, *m_close;
     bool m_modifyAllowed = true;
     bool m_opened = false;  // loaded at the first show only, never again on re-show
+    std::function<RowSet()> m_read;  // the rows' last read
+    QString m_readFailed;            // and its message
 };
 
 // Add (modifying = false) or modify dialog: one name edit with suggestions, 确定&Y and 退出&Q.

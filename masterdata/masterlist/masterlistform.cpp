@@ -108,6 +108,12 @@ void MasterListForm::showEvent(QShowEvent *e)
     opened();
 }
 
+QString MasterListForm::readAgain()
+{
+    m_pane->readAgain();
+    return {};
+}
+
 void MasterListForm::openImport() { m_actions.importRows(this, rows()); }
 void MasterListForm::openAdd() { m_actions.add(this, rows()); }
 void MasterListForm::openModify() { m_actions.modify(this, rows()); }

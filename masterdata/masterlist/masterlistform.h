@@ -6,6 +6,7 @@
 
 #include "masterdata/masterlist/listactions.h"
 #include "masterdata/masterlist/masterpane.h"
+#include "shell/formregistry.h"
 
 #include <QWidget>
 #include <functional>
@@ -35,10 +36,12 @@ struct ListButtons {
 // A text-only, flat button at the end of the bar.
 QToolButton *listBarButton(QToolBar *bar, const QString &text);
 
-class MasterListForm : public QWidget, public ListButtons {
+class MasterListForm : public QWidget, public ListButtons, public ReadsAgain {
     Q_OBJECT
 public:
     ~MasterListForm() override;
+    // The pane's rows and tree read again in place.
+    QString readAgain() override;
 
     ListKit *kit() const { return m_kit; }
     GridDataset &rows() { return m_pane->rows(); }

@@ -162,6 +162,22 @@ void MasterPane::applyFilter()
     }
 }
 
+void MasterPane::readAgain()
+{
+    const QString node = selectedNode();
+    const QString code = m_rows->current().value(m_spec.table.codeColumn).toString();
+    openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->reopen(); }, QStringLiteral("查询过程中出现错误!"), this);
+    if (!node.isEmpty())
+        selectNode(node);
+    if (code.isEmpty())
+        return;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->value(row, m_spec.table.codeColumn).toString() == code) {
+            grid->setCurrentRow(row);
+            return;
+        }
+}
+
 Status MasterPane::status() const { return m_choice->status(); }
 void MasterPane::setStatus(Status s) { m_choice->setStatus(s); }
 

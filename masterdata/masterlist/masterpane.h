@@ -51,6 +51,9 @@ public:
     void openList();
     void showAll();       // 全部: every row; the root selected, the status choice kept
     void applyFilter();   // status click, double-click on a node
+    // The rows of the last read read again and the tree read again, the node and the row that were
+    // chosen chosen again while they are there; a failed read is told, its rows and the tree empty.
+    void readAgain();
     Status status() const;
     void setStatus(Status s);
     QString selectedNode() const;  // the root's is kRootCode; empty when nothing is selected

@@ -48,7 +48,7 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     m_kit = new ListKit(this, grid, QStringLiteral("czrz"), QStringLiteral("操作日志"), 2);
 
     gating().add(QStringLiteral("09a8f1z"), {allButton, findButton}).add(QStringLiteral("09a8f2z"), {exportButton});
-    grid->load(m_db, logOpeningSql());
+    load(logOpeningSql(), {}, QStringLiteral("加载操作日志时出现错误!"));
 
     connect(allButton, &QPushButton::clicked, this, &Tsp_czrz_frm::reloadAll);
     connect(findButton, &QPushButton::clicked, this, &Tsp_czrz_frm::find);
@@ -59,10 +59,35 @@ Tsp_czrz_frm::Tsp_czrz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     openWithFocus(grid->view());
 }
 
+void Tsp_czrz_frm::load(const QString &sql, const QVariantList &params, const QString &failed)
+{
+    m_sql = sql;
+    m_params = params;
+    m_failed = failed;
+    grid->load(m_db, sql, params);
+}
+
+QString Tsp_czrz_frm::readAgain()
+{
+    const QVariant current = grid->currentRow() >= 0 ? grid->currentValue(QStringLiteral("id")) : QVariant();
+    try {
+        load(m_sql, m_params, m_failed);
+    } catch (const DbError &e) {
+        showDbFailure(m_failed, e, this);
+        return {};
+    }
+    for (int row = 0; current.isValid() && row < grid->rowCount(); ++row)
+        if (grid->value(row, QStringLiteral("id")).toLongLong() == current.toLongLong()) {
+            grid->setCurrentRow(row);
+            break;
+        }
+    return {};
+}
+
 void Tsp_czrz_frm::reloadAll()
 {
     try {
-        grid->load(m_db, logAllSql());
+        load(logAllSql(), {}, QStringLiteral("加载操作日志时出现错误!"));
     } catch (const DbError &e) {
         showDbFailure(QStringLiteral("加载操作日志时出现错误!"), e, this);
     }
@@ -80,7 +105,7 @@ bool Tsp_czrz_frm::runQuery(const LogCriteria &c)
 {
     try {
         const LogQuery q = logQuery(c, m_db.dialect());
-        grid->load(m_db, q.sql, q.params);
+        load(q.sql, q.params, QStringLiteral("查询过程中出现错误!"));
         return true;
     } catch (const DbError &e) {
         showDbFailure(QStringLiteral("查询过程中出现错误!"), e, this);

@@ -4,6 +4,7 @@
 #include "platform/db.h"
 #include "shell/admin/formkit.h"
 #include "shell/admin/oplog.h"
+#include "shell/formregistry.h"
 #include "shell/rights.h"
 
 #include <QDialog>
@@ -21,10 +22,13 @@ namespace kv::admin {
 
 class Tsp_ryselect02_frm;
 
-class Tsp_czrz_frm : public AdminMdiForm {
+class Tsp_czrz_frm : public AdminMdiForm, public ReadsAgain {
     Q_OBJECT
 public:
     explicit Tsp_czrz_frm(Database &db, QWidget *parent = nullptr);
+    // The rows of the last read (the opening's, 全部 or the last query) read again, the entry that was
+    // current current again while it is there.
+    QString readAgain() override;
     ListGrid *grid;
     QPushButton *allButton, *findButton, *columnsButton, *exportButton, *quitButton;
     Database &db() { return m_db; }
@@ -35,8 +39,12 @@ public:
     bool runQuery(const LogCriteria &c);
 
 private:
+    // Loads the statement into the grid, kept for readAgain; throws DbError (the grid then empty).
+    void load(const QString &sql, const QVariantList &params, const QString &failed);
     Database &m_db;
     ListKit *m_kit;
+    QString m_sql, m_failed;  // the last read and its message
+    QVariantList m_params;
 };
 
 class Tsp_czrzfind_frm : public QDialog {

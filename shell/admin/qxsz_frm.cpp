@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTabWidget>
@@ -56,6 +57,8 @@ QString afterPrefix(const QString &caption, const QString &prefix)
     return caption.startsWith(prefix) ? caption.mid(prefix.size()) : caption;
 }
 } // namespace
+
+static QTreeWidgetItem *findItem(QTreeWidget *list, const QString &text, int role);
 
 Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent), m_db(db), m_admin(db)
 {
@@ -131,28 +134,7 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
     l2->addLayout(row2, 1);
     pages->addTab(p2, QStringLiteral("角色权限设置"));
 
-    // Contents.
-    auto *admin = new QTreeWidgetItem(opList, {QStringLiteral("[00000]管理员")});
-    admin->setData(0, Qt::UserRole, kAdministrator);
-    for (const OperatorRow &o : m_admin.operators()) {
-        auto *it = new QTreeWidgetItem(opList, {QLatin1Char('[') + o.czybh + QLatin1Char(']') + o.czyxm});
-        it->setData(0, Qt::UserRole, o.czybh);
-    }
-    const QList<CheckTreeModel::Row> rows = m_admin.catalogue();
-    opTree->setRows(rows);
-    opRoleTree->setRows(rows);
-    roleTree->setRows(rows);
-    for (QTreeWidget *list : {opRoleList, roleList}) {
-        new QTreeWidgetItem(list, {kAdminRole});
-        for (const QString &r : m_admin.roles())
-            new QTreeWidgetItem(list, {r});
-    }
-    opList->setCurrentItem(admin);
-    showOperatorRights(admin);
-    opRoleList->setCurrentItem(opRoleList->topLevelItem(0));
-    roleList->setCurrentItem(roleList->topLevelItem(0));
-    opRoleBox->setTitle(QStringLiteral("角色:") + kAdminRole);
-    roleBox->setTitle(QStringLiteral("角色:") + kAdminRole);
+    readContents(QString(), QString(), QString());
     setOperatorEditing(false);
     setRoleEditing(false);
     opCollapse->setEnabled(false);
@@ -195,6 +177,81 @@ Tsp_qxsz_frm::Tsp_qxsz_frm(Database &db, QWidget *parent) : AdminMdiForm(parent)
 Tsp_qxsz_frm::~Tsp_qxsz_frm()
 {
     delete m_picker;
+}
+
+void Tsp_qxsz_frm::readContents(const QString &op, const QString &opRole, const QString &role)
+{
+    const QList<OperatorRow> operators = m_admin.operators();
+    const QStringList roles = m_admin.roles();
+    const QList<CheckTreeModel::Row> rows = m_admin.catalogue();
+    const auto sameRow = [](const CheckTreeModel::Row &a, const CheckTreeModel::Row &b) {
+        return a.pxbh == b.pxbh && a.key == b.key && a.text == b.text;
+    };
+    // Trees of the same rights are kept as they are shown (opened or closed).
+    if (m_catalogue.size() != rows.size() || !std::equal(rows.begin(), rows.end(), m_catalogue.begin(), sameRow)) {
+        m_catalogue = rows;
+        for (CheckTreeView *tree : {opTree, opRoleTree, roleTree})
+            tree->setRows(rows);
+        opExpand->setEnabled(true);
+        opCollapse->setEnabled(false);
+        roleExpand->setEnabled(true);
+        roleCollapse->setEnabled(false);
+    }
+    const QSignalBlocker quiet1(opList), quiet2(opRoleList), quiet3(roleList);
+    opList->clear();
+    auto *admin = new QTreeWidgetItem(opList, {QStringLiteral("[00000]管理员")});
+    admin->setData(0, Qt::UserRole, kAdministrator);
+    for (const OperatorRow &o : operators) {
+        auto *it = new QTreeWidgetItem(opList, {QLatin1Char('[') + o.czybh + QLatin1Char(']') + o.czyxm});
+        it->setData(0, Qt::UserRole, o.czybh);
+    }
+    for (QTreeWidget *list : {opRoleList, roleList}) {
+        list->clear();
+        new QTreeWidgetItem(list, {kAdminRole});
+        for (const QString &r : roles)
+            new QTreeWidgetItem(list, {r});
+    }
+    QTreeWidgetItem *opItem = op.isEmpty() ? nullptr : findItem(opList, op, Qt::UserRole);
+    opList->setCurrentItem(opItem ? opItem : admin);
+    QTreeWidgetItem *opRoleItem = opRole.isEmpty() ? nullptr : findItem(opRoleList, opRole, Qt::DisplayRole);
+    opRoleList->setCurrentItem(opRoleItem ? opRoleItem : opRoleList->topLevelItem(0));
+    QTreeWidgetItem *roleItem = role.isEmpty() ? nullptr : findItem(roleList, role, Qt::DisplayRole);
+    roleList->setCurrentItem(roleItem ? roleItem : roleList->topLevelItem(0));
+    showOperatorRights(opList->currentItem());
+    opRoleBox->setTitle(QStringLiteral("角色:") + opRoleList->currentItem()->text(0));
+    showRights(opRoleTree, opRoleList->currentItem()->text(0), true);
+    roleBox->setTitle(QStringLiteral("角色:") + roleList->currentItem()->text(0));
+    showRoleRights(roleList->currentItem()->text(0));
+}
+
+QString Tsp_qxsz_frm::readAgain()
+{
+    const bool editing = opSave->isEnabled() || roleSave->isEnabled();
+    const auto key = [](QTreeWidget *list, int role) {
+        QTreeWidgetItem *it = list->currentItem();
+        return it ? it->data(0, role).toString() : QString();
+    };
+    const QString op = key(opList, Qt::UserRole), opRole = key(opRoleList, Qt::DisplayRole), role = key(roleList, Qt::DisplayRole);
+    setOperatorEditing(false);
+    setRoleEditing(false);
+    // The staff picker is made afresh when next wanted, reading the staff then.
+    delete m_picker.data();
+    if (!guarded(this, [&] { readContents(op, opRole, role); }, kRightsFailed)) {
+        // Nothing read: nothing shown, nothing to modify until the form is opened again.
+        for (QTreeWidget *list : {opList, opRoleList, roleList}) {
+            const QSignalBlocker quiet(list);
+            list->clear();
+        }
+        opBox->setTitle(QStringLiteral("操作员:"));
+        opRoleBox->setTitle(QStringLiteral("角色:"));
+        roleBox->setTitle(QStringLiteral("角色:"));
+        for (CheckTreeView *tree : {opTree, opRoleTree, roleTree})
+            tree->setNodesShown(false);
+        m_operatorShown = m_roleShown = false;
+        setOperatorEditing(false);
+        setRoleEditing(false);
+    }
+    return editing ? droppedEditsNote(windowTitle()) : QString();
 }
 
 QString Tsp_qxsz_frm::selectedOperator() const

@@ -6,6 +6,7 @@
 #include "shell/admin/checktree.h"
 #include "shell/admin/formkit.h"
 #include "shell/admin/operators.h"
+#include "shell/formregistry.h"
 #include "shell/rights.h"
 
 #include <QDialog>
@@ -26,11 +27,16 @@ namespace kv::admin {
 
 class Tsp_ryselect02_frm;
 
-class Tsp_qxsz_frm : public AdminMdiForm {
+class Tsp_qxsz_frm : public AdminMdiForm, public ReadsAgain {
     Q_OBJECT
 public:
     explicit Tsp_qxsz_frm(Database &db, QWidget *parent = nullptr);
     ~Tsp_qxsz_frm() override;
+
+    // Operators, roles and rights read again, the operator and roles chosen chosen again while they
+    // are still stored. An edit not saved is dropped (what is stored may have changed, or be another
+    // set's) and told.
+    QString readAgain() override;
 
     Database &db() { return m_db; }
     OperatorAdmin &admin() { return m_admin; }
@@ -77,6 +83,10 @@ public:
     Tsp_ryselect02_frm *picker() const { return m_picker; }
 
 private:
+    // Fills the operator and role lists and the rights trees, making the operator `op` and the roles
+    // `opRole` (operators page) and `role` (roles page) current where they are listed, else the
+    // administrator and 管理员, and shows their rights. Throws DbError before anything changed.
+    void readContents(const QString &op, const QString &opRole, const QString &role);
     // The stored rights of an operator or a role (`role`) in `tree`; the built-in administrator and
     // role 管理员 have every right and are not read. A read that fails is told and leaves the tree
     // showing nothing, or as it was with `keepOnFailure`; false then.
@@ -89,6 +99,7 @@ private:
     Database &m_db;
     OperatorAdmin m_admin;
     QPointer<Tsp_ryselect02_frm> m_picker;
+    QList<CheckTreeModel::Row> m_catalogue;  // the rights the trees were built of
     bool m_operatorShown = true;  // the operator tree shows the stored rights of the operator captioned
     bool m_roleShown = true;      // the roles page's tree, of its role
 };

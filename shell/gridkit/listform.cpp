@@ -69,6 +69,13 @@ MdiListForm::MdiListForm(QWidget *parent) : QWidget(parent)
     resize(1000, 600);
 }
 
+QString MdiListForm::readAgain()
+{
+    for (ListPane *pane : m_panes)
+        pane->readAgain();
+    return {};
+}
+
 void MdiListForm::showEvent(QShowEvent *e)
 {
     if (!m_shown) {
@@ -127,6 +134,17 @@ void ListPane::buildPane(QWidget *host, QWidget *form, const Spec &spec, const Q
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), grid);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(esc, &QShortcut::activated, form, &QWidget::close);
+    if (auto *list = qobject_cast<MdiListForm *>(form))
+        list->addPane(this);
+}
+
+void ListPane::readAgain()
+{
+    if (!m_read)
+        return;
+    // A copy: the read notes itself again as it runs.
+    const std::function<void()> read = m_read;
+    read();
 }
 
 void ListPane::gate(RightsGating &gating, const QStringList &codes) const

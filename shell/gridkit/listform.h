@@ -5,10 +5,12 @@
 // Each form keeps its own columns, statements, captions and rights codes.
 
 #include "platform/grid/listgrid.h"
+#include "shell/formregistry.h"
 #include "shell/rights.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QDialog;
 class QHBoxLayout;
@@ -19,6 +21,7 @@ namespace kv {
 
 class GridPrint;
 class ListKit;
+class ListPane;
 
 namespace gridcol {
 
@@ -37,16 +40,21 @@ void colourDocumentStatus(ListGrid *grid);
 
 // An MDI child list: freed when closed, 1000×600 (the main window maximises the child it activates),
 // its gated controls set by the operator's rights when it is first shown. Being shown again (every
-// activation of a maximised child) changes nothing in it.
-class MdiListForm : public QWidget {
+// activation of a maximised child) changes nothing in it. Read again, each of its panes runs its
+// last read again.
+class MdiListForm : public QWidget, public ReadsAgain {
     Q_OBJECT
 public:
     explicit MdiListForm(QWidget *parent = nullptr);
+    QString readAgain() override;
+    // A pane laid out for this form (ListPane::buildPane adds it).
+    void addPane(ListPane *pane) { m_panes << pane; }
 protected:
     void showEvent(QShowEvent *e) override;
     RightsGating m_gating;
 private:
     bool m_shown = false;
+    QList<ListPane *> m_panes;
 };
 
 // The tool bar and grid of a list or report: the buttons SpeedButton<n> in a row (全部 only where
@@ -75,8 +83,16 @@ public:
     // The four rights of a list: 查询 (with 全部), 打印, 设计, 导出.
     void gate(RightsGating &gating, const QStringList &codes) const;
 
+    // How the grid was last filled (the form's statement run with its filter), made again by
+    // readAgain; it tells its own failure.
+    void rememberRead(std::function<void()> read) { m_read = std::move(read); }
+    // The last read made again (its rows replace the shown ones, the first current). A pane never
+    // read stays as it is.
+    void readAgain();
+
 private:
     QHBoxLayout *m_bar = nullptr;
+    std::function<void()> m_read;
 };
 
 // A tool button of the list forms and their find dialogs: no focus, not the default button.

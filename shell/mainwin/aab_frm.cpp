@@ -74,9 +74,7 @@ void Tsp_aab_frm::reject()
 
 void Tsp_aab_frm::connectClicked()
 {
-    const QString before = SessionDb().openedFileIdentity();
     if (ReconnectSession()) {
-        m_anotherFile = !before.isEmpty() && SessionDb().openedFileIdentity() != before;
         accept();
         // The set's file was replaced meanwhile: where what it held was kept.
         if (const QString kept = SessionDb().setAsideNotice(); !kept.isEmpty())

@@ -14,9 +14,6 @@ public:
     ~Tsp_aab_frm() override;
     QPushButton *connectButton() const { return m_connect; }
     QPushButton *quitButton() const { return m_quit; }
-    // The reconnect reached another file than the one the session had open (the embedded server: a
-    // set moved into its path meanwhile): what the open windows show is the old set's.
-    bool reachedAnotherFile() const { return m_anotherFile; }
 
 public slots:
     void reject() override;  // no way out but the two buttons
@@ -25,7 +22,6 @@ private:
     void connectClicked();
     QPushButton *m_connect;
     QPushButton *m_quit;
-    bool m_anotherFile = false;
 };
 
 // The open prompt, or nullptr.

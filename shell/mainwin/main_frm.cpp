@@ -85,8 +85,8 @@ Tsp_main_frm::Tsp_main_frm(QWidget *parent) : QMainWindow(parent)
     connect(&m_keepAlive, &QTimer::timeout, this, &Tsp_main_frm::keepAliveTick);
     m_keepAlive.start();
 
-    m_reopenLater.setInterval(250);
-    connect(&m_reopenLater, &QTimer::timeout, this, &Tsp_main_frm::reopenChildren);
+    m_readLater.setInterval(250);
+    connect(&m_readLater, &QTimer::timeout, this, &Tsp_main_frm::readChildrenAgain);
 }
 
 Tsp_main_frm::~Tsp_main_frm()
@@ -423,43 +423,61 @@ void Tsp_main_frm::keepAliveTick()
         return;
     QPointer<Tsp_aab_frm> prompt = new Tsp_aab_frm(this);
     const int result = prompt->exec();
-    const bool anotherFile = prompt && prompt->reachedAnotherFile();
     delete prompt.data();
     if (result != QDialog::Accepted)
         return;
     m_keepAlive.start();
-    if (anotherFile)
-        reopenChildren();
+    readChildrenAgain();
 }
 
-// The lists open before a reconnect to another file (a set moved into the path) show the old set's
-// rows and act on rows the set now there may not have. Each is closed (keeping its grid layout) and
-// opened again, reading that set as choosing it from the menu does; the main page reads nothing. A
-// modal form up at the reconnect (an entry form over its list) finishes first: its list must not go
-// from under it.
-void Tsp_main_frm::reopenChildren()
+// The connection was lost and opened again: meanwhile the database may have changed (its sessions
+// ended by a restore, documents deleted) or be another set (a file moved into the path). What the
+// open windows show is then not what is stored, and an action on a row that is gone fails. Each
+// window reads again: in place where it can (its filter and current row kept), else it is closed
+// (keeping its grid layout) and opened again from its menu entry, in order, the active one active.
+// What was not kept is told in one message. A modal form up at the reconnect (an entry form over
+// its list) finishes first: its list must not change under it.
+void Tsp_main_frm::readChildrenAgain()
 {
     if (QApplication::activeModalWidget()) {
-        m_reopenLater.start();
+        m_readLater.start();
         return;
     }
-    m_reopenLater.stop();
+    m_readLater.stop();
     const QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow();
     QString activeClass;
-    QList<FormEntry> closed;
+    QStringList notes;
+    QList<QPair<FormEntry, QString>> closed;  // and the caption each had
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
         const QString className = m_children.key(QPointer<QMdiSubWindow>(w));
-        if (className.isEmpty() || className == QLatin1String("Tsp_zjm_frm") || !m_openedFrom.contains(className) || !w->close())
+        // The main page reads nothing.
+        if (className.isEmpty() || className == QLatin1String("Tsp_zjm_frm") || !m_openedFrom.contains(className))
+            continue;
+        if (auto *form = dynamic_cast<ReadsAgain *>(w->widget())) {
+            QString note;
+            // Each form tells its own failed read; this catches one none foresaw.
+            guarded(this, [&] { note = form->readAgain(); }, QStringLiteral("查询过程中出现错误!"));
+            if (!note.isEmpty())
+                notes << note;
+            continue;
+        }
+        const QString title = w->windowTitle();
+        if (!w->close())
             continue;
         m_children.remove(className);
-        closed << m_openedFrom.value(className);
+        closed << qMakePair(m_openedFrom.value(className), title);
         if (w == active)
             activeClass = className;
     }
-    for (const FormEntry &entry : closed)
-        guarded(this, [&] { openMdiChild(entry); });
+    for (const auto &c : closed) {
+        guarded(this, [&] { openMdiChild(c.first); });
+        if (openChild(c.first.className))
+            notes << QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(c.second);
+    }
     if (QMdiSubWindow *w = activeClass.isEmpty() ? active.data() : openChild(activeClass))
         m_mdi->setActiveSubWindow(w);
+    if (!notes.isEmpty())
+        showInfo(QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。\n") + notes.join(QLatin1Char('\n')), this);
 }
 
 } // namespace kv

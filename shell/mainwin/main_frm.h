@@ -65,8 +65,8 @@ private:
     void openModal(const FormEntry &entry);
     void runAction(int number);
     void startHelper(const QStringList &candidates, const QString &missingText);
-    // After a reconnect that reached another file: the open lists opened again on it.
-    void reopenChildren();
+    // After a reconnect: every open window shows the database's rows again.
+    void readChildrenAgain();
 
     QMdiArea *m_mdi = nullptr;
     QMenu *m_windowMenu = nullptr;
@@ -74,7 +74,7 @@ private:
     QLabel *m_panels[4] = {};
     QTimer m_clock;
     QTimer m_keepAlive;
-    QTimer m_reopenLater;  // waits for the modal form that was up at the reconnect to close
+    QTimer m_readLater;  // waits for the modal form that was up at the reconnect to close
     bool m_sessionStarted = false;
     bool m_ending = false;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;

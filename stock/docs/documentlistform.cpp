@@ -30,15 +30,23 @@ namespace kv {
 
 namespace {
 
-// Fills the header grid and makes its first row current with the grid's signals held back: the
-// caller then reads the first header's lines once, not also through the row becoming current (a
-// stock-take's lines can run to thousands).
-template <typename Fill> void fillHeaders(ListGrid *headers, Fill fill)
+// Fills the header grid and makes its first row (or document `keep`) current with the grid's
+// signals held back: the caller then reads that header's lines once, not also through the row
+// becoming current (a stock-take's lines can run to thousands).
+void fillHeaders(ListGrid *headers, const std::function<void()> &fill, const QString &keep)
 {
     const QSignalBlocker once(headers);
     fill();
-    if (headers->rowCount() > 0)
-        headers->setCurrentRow(0);
+    if (headers->rowCount() == 0)
+        return;
+    int row = 0;
+    if (!keep.isEmpty())
+        for (int i = 0; i < headers->rowCount(); ++i)
+            if (headers->value(i, QStringLiteral("djbh")).toString() == keep) {
+                row = i;
+                break;
+            }
+    headers->setCurrentRow(row);
 }
 
 using pickerui::column;
@@ -333,10 +341,12 @@ StatusRow DocumentListForm::currentStatusRow() const
     return r;
 }
 
-template <typename Read> bool DocumentListForm::loadHeaders(Read read, const QString &failed)
+bool DocumentListForm::loadHeaders(std::function<void()> read, const QString &failed, const QString &keep)
 {
+    m_read = std::move(read);
+    m_readFailed = failed;
     try {
-        fillHeaders(m_headers, read);
+        fillHeaders(m_headers, m_read, keep);
     } catch (const DbError &e) {
         // No header, so no lines: the previous document's stay neither under the message nor after it,
         // and no second read of the lines adds a message of its own.
@@ -372,7 +382,14 @@ void DocumentListForm::reloadLines()
 
 bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
 {
-    return loadHeaders([&] { m_headers->load(m_db, sql, params); }, QStringLiteral("查询过程中出现错误!"));
+    return loadHeaders([this, sql, params] { m_headers->load(m_db, sql, params); }, QStringLiteral("查询过程中出现错误!"));
+}
+
+QString DocumentListForm::readAgain()
+{
+    const QString current = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
+    loadHeaders(m_read, m_readFailed, current);
+    return {};
 }
 
 void DocumentListForm::showAll()

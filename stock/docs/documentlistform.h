@@ -6,6 +6,7 @@
 
 #include "platform/db.h"
 #include "platform/grid/listgrid.h"
+#include "shell/formregistry.h"
 #include "shell/gridkit/pickerwindow.h"
 #include "stock/docs/documentlist.h"
 #include "stock/docs/documentstatus.h"
@@ -34,7 +35,7 @@ struct DocumentFormFactories {
     static DocumentFormFactories forType(const DocumentType &type);
 };
 
-class DocumentListForm : public QWidget {
+class DocumentListForm : public QWidget, public ReadsAgain {
     Q_OBJECT
 public:
     DocumentListForm(const DocumentType &type, Database &db, QWidget *parent = nullptr);
@@ -63,6 +64,10 @@ public:
     // Replaces the status service (tests, posting services registered late).
     void setStatusService(std::unique_ptr<DocumentStatusService> s);
 
+    // The headers read as they were last read (the newest, 全部 or the last query), the document
+    // that was current current again while it is still stored, and its lines.
+    QString readAgain() override;
+
 public slots:
     void showAll();           // 全部
     void openAdd();           // 添加
@@ -84,9 +89,10 @@ protected:
 private:
     void runStatus(StatusOp op);
     void refreshCurrent();
-    // Fills the header grid through `read` and reads the first header's lines. A read that fails
-    // leaves both grids empty and says so once (`failed`, then the cause); false then.
-    template <typename Read> bool loadHeaders(Read read, const QString &failed);
+    // Fills the header grid through `read` and reads the lines of the first header, or of document
+    // `keep` when it is among them. A read that fails leaves both grids empty and says so once
+    // (`failed`, then the cause); false then. The read is kept for readAgain.
+    bool loadHeaders(std::function<void()> read, const QString &failed, const QString &keep = QString());
     void removeRow(int row);  // a header row gone, the one shown after it current
     // The buttons as the rights, the status service and the current row's read allow.
     void applyAvailability();
@@ -108,6 +114,8 @@ private:
     std::unique_ptr<RightsGating> m_gating;
     bool m_gated = false;
     bool m_rowUnread = false;
+    std::function<void()> m_read;  // the headers' last read
+    QString m_readFailed;          // and its message
 };
 
 // The header and line columns of a type's list grids.

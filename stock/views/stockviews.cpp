@@ -110,6 +110,12 @@ ViewPage::ViewPage(const Spec &spec, const QList<GridColumn> &columns, QWidget *
 
 bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
 {
+    // Read again, the page keeps the 库存数量 item chosen over those rows.
+    rememberRead([this, &db, q] {
+        const int item = quantityFilter ? quantityFilter->currentIndex() : 0;
+        if (run(db, q, this) && item > 0)
+            quantityFilter->setCurrentIndex(item);
+    });
     if (quantityFilter) {
         const QSignalBlocker block(quantityFilter);
         quantityFilter->setCurrentIndex(0);

@@ -9,6 +9,7 @@
 #include "shell/mainwin/desktop.h"
 #include "shell/mainwin/main_frm.h"
 #include "shell/mainwin/menudata.h"
+#include "shell/formregistry.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 
@@ -134,8 +135,10 @@ int holdSetWithSaves()
         QThread::sleep(1);
 }
 
-// A list of the set's partners, read when it opens as the lists read theirs.
-class PartnerList : public QWidget {
+// A list of the set's partners, read when it opens as the lists read theirs, and read again in
+// place after a reconnect, its current partner current again; what that read could not keep is
+// `note`.
+class PartnerList : public QWidget, public ReadsAgain {
 public:
     PartnerList()
     {
@@ -145,9 +148,31 @@ public:
         code.field = QStringLiteral("wldwbh");
         code.title = QStringLiteral("单位编号");
         grid->setColumns({code});
-        grid->load(SessionDb(), QStringLiteral("select wldwbh from sp_wldwb order by wldwbh"));
+        read();
+    }
+    QString readAgain() override
+    {
+        ++reads;
+        const QString current = grid->currentValue(QStringLiteral("wldwbh")).toString();
+        read();
+        for (int i = 0; i < grid->rowCount(); ++i)
+            if (grid->value(i, QStringLiteral("wldwbh")).toString() == current)
+                grid->setCurrentRow(i);
+        return note;
+    }
+    QStringList codes() const
+    {
+        QStringList out;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            out << grid->value(i, QStringLiteral("wldwbh")).toString();
+        return out;
     }
     ListGrid *grid;
+    QString note;
+    int reads = 0;
+
+private:
+    void read() { grid->load(SessionDb(), QStringLiteral("select wldwbh from sp_wldwb order by wldwbh")); }
 };
 constexpr int kPartnerListNumber = 99001;
 const QString kPartnerListClass = QStringLiteral("Tsp_test_partners_frm");
@@ -411,28 +436,35 @@ private slots:
         main->keepAliveTimer().stop();
     }
 
-    // 连接 reached another file (a set moved into the path while the connection was lost): the open
-    // lists show the old set's rows, so each is opened again and reads the set now there, in the order
-    // they were opened and the one that was active active again. A modal form over a list (an entry
-    // form) up at the reconnect keeps its list until it is closed. A reconnect to the same file leaves
-    // them as they are.
-    void reconnectOpensTheListsAgainOnAnotherFile_data()
+    // After 连接 the database may have changed under the open windows (another session deleted and
+    // added rows, a restore ended the sessions) or be another set (a file moved into the path while
+    // the connection was lost). Each window reads again: one that can does so in place (the same
+    // window, its current row kept), any other is closed and opened again from its menu entry; in
+    // the order they were opened and the active one active. One message tells what was not kept:
+    // the windows opened again, and what a window's own read says. A modal form over a list (an
+    // entry form) up at the reconnect keeps its list as it was until the form is closed.
+    void reconnectReadsEveryWindowAgain_data()
     {
-        QTest::addColumn<bool>("anotherFile");
+        QTest::addColumn<bool>("anotherFile");  // else the same set, changed by another session
         QTest::addColumn<bool>("modalUp");
-        QTest::newRow("another set moved in") << true << false;
-        QTest::newRow("another set moved in, a modal form over a list") << true << true;
-        QTest::newRow("the same file") << false << false;
+        QTest::addColumn<QString>("note");      // what the partner list's read says
+        QTest::newRow("another set moved in") << true << false << QString();
+        QTest::newRow("another set moved in, a modal form over a list") << true << true << QString();
+        QTest::newRow("the same set changed meanwhile") << false << false << QString();
+        QTest::newRow("the same set changed, a modal form over a list") << false << true << QString();
+        QTest::newRow("the same set changed, the list tells what it dropped") << false << false << QStringLiteral("“往来单位”中还没有保存的修改已经放弃");
     }
-    void reconnectOpensTheListsAgainOnAnotherFile()
+    void reconnectReadsEveryWindowAgain()
     {
         QFETCH(bool, anotherFile);
         QFETCH(bool, modalUp);
-        if (kvtest::wantsPostgres())
+        QFETCH(QString, note);
+        if (anotherFile && kvtest::wantsPostgres())
             QSKIP("the file is the embedded server's");
         KV_FRESH_ACCOUNT_SET(a);
-        a.db().exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
-                    {QStringLiteral("OLD1"), QStringLiteral("旧单位")});
+        for (const char *code : {"OLD1", "OLD2", "OLD3"})
+            a.db().exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
+                        {QString::fromLatin1(code), QStringLiteral("旧单位")});
         QVERIFY(SessionDb().open(a.server(), a.name()));
         auto main = std::make_unique<Tsp_main_frm>();
         main->startSession();
@@ -444,6 +476,9 @@ private slots:
         QVERIFY(other);
         main->openMenuItem(kPartnerListNumber);
         main->openMenuItem(other->number);
+        const QString otherTitle = main->openChild(other->className)->windowTitle();
+        // The partner list active, the other window opened after it.
+        main->mdiArea()->setActiveSubWindow(main->openChild(kPartnerListClass));
         const auto windows = [&] {
             QStringList titles;
             for (QMdiSubWindow *w : main->mdiArea()->subWindowList(QMdiArea::CreationOrder))
@@ -452,21 +487,28 @@ private slots:
         };
         const QStringList before = windows();
         QCOMPARE(before.size(), 3);  // the main page and the two lists
-        QPointer<QWidget> oldPartners = main->openChild(kPartnerListClass)->widget();
+        QVERIFY(before.at(1).endsWith(QStringLiteral(" (active)")));
+        QPointer<PartnerList> partners = static_cast<PartnerList *>(main->openChild(kPartnerListClass)->widget());
         QPointer<QWidget> oldOther = main->openChild(other->className)->widget();
-        QCOMPARE(static_cast<PartnerList *>(oldPartners.data())->grid->rowCount(), 1);
+        partners->note = note;
+        partners->grid->setCurrentRow(2);
+        QCOMPARE(partners->codes(), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2"), QStringLiteral("OLD3")}));
 
-        const QString file = SessionDb().filePath();
         if (anotherFile) {
+            const QString file = SessionDb().filePath();
             kvtest::FreshAccountSet moved;
             QVERIFY2(moved.ok(), qPrintable(moved.error()));
             addPartnersAndClose(moved.db());
             const QString from = moved.server().dataDir + QLatin1Char('/') + moved.name() + QStringLiteral(".db");
             QVERIFY(::rename(QFile::encodeName(from).constData(), QFile::encodeName(file).constData()) == 0);
         } else {
+            // The session ended (as a restore ends it on the server), another deletes and adds.
             Outage(a).cut();
+            a.db().exec(QStringLiteral("delete from sp_wldwb where wldwbh = ?"), {QStringLiteral("OLD1")});
+            a.db().exec(QStringLiteral("insert into sp_wldwb (wldwbh, wldwmc, flbh, flmc, dh, ty) values (?, ?, '', '', '1', 'N')"),
+                        {QStringLiteral("NEW1"), QStringLiteral("新单位")});
         }
-        ScriptedDialogs dialogs;  // the reconnect tells what it kept (reconnectKeepsTheReplacedFilesLog reads it)
+        ScriptedDialogs dialogs;
         const auto reconnect = [&] {
             QTimer::singleShot(0, this, [&] {
                 if (sp_aab_frm)
@@ -483,17 +525,20 @@ private slots:
         };
         if (modalUp) {
             // The keep-alive fires while the form is up, a child of its list as an entry form is.
-            QPointer<QDialog> form = new QDialog(oldPartners);
+            QPointer<QDialog> form = new QDialog(partners);
+            bool keptWhileUp = false;
             QTimer::singleShot(0, this, [&] {
                 reconnect();
                 settle();
+                keptWhileUp = partners && partners->reads == 0 && oldOther && partners->codes().size() == 3;
                 if (form)
                     form->accept();
             });
             form->exec();
-            QVERIFY2(form && oldPartners, "the list went from under the modal form");
+            QVERIFY2(form && partners, "the list went from under the modal form");
+            QVERIFY2(keptWhileUp, "the lists were read again under the modal form");
             delete form.data();
-            QTRY_VERIFY(!oldPartners);  // opened again once the form is closed
+            QTRY_VERIFY(!oldOther);  // read again once the form is closed
         } else {
             reconnect();
         }
@@ -502,11 +547,27 @@ private slots:
         settle();
 
         QCOMPARE(windows(), before);
-        auto *partners = static_cast<PartnerList *>(main->openChild(kPartnerListClass)->widget());
-        QCOMPARE(!oldPartners, anotherFile);
-        QCOMPARE(!oldOther, anotherFile);
-        QCOMPARE(partners->grid->rowCount(), anotherFile ? 300 : 1);
-        QCOMPARE(partners->grid->value(0, QStringLiteral("wldwbh")).toString(), anotherFile ? QStringLiteral("DW000") : QStringLiteral("OLD1"));
+        QVERIFY2(partners, "the list that reads in place was opened again");
+        QCOMPARE(partners->reads, 1);
+        QVERIFY2(!oldOther, "the other window was not opened again");
+        QCOMPARE(main->openChild(kPartnerListClass)->widget(), partners.data());
+        if (anotherFile) {
+            QCOMPARE(partners->grid->rowCount(), 300);
+            QCOMPARE(partners->grid->currentValue(QStringLiteral("wldwbh")).toString(), QStringLiteral("DW000"));
+        } else {
+            QCOMPARE(partners->codes(), (QStringList{QStringLiteral("NEW1"), QStringLiteral("OLD2"), QStringLiteral("OLD3")}));
+            QCOMPARE(partners->grid->currentValue(QStringLiteral("wldwbh")).toString(), QStringLiteral("OLD3"));
+        }
+        // One message: the database's rows shown, then each window's note in order.
+        QStringList told;
+        for (const QString &t : dialogs.texts())
+            if (t.startsWith(QStringLiteral("数据库已经重新连接")))
+                told << t;
+        QStringList lines{QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。")};
+        if (!note.isEmpty())
+            lines << note;
+        lines << QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(otherTitle);
+        QCOMPARE(told, QStringList{lines.join(QLatin1Char('\n'))});
     }
 
     // Another file put in place (a new inode at the path) while the session's log holds saves that

@@ -25,6 +25,8 @@ public:
     void goodsSaved(const QString &spbh) override;
     // Opens the statement the grid was last opened with again (after a refused import).
     void reopen();
+    // The same, its failure thrown (DbError), the grid then empty.
+    void readAgain() { replaceList(m_sql, m_params); }
     // Runs after every change of the grid's rows (dependent panes follow the current row).
     std::function<void()> changed;
 private:

@@ -31,11 +31,14 @@ struct StatusChoice;
 
 namespace kv::goods {
 
-class Tsp_sp_frm : public QWidget, public masterlist::ListButtons {
+class Tsp_sp_frm : public QWidget, public masterlist::ListButtons, public ReadsAgain {
     Q_OBJECT
 public:
     explicit Tsp_sp_frm(Database &db, QWidget *parent = nullptr);
     ~Tsp_sp_frm() override;
+    // The goods of the last read and the category tree read again, the category and the goods that
+    // were chosen chosen again while they are there (its stock and tabs follow).
+    QString readAgain() override;
 
     GridGoodsTarget &target() { return *m_target; }
     Database &database() { return m_db; }
