@@ -170,6 +170,41 @@ QString runningAs(Database &db)
     return db.scalar(QStringLiteral("select current_user")).toString();
 }
 
+// Who runs a job on the list now, for its refusal: the login, the role the job runs as (the list's
+// owner where the login is a member of it, else the session's own), and whether that role owns the
+// list. Where it does, the job already runs as the owner: a right it lacks is mended by a grant.
+struct ListRunner {
+    QString login;
+    QString role;
+    bool owner = false;
+};
+
+ListRunner listRunner(Database &master)
+{
+    const QVariantList row = master.firstRow(QStringLiteral(
+        "select session_user, current_user, coalesce((select pg_get_userbyid(c.relowner) = current_user "
+        "from pg_catalog.pg_class c where c.oid = to_regclass(?)), false)"), {schema::kMasterTable});
+    return {row.value(0).toString(), row.value(1).toString(), row.value(2).toBool()};
+}
+
+// The head of a refusal, naming the role that lacks the right: the login itself, or the login and
+// the role it acted as (a member of that role, or by the server's setting), e.g. "登录名boss以sa的身份修改,但sa".
+QString lacking(const ListRunner &r, const QString &job)
+{
+    if (r.login == r.role)
+        return QStringLiteral("登录名") + r.role;
+    return QStringLiteral("登录名%1以%2的身份%3,但%2").arg(r.login, r.role, job);
+}
+
+// A right on the list that the role a job runs as lacks: a role that is not the list's owner leaves
+// the job to the owner; the owner itself needs the right granted.
+QString listRightRefusal(Database &master, const QString &job, const QString &right)
+{
+    const ListRunner r = listRunner(master);
+    return lacking(r, job) + QStringLiteral("没有数据表%1的%2权限,所以没有%3任何数据,").arg(schema::kMasterTable, right, job)
+        + (r.owner ? QStringLiteral("请数据库管理员授予权限!") : QStringLiteral("请用账套的所有者登录后再%1!").arg(job));
+}
+
 // The owner of the set's database (on its own connection), and whether the login may act as it.
 struct SetOwner {
     QString name;
@@ -427,7 +462,7 @@ QString missingRightToRemove(Database &master, const QString &sjkmc)
     ActingAs acting(master, accountListRole(master));
     const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"), {schema::kMasterTable});
     if (!may.isNull() && !may.toBool())
-        return QStringLiteral("登录名%1没有数据表%2的DELETE权限,所以没有删除任何数据,").arg(runningAs(master), schema::kMasterTable) + byOwner;
+        return listRightRefusal(master, QStringLiteral("删除"), QStringLiteral("DELETE"));
     return {};
 }
 
@@ -438,9 +473,20 @@ QString missingRightToModify(Database &master)
     ActingAs acting(master, accountListRole(master));
     const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'UPDATE')"), {schema::kMasterTable});
     if (!may.isNull() && !may.toBool())
-        return QStringLiteral("登录名%1没有数据表%2的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")
-            .arg(runningAs(master), schema::kMasterTable);
+        return listRightRefusal(master, QStringLiteral("修改"), QStringLiteral("UPDATE"));
     return {};
+}
+
+QString missingRightToCreate(Database &master)
+{
+    if (master.engine() != Engine::Postgres)
+        return {};
+    ActingAs acting(master, accountListRole(master));
+    // CREATE DATABASE asks the role itself: the right is not inherited from the roles it belongs to.
+    if (master.scalar(QStringLiteral("select rolcreatedb or rolsuper from pg_catalog.pg_roles where rolname = current_user")).toBool())
+        return {};
+    return lacking(listRunner(master), QStringLiteral("创建账套"))
+        + QStringLiteral("没有创建数据库的CREATEDB权限,所以没有创建账套,请数据库管理员授予权限!");
 }
 
 static void checkLengths(const AccountSet &set)
@@ -469,6 +515,8 @@ void create(Database &master, const AccountSet &set, const QString &templateFile
     requireName(set.sjkmc);
     // As the list's owner: a set belongs to it whichever member of its role made it.
     ActingAs creator(master, accountListRole(master));
+    if (const QString missing = missingRightToCreate(master); !missing.isEmpty())
+        throw MissingRight(missing);
     createDatabase(master, set.sjkmc);
     try {
         {

@@ -41,11 +41,14 @@ public:
 // Restoring makes the tables anew as the database's owner, so that the set stays its owner's whoever
 // restores it: the login must be that owner or a member of its role, and the owner must own the
 // tables and may create in the schema. Deleting drops the database (its owner) and its row of the
-// list; modifying updates that row.
+// list; modifying updates that row; creating makes a database (CREATEDB of the role itself). A login
+// that acts as another role is named with it ("登录名boss以sa的身份修改,但sa…"); a right the list's
+// owner lacks is told to be granted, one another role lacks leaves the job to the owner.
 QString missingRightToBackup(Database &set);
 QString missingRightToRestore(Database &set);
 QString missingRightToRemove(Database &master, const QString &sjkmc);
 QString missingRightToModify(Database &master);
+QString missingRightToCreate(Database &master);
 
 // The account-set list (schema::ensureMasterTable) is made on PostgreSQL as a role that may create
 // databases, since account sets are created as the list's owner: the login, or a role it is a member

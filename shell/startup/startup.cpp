@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "package/pelmaro.h"
+#include "platform/dbfailure.h"
 #include "schema/archive.h"
 #include "schema/schema.h"
 #include "shell/session.h"
@@ -226,8 +227,9 @@ ServerOutcome applyServerSettings(const ServerInput &in, Database &master, const
             out.message = noSets;
             return out;
         }
-    } catch (const DbError &) {
-        out.message = QStringLiteral("查询数据表sp_qrn_ztxxb失败!");
+    } catch (const DbError &e) {
+        // Read as the session's role, whose refusal the cause names with the right it lacks.
+        out.message = dbFailureText(QStringLiteral("查询数据表sp_qrn_ztxxb失败!"), e);
         return out;
     }
 

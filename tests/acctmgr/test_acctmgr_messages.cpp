@@ -183,6 +183,8 @@ private slots:
              failedRestore + QStringLiteral("登录名{login}不是数据库{set}的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")});
         row("office modifies", "office", "modify",
             {QStringLiteral("登录名{login}没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")});
+        row("office creates", "office", "create",
+            {QStringLiteral("登录名{login}没有创建数据库的CREATEDB权限,所以没有创建账套,请数据库管理员授予权限!")});
         // A member of the owner's role does the owner's jobs; the set stays the owner's.
         row("member creates", "member", "create", {QStringLiteral("还要添加数据吗?")});
         row("member modifies", "member", "modify", {});
@@ -371,6 +373,7 @@ private slots:
                 w.setTemplatePath(bad);
             }
             dialogs.answers = {false};
+            refused = login == QLatin1String("office");
             inDialog(name, database);
             w.button(QStringLiteral("create"))->click();
             QVERIFY(dialogOpened);
@@ -403,6 +406,8 @@ private slots:
             QCOMPARE(storedRows(s.server, a), before);
             QVERIFY(rowOf(w.grid(), a) >= 0);
             QVERIFY(!QFileInfo::exists(bak));
+            QVERIFY(!accountsets::databaseExists(s.master, made));
+            QCOMPARE(listedName(s.master, made), QString());
         } else if (action == QLatin1String("backup")) {
             QVERIFY(archive::isArchive(bak));
         } else if (action == QLatin1String("restore")) {

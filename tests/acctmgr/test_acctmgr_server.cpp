@@ -60,6 +60,14 @@ bool ownWords(const QString &text)
     return !english.match(QString(text).remove(QStringLiteral("sp_qrn_ztxxb"))).hasMatch();
 }
 
+// Grants `right` ("<rights> ON <object>", or the attribute CREATEDB) to a role, or revokes it.
+QString grantText(const QString &right, const QString &role, bool grant)
+{
+    if (right == QLatin1String("CREATEDB"))
+        return QStringLiteral("ALTER ROLE %1 %2CREATEDB").arg(role, grant ? QString() : QStringLiteral("NO"));
+    return (grant ? QStringLiteral("GRANT %1 TO %2") : QStringLiteral("REVOKE %1 FROM %2")).arg(right, role);
+}
+
 } // namespace
 
 class TestAcctmgrServer : public QObject {
@@ -427,8 +435,9 @@ private slots:
         QCOMPARE(messages, QStringList());
     }
 
-    // A role with every right on the list but without CREATEDB: creating an account set fails with
-    // the save message and leaves neither a database nor a row behind.
+    // A role with every right on the list but without CREATEDB: creating an account set is refused
+    // naming the role and the right, and leaves neither a database nor a row behind. Given CREATEDB,
+    // the role creates it.
     void roleWithoutCreatedb()
     {
         {
@@ -454,10 +463,35 @@ private slots:
             d->reject();
         });
         w.button(QStringLiteral("create"))->click();
-        QCOMPARE(dialogs.texts(), QStringList{text::kSaveFailed + QStringLiteral("\n登录名keeper没有执行这个操作的权限,请数据库管理员授予权限!")});
+        QCOMPARE(dialogs.texts(),
+                 QStringList{QStringLiteral("登录名keeper没有创建数据库的CREATEDB权限,所以没有创建账套,请数据库管理员授予权限!")});
         QVERIFY(!databaseThere(made));
         QCOMPARE(listed(made), QString());
         QCOMPARE(rowOf(w.grid(), made), -1);
+
+        QVERIFY(!sql(QStringLiteral("ALTER ROLE keeper CREATEDB")).isNull());
+        struct Cleanup {
+            TestAcctmgrServer *t;
+            QString made;
+            ~Cleanup()
+            {
+                t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(made));
+                t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE sjkmc = '%1'").arg(made));
+            }
+        } cleanup{this, made};
+        dialogs.shown.clear();
+        dialogs.answers = {false};  // "还要添加数据吗?" No
+        whenShown<Tsp_servermainadd_frm>([&](Tsp_servermainadd_frm *d) {
+            d->nameEdit()->setText(QStringLiteral("无权") + made);
+            d->databaseEdit()->setText(made);
+            d->okButton()->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        w.button(QStringLiteral("create"))->click();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("还要添加数据吗?")});
+        QVERIFY(databaseThere(made));
+        QCOMPARE(listed(made), QStringLiteral("无权") + made);
     }
 
     // 删除账套 where the server refuses the forced drop: a session the login may not end (a
@@ -735,10 +769,13 @@ private slots:
         }
     }
     // Logins whose sessions act as another role by the server's setting: boss as sa (GRANT sa TO boss;
-    // ALTER ROLE boss SET role = 'sa'), with or without inheriting sa's rights, and bob as staff. A
-    // right taken from the role the job runs as is named for that role with the right it lacks, and
-    // nothing changes; the same right granted to the login mends nothing, granted to the role it
-    // mends. The connection to a set is the login's own: there it is the login that is named.
+    // ALTER ROLE boss SET role = 'sa'), with or without inheriting sa's rights, and bob as staff; carl
+    // is a member of sa's role without that setting, whose jobs on the list act as sa. A right taken
+    // from the role the job runs as is named for that role with the right it lacks, and nothing
+    // changes; the same right granted to the login mends nothing, granted to the role it mends. Where
+    // the job on the list already runs as its owner sa, the message says so and asks for the grant,
+    // not for the owner's login. The connection to a set is the login's own: there it is the login
+    // that is named. CREATEDB is the role's own attribute (ALTER ROLE), not a grant.
     void refusalNamesTheRoleActedAs_data()
     {
         QTest::addColumn<QString>("login");        // boss acts as sa, bob as staff
@@ -767,12 +804,30 @@ private slots:
                 << backedUp;
             QTest::newRow("boss as sa" + how + ": 修改 without UPDATE on the list")
                 << "boss" << inherit << "modify" << "UPDATE ON sp_qrn_ztxxb" << false << "sa" << "sa"
-                << QStringList{QStringLiteral("登录名sa没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,请用账套的所有者登录后再修改!")}
+                << QStringList{QStringLiteral("登录名boss以sa的身份修改,但sa没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,"
+                                              "请数据库管理员授予权限!")}
                 << QStringList{};
             QTest::newRow("boss as sa" + how + ": 删除 without DELETE on the list")
                 << "boss" << inherit << "delete" << "DELETE ON sp_qrn_ztxxb" << false << "sa" << "sa"
                 << QStringList{deleteQuestion,
-                               QStringLiteral("登录名sa没有数据表sp_qrn_ztxxb的DELETE权限,所以没有删除任何数据,请用账套的所有者登录后再删除!")}
+                               QStringLiteral("登录名boss以sa的身份删除,但sa没有数据表sp_qrn_ztxxb的DELETE权限,所以没有删除任何数据,"
+                                              "请数据库管理员授予权限!")}
+                << QStringList{deleteQuestion};
+            QTest::newRow("boss as sa" + how + ": 创建 without CREATEDB")
+                << "boss" << inherit << "create" << "CREATEDB" << false << "sa" << "sa"
+                << QStringList{QStringLiteral("登录名boss以sa的身份创建账套,但sa没有创建数据库的CREATEDB权限,所以没有创建账套,"
+                                              "请数据库管理员授予权限!")}
+                << QStringList{QStringLiteral("还要添加数据吗?")};
+            QTest::newRow("carl, a member of sa's role" + how + ": 修改 without UPDATE on the list")
+                << "carl" << inherit << "modify" << "UPDATE ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{QStringLiteral("登录名carl以sa的身份修改,但sa没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,"
+                                              "请数据库管理员授予权限!")}
+                << QStringList{};
+            QTest::newRow("carl, a member of sa's role" + how + ": 删除 without DELETE on the list")
+                << "carl" << inherit << "delete" << "DELETE ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{deleteQuestion,
+                               QStringLiteral("登录名carl以sa的身份删除,但sa没有数据表sp_qrn_ztxxb的DELETE权限,所以没有删除任何数据,"
+                                              "请数据库管理员授予权限!")}
                 << QStringList{deleteQuestion};
             QTest::newRow("bob as staff" + how + ": 登录 without SELECT on the list")
                 << "bob" << inherit << "login" << "SELECT ON sp_qrn_ztxxb" << false << "staff" << "staff"
@@ -795,22 +850,26 @@ private slots:
         QFETCH(QString, mender);
         QFETCH(QStringList, refused);
         QFETCH(QStringList, done);
-        const QString role = login == QLatin1String("boss") ? QStringLiteral("sa") : QStringLiteral("staff");
+        const QString role = login == QLatin1String("bob") ? QStringLiteral("staff") : QStringLiteral("sa");
+        const bool serversSetting = login != QLatin1String("carl");
         const QString password = QStringLiteral("pw-") + login;
         const QString base = QStringLiteral("a") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString made = base + QStringLiteral("n");  // what 创建 makes
         right.replace(QStringLiteral("{set}"), base);
         refused.replaceInStrings(QStringLiteral("{set}"), base);
         const QString where = inTheSet ? base : QStringLiteral("postgres");
         struct Cleanup {
             TestAcctmgrServer *t;
-            QString base, login, role, right, takenFrom;
+            QString base, made, login, role, right, takenFrom;
             bool inTheSet;
             ~Cleanup()
             {
                 if (!inTheSet)
-                    t->sql(QStringLiteral("GRANT %1 TO %2").arg(right, takenFrom));
-                t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(base));
-                t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE sjkmc = '%1'").arg(base));
+                    t->sql(grantText(right, takenFrom, true));
+                for (const QString &set : {base, made}) {
+                    t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(set));
+                    t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE lower(sjkmc) = lower('%1')").arg(set));
+                }
                 t->sql(QStringLiteral("DROP OWNED BY %1").arg(login));
                 t->sql(QStringLiteral("DROP ROLE %1").arg(login));
                 if (role != QLatin1String("sa")) {
@@ -818,7 +877,7 @@ private slots:
                     t->sql(QStringLiteral("DROP ROLE %1").arg(role));
                 }
             }
-        } cleanup{this, base, login, role, right, takenFrom, inTheSet};
+        } cleanup{this, base, made, login, role, right, takenFrom, inTheSet};
         {
             auto w = mainWindow();
             QVERIFY2(w, "sa cannot log in");
@@ -826,15 +885,17 @@ private slots:
         }
         if (role != QLatin1String("sa"))
             QVERIFY(!sql(QStringLiteral("CREATE ROLE %1").arg(role)).isNull());
-        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN %2 PASSWORD '%3'; GRANT %4 TO %1; ALTER ROLE %1 SET role = '%4'")
-                         .arg(login, inherit ? QStringLiteral("INHERIT") : QStringLiteral("NOINHERIT"), password, role))
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE %1 LOGIN %2 PASSWORD '%3'; GRANT %4 TO %1")
+                         .arg(login, inherit ? QStringLiteral("INHERIT") : QStringLiteral("NOINHERIT"), password, role)
+                     + (serversSetting ? QStringLiteral("; ALTER ROLE %1 SET role = '%2'").arg(login, role) : QString()))
                      .isNull());
-        QCOMPARE(sessionOf(login, password), login + QLatin1Char('/') + role);
-        QVERIFY(!sql(QStringLiteral("REVOKE %1 FROM %2").arg(right, takenFrom), where).isNull());
+        QCOMPARE(sessionOf(login, password), login + QLatin1Char('/') + (serversSetting ? role : login));
+        QVERIFY(!sql(grantText(right, takenFrom, false), where).isNull());
 
         // Each try: its texts, and what it did to the set.
         int tries = 0;
         const QString name = QStringLiteral("角色") + base;
+        const bool create = action == QLatin1String("create");
         const auto attempt = [&](const QStringList &expected, bool ok) {
             ++tries;
             const QString file = m_home.path() + QStringLiteral("/%1-%2.BAK").arg(base).arg(tries);
@@ -846,23 +907,29 @@ private slots:
             } else {
                 auto w = windowAs(login, password);
                 QVERIFY2(w, "the login cannot open the window");
-                texts = job(*w, action, base, action == QLatin1String("modify") ? renamed : file);
+                texts = create ? job(*w, action, made, QStringLiteral("新建") + made)
+                               : job(*w, action, base, action == QLatin1String("modify") ? renamed : file);
             }
             QCOMPARE(texts, expected);
             QCOMPARE(databaseThere(base), !(ok && action == QLatin1String("delete")));
-            QCOMPARE(listed(base), !ok || action == QLatin1String("login") || action == QLatin1String("backup") ? name
+            QCOMPARE(listed(base), !ok || action == QLatin1String("login") || action == QLatin1String("backup") || create ? name
                                    : action == QLatin1String("modify") ? renamed : QString());
             QCOMPARE(archive::isArchive(file), ok && action == QLatin1String("backup"));
+            // A set made by a login acting as the list's owner is the owner's.
+            QCOMPARE(databaseThere(made), ok && create);
+            QCOMPARE(listed(made), ok && create ? QStringLiteral("新建") + made : QString());
+            if (ok && create)
+                QCOMPARE(sql(QStringLiteral("select pg_get_userbyid(datdba) from pg_database where datname = lower('%1')").arg(made)), role);
         };
         attempt(refused, false);
         if (QTest::currentTestFailed())
             return;
         const QString other = mender == role ? login : role;
-        QVERIFY(!sql(QStringLiteral("GRANT %1 TO %2").arg(right, other), where).isNull());
+        QVERIFY(!sql(grantText(right, other, true), where).isNull());
         attempt(refused, false);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!sql(QStringLiteral("GRANT %1 TO %2").arg(right, mender), where).isNull());
+        QVERIFY(!sql(grantText(right, mender, true), where).isNull());
         attempt(done, true);
     }
 

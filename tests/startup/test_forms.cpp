@@ -1,6 +1,7 @@
 // The pre-login forms driven offscreen: server settings, account-set choice and login.
 #include "fixture.h"
 #include "replacedfile.h"
+#include "secondlogin.h"
 
 #include "package/pelmaro.h"
 #include "platform/dialogs.h"
@@ -213,6 +214,81 @@ private slots:
             QVERIFY(sp_zt_select_frm && sp_zt_select_frm->isVisible());
             QCOMPARE(sp_zt_select_frm->grid()->rowCount(), 1);
         }
+    }
+
+    // The account-set list that the role korvane's session runs as may not read: the login, or the
+    // role the server's setting has its sessions act as (ALTER ROLE ... SET role). 确定 names that role
+    // and the right it lacks below its own message, and stores nothing. Where the sessions act as
+    // another role, the grant to the login mends nothing; the grant to the role the message names does.
+    void serverListUnreadable_data()
+    {
+        QTest::addColumn<bool>("serversRole");
+        QTest::newRow("the login") << false;
+        QTest::newRow("a login acting as another role by the server's setting") << true;
+    }
+    void serverListUnreadable()
+    {
+        QFETCH(bool, serversRole);
+        if (!kvtest::wantsPostgres())
+            QSKIP("the embedded server has no rights");
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        startup::masterDatabaseName() = kvtest::masterNameFor(a);
+        kvtest::listAccountSet(a, a.name(), QStringLiteral("甲账套"));
+        kvtest::SecondLogin login(a.db());
+        QVERIFY2(login.made(), qPrintable(login.error()));
+        std::unique_ptr<kvtest::SecondLogin> role;
+        if (serversRole) {
+            role = std::make_unique<kvtest::SecondLogin>(a.db());
+            QVERIFY2(role->made(), qPrintable(role->error()));
+            a.db().exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(role->name()), quoteIdentifier(login.name())));
+            a.db().exec(QStringLiteral("ALTER ROLE %1 SET role = %2").arg(quoteIdentifier(login.name()), quoteIdentifier(role->name())));
+        }
+        // The start-up's connection goes before the roles and the set do.
+        struct Closed {
+            ~Closed()
+            {
+                startup::freePreLoginForms();
+                settle();
+                startup::StartupDb().close();
+            }
+        } closed;
+        ConnectionSettings s;
+        s.login = login.name();
+        QVERIFY(SettingsFile::save(s));
+        for (const char *v : {"Data Source", "Password", "Dkh", "Showing", "Initial Catalog"})
+            kvtest::removeSetting(QString::fromLatin1(v));
+
+        kvtest::EndCounter ends;
+        ScriptedDialogs dialogs;
+        Tsp_server_frm *f = startup::showServerSettings();
+        typeServer(f, a);
+        f->passwordEdit()->setText(login.server().password);
+        const QString refused = serversRole ? role->name() : login.name();
+        const QStringList told{QStringLiteral("查询数据表sp_qrn_ztxxb失败!\n登录名%1没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")
+                                   .arg(refused)};
+        const auto tryOk = [&] {
+            dialogs.shown.clear();
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            settle();
+            return dialogs.texts();
+        };
+        QCOMPARE(tryOk(), told);
+        QVERIFY(f->isVisible());
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Data Source")), QStringLiteral("<none>"));
+        QVERIFY(!sp_zt_select_frm);
+        if (serversRole) {
+            QVERIFY2(login.grantList(a.db()), qPrintable(login.error()));
+            QCOMPARE(tryOk(), told);
+            QVERIFY(!sp_zt_select_frm);
+        }
+        kvtest::SecondLogin &mender = serversRole ? *role : login;
+        QVERIFY2(mender.grantList(a.db()), qPrintable(mender.error()));
+        QCOMPARE(tryOk(), QStringList());
+        QVERIFY(sp_zt_select_frm && sp_zt_select_frm->isVisible());
+        QCOMPARE(sp_zt_select_frm->grid()->rowCount(), 1);
+        QCOMPARE(kvtest::readSetting(QStringLiteral("Data Source")), a.server().host);
+        QCOMPARE(ends.count, 0);
     }
 
     void lastSettingsAreLoaded_data()
