@@ -168,10 +168,10 @@ private slots:
         const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
                                    QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
         for (const QString &c : codes) {
-            // The model's "/" is a break point: it breaks there, smaller if it must. The short code
-            // fits one line of 6 pt or more and is not broken.
-            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller")
-                                : c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line") : QStringLiteral("own size");
+            // The short code fits one line of 6 pt or more and is not broken; so does the model,
+            // whose "/" would leave its "A" alone and whose hyphen parts it.
+            const QString two = c.contains(QLatin1Char('/')) || c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line")
+                                                                                                  : QStringLiteral("own size");
             QTest::newRow(qPrintable(c + QStringLiteral(", row of two lines"))) << c << 24.0 << 12.0 << two;
             QTest::newRow(qPrintable(c + QStringLiteral(", row of one line"))) << c << 16.0 << 7.0 << QStringLiteral("smaller");
         }
@@ -222,10 +222,10 @@ private slots:
         QTest::addColumn<double>("height");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<double>("minPt");
-        // Three lines of a code: the number whole; the letters, which no place fits whole, parted
-        // where each line is full, as written by hand.
+        // Three lines of a code: the number whole, and apart from the letters where it ends rather
+        // than inside them; the letters, which no place fits whole, parted where each line is full.
         QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
-                                             << QStringList{QStringLiteral("1234567A"), QStringLiteral("BCDEFGH"), QStringLiteral("IJ")} << 7.5;
+                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")} << 7.5;
         // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
         // whose first ends early at a better place.
         // Room for either line at the cell's size: the pack's unit "箱" not alone on a line, though
