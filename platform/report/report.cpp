@@ -1005,13 +1005,9 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         return joined;
     }
     // No layout between words fits at 6 pt: a code, date or phone number parts after its hyphen
-    // before a word or a number does ("KFR-" over "35GW"), where that leaves nothing alone.
-    if (const double s = m.adds(Joined) ? largest(wordFloor, pt, Joined) : 0) {
-        Cost parted;
-        const Layout joined = laid(s, Joined, &parted);
-        if (parted.clean())
-            return joined;
-    }
+    // before a word or a number does ("KFR-" over "35GW").
+    if (const double s = m.adds(Joined) ? largest(wordFloor, pt, Joined) : 0)
+        return laid(s, Joined);
     // Else between characters too. Not down to 6 pt does it break inside a word or a number where
     // beside a symbol or between a letter and a digit fits, nor inside a number where inside a word
     // fits: "2.5m" over "m" reads as 2.5 metres.
