@@ -874,6 +874,17 @@ void TestTemplates::textsAsTyped_data()
         {"bolt, loss spec", "spbsgl", "spgg", "M8×25-8.8级", {s("M8×25-8.8级")}, 5.5},
         {"bolt, count summary spec", "sppdhz", "spgg", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
         {"bolt, loss remark", "spbsgl", "bz", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
+        // A code, date or phone number after a name or label stands whole on its own line where that
+        // fits at 6 pt or more, and alone on one line down to 6 pt; it parts after its hyphen only
+        // where neither fits.
+        {"model after its name, purchase order spec", "cgddgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱"), s("BCD-215TMPK/A")}, 6},
+        {"date after its label, loss spec", "spbsgl", "spgg", "生产日期2025-03-15", {s("生产日期"), s("2025-03-15")}, 6},
+        {"phone after its label, transfer spec", "spdbgl", "spgg", "客服电话010-12345678", {s("客服电话"), s("010-12345678")}, 6},
+        {"phone, purchase order detail spec", "cgddmx", "spgg", "010-12345678", {s("010-12345678")}, 6},
+        {"phone, loss remark", "spbsgl", "bz", "010-12345678", {s("010-"), s("12345678")}, 6},
+        {"hyphenated spec, loss spec", "spbsgl", "spgg", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6},
+        // A full-width amount with its thousands comma is one number.
+        {"full-width amount, transfer summary spec", "spdbhz", "spgg", "调拨金额１２，５００．００", {s("调拨金额"), s("１２，５００．００")}, 6},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
