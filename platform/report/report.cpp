@@ -391,16 +391,17 @@ namespace {
 constexpr double kWordFloorPt = 6.0;
 constexpr double kCharFloorPt = 5.5;
 
-// How good a place is to end a line before a character, best first: where the text itself lets a
-// line end (after a blank, between ideographs, where Chinese meets Latin or digits, after a slash
-// before a letter, after a joining hyphen, before a number's sign), all of one rank; beside a symbol
-// or between a letter and a digit; inside a word; Kept: the line-breaking rules keep the two
-// characters together (closing punctuation or a joining hyphen after), broken only where the text
-// would be cut or a number parted otherwise; after a number's sign (the sign parted reads less wrong
-// than its digits); inside a number (read as another number); before a number's point or comma, a
-// line starting with it, and after an opening bracket, only where the text would be cut otherwise.
-// Never: inside a character or a run of blanks.
-enum Rank { Own, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, PointFirst, Opening, Never };
+// How good a place is to end a line before a character, best first: between words, where the text
+// itself lets a line end (after a blank, between ideographs, where Chinese meets Latin or digits,
+// after a slash or a hyphen before a letter, before a number's sign), all of one rank; Joined: after
+// a hyphen that joins a letter or digit to a digit ("BCD-" over "215", "2025-" over "03-15"), which
+// parts a code, a date or a phone number; beside a symbol or between a letter and a digit; inside a
+// word; Kept: the line-breaking rules keep the two characters together (closing punctuation or a
+// joining hyphen after), broken only where the text would be cut or a number parted otherwise; after
+// a number's sign (the sign parted reads less wrong than its digits); inside a number (read as
+// another number); before a number's point or comma, a line starting with it, and after an opening
+// bracket, only where the text would be cut otherwise. Never: inside a character or a run of blanks.
+enum Rank { Own, Joined, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, PointFirst, Opening, Never };
 
 // Ideographs, kana and the full-width forms: the characters set in the square of Chinese text. The
 // rules of line ends read full-width letters and digits as ASCII first (halfWidthLetters).
@@ -412,14 +413,15 @@ bool isWide(QChar c)
            || (u >= 0xff00 && u <= 0xffef);
 }
 
-// Full-width Latin letters and digits, the full-width hyphen-minus and plus, and a full-width point
-// between digits, as their ASCII forms: letters and numbers, not ideographs. "冰箱ＢＣＤ-２１５" breaks
-// where "冰箱BCD-215" does, its hyphen joining ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", read
-// as minus 215) and its words whole, where the line-breaking rules would part them anywhere as
-// ideographs; "１．５ｋｇ" is the number 1.5 with its unit, never "１．" over "５ｋｇ", read as 5 kg.
-// Other full-width punctuation keeps its own rules ("，" ends a line where "," between letters does
-// not; "．" after a word is a stop). Where lines may end is read from this; widths from the text as
-// drawn.
+// Full-width Latin letters and digits, the full-width hyphen-minus and plus, a full-width point
+// between digits and a full-width comma between groups of three digits, as their ASCII forms:
+// letters and numbers, not ideographs. "冰箱ＢＣＤ-２１５" breaks where "冰箱BCD-215" does, its hyphen
+// joining ("ＢＣＤ-" over "２１５", not "ＢＣＤ" over "-２１５", read as minus 215) and its words whole,
+// where the line-breaking rules would part them anywhere as ideographs; "１．５ｋｇ" is the number 1.5
+// with its unit, never "１．" over "５ｋｇ", read as 5 kg; "１２，５００．００" is one amount, never "１２，"
+// over "５００．００", read as 12 and 500. Other full-width punctuation keeps its own rules ("，" ends a
+// line where "," between letters does not; "．" after a word is a stop). Where lines may end is read
+// from this; widths from the text as drawn.
 QString halfWidthLetters(const QString &t)
 {
     QString out(t);  // shared until a character is read otherwise
@@ -428,10 +430,17 @@ QString halfWidthLetters(const QString &t)
         if ((u >= 0xff10 && u <= 0xff19) || (u >= 0xff21 && u <= 0xff3a) || (u >= 0xff41 && u <= 0xff5a) || u == 0xff0b || u == 0xff0d)
             out[i] = QChar(char16_t(u - 0xfee0));
     }
-    // The point once the digits on both sides are read.
-    for (qsizetype i = 1; i + 1 < t.size(); ++i)
-        if (t[i].unicode() == 0xff0e && out[i - 1].isDigit() && out[i + 1].isDigit())
+    // The point and the thousands comma once the digits on both sides are read: a comma has three
+    // digits after it, no fourth ("１２，５００", not the list "１，２").
+    auto digit = [&out](qsizetype i) { return i >= 0 && i < out.size() && out[i].isDigit(); };
+    for (qsizetype i = 1; i + 1 < t.size(); ++i) {
+        if (!digit(i - 1) || !digit(i + 1))
+            continue;
+        if (t[i].unicode() == 0xff0e)
             out[i] = QLatin1Char('.');
+        else if (t[i].unicode() == 0xff0c && digit(i + 2) && digit(i + 3) && !digit(i + 4))
+            out[i] = QLatin1Char(',');
+    }
     return out;
 }
 
@@ -445,7 +454,7 @@ bool partOfNumber(const QString &t, int i)
     if (i < 0 || i >= t.size()) return false;
     if (t[i].isDigit()) return true;
     const bool digitAfter = i + 1 < t.size() && t[i + 1].isDigit();
-    // A decimal point or a thousands comma between digits.
+    // A decimal point or a thousands comma between digits (full-width ones read as these).
     if ((t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',')) && i > 0 && t[i - 1].isDigit() && digitAfter)
         return true;
     // A sign: before a digit where no letter or digit precedes ("-18℃", "(+5)") or an ideograph does
@@ -573,17 +582,21 @@ struct Layout {
 
 // What a layout costs, compared in this order: its lines, no more than filling each line gives;
 // lines ended with an opening bracket; numbers parted; lines started where the line-breaking rules
-// keep two characters together; in a text of three lines or fewer, lines ended inside a word (a
-// Chinese one, or at a place that is not the text's own); lines of a lone unit or character;
-// numbers parted from their units. Among layouts of one cost each line is as full as it can be, the
-// first first, as a person writes.
+// keep two characters together; lines ended elsewhere than between words (at a place that is not
+// the text's own, or in a text of three lines or fewer inside a Chinese word), at any number of
+// lines; of those, the ones inside a word; lines of a lone unit or character; numbers parted from
+// their units; codes, dates and phone numbers parted after their hyphen. Among layouts of one cost
+// each line is as full as it can be, the first first, as a person writes.
 struct Cost {
-    int lines = 0, opening = 0, numbers = 0, kept = 0, words = 0, lone = 0, units = 0;
+    int lines = 0, opening = 0, numbers = 0, kept = 0, words = 0, inside = 0, lone = 0, units = 0, joined = 0;
     auto operator<=>(const Cost &) const = default;
     Cost operator+(const Cost &o) const
     {
-        return {lines + o.lines, opening + o.opening, numbers + o.numbers, kept + o.kept, words + o.words, lone + o.lone, units + o.units};
+        return {lines + o.lines, opening + o.opening, numbers + o.numbers, kept + o.kept, words + o.words, inside + o.inside,
+                lone + o.lone, units + o.units, joined + o.joined};
     }
+    // Nothing left alone on a line, no number without its unit.
+    bool clean() const { return lone == 0 && units == 0; }
 };
 
 // A text's places to end a line, ranked, and where every position stands as the text is drawn
@@ -610,10 +623,8 @@ public:
                 m_lastStart[k] = a;
                 m_lastWidth[k] = w;
             }
-            if (b < m_n) {
+            if (b < m_n)
                 m_rank[b] = rankAt(b, lines);
-                m_ranks |= 1u << m_rank[b];
-            }
             ends << b;
             a = b;
         }
@@ -641,6 +652,14 @@ public:
             if (k < m_n && m_read[k - 1].isDigit())
                 for (int u = m_unitLength[k]; u > 0; --u) m_unit[k + u - 1] = true;
         }
+        // A code does not end with its last character alone after its hyphen ("Size-" over "3"): the
+        // rules keep that hyphen with what follows.
+        for (int k = std::max(1, m_n - 8); k < m_n; ++k)
+            if (m_rank[k] == Joined && lone(k, m_n))
+                m_rank[k] = Kept;
+        for (int k = 1; k < m_n; ++k)
+            if (m_rank[k] < Never)
+                m_ranks |= 1u << m_rank[k];
     }
 
     // A size: the box's width in this measure, and the lines the box holds.
@@ -686,11 +705,12 @@ public:
     }
 
     // Lines that end at places of rank `worst` or better, as few as filling each line gives, and
-    // among those the cheapest (Cost): a number whole, a short text's lines ended between words, a
-    // lone unit or ideograph on no line, a number with its unit; else each line as full as it can be
-    // ("…文三路" over "科技园…"). Each line start looks only as far as a line reaches, so the cost
-    // grows with the text's length. Prose of more lines fills, broken anywhere its places allow.
-    QList<int> placed(double limit, int worst) const
+    // among those the cheapest (Cost, given back in `cost`): a number whole, lines ended between
+    // words and at the better places, a lone unit or ideograph on no line, a number with its unit;
+    // else each line as full as it can be ("…文三路" over "科技园…"). Each line start looks only as
+    // far as a line reaches, so the cost grows with the text's length. Prose of more lines fills,
+    // broken anywhere its places allow, Chinese words not weighed.
+    QList<int> placed(double limit, int worst, Cost *cost = nullptr) const
     {
         const int n = m_n;
         const QList<bool> *inWord = fewestLines(limit, worst, 3) <= 3 ? &insideWords(n) : nullptr;
@@ -714,8 +734,14 @@ public:
                 const bool inner = j < n;
                 const int r = inner ? m_rank[j] : int(Own);
                 const int parted = r == InsideNumber || r == PointFirst ? 2 : r == AfterSign ? 1 : 0;
-                const bool inside = inWord && inner && (r != Own || (*inWord)[j]);
-                const Cost step{1, r == Opening, parted, r == Kept || r == PointFirst, inside, (i > 0 || inner) && lone(i, j), inner && m_unit[j]};
+                const bool joined = r == Joined;
+                const bool between = r == Own || joined;
+                const bool words = inner && (!between || (inWord && r == Own && (*inWord)[j]));
+                const bool inside = inner && !between && r != BesideSymbol;
+                // A lone character ending the text reads as another item ("…０．０" over "０"): it
+                // weighs more than one between lines.
+                const int alone = (i > 0 || inner) && lone(i, j) ? (inner ? 1 : 2) : 0;
+                const Cost step{1, r == Opening, parted, r == Kept || r == PointFirst, words, inside, alone, inner && m_unit[j], joined};
                 const Cost c = step + best[j];
                 if (c < best[i]) {
                     best[i] = c;
@@ -724,6 +750,8 @@ public:
             }
         }
         QList<int> starts;
+        if (cost)
+            *cost = best[0];
         if (best[0].lines == unset.lines)
             return starts;
         for (int i = 0; i < n; i = next[i])
@@ -753,7 +781,7 @@ public:
             i = next;
         }
         if (width(l.starts.last(), m_n) > limit)
-            l.end = bestEnd(l.starts.last(), limit - m_ellipsis, inWord);
+            l.end = bestEnd(l.starts.last(), limit - m_ellipsis, inWord, true);
         l.cut = true;
         return l;
     }
@@ -761,13 +789,15 @@ public:
 private:
     // The best place a line starting at `from` reaches, the farthest of its rank; a word (where
     // `inWord` is given) and then a number's unit stay whole where a place as good allows. -1 when
-    // none does.
-    int bestEnd(int from, double limit, const QList<bool> *inWord) const
+    // none does. Before the "…" (`last`) a sign keeps a digit: "－…" reads as a hyphen, "－１…" as
+    // the number it starts.
+    int bestEnd(int from, double limit, const QList<bool> *inWord, bool last = false) const
     {
         int next = -1, best = std::numeric_limits<int>::max();
         for (int k = from + 1; k < m_n && width(from, k) <= limit; ++k) {
             // A cut text shows no whole layout: no line of it starts with what the rules keep.
-            const int rank = m_rank[k] == Kept || m_rank[k] == PointFirst || m_rank[k] == Opening ? int(Never) : m_rank[k];
+            const bool worst = m_rank[k] == Kept || m_rank[k] == PointFirst || m_rank[k] == Opening || (last && m_rank[k] == AfterSign);
+            const int rank = worst ? int(Never) : m_rank[k];
             const int r = (rank * 2 + (inWord && (*inWord)[k] ? 1 : 0)) * 2 + (m_unit[k] ? 1 : 0);
             if (m_rank[k] < Never && r <= best) {
                 best = r;
@@ -878,12 +908,14 @@ private:
         const bool sign = isSign(b) && partOfNumber(m_read, k);
         if (keptWithPrevious(b) || (isHyphen(b) && !a.isSpace() && !sign))
             return Kept;
-        // After a joining hyphen a line may end before a digit too ("M8×25-" over "8.8级"): the
-        // line-breaking rules keep a hyphen with the digits it would be the sign of, and this one is not.
-        const bool joined = isHyphen(a) && k >= 2 && !m_read[k - 2].isSpace();
         lines.setPosition(k);
-        if (a.isSpace() || sign || joined || lines.isAtBoundary())
+        if (a.isSpace() || sign || lines.isAtBoundary())
             return Own;
+        // After a joining hyphen a line may end before a digit too ("M8×25-" over "8.8级"): the
+        // line-breaking rules keep a hyphen with the digits it would be the sign of, and this one is
+        // not. It parts a code, date or phone number, so it ranks below the places between words.
+        if (isHyphen(a) && k >= 2 && !m_read[k - 2].isSpace())
+            return Joined;
         if (!a.isLetterOrNumber() || !b.isLetterOrNumber() || a.isLetter() != b.isLetter())
             return BesideSymbol;
         return InsideWord;
@@ -924,35 +956,58 @@ private:
     QList<quint8> m_sticks;  // punctuation that sticks to the character after it (1) or before it (2)
 };
 
-// Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks only where
-// lines may end; else between characters at 6 pt or more, the better places before the larger
-// size; a number is parted only where no layout keeping it whole fits down to 5.5 pt; else below
-// 6 pt down to 5.5, the better places before the larger size again, the text's own first; else
-// a line starts where the line-breaking rules keep two characters together; else a number's sign
-// parts from its digits, and only then its digits part; else cut at 5.5 pt.
+// Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks between
+// words; where every such layout leaves a lone character or parts a number from its unit, or none
+// fits, after a hyphen before a digit too (a code, date or phone number parted); else between
+// characters at 6 pt or more, the better places before the larger size; a number is parted only
+// where no layout keeping it whole fits down to 5.5 pt; else below 6 pt down to 5.5, the better
+// places before the larger size again, the text's own first; else a line starts where the
+// line-breaking rules keep two characters together; else a number's sign parts from its digits,
+// and only then its digits part; else cut at 5.5 pt.
 // `slack` narrows the box for a text measured too wide.
 Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
-    auto fitsAt = [&](double s, int worst) {
-        const Measured::Size z = m.at(s, width, height, slack);
-        return m.fewestLines(z.limit, worst, z.capacity) <= z.capacity;
-    };
-    // The largest size in [lo, hi] at which the lines fit; 0 when none does. To a twentieth of a point.
-    auto largest = [&](double lo, double hi, int worst) {
-        if (fitsAt(hi, worst)) return hi;
-        if (lo >= hi || !fitsAt(lo, worst)) return 0.0;
+    // The largest size in [lo, hi] at which `fits`; 0 when none does. To a twentieth of a point.
+    auto largestWhere = [](double lo, double hi, const auto &fits) {
+        if (fits(hi)) return hi;
+        if (lo >= hi || !fits(lo)) return 0.0;
         while (hi - lo > 0.05) {
             const double mid = (lo + hi) / 2;
-            (fitsAt(mid, worst) ? lo : hi) = mid;
+            (fits(mid) ? lo : hi) = mid;
         }
         return lo;
     };
-    auto laid = [&](double s, int worst) {
-        const Measured::Size z = m.at(s, width, height, slack);
-        return Layout{m.placed(z.limit, worst), s, false};
+    // The largest size at which the lines fit, ending at places of rank `worst` or better.
+    auto largest = [&](double lo, double hi, int worst) {
+        return largestWhere(lo, hi, [&](double s) {
+            const Measured::Size z = m.at(s, width, height, slack);
+            return m.fewestLines(z.limit, worst, z.capacity) <= z.capacity;
+        });
     };
-    if (const double s = largest(wordFloor, pt, Own))
-        return laid(s, Own);
+    auto laid = [&](double s, int worst, Cost *cost = nullptr) {
+        const Measured::Size z = m.at(s, width, height, slack);
+        return Layout{m.placed(z.limit, worst, cost), s, false};
+    };
+    if (const double s = largest(wordFloor, pt, Own)) {
+        Cost between;
+        const Layout l = laid(s, Own, &between);
+        if (between.clean() || !m.adds(Joined))
+            return l;
+        // Every layout between words leaves a lone character or parts a number from its unit
+        // ("Ｍ８×２５-８.８" over "级"): a code parted after its hyphen keeps them ("Ｍ８×２５-" over
+        // "８.８级") where it does, unless the whole stands on one line at 6 pt or more.
+        Cost parted;
+        const Layout joined = laid(largest(wordFloor, pt, Joined), Joined, &parted);
+        if (!parted.clean())
+            return l;
+        if (const double one = largestWhere(wordFloor, pt, [&](double t) { return m.width(0, m.size()) <= m.at(t, width, height, slack).limit; }))
+            return Layout{{0}, one, false};
+        return joined;
+    }
+    // No layout between words fits at 6 pt: a code, date or phone number parts after its hyphen
+    // before a word or a number does ("KFR-" over "35GW").
+    if (const double s = m.adds(Joined) ? largest(wordFloor, pt, Joined) : 0)
+        return laid(s, Joined);
     // Else between characters too. Not down to 6 pt does it break inside a word or a number where
     // beside a symbol or between a letter and a digit fits, nor inside a number where inside a word
     // fits: "2.5m" over "m" reads as 2.5 metres.
@@ -966,7 +1021,7 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         // prints whole on one line down to 5.5 pt, and is parted at 6 pt or more only where that
         // line does not fit. Then the sign goes before the digits do ("-" over "838.69袋" below
         // "-838." over "69袋").
-        for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord)})
+        for (const int worst : {int(Own), int(Joined), int(BesideSymbol), int(InsideWord)})
             if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
                 return laid(s, worst);
         for (const int worst : {int(Kept), int(AfterSign)})
@@ -979,7 +1034,7 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
     // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
     // "-215TMPK/A", not cut). A line starts with a number's point, at the largest size it fits, and
     // ends with an opening bracket only where the text would be cut otherwise.
-    for (const int worst : {int(Own), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber)})
+    for (const int worst : {int(Own), int(Joined), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber)})
         if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
             return laid(s, worst);
     if (const double s = m.adds(PointFirst) ? largest(charFloor, pt, PointFirst) : 0)

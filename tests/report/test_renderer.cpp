@@ -168,10 +168,10 @@ private slots:
         const QStringList codes = {QStringLiteral("Φ20×2.5mm×6000mm"), QStringLiteral("iPhone15ProMax256GB"),
                                    QStringLiteral("ABC123456789XYZ"), QStringLiteral("BCD-215TMPK/A")};
         for (const QString &c : codes) {
-            // The model's "/" is a break point: it breaks there, smaller if it must. The short code
-            // fits one line of 6 pt or more and is not broken.
-            const QString two = c.contains(QLatin1Char('/')) ? QStringLiteral("smaller")
-                                : c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line") : QStringLiteral("own size");
+            // The short code fits one line of 6 pt or more and is not broken; so does the model,
+            // whose "/" would leave its "A" alone and whose hyphen parts it.
+            const QString two = c.contains(QLatin1Char('/')) || c.startsWith(QLatin1String("ABC")) ? QStringLiteral("one line")
+                                                                                                  : QStringLiteral("own size");
             QTest::newRow(qPrintable(c + QStringLiteral(", row of two lines"))) << c << 24.0 << 12.0 << two;
             QTest::newRow(qPrintable(c + QStringLiteral(", row of one line"))) << c << 16.0 << 7.0 << QStringLiteral("smaller");
         }
@@ -222,10 +222,10 @@ private slots:
         QTest::addColumn<double>("height");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<double>("minPt");
-        // Three lines of a code: the number whole; the letters, which no place fits whole, parted
-        // where each line is full, as written by hand.
+        // Three lines of a code: the number whole, and apart from the letters where it ends rather
+        // than inside them; the letters, which no place fits whole, parted where each line is full.
         QTest::newRow("code on three lines") << QStringLiteral("1234567ABCDEFGHIJ") << false << 14.0 << 12.0
-                                             << QStringList{QStringLiteral("1234567A"), QStringLiteral("BCDEFGH"), QStringLiteral("IJ")} << 7.5;
+                                             << QStringList{QStringLiteral("1234567"), QStringLiteral("ABCDEFG"), QStringLiteral("HIJ")} << 7.5;
         // A serial number breaks inside its digits anyhow: once, on two lines, rather than on three
         // whose first ends early at a better place.
         // Room for either line at the cell's size: the pack's unit "箱" not alone on a line, though
@@ -277,6 +277,64 @@ private slots:
         // And before parting a number that fits parted at 6 pt or more: the batch whole below it.
         QTest::newRow("batch in brackets, 12.5 mm") << QStringLiteral("（20240315）批次") << false << 12.5 << 7.0
                                                    << QStringList{QStringLiteral("（20240315"), QStringLiteral("）批次")} << 5.5;
+        // A code, date or phone number is parted after its hyphen only where no layout ending its
+        // lines between words fits at 6 pt or more, one smaller line counting, or where each leaves a
+        // lone character or a number without its unit; then before a word or a number is parted.
+        QTest::newRow("model after its name, 19 x 7 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << false << 19.0 << 7.0
+                                                        << QStringList{QStringLiteral("海尔冰箱"), QStringLiteral("BCD-215TMPK/A")} << 6.0;
+        QTest::newRow("date after its label, 18 x 7 mm") << QStringLiteral("生产日期2025-03-15") << false << 18.0 << 7.0
+                                                        << QStringList{QStringLiteral("生产日期"), QStringLiteral("2025-03-15")} << 6.0;
+        QTest::newRow("phone after its label, 16 x 7 mm") << QStringLiteral("客服电话010-12345678") << false << 16.0 << 7.0
+                                                         << QStringList{QStringLiteral("客服电话"), QStringLiteral("010-12345678")} << 6.0;
+        QTest::newRow("phone, 16 x 7 mm") << QStringLiteral("010-12345678") << false << 16.0 << 7.0 << QStringList{QStringLiteral("010-12345678")} << 6.0;
+        QTest::newRow("phone, 12 x 7 mm") << QStringLiteral("010-12345678") << false << 12.0 << 7.0
+                                         << QStringList{QStringLiteral("010-"), QStringLiteral("12345678")} << 6.0;
+        // Between words at 6.3 pt rather than "DN50-PN16-" over "304不锈钢" at 6.8.
+        QTest::newRow("hyphenated spec, 18 mm") << QStringLiteral("DN50-PN16-304不锈钢") << false << 18.0 << 7.0
+                                               << QStringList{QStringLiteral("DN50-PN16-304"), QStringLiteral("不锈钢")} << 6.0;
+        // "Ｍ８×２５-８.８" over a lone "级" is the only layout between words: the hyphen's place where the
+        // whole does not stand on one line of 6 pt (14 mm), the one line where it does (21 mm).
+        QTest::newRow("full-width bolt, 14 x 7 mm") << QStringLiteral("Ｍ８×２５-８.８级") << false << 14.0 << 7.0
+                                                   << QStringList{QStringLiteral("Ｍ８×２５-"), QStringLiteral("８.８级")} << 6.0;
+        QTest::newRow("full-width bolt, 21 x 7 mm") << QStringLiteral("Ｍ８×２５-８.８级") << false << 21.0 << 7.0
+                                                   << QStringList{QStringLiteral("Ｍ８×２５-８.８级")} << 6.0;
+        // Parted there, the fewer such places the better: the order number's letters with its year.
+        QTest::newRow("order number, 14 x 12 mm") << QStringLiteral("订单号XS-2025-0001") << false << 14.0 << 12.0
+                                                 << QStringList{QStringLiteral("订单号"), QStringLiteral("XS-2025-"), QStringLiteral("0001")} << 7.5;
+        // Below 6 pt too the hyphen's place comes before a break beside a symbol at a larger size
+        // ("3×" over "185"), and at 6 pt or more before a line starting with the hyphen ("-03-15").
+        QTest::newRow("cable led by a code, 8 x 12 mm") << QStringLiteral("YJV22-3×185电缆") << false << 8.0 << 12.0
+                                                       << QStringList{QStringLiteral("YJV22-"), QStringLiteral("3×185"), QStringLiteral("电缆")} << 5.5;
+        QTest::newRow("date after its label, 9 x 12 mm") << QStringLiteral("生产日期2025-03-15") << false << 9.0 << 12.0
+                                                        << QStringList{QStringLiteral("生产日"), QStringLiteral("期2025-"), QStringLiteral("03-15")} << 5.5;
+        QTest::newRow("air conditioner, 17 x 7 mm") << QStringLiteral("美的空调KFR-35GW") << false << 17.0 << 7.0
+                                                   << QStringList{QStringLiteral("美的空调"), QStringLiteral("KFR-35GW")} << 6.0;
+        QTest::newRow("air conditioner's code, 8 x 7 mm") << QStringLiteral("KFR-35GW") << false << 8.0 << 7.0
+                                                         << QStringList{QStringLiteral("KFR-"), QStringLiteral("35GW")} << 6.0;
+        // Never a lone "3" after the hyphen: between words where that fits at 6 pt (9 mm); where it
+        // does not, the name parted inside its word at the size that fits (7.5 mm), on four lines
+        // rather than on five with the "3" alone (5 x 20 mm).
+        QTest::newRow("tyre size, 9 x 12 mm") << QStringLiteral("Tyre Size-3") << false << 9.0 << 12.0
+                                             << QStringList{QStringLiteral("Tyre"), QStringLiteral("Size-3")} << 7.0;
+        QTest::newRow("tyre size, 7.5 x 12 mm") << QStringLiteral("Tyre Size-3") << false << 7.5 << 12.0
+                                               << QStringList{QStringLiteral("Tyre"), QStringLiteral("Siz"), QStringLiteral("e-3")} << 7.0;
+        QTest::newRow("tyre size, 5 x 20 mm") << QStringLiteral("Tyre Size-3") << false << 5.0 << 20.0
+                                             << QStringList{QStringLiteral("Ty"), QStringLiteral("re"), QStringLiteral("Siz"), QStringLiteral("e-3")} << 6.0;
+        // A full-width amount's thousands comma is part of it: not "调拨金额１２，" over "５００．００".
+        QTest::newRow("full-width amount after its label, 23 x 7 mm") << QStringLiteral("调拨金额１２，５００．００") << false << 23.0 << 7.0
+                                                                      << QStringList{QStringLiteral("调拨金额"), QStringLiteral("１２，５００．００")} << 6.0;
+        // Past three lines the better place wins too: "５０" over "ｋｇ" rather than "５０ｋ" over "ｇ" (four
+        // lines of three characters at most), the paper's "A4" whole rather than "规格：A" over "4纸…";
+        // a number parted anyhow does not end with a lone "０".
+        QTest::newRow("full-width return, 9 x 12 mm") << QStringLiteral("退货－１２．５０ｋｇ") << false << 9.0 << 12.0
+                                                     << QStringList{QStringLiteral("退货－"), QStringLiteral("１２．"), QStringLiteral("５０"), QStringLiteral("ｋｇ")} << 5.5;
+        QTest::newRow("paper spec on four lines, 10 x 12 mm") << QStringLiteral("规格：A4纸70g×500张×5包/箱") << false << 10.0 << 12.0
+                                                            << QStringList{QStringLiteral("规格："), QStringLiteral("A4纸70g"), QStringLiteral("×500张"), QStringLiteral("×5包/箱")} << 5.5;
+        QTest::newRow("full-width amount, 9 x 12 mm") << QStringLiteral("１２，５００．００") << false << 9.0 << 12.0
+                                                     << QStringList{QStringLiteral("１２，"), QStringLiteral("５０"), QStringLiteral("０．"), QStringLiteral("００")} << 5.5;
+        // A cut text keeps a digit with its sign: "－１…", not "－…".
+        QTest::newRow("frozen food cut, 10 x 7 mm") << QStringLiteral("速冻水饺－１８℃保存") << false << 10.0 << 7.0
+                                                   << QStringList{QStringLiteral("速冻水饺"), QStringLiteral("－１…")} << 5.5;
     }
     void linesEndAtTheBestPlaces()
     {

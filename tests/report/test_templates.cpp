@@ -726,9 +726,9 @@ void TestTemplates::textsAsTyped_data()
         {"spec alone", "sppdgl", "spgg", "Φ20×2.5mm×6000mm", {s("Φ20×2.5mm"), s("×6000mm")}, 6},
         {"pack led by a number", "sppdgl", "spgg", "1000ml×12瓶/箱", {s("1000ml×12"), s("瓶/箱")}, 6.5},
         {"flange led by a code", "sprkgl", "spgg", "DN100PN16法兰", {s("DN100PN16"), s("法兰")}, 6.5},
-        // Lines measured as drawn, kerning included: no smaller than they fit. A line may end after
-        // the hyphen, before digits too: the type over its cores and size.
-        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-"), s("3×185电缆")}, 6.55},
+        // Lines measured as drawn, kerning included: no smaller than they fit. The code whole where a
+        // layout between words fits: not parted after its hyphen ("YJV22-" over "3×185电缆").
+        {"cable led by a code", "sppdgl", "spgg", "YJV22-3×185电缆", {s("YJV22-3×185"), s("电缆")}, 6.55},
         {"kerned Latin name, monthly stock-out", "spckybb", "spmc", "苹果手机iPhone15ProMax256GB", {s("苹果手机iPhone15ProMax256GB")}, 8.65},
         {"tile led by a size", "sprkgl", "spgg", "600×600mm地砖", {s("600×600mm"), s("地砖")}, 6},
         {"model alone", "sppdgl", "spgg", "iPhone15ProMax256GB", {s("iPhone15"), s("ProMax256GB")}, 6},
@@ -769,7 +769,7 @@ void TestTemplates::textsAsTyped_data()
         // Where the text would be cut otherwise, a line starts with the slash.
         {"can pack, count summary", "sppdhz", "spgg", "330ml×24罐/箱（整箱）", {s("330ml×24罐"), s("/箱（整箱）")}, 5.5, 6},
         {"air conditioner cut, count summary", "sppdhz", "spmc", "美的（Midea）1.5匹变频空调挂机KFR-35GW",
-         {s("美的（Midea）1.5匹"), s("变频空调挂机KFR-…")}, 5.5, 5.5},
+         {s("美的（Midea）1.5匹"), s("变频空调挂机…")}, 5.5, 5.5},
         // Nor inside the unit: "27英" over "寸…".
         {"monitor cut, stock price list", "stock/views/report/sp_kcbj1", "spgg", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏",
          {s("三星（Samsung）"), s("27英寸显示器,4K/…")}, 5.5, 5.5},
@@ -830,21 +830,22 @@ void TestTemplates::textsAsTyped_data()
         // Full-width letters and digits are letters and digits: a hyphen between them joins as
         // between half-width ones, a line ending after it and none starting with it ("ＢＣＤ-" over
         // "２１５", not "ＢＣＤ" over "-２１５", minus 215; "３０４-" over "２Ｂ", not "３０４-２" over a
-        // lone "Ｂ"). The full-width hyphen-minus too; after an ideograph it is the number's sign as
-        // "-" is, and the signed number stands whole on a line of its own. Each as large as its lines
-        // fit (checked below for every whole text), so no size is written here but the smallest.
+        // lone "Ｂ"), though only where the code cannot stand whole after the name ("冰箱" over
+        // "ＢＣＤ-２１５ＴＭＰＫ") nor on one line of 6 pt or more. The full-width hyphen-minus too; after
+        // an ideograph it is the number's sign as "-" is, and the signed number stands whole on a line
+        // of its own. Each as large as its lines fit (checked below for every whole text), so no size
+        // is written here but the smallest.
         {"full-width model, loss spec", "spbsgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
         {"full-width model, count sheet spec", "sppdgl", "spgg", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
         {"full-width model, count summary name", "sppdhz", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
-        {"full-width model, stock-out name", "spckgl", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱ＢＣＤ-"), s("２１５ＴＭＰＫ")}, 5.5},
+        {"full-width model, stock-out name", "spckgl", "spmc", "冰箱ＢＣＤ-２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ-２１５ＴＭＰＫ")}, 6},
         {"full-width steel grade, loss remark", "spbsgl", "bz", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 5.5},
-        // Two lines at a larger size before one smaller line.
-        {"full-width steel grade, count summary", "sppdhz", "spgg", "３０４-２Ｂ", {s("３０４-"), s("２Ｂ")}, 5.5},
-        {"full-width hyphen, loss name", "spbsgl", "spmc", "冰箱ＢＣＤ－２１５ＴＭＰＫ", {s("冰箱ＢＣＤ－"), s("２１５ＴＭＰＫ")}, 5.5},
-        // The grade whole where the first line cannot take it with its hyphen; where it can, the first
-        // line fills.
+        // One smaller line of 6 pt or more before the grade parted after its hyphen at a larger size.
+        {"full-width steel grade, count summary", "sppdhz", "spgg", "３０４-２Ｂ", {s("３０４-２Ｂ")}, 6},
+        {"full-width hyphen, loss name", "spbsgl", "spmc", "冰箱ＢＣＤ－２１５ＴＭＰＫ", {s("冰箱"), s("ＢＣＤ－２１５ＴＭＰＫ")}, 6},
+        // The grade whole after the name, though the first line could take it with its hyphen.
         {"full-width hyphen, purchase order spec", "cgddgl", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 5.5},
-        {"full-width hyphen, purchase summary spec", "cgddhz", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板３０４－"), s("２Ｂ")}, 5.5},
+        {"full-width hyphen, purchase summary spec", "cgddhz", "spgg", "不锈钢板３０４－２Ｂ", {s("不锈钢板"), s("３０４－２Ｂ")}, 6},
         {"full-width hyphen, purchase detail unit", "cgddmx", "spdwmc", "３０４－２Ｂ", {s("３０４－"), s("２Ｂ")}, 5.5},
         {"full-width sign, stock-out spec", "spckgl", "spgg", "速冻水饺－１８℃保存", {s("速冻水饺"), s("－１８℃保存")}, 5.5},
         {"full-width digits, stock-out spec", "spckgl", "spgg", "速冻水饺-１８℃保存", {s("速冻水饺"), s("-１８℃保存")}, 5.5},
@@ -861,16 +862,29 @@ void TestTemplates::textsAsTyped_data()
         // line starts with its point.
         {"full-width amount parted, loss remark", "spbsgl", "bz", "余额－１２．５０元", {s("余额－１"), s("２．５０元")}, 5.5},
         // A number keeps its measure word where a line can end after the hyphen before it: the bolt's
-        // grade "８.８级" whole, not "…８.８" over a lone "级". The half-width form, narrower, stands on
-        // one line where the full-width one takes two, and breaks as it does where it takes two.
+        // grade "８.８级" whole, not "…８.８" over a lone "级", where the whole does not stand on one line
+        // of 6 pt or more (18 and 19 mm); where it does (20 mm and wider), it does. The half-width form,
+        // narrower, stands on one line where the full-width one takes two, and breaks as it does where
+        // it takes two.
         {"full-width bolt, loss spec", "spbsgl", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
         {"full-width bolt, sales summary spec", "analysis/report/sp_spxshz", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
-        {"full-width bolt, purchase order spec", "cgddgl", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
-        {"full-width bolt, count summary name", "sppdhz", "spmc", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-"), s("８.８级")}, 5.5},
-        {"full-width bolt with its point, purchase price spec", "analysis/report/sp_cgjgfxb", "spgg", "Ｍ８×２５－８．８级", {s("Ｍ８×２５－"), s("８．８级")}, 5.5},
+        {"full-width bolt, purchase order spec", "cgddgl", "spgg", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-８.８级")}, 6},
+        {"full-width bolt, count summary name", "sppdhz", "spmc", "Ｍ８×２５-８.８级", {s("Ｍ８×２５-８.８级")}, 6},
+        {"full-width bolt with its point, purchase price spec", "analysis/report/sp_cgjgfxb", "spgg", "Ｍ８×２５－８．８级", {s("Ｍ８×２５－８．８级")}, 6},
         {"bolt, loss spec", "spbsgl", "spgg", "M8×25-8.8级", {s("M8×25-8.8级")}, 5.5},
         {"bolt, count summary spec", "sppdhz", "spgg", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
         {"bolt, loss remark", "spbsgl", "bz", "M8×25-8.8级", {s("M8×25-"), s("8.8级")}, 5.5},
+        // A code, date or phone number after a name or label stands whole on its own line where that
+        // fits at 6 pt or more, and alone on one line down to 6 pt; it parts after its hyphen only
+        // where neither fits.
+        {"model after its name, purchase order spec", "cgddgl", "spgg", "海尔冰箱BCD-215TMPK/A", {s("海尔冰箱"), s("BCD-215TMPK/A")}, 6},
+        {"date after its label, loss spec", "spbsgl", "spgg", "生产日期2025-03-15", {s("生产日期"), s("2025-03-15")}, 6},
+        {"phone after its label, transfer spec", "spdbgl", "spgg", "客服电话010-12345678", {s("客服电话"), s("010-12345678")}, 6},
+        {"phone, purchase order detail spec", "cgddmx", "spgg", "010-12345678", {s("010-12345678")}, 6},
+        {"phone, loss remark", "spbsgl", "bz", "010-12345678", {s("010-"), s("12345678")}, 6},
+        {"hyphenated spec, loss spec", "spbsgl", "spgg", "DN50-PN16-304不锈钢", {s("DN50-PN16-304"), s("不锈钢")}, 6},
+        // A full-width amount with its thousands comma is one number.
+        {"full-width amount, transfer summary spec", "spdbhz", "spgg", "调拨金额１２，５００．００", {s("调拨金额"), s("１２，５００．００")}, 6},
         {"EAN-13 figure in a number column", "sppdgl", "kcsl", "6901234567892", {s("6901234567892")}, 0},
         {"20-digit figure in a number column", "sprkgl", "je", "69012345678901234567", {s("69012345678901234567")}, 0},
     };
