@@ -359,7 +359,10 @@ FlatListQueryDialog::FlatListQueryDialog(FlatListForm *list, QWidget *parent) : 
 
 void FlatListQueryDialog::confirm()
 {
-    m_list->loadRows([this] { return FlatListService(m_list->db(), m_list->spec()).query(m_name->text()); },
+    // The list keeps this read for a later re-read, after the dialog is gone: it holds the name, not the box.
+    FlatListForm *list = m_list;
+    const QString name = m_name->text();
+    m_list->loadRows([list, name] { return FlatListService(list->db(), list->spec()).query(name); },
                      QStringLiteral("查询过程中出现错误!"), this);
 }
 
