@@ -23,7 +23,7 @@ class FlatListForm : public QWidget, public ReadsAgain {
 public:
     FlatListForm(FlatList list, QWidget *parent = nullptr, Database *db = nullptr);
     // The rows of the last read read again, the row that was current current again while it is there.
-    QString readAgain() override;
+    Outcome readAgain() override;
     const FlatListSpec &spec() const { return m_spec; }
     Database &db() const;
     ListGrid *grid() const { return m_grid; }
