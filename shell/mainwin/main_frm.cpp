@@ -436,8 +436,8 @@ void Tsp_main_frm::keepAliveTick()
 // window reads again: in place where it can (its filter and current row kept), else it is closed
 // (keeping its grid layout) and opened again from its menu entry, in order, the active one active.
 // What was not kept is told in one message: the windows that could not read (each told its own
-// failure and is empty), those opened again and the edits dropped. A modal form up at the reconnect (an entry form over
-// its list) finishes first: its list must not change under it.
+// failure and is empty), those opened again and the edits dropped. A modal form up at the reconnect
+// (an entry form over its list) finishes first: its list must not change under it.
 void Tsp_main_frm::readChildrenAgain()
 {
     if (QApplication::activeModalWidget()) {
@@ -456,7 +456,8 @@ void Tsp_main_frm::readChildrenAgain()
             continue;
         if (auto *form = dynamic_cast<ReadsAgain *>(w->widget())) {
             ReadsAgain::Outcome outcome{false, {}};
-            // Each form tells its own failed read; this catches one none foresaw.
+            // Each form tells its own failed read; this catches one none foresaw (the window is then
+            // named as not read).
             guarded(this, [&] { outcome = form->readAgain(); }, QStringLiteral("查询过程中出现错误!"));
             if (!outcome.read)
                 unread << QStringLiteral("“%1”").arg(w->windowTitle());
