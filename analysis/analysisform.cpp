@@ -79,7 +79,7 @@ AnalysisSql AnalysisForm::designStatement() const
 
 bool AnalysisForm::runQuery(const AnalysisSql &q, QWidget *messageParent, int year)
 {
-    rememberRead([this, q, year] { runQuery(q, this, year); });
+    rememberRead([this, q, year] { return runQuery(q, this, year); });
     try {
         showResult(q);
     } catch (const DbError &e) {

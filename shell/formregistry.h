@@ -33,10 +33,13 @@ bool withoutBorderIcons(const QWidget *form);
 // It keeps its filter and current row where they still apply.
 class ReadsAgain {
 public:
+    struct Outcome {
+        bool read = true;  // false: a read failed (the window told it) and what it fills is empty
+        QString note;      // what the clerk must be told of what the window could not keep (edits not
+                           // yet saved), or empty
+    };
     virtual ~ReadsAgain() = default;
-    // Reads again; returns what the clerk must be told of what the window could not keep (edits
-    // not yet saved, results not run again), or an empty text.
-    virtual QString readAgain() = 0;
+    virtual Outcome readAgain() = 0;
 };
 
 // The clerk's word for edits a window dropped at such a read: "“<window>”中还没有保存的修改已经放弃…".

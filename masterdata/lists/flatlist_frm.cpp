@@ -141,7 +141,7 @@ bool FlatListForm::loadRows(const std::function<RowSet()> &read, const QString &
     return true;
 }
 
-QString FlatListForm::readAgain()
+ReadsAgain::Outcome FlatListForm::readAgain()
 {
     if (!m_read)
         return {};
@@ -150,9 +150,9 @@ QString FlatListForm::readAgain()
     // Copies: the read notes itself again as it runs.
     const std::function<RowSet()> read = m_read;
     const QString failed = m_readFailed;
-    if (!loadRows(read, failed, this) || current.isEmpty())
-        return {};
-    for (int row = 0; row < m_grid->rowCount(); ++row)
+    if (!loadRows(read, failed, this))
+        return {false, {}};
+    for (int row = 0; !current.isEmpty() && row < m_grid->rowCount(); ++row)
         if (m_grid->value(row, key).toString() == current) {
             m_grid->setCurrentRow(row);
             break;
@@ -359,7 +359,10 @@ FlatListQueryDialog::FlatListQueryDialog(FlatListForm *list, QWidget *parent) : 
 
 void FlatListQueryDialog::confirm()
 {
-    m_list->loadRows([this] { return FlatListService(m_list->db(), m_list->spec()).query(m_name->text()); },
+    // The list keeps this read for a later re-read, after the dialog is gone: it holds the name, not the box.
+    FlatListForm *list = m_list;
+    const QString name = m_name->text();
+    m_list->loadRows([list, name] { return FlatListService(list->db(), list->spec()).query(name); },
                      QStringLiteral("查询过程中出现错误!"), this);
 }
 

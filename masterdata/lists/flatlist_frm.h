@@ -23,7 +23,7 @@ class FlatListForm : public QWidget, public ReadsAgain {
 public:
     FlatListForm(FlatList list, QWidget *parent = nullptr, Database *db = nullptr);
     // The rows of the last read read again, the row that was current current again while it is there.
-    QString readAgain() override;
+    Outcome readAgain() override;
     const FlatListSpec &spec() const { return m_spec; }
     Database &db() const;
     ListGrid *grid() const { return m_grid; }
@@ -37,7 +37,8 @@ public:
     // Runs the given dialog modally: tests replace it to drive the dialog before it blocks.
     static std::function<void(QDialog *)> &dialogRunner();
     // The grid's rows from `read`; when it throws, the grid is emptied before `failed` and the cause
-    // are told (no rows of an earlier read stay under a failure). False then.
+    // are told (no rows of an earlier read stay under a failure). False then. `read` is kept for
+    // readAgain, so it holds copies of what it needs, never a dialog or its boxes.
     bool loadRows(const std::function<RowSet()> &read, const QString &failed, QWidget *messageParent);
 
 public slots:

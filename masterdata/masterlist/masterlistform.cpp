@@ -108,10 +108,9 @@ void MasterListForm::showEvent(QShowEvent *e)
     opened();
 }
 
-QString MasterListForm::readAgain()
+ReadsAgain::Outcome MasterListForm::readAgain()
 {
-    m_pane->readAgain();
-    return {};
+    return {m_pane->readAgain(), {}};
 }
 
 void MasterListForm::openImport() { m_actions.importRows(this, rows()); }

@@ -41,7 +41,7 @@ class MasterListForm : public QWidget, public ListButtons, public ReadsAgain {
 public:
     ~MasterListForm() override;
     // The pane's rows and tree read again in place.
-    QString readAgain() override;
+    Outcome readAgain() override;
 
     ListKit *kit() const { return m_kit; }
     GridDataset &rows() { return m_pane->rows(); }

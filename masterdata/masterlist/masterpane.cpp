@@ -74,7 +74,7 @@ bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which)
     return true;
 }
 
-void openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+bool openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
                       const QString &listFailed, QWidget *parent)
 {
     try {
@@ -84,9 +84,9 @@ void openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std
         // a rule), and a second message would only repeat it. Nothing of either stays under the message.
         tree->clear();
         showDbFailure(listFailed, e, parent);
-        return;
+        return false;
     }
-    openCodeTree(tree, db, which);
+    return openCodeTree(tree, db, which);
 }
 
 MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent) : QWidget(parent), m_spec(spec), m_db(db)
@@ -162,20 +162,19 @@ void MasterPane::applyFilter()
     }
 }
 
-void MasterPane::readAgain()
+bool MasterPane::readAgain()
 {
     const QString node = selectedNode();
     const QString code = m_rows->current().value(m_spec.table.codeColumn).toString();
-    openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->reopen(); }, QStringLiteral("查询过程中出现错误!"), this);
+    const bool read = openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->reopen(); }, QStringLiteral("查询过程中出现错误!"), this);
     if (!node.isEmpty())
         selectNode(node);
-    if (code.isEmpty())
-        return;
-    for (int row = 0; row < grid->rowCount(); ++row)
+    for (int row = 0; !code.isEmpty() && row < grid->rowCount(); ++row)
         if (grid->value(row, m_spec.table.codeColumn).toString() == code) {
             grid->setCurrentRow(row);
-            return;
+            break;
         }
+    return read;
 }
 
 Status MasterPane::status() const { return m_choice->status(); }

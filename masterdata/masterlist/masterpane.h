@@ -34,7 +34,8 @@ void selectTreeRoot(QTreeWidget *tree);
 bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which);
 // The opening of a list beside its code tree: `readList` reads the rows (emptying its grids when it
 // throws); one failure is one message, `listFailed` and its cause, with the tree left empty.
-void openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+// False when a read failed.
+bool openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
                       const QString &listFailed, QWidget *parent);
 
 class MasterPane : public QWidget {
@@ -52,8 +53,9 @@ public:
     void showAll();       // 全部: every row; the root selected, the status choice kept
     void applyFilter();   // status click, double-click on a node
     // The rows of the last read read again and the tree read again, the node and the row that were
-    // chosen chosen again while they are there; a failed read is told, its rows and the tree empty.
-    void readAgain();
+    // chosen chosen again while they are there; a failed read is told, its rows and the tree empty
+    // (false then).
+    bool readAgain();
     Status status() const;
     void setStatus(Status s);
     QString selectedNode() const;  // the root's is kRootCode; empty when nothing is selected

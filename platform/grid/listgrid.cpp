@@ -720,6 +720,52 @@ void ListGrid::setCurrentRow(int row)
 QVariant ListGrid::value(int row, const QString &field) const { return m_model->rowSet().value(row, field); }
 QVariant ListGrid::currentValue(const QString &field) const { return value(currentRow(), field); }
 
+static bool isFigure(ColumnKind k)
+{
+    return k == ColumnKind::Quantity || k == ColumnKind::Price || k == ColumnKind::Amount;
+}
+
+ListGrid::RowMark ListGrid::currentMark() const
+{
+    RowMark mark;
+    const int row = currentRow();
+    const QList<GridColumn> &cols = columns();
+    if (row < 0 || cols.isEmpty())
+        return mark;
+    for (const GridColumn &c : cols)
+        if (!isFigure(c.kind))
+            mark.names << value(row, c.field);
+    mark.first = value(row, cols.first().field);
+    return mark;
+}
+
+bool ListGrid::setCurrentMarked(const RowMark &mark)
+{
+    if (mark.isEmpty())
+        return false;
+    const QList<GridColumn> &cols = columns();
+    const auto names = [&](int row) {
+        QVariantList out;
+        for (const GridColumn &c : cols)
+            if (!isFigure(c.kind))
+                out << value(row, c.field);
+        return out;
+    };
+    int firstMatch = -1;
+    for (int row : displayOrder()) {
+        if (names(row) == mark.names) {
+            setCurrentRow(row);
+            return true;
+        }
+        if (firstMatch < 0 && value(row, cols.first().field) == mark.first)
+            firstMatch = row;
+    }
+    if (firstMatch < 0)
+        return false;
+    setCurrentRow(firstMatch);
+    return true;
+}
+
 QList<int> ListGrid::displayOrder() const
 {
     QList<int> out;

@@ -123,6 +123,17 @@ public:
     void setCurrentRow(int row);
     QVariant value(int row, const QString &field) const;
     QVariant currentValue(const QString &field) const;
+    // What names a row among rows read anew: its values in every column but the figures (quantities,
+    // prices, amounts, which a new read may change), and its first column's value.
+    struct RowMark {
+        QVariantList names;
+        QVariant first;
+        bool isEmpty() const { return names.isEmpty(); }
+    };
+    RowMark currentMark() const;  // empty when there is no current row
+    // Makes the marked row current again: the one whose names all match, else the first whose first
+    // column matches. False (the current row unchanged) when the rows hold neither.
+    bool setCurrentMarked(const RowMark &mark);
     // Row indexes in display order (for export and printing).
     QList<int> displayOrder() const;
     QString displayText(int row, const QString &field) const;

@@ -67,14 +67,14 @@ void Tsp_czrz_frm::load(const QString &sql, const QVariantList &params, const QS
     grid->load(m_db, sql, params);
 }
 
-QString Tsp_czrz_frm::readAgain()
+ReadsAgain::Outcome Tsp_czrz_frm::readAgain()
 {
     const QVariant current = grid->currentRow() >= 0 ? grid->currentValue(QStringLiteral("id")) : QVariant();
     try {
         load(m_sql, m_params, m_failed);
     } catch (const DbError &e) {
         showDbFailure(m_failed, e, this);
-        return {};
+        return {false, {}};
     }
     for (int row = 0; current.isValid() && row < grid->rowCount(); ++row)
         if (grid->value(row, QStringLiteral("id")).toLongLong() == current.toLongLong()) {

@@ -28,7 +28,7 @@ public:
     explicit Tsp_czrz_frm(Database &db, QWidget *parent = nullptr);
     // The rows of the last read (the opening's, 全部 or the last query) read again, the entry that was
     // current current again while it is there.
-    QString readAgain() override;
+    Outcome readAgain() override;
     ListGrid *grid;
     QPushButton *allButton, *findButton, *columnsButton, *exportButton, *quitButton;
     Database &db() { return m_db; }

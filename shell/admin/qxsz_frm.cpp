@@ -224,7 +224,7 @@ void Tsp_qxsz_frm::readContents(const QString &op, const QString &opRole, const 
     showRoleRights(roleList->currentItem()->text(0));
 }
 
-QString Tsp_qxsz_frm::readAgain()
+ReadsAgain::Outcome Tsp_qxsz_frm::readAgain()
 {
     const bool editing = opSave->isEnabled() || roleSave->isEnabled();
     const auto key = [](QTreeWidget *list, int role) {
@@ -236,7 +236,8 @@ QString Tsp_qxsz_frm::readAgain()
     setRoleEditing(false);
     // The staff picker is made afresh when next wanted, reading the staff then.
     delete m_picker.data();
-    if (!guarded(this, [&] { readContents(op, opRole, role); }, kRightsFailed)) {
+    const bool read = guarded(this, [&] { readContents(op, opRole, role); }, kRightsFailed);
+    if (!read) {
         // Nothing read: nothing shown, nothing to modify until the form is opened again.
         for (QTreeWidget *list : {opList, opRoleList, roleList}) {
             const QSignalBlocker quiet(list);
@@ -251,7 +252,7 @@ QString Tsp_qxsz_frm::readAgain()
         setOperatorEditing(false);
         setRoleEditing(false);
     }
-    return editing ? droppedEditsNote(windowTitle()) : QString();
+    return {read, editing ? droppedEditsNote(windowTitle()) : QString()};
 }
 
 QString Tsp_qxsz_frm::selectedOperator() const

@@ -36,7 +36,7 @@ public:
     // Operators, roles and rights read again, the operator and roles chosen chosen again while they
     // are still stored. An edit not saved is dropped (what is stored may have changed, or be another
     // set's) and told.
-    QString readAgain() override;
+    Outcome readAgain() override;
 
     Database &db() { return m_db; }
     OperatorAdmin &admin() { return m_admin; }

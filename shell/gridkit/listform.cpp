@@ -69,11 +69,13 @@ MdiListForm::MdiListForm(QWidget *parent) : QWidget(parent)
     resize(1000, 600);
 }
 
-QString MdiListForm::readAgain()
+ReadsAgain::Outcome MdiListForm::readAgain()
 {
+    Outcome out;
     for (ListPane *pane : m_panes)
-        pane->readAgain();
-    return {};
+        if (!pane->readAgain())
+            out.read = false;
+    return out;
 }
 
 void MdiListForm::showEvent(QShowEvent *e)
@@ -138,13 +140,16 @@ void ListPane::buildPane(QWidget *host, QWidget *form, const Spec &spec, const Q
         list->addPane(this);
 }
 
-void ListPane::readAgain()
+bool ListPane::readAgain()
 {
     if (!m_read)
-        return;
+        return true;
+    const ListGrid::RowMark current = grid->currentMark();
     // A copy: the read notes itself again as it runs.
-    const std::function<void()> read = m_read;
-    read();
+    const std::function<bool()> read = m_read;
+    const bool ok = read();
+    grid->setCurrentMarked(current);
+    return ok;
 }
 
 void ListPane::gate(RightsGating &gating, const QStringList &codes) const

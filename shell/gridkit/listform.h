@@ -46,7 +46,7 @@ class MdiListForm : public QWidget, public ReadsAgain {
     Q_OBJECT
 public:
     explicit MdiListForm(QWidget *parent = nullptr);
-    QString readAgain() override;
+    Outcome readAgain() override;
     // A pane laid out for this form (ListPane::buildPane adds it).
     void addPane(ListPane *pane) { m_panes << pane; }
 protected:
@@ -85,14 +85,16 @@ public:
 
     // How the grid was last filled (the form's statement run with its filter), made again by
     // readAgain; it tells its own failure.
-    void rememberRead(std::function<void()> read) { m_read = std::move(read); }
-    // The last read made again (its rows replace the shown ones, the first current). A pane never
-    // read stays as it is.
-    void readAgain();
+    // The read returns false when it failed.
+    void rememberRead(std::function<bool()> read) { m_read = std::move(read); }
+    // The last read made again: its rows replace the shown ones in the grid's sort, the row that was
+    // current current again while it is there (else the first). A pane never read stays as it is.
+    // False when the read failed.
+    bool readAgain();
 
 private:
     QHBoxLayout *m_bar = nullptr;
-    std::function<void()> m_read;
+    std::function<bool()> m_read;
 };
 
 // A tool button of the list forms and their find dialogs: no focus, not the default button.

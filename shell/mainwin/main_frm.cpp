@@ -435,8 +435,9 @@ void Tsp_main_frm::keepAliveTick()
 // open windows show is then not what is stored, and an action on a row that is gone fails. Each
 // window reads again: in place where it can (its filter and current row kept), else it is closed
 // (keeping its grid layout) and opened again from its menu entry, in order, the active one active.
-// What was not kept is told in one message. A modal form up at the reconnect (an entry form over
-// its list) finishes first: its list must not change under it.
+// What was not kept is told in one message: the windows that could not read (each told its own
+// failure and is empty), those opened again and the edits dropped. A modal form up at the reconnect
+// (an entry form over its list) finishes first: its list must not change under it.
 void Tsp_main_frm::readChildrenAgain()
 {
     if (QApplication::activeModalWidget()) {
@@ -446,7 +447,7 @@ void Tsp_main_frm::readChildrenAgain()
     m_readLater.stop();
     const QPointer<QMdiSubWindow> active = m_mdi->activeSubWindow();
     QString activeClass;
-    QStringList notes;
+    QStringList notes, unread;
     QList<QPair<FormEntry, QString>> closed;  // and the caption each had
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
         const QString className = m_children.key(QPointer<QMdiSubWindow>(w));
@@ -454,11 +455,14 @@ void Tsp_main_frm::readChildrenAgain()
         if (className.isEmpty() || className == QLatin1String("Tsp_zjm_frm") || !m_openedFrom.contains(className))
             continue;
         if (auto *form = dynamic_cast<ReadsAgain *>(w->widget())) {
-            QString note;
-            // Each form tells its own failed read; this catches one none foresaw.
-            guarded(this, [&] { note = form->readAgain(); }, QStringLiteral("查询过程中出现错误!"));
-            if (!note.isEmpty())
-                notes << note;
+            ReadsAgain::Outcome outcome{false, {}};
+            // Each form tells its own failed read; this catches one none foresaw (the window is then
+            // named as not read).
+            guarded(this, [&] { outcome = form->readAgain(); }, QStringLiteral("查询过程中出现错误!"));
+            if (!outcome.read)
+                unread << QStringLiteral("“%1”").arg(w->windowTitle());
+            if (!outcome.note.isEmpty())
+                notes << outcome.note;
             continue;
         }
         const QString title = w->windowTitle();
@@ -476,8 +480,13 @@ void Tsp_main_frm::readChildrenAgain()
     }
     if (QMdiSubWindow *w = activeClass.isEmpty() ? active.data() : openChild(activeClass))
         m_mdi->setActiveSubWindow(w);
-    if (!notes.isEmpty())
-        showInfo(QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。\n") + notes.join(QLatin1Char('\n')), this);
+    if (notes.isEmpty() && unread.isEmpty())
+        return;
+    if (unread.isEmpty())
+        notes.prepend(QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。"));
+    else
+        notes = QStringList{QStringLiteral("数据库已经重新连接,但下列窗口没有读到数据,现在是空的:")} + unread + notes;
+    showInfo(notes.join(QLatin1Char('\n')), this);
 }
 
 } // namespace kv

@@ -385,11 +385,11 @@ bool DocumentListForm::runQuery(const QString &sql, const QVariantList &params)
     return loadHeaders([this, sql, params] { m_headers->load(m_db, sql, params); }, QStringLiteral("查询过程中出现错误!"));
 }
 
-QString DocumentListForm::readAgain()
+ReadsAgain::Outcome DocumentListForm::readAgain()
 {
     const QString current = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
-    loadHeaders(m_read, m_readFailed, current);
-    return {};
+    // The headers, and the lines of the current one.
+    return {loadHeaders(m_read, m_readFailed, current) && !m_rowUnread, {}};
 }
 
 void DocumentListForm::showAll()

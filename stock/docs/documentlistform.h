@@ -66,7 +66,7 @@ public:
 
     // The headers read as they were last read (the newest, 全部 or the last query), the document
     // that was current current again while it is still stored, and its lines.
-    QString readAgain() override;
+    Outcome readAgain() override;
 
 public slots:
     void showAll();           // 全部

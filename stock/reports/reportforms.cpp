@@ -282,7 +282,7 @@ bool DocumentReportForm::runQuery(const ReportSql &q, QWidget *messageParent)
         showInfo(q.message, messageParent);
         return false;
     }
-    rememberRead([this, q] { runQuery(q, this); });
+    rememberRead([this, q] { return runQuery(q, this); });
     try {
         RowSet rows;
         {

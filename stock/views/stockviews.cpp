@@ -113,8 +113,11 @@ bool ViewPage::run(Database &db, const SqlText &q, QWidget *messageParent)
     // Read again, the page keeps the 库存数量 item chosen over those rows.
     rememberRead([this, &db, q] {
         const int item = quantityFilter ? quantityFilter->currentIndex() : 0;
-        if (run(db, q, this) && item > 0)
+        if (!run(db, q, this))
+            return false;
+        if (item > 0)
             quantityFilter->setCurrentIndex(item);
+        return true;
     });
     if (quantityFilter) {
         const QSignalBlocker block(quantityFilter);

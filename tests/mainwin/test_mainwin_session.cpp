@@ -150,7 +150,7 @@ public:
         grid->setColumns({code});
         read();
     }
-    QString readAgain() override
+    Outcome readAgain() override
     {
         ++reads;
         const QString current = grid->currentValue(QStringLiteral("wldwbh")).toString();
@@ -158,7 +158,7 @@ public:
         for (int i = 0; i < grid->rowCount(); ++i)
             if (grid->value(i, QStringLiteral("wldwbh")).toString() == current)
                 grid->setCurrentRow(i);
-        return note;
+        return {true, note};
     }
     QStringList codes() const
     {

@@ -3,7 +3,9 @@
 // sessions leaves it), or another set's file was moved into the path. Each list shows the database's
 // rows, read again in place with its filter and current row where they still apply, and its actions
 // act on the row it shows; a report shows its query run again; 权限设置 caught in 修改 drops the
-// ticks not saved and says so.
+// ticks not saved and says so. Every window of the menu, after its own 查询 with its dialog closed,
+// shows the other set's rows under that query, in its sort, its current row kept; windows whose read
+// fails are named in the last message.
 #include "menusession.h"
 
 #include "platform/dialogs.h"
@@ -22,8 +24,21 @@
 #include "stock/reports/reportforms.h"
 #include "stock/views/stockviews.h"
 #include "analysis/analysisform.h"
+#include "masterdata/goods/master/goodsfind_frm.h"
+#include "masterdata/partners/wldwedit_frm.h"
+#include "masterdata/staff/staffedit_frm.h"
+#include "platform/nextrow.h"
+#include "schema/schema.h"
+#include "stock/docs/documentqueryform.h"
+#include "stock/family/documenttype.h"
+#include "stock/reports/reportqueries.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QMdiArea>
@@ -102,6 +117,314 @@ void settle()
     }
 }
 
+// ---- every window of the menu ----
+
+const QDate kToday = QDate::currentDate();
+
+void insertRow(Database &db, const QString &table, const QVariantMap &values)
+{
+    const schema::Table *def = schema::table(table);
+    QStringList columns, marks;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (def->column(it.key())) {
+            columns << it.key();
+            marks << QStringLiteral("?");
+            params << it.value();
+        }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), params);
+}
+
+QString goodsName(int i)
+{
+    return QStringLiteral("%1%2").arg(i <= 6 || i == 10 ? QStringLiteral("甲") : QStringLiteral("乙")).arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QString goodsCode(int i) { return QStringLiteral("SP%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+QString documentNumber(const DocumentType &t, int k)
+{
+    return t.prefix + kToday.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
+}
+
+// Document k of the type, dated today, audited, of partner DW0<partner>, one line per goods.
+void addDocument(Database &db, const DocumentType &t, int k, const QString &remark, int partner, const QList<int> &goods)
+{
+    const QDateTime when(kToday, QTime(8 + k, 0));
+    const QString djbh = documentNumber(t, k);
+    const QString partnerCode = QStringLiteral("DW0%1").arg(partner);
+    insertRow(db, t.headerTable(),
+              {{QStringLiteral("djbh"), djbh}, {QStringLiteral("kdrq"), when}, {QStringLiteral("czrq"), when},
+               {QStringLiteral("jbrbh"), QStringLiteral("RY02")}, {QStringLiteral("jbrxm"), QStringLiteral("张二")},
+               {QStringLiteral("czybh"), QStringLiteral("00000")}, {QStringLiteral("czyxm"), QStringLiteral("管理员")},
+               {QStringLiteral("sfsh"), QStringLiteral("Y")}, {QStringLiteral("shrbh"), QStringLiteral("00000")},
+               {QStringLiteral("shrxm"), QStringLiteral("管理员")}, {QStringLiteral("shrq"), when},
+               {QStringLiteral("sfzf"), QStringLiteral("N")}, {QStringLiteral("bz"), remark}, {QStringLiteral("ze"), 10.0},
+               {QStringLiteral("ckbh"), QStringLiteral("CK001")}, {QStringLiteral("ckmc"), QStringLiteral("一号仓")},
+               {QStringLiteral("ckckbh"), QStringLiteral("CK001")}, {QStringLiteral("ckckmc"), QStringLiteral("一号仓")},
+               {QStringLiteral("rkckbh"), QStringLiteral("CK002")}, {QStringLiteral("rkckmc"), QStringLiteral("二号仓")},
+               {QStringLiteral("rklb"), QStringLiteral("采购入库")}, {QStringLiteral("cklb"), QStringLiteral("销售出库")},
+               {QStringLiteral("wldwbh"), partnerCode}, {QStringLiteral("wldwmc"), partnerCode},
+               {QStringLiteral("fkqx"), when.addDays(30)}});
+    for (int g : goods) {
+        const double sl = k;
+        insertRow(db, t.lineTable(),
+                  {{QStringLiteral("djbh"), djbh}, {QStringLiteral("spbh"), goodsCode(g)}, {QStringLiteral("spmc"), goodsName(g)},
+                   {QStringLiteral("spdwmc"), QStringLiteral("个")}, {QStringLiteral("sl"), sl}, {QStringLiteral("dj"), 2.0},
+                   {QStringLiteral("je"), 2 * sl}, {QStringLiteral("kcdw"), QStringLiteral("个")}, {QStringLiteral("kcsl"), sl},
+                   {QStringLiteral("qcsl"), sl}, {QStringLiteral("pdsl"), sl}, {QStringLiteral("sysl"), 0.0},
+                   {QStringLiteral("qcje"), 2 * sl}, {QStringLiteral("pdje"), 2 * sl}, {QStringLiteral("kcje"), 2 * sl},
+                   {QStringLiteral("syje"), 0.0}, {QStringLiteral("bz"), QString()}});
+    }
+}
+
+QList<const DocumentType *> documentTypes()
+{
+    QList<const DocumentType *> out;
+    for (const DocumentType &t : DocumentTypes::all())
+        if (schema::table(t.headerTable()) && schema::table(t.lineTable()))
+            out << &t;
+    return out;
+}
+
+// The set every window starts from, in place of seed()'s goods, stock and documents: goods SP01-SP06
+// named 甲01-甲06, SP07-SP09 乙07-乙09, stock of SP01-SP06 (10 each per number) in 一号仓 and of SP07 in
+// 二号仓, lower limits of 100 on SP03, SP06 and SP09; staff 李一, 张二, 张三; partners 甲公司, 甲商行,
+// 乙公司; one more row in each flat list; log rows 登录系统1-3; and three documents of every type dated
+// today (备注1-3, partner DW0k): document k of SP0k and SP0(k+3), document 2 of SP07 too.
+void seedWindows(Database &db)
+{
+    Transaction tx(db);
+    for (const DocumentType *t : documentTypes()) {
+        db.exec(QStringLiteral("DELETE FROM ") + t->lineTable());
+        db.exec(QStringLiteral("DELETE FROM ") + t->headerTable());
+    }
+    for (const char *table : {"sp_spb", "sp_ckb", "sp_spkcb", "sp_ryb", "sp_wldwb"})
+        db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+    db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK001', '一号仓'), ('CK002', '二号仓')"));
+    for (int i = 1; i <= 9; ++i)
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spty, spcbj, spkcxx, spkcsx) VALUES (?, ?, '个', 'N', 1, ?, 0)"),
+                {goodsCode(i), goodsName(i), i % 3 == 0 ? 100 : 0});
+    for (int i = 1; i <= 6; ++i)
+        db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, 'CK001', ?, 0)"), {goodsCode(i), 10 * i});
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP07', 'CK002', 5, 0)"));
+    db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '李一', 'N'), ('RY02', '张二', 'N'), ('RY03', '张三', 'N')"));
+    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES ('DW01', '甲公司', 'N'), ('DW02', '甲商行', 'N'), ('DW03', '乙公司', 'N')"));
+    db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('箱')"));
+    db.exec(QStringLiteral("INSERT INTO sp_jzfsb (jzfs) VALUES ('支票')"));
+    db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES ('退货入库')"));
+    db.exec(QStringLiteral("INSERT INTO sp_cklbb (cklb) VALUES ('退货出库')"));
+    for (int i = 1; i <= 3; ++i)
+        db.exec(QStringLiteral("INSERT INTO sp_czrzb (czrq, czybh, czyxm, nrms) VALUES (?, '00000', '管理员', ?)"),
+                {QDateTime(kToday.addDays(-1), QTime(9, i)), QStringLiteral("登录系统%1").arg(i)});
+    for (const DocumentType *t : documentTypes())
+        for (int k = 1; k <= 3; ++k)
+            addDocument(db, *t, k, QStringLiteral("备注%1").arg(k), k, k == 2 ? QList<int>{2, 5, 7} : QList<int>{k, k + 3});
+    tx.commit();
+}
+
+// What the set holds after the reconnect instead: document 1 of every type deleted, document 3's 备注
+// 其他, document 4 (备注4, partner DW03, SP06 and SP08) added, document 2's quantities ten more; SP01's
+// stock gone, SP05's 500, SP08 in 一号仓, a lower limit of 100 on SP02; 李一 gone, 张四 added;
+// 乙公司 gone, 甲实业 added; SP09 gone, 甲10 added; one more row in each flat list; 登录系统4 logged.
+void changeWindows(Database &db)
+{
+    Transaction tx(db);
+    for (const DocumentType *t : documentTypes()) {
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t->lineTable()), {documentNumber(*t, 1)});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE djbh = ?").arg(t->headerTable()), {documentNumber(*t, 1)});
+        db.exec(QStringLiteral("UPDATE %1 SET bz = '其他' WHERE djbh = ?").arg(t->headerTable()), {documentNumber(*t, 3)});
+        const QString quantity = schema::table(t->lineTable())->column(QStringLiteral("sl")) ? QStringLiteral("sl") : QStringLiteral("pdsl");
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = %2 + 10 WHERE djbh = ?").arg(t->lineTable(), quantity), {documentNumber(*t, 2)});
+        addDocument(db, *t, 4, QStringLiteral("备注4"), 3, {6, 8});
+    }
+    db.exec(QStringLiteral("DELETE FROM sp_spkcb WHERE spbh = 'SP01'"));
+    db.exec(QStringLiteral("UPDATE sp_spkcb SET kcsl = 500 WHERE spbh = 'SP05'"));
+    db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP08', 'CK001', 8, 0)"));
+    db.exec(QStringLiteral("UPDATE sp_spb SET spkcxx = 100 WHERE spbh = 'SP02'"));
+    db.exec(QStringLiteral("DELETE FROM sp_spb WHERE spbh = 'SP09'"));
+    db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spty, spcbj, spkcxx, spkcsx) VALUES ('SP10', ?, '个', 'N', 1, 0, 0)"), {goodsName(10)});
+    db.exec(QStringLiteral("DELETE FROM sp_ryb WHERE rybh = 'RY01'"));
+    db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY04', '张四', 'N')"));
+    db.exec(QStringLiteral("DELETE FROM sp_wldwb WHERE wldwbh = 'DW03'"));
+    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES ('DW04', '甲实业', 'N')"));
+    db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('盒')"));
+    db.exec(QStringLiteral("INSERT INTO sp_jzfsb (jzfs) VALUES ('汇票')"));
+    db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES ('赠品入库')"));
+    db.exec(QStringLiteral("INSERT INTO sp_cklbb (cklb) VALUES ('赠品出库')"));
+    db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK003', '三号仓')"));
+    db.exec(QStringLiteral("INSERT INTO sp_czrzb (czrq, czybh, czyxm, nrms) VALUES (?, '00000', '管理员', '登录系统4')"),
+            {QDateTime(kToday.addDays(-1), QTime(10, 0))});
+    tx.commit();
+}
+
+// Each row of a statement as its columns joined by "|", sorted.
+QStringList keysOf(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    QStringList out;
+    QSqlQuery q = db.exec(sql, params);
+    while (nextRow(q)) {
+        QStringList cells;
+        for (int c = 0; c < q.record().count(); ++c)
+            cells << q.value(c).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList shownKeys(ListGrid *grid, const QStringList &fields)
+{
+    QStringList out;
+    for (int row : grid->displayOrder()) {
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << grid->value(row, f).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QString keyAt(ListGrid *grid, int row, const QStringList &fields)
+{
+    QStringList cells;
+    for (const QString &f : fields)
+        cells << grid->value(row, f).toString();
+    return cells.join(QLatin1Char('|'));
+}
+
+// The period a filter form opens with: this month, [first day, first day of the next month).
+QVariantList thisMonth()
+{
+    const QDate first(kToday.year(), kToday.month(), 1);
+    return {QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1), QTime(0, 0))};
+}
+
+QVariantList thisYear()
+{
+    return {QDateTime(QDate(kToday.year(), 1, 1), QTime(0, 0)), QDateTime(QDate(kToday.year() + 1, 1, 1), QTime(0, 0))};
+}
+
+QVariantList today()
+{
+    return {QDateTime(kToday, QTime(0, 0)), QDateTime(kToday.addDays(1), QTime(0, 0))};
+}
+
+// One window of the menu as the table drives it: the grid it shows, the fields that name a row, the
+// rows its query selects by the meaning of the query (a statement of this test), the row chosen.
+struct MenuWindow {
+    QString className, title;
+    QPointer<QWidget> form;
+    ListGrid *grid = nullptr;
+    QAbstractButton *find = nullptr;
+    QStringList key;
+    std::function<QStringList(Database &)> expected;
+    QString chosen;
+    // A figure of a row whose key is the same in every set (the month tables'): its field and value.
+    QString figureRow, figureField;
+    std::function<double(Database &)> figure;
+};
+
+// The analyses: the documents they read (sales shipments or purchase receipts), the rows they group
+// into, and the period their filter form opens with.
+struct AnalysisRows {
+    const char *name;
+    const char *table;  // xsch, cgzh
+    enum { Goods, Partner, Line, Month } rows;
+    bool year;
+};
+const AnalysisRows kAnalyses[] = {
+    {"cgjgfxb", "cgzh", AnalysisRows::Goods, false},     {"splsjgb", "cgzh", AnalysisRows::Line, false},
+    {"nfcgeb", "cgzh", AnalysisRows::Month, true},       {"spnfcgeb", "cgzh", AnalysisRows::Goods, true},
+    {"gysnfcgeb", "cgzh", AnalysisRows::Partner, true},  {"spxslphb", "xsch", AnalysisRows::Goods, false},
+    {"spxsephb", "xsch", AnalysisRows::Goods, false},    {"spxslrphb", "xsch", AnalysisRows::Goods, false},
+    {"khxsephb", "xsch", AnalysisRows::Partner, false},  {"khxslrphb", "xsch", AnalysisRows::Partner, false},
+    {"spxsmx", "xsch", AnalysisRows::Line, false},       {"spxshz", "xsch", AnalysisRows::Goods, false},
+    {"khxsmx", "xsch", AnalysisRows::Line, false},       {"khxshz", "xsch", AnalysisRows::Partner, false},
+    {"nfxseb", "xsch", AnalysisRows::Month, true},       {"nfxslrb", "xsch", AnalysisRows::Month, true},
+    {"spnfxslb", "xsch", AnalysisRows::Goods, true},     {"spnfxseb", "xsch", AnalysisRows::Goods, true},
+    {"spnfxslrb", "xsch", AnalysisRows::Goods, true},    {"khnfxseb", "xsch", AnalysisRows::Partner, true},
+    {"khnfxslrb", "xsch", AnalysisRows::Partner, true},
+};
+
+// Fills the find form a window's 查询 opened with the table's value, runs it and closes the form: a
+// name of 甲 (goods, partners), 张 (staff), 备注 (documents), 登录 (the log), a flat list's own row,
+// the dates the form opens with (or today for a daily or monthly report). Returns what it could not drive.
+QString driveFind(QDialog *d, const QString &flatName)
+{
+    const auto clickConfirm = [d] {
+        for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+            if (b->text().startsWith(QStringLiteral("确定"))) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+    if (auto *f = qobject_cast<FlatListQueryDialog *>(d)) {
+        f->nameEdit()->setText(flatName);
+        f->okButton()->click();
+    } else if (qobject_cast<DocumentQueryDialog *>(d)) {
+        QLineEdit *remark = d->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        if (!remark)
+            remark = d->findChild<QLineEdit *>(QStringLiteral("Edit12"));
+        if (!remark)
+            return QStringLiteral("no 备注% box");
+        remark->setText(QStringLiteral("备注"));
+        for (QCheckBox *c : d->findChildren<QCheckBox *>())
+            c->setChecked(false);
+        if (!clickConfirm())
+            return QStringLiteral("no 确定");
+    } else if (auto *f = qobject_cast<stockviews::GoodsFindForm *>(d)) {
+        f->nameEdit->setText(QStringLiteral("甲"));
+        f->confirm();
+    } else if (auto *f = qobject_cast<stockviews::Tsp_kcjcdfind_frm *>(d)) {
+        f->nameEdit->setText(QStringLiteral("甲"));
+        f->confirm();
+    } else if (auto *f = qobject_cast<PeriodFindForm *>(d)) {
+        f->date->setDate(kToday);
+        f->confirm();
+    } else if (auto *f = qobject_cast<CriteriaFindForm *>(d)) {
+        if (QLineEdit *name = f->edit(QStringLiteral("Edit51")))
+            name->setText(QStringLiteral("甲"));
+        else
+            return QStringLiteral("no 商品名称% box");
+        f->confirm();
+    } else if (auto *f = qobject_cast<analysis::AnalysisFindForm *>(d)) {
+        f->run();
+    } else if (auto *f = qobject_cast<staff::Tsp_ryfind_frm *>(d)) {
+        f->nameEdit->setText(QStringLiteral("张"));
+        f->runQuery();
+    } else if (auto *f = qobject_cast<partners::Tsp_wldwfind_frm *>(d)) {
+        f->nameEdit->setText(QStringLiteral("甲"));
+        f->runQuery();
+    } else if (auto *f = qobject_cast<goods::Tsp_spfind_frm *>(d)) {
+        f->nameEdit->setText(QStringLiteral("甲"));
+        f->runQuery();
+    } else if (auto *f = qobject_cast<admin::Tsp_czrzfind_frm *>(d)) {
+        f->content->setText(QStringLiteral("登录"));
+        f->confirm();
+    } else {
+        return QStringLiteral("a find form of its own: ") + QString::fromLatin1(d->metaObject()->className());
+    }
+    return {};
+}
+
+// Presses the window's 查询 and drives the form it opens; the form is closed (and freed) after.
+QString runFind(QAbstractButton *find, const QString &flatName)
+{
+    QString problem = QStringLiteral("no find form opened");
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        problem = driveFind(d, flatName);
+        d->reject();
+    });
+    find->click();
+    settle();
+    return problem;
+}
+
 } // namespace
 
 class TestReconnectReads : public QObject {
@@ -156,6 +479,168 @@ class TestReconnectReads : public QObject {
             if (t.startsWith(QStringLiteral("数据库已经重新连接")))
                 out << t;
         return out;
+    }
+
+    // Sets the table's window up: its grid and row key, its rows by the meaning of its query, its 查询.
+    // False for a window without rows of its own (权限设置) or one opened again at 连接.
+    static bool describe(MenuWindow &w)
+    {
+        const QVariantList month = thisMonth();
+        const auto likeName = [](const QString &text) { return QStringLiteral("%") + text + QStringLiteral("%"); };
+        if (auto *list = qobject_cast<DocumentListForm *>(w.form)) {
+            const QString table = list->type().headerTable();
+            w.grid = list->headerGrid();
+            w.key = {QStringLiteral("djbh")};
+            w.chosen = documentNumber(list->type(), 2);
+            w.expected = [table](Database &db) {
+                return keysOf(db, QStringLiteral("SELECT djbh FROM %1 WHERE bz LIKE ?").arg(table), {QStringLiteral("%备注%")});
+            };
+        } else if (auto *report = qobject_cast<DocumentReportForm *>(w.form)) {
+            const DocumentType &t = report->type();
+            const ReportKind kind = report->spec().kind;
+            w.grid = report->grid;
+            w.find = report->findButton;
+            w.key = kind == ReportKind::Detail ? QStringList{QStringLiteral("djbh"), QStringLiteral("spbh")} : QStringList{QStringLiteral("spbh")};
+            w.chosen = kind == ReportKind::Detail ? documentNumber(t, 2) + QStringLiteral("|SP05") : QStringLiteral("SP05");
+            const QString from = QStringLiteral(" FROM %1 a JOIN %2 b ON a.djbh = b.djbh ").arg(t.headerTable(), t.lineTable());
+            // Daily and monthly: every unvoided document of the day or month; detail and summary:
+            // those the form's defaults (not voided, this month) and a goods name of 甲 select.
+            w.expected = [from, kind, month, likeName](Database &db) {
+                if (kind == ReportKind::Daily || kind == ReportKind::Monthly)
+                    return keysOf(db, QStringLiteral("SELECT DISTINCT b.spbh") + from + QStringLiteral("WHERE a.sfzf <> 'Y' AND a.kdrq >= ? AND a.kdrq < ?"),
+                                  kind == ReportKind::Daily ? today() : month);
+                return keysOf(db, (kind == ReportKind::Detail ? QStringLiteral("SELECT a.djbh, b.spbh") : QStringLiteral("SELECT DISTINCT b.spbh")) + from
+                                      + QStringLiteral("WHERE a.sfzf = 'N' AND b.spmc LIKE ? AND a.kdrq >= ? AND a.kdrq < ?"),
+                              {likeName(QStringLiteral("甲")), month[0], month[1]});
+            };
+        } else if (auto *form = qobject_cast<analysis::AnalysisForm *>(w.form)) {
+            const AnalysisRows *rows = nullptr;
+            for (const AnalysisRows &a : kAnalyses)
+                if (form->member().name == QLatin1String(a.name))
+                    rows = &a;
+            if (!rows)
+                return false;
+            w.grid = form->grid;
+            w.find = form->findButton;
+            const QString from = QStringLiteral(" FROM sp_%1b a JOIN sp_%1jlb b ON a.djbh = b.djbh WHERE a.sfzf <> 'Y' AND a.kdrq >= ? AND a.kdrq < ?")
+                                     .arg(QString::fromLatin1(rows->table));
+            const QVariantList period = rows->year ? thisYear() : month;
+            switch (rows->rows) {
+            case AnalysisRows::Goods:
+                w.key = {QStringLiteral("spbh")};
+                w.chosen = QStringLiteral("SP05");
+                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT b.spbh") + from, period); };
+                break;
+            case AnalysisRows::Partner:
+                w.key = {QStringLiteral("wldwbh")};
+                w.chosen = QStringLiteral("DW02");
+                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT a.wldwbh") + from, period); };
+                break;
+            case AnalysisRows::Line:
+                w.key = {QStringLiteral("djbh"), QStringLiteral("spbh")};
+                w.chosen = documentNumber(DocumentTypes::get(QString::fromLatin1(rows->table)), 2) + QStringLiteral("|SP05");
+                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT a.djbh, b.spbh") + from, period); };
+                break;
+            case AnalysisRows::Month: {
+                // Always the twelve months of the year; this month's figure is its documents' amount or,
+                // in 年份销售利润表, their amount less their quantity at the goods' cost price.
+                const bool profit = form->member().name == QLatin1String("nfxslrb");
+                w.key = {QStringLiteral("yearmonth")};
+                w.chosen = QStringLiteral("03月");
+                w.figureRow = QStringLiteral("%1月").arg(kToday.month(), 2, 10, QLatin1Char('0'));
+                w.figureField = profit ? QStringLiteral("xsmlwqs") : QStringLiteral("sumwqsje");
+                w.figure = [from, month, profit](Database &db) {
+                    return db.scalar((profit ? QStringLiteral("SELECT SUM(b.je - b.sl * COALESCE(c.spcbj, 0))") : QStringLiteral("SELECT SUM(b.je)"))
+                                         + QString(from).replace(QStringLiteral(" WHERE"), QStringLiteral(" LEFT JOIN sp_spb c ON c.spbh = b.spbh WHERE")),
+                                     month).toDouble();
+                };
+                w.expected = [](Database &) {
+                    QStringList months;
+                    for (int m = 1; m <= 12; ++m)
+                        months << QStringLiteral("%1月").arg(m, 2, 10, QLatin1Char('0'));
+                    return months;
+                };
+                break;
+            }
+            }
+        } else if (auto *flat = qobject_cast<FlatListForm *>(w.form)) {
+            const FlatListSpec &s = flat->spec();
+            const QString name = s.list == FlatList::Units ? QStringLiteral("箱")
+                : s.list == FlatList::SettlementMethods    ? QStringLiteral("支票")
+                : s.list == FlatList::StockInTypes          ? QStringLiteral("退货入库")
+                : s.list == FlatList::StockOutTypes         ? QStringLiteral("退货出库")
+                                                            : QStringLiteral("二号仓");
+            w.grid = flat->grid();
+            w.find = flat->queryButton();
+            w.key = {s.column};
+            w.chosen = name;
+            w.expected = [s, name](Database &db) { return keysOf(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(s.column, s.table), {name}); };
+        } else if (auto *master = qobject_cast<masterlist::MasterListForm *>(w.form)) {
+            const bool staffList = w.className == QLatin1String("Tsp_ry_frm");
+            w.grid = master->rows().grid();
+            w.key = {staffList ? QStringLiteral("rybh") : QStringLiteral("wldwbh")};
+            w.chosen = staffList ? QStringLiteral("RY03") : QStringLiteral("DW02");
+            w.expected = [staffList, likeName](Database &db) {
+                return staffList ? keysOf(db, QStringLiteral("SELECT rybh FROM sp_ryb WHERE ryxm LIKE ?"), {likeName(QStringLiteral("张"))})
+                                 : keysOf(db, QStringLiteral("SELECT wldwbh FROM sp_wldwb WHERE wldwmc LIKE ?"), {likeName(QStringLiteral("甲"))});
+            };
+        } else if (auto *goodsList = qobject_cast<goods::Tsp_sp_frm *>(w.form)) {
+            w.grid = goodsList->goodsGrid;
+            w.key = {QStringLiteral("spbh")};
+            w.chosen = QStringLiteral("SP05");
+            w.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT spbh FROM sp_spb WHERE spmc LIKE ?"), {likeName(QStringLiteral("甲"))}); };
+        } else if (auto *log = qobject_cast<admin::Tsp_czrz_frm *>(w.form)) {
+            w.grid = log->grid;
+            w.find = log->findButton;
+            w.key = {QStringLiteral("nrms")};
+            w.chosen = QStringLiteral("登录系统2");
+            w.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT nrms FROM sp_czrzb WHERE nrms LIKE ?"), {likeName(QStringLiteral("登录"))}); };
+        } else if (auto *stock = qobject_cast<stockviews::Tsp_spkc_frm *>(w.form)) {
+            w.grid = stock->whole->grid;
+            w.find = stock->whole->findButton;
+            w.key = {QStringLiteral("spbh")};
+            w.chosen = QStringLiteral("SP05");
+            w.expected = [likeName](Database &db) {
+                return keysOf(db, QStringLiteral("SELECT DISTINCT a.spbh FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh WHERE b.spmc LIKE ?"),
+                              {likeName(QStringLiteral("甲"))});
+            };
+        } else if (auto *alarm = qobject_cast<stockviews::Tsp_kcbj_frm *>(w.form)) {
+            w.grid = alarm->low->grid;
+            w.find = alarm->low->findButton;
+            w.key = {QStringLiteral("spbh")};
+            w.chosen = QStringLiteral("SP06");
+            // Below the lower limit, or never stocked with a lower limit above 0.
+            w.expected = [likeName](Database &db) {
+                const QString name = likeName(QStringLiteral("甲"));
+                return keysOf(db, QStringLiteral("SELECT p.spbh FROM (SELECT a.spbh, SUM(a.kcsl) AS q, MAX(b.spkcxx) AS lower, MAX(b.spmc) AS spmc "
+                                                 "FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh GROUP BY a.spbh) p "
+                                                 "WHERE p.q < p.lower AND p.spmc LIKE ? "
+                                                 "UNION SELECT spbh FROM sp_spb WHERE spkcxx > 0 AND spbh NOT IN (SELECT spbh FROM sp_spkcb) AND spmc LIKE ?"),
+                              {name, name});
+            };
+        } else if (auto *sheet = qobject_cast<stockviews::Tsp_kcjcd_frm *>(w.form)) {
+            w.grid = sheet->sheet->grid;
+            w.find = sheet->sheet->findButton;
+            w.key = {QStringLiteral("spbh")};
+            w.chosen = QStringLiteral("SP05");
+            // The goods in stock, received or issued in the period (audited documents), named 甲.
+            w.expected = [likeName, month](Database &db) {
+                const QString name = likeName(QStringLiteral("甲"));
+                const QString moved = QStringLiteral(" SELECT b.spbh FROM %1 a JOIN %2 b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON c.spbh = b.spbh "
+                                                     "WHERE c.spmc LIKE ? AND a.sfsh = 'Y' AND a.kdrq >= ? AND a.kdrq < ?");
+                return keysOf(db, QStringLiteral("SELECT a.spbh FROM sp_spkcb a LEFT JOIN sp_spb c ON a.spbh = c.spbh WHERE c.spmc LIKE ? UNION")
+                                      + moved.arg(QStringLiteral("sp_sprkb"), QStringLiteral("sp_sprkjlb")) + QStringLiteral(" UNION")
+                                      + moved.arg(QStringLiteral("sp_spckb"), QStringLiteral("sp_spckjlb")),
+                              {name, name, month[0], month[1], name, month[0], month[1]});
+            };
+        } else {
+            return false;
+        }
+        // The lists' own 查询.
+        for (QAbstractButton *b : w.form->findChildren<QAbstractButton *>())
+            if (!w.find && b->text().startsWith(QStringLiteral("查询")))
+                w.find = b;
+        return true;
     }
 
 private slots:
@@ -280,42 +765,132 @@ private slots:
         QCOMPARE(dialogs.shown.first().question, !wasAudited);
     }
 
-    // Every window of the menu open at 连接: each one that reads again in place is the same window
-    // after it, showing no failure; every other one is opened again and named in the message as such.
-    void everyWindowReadsAgainOrIsToldReopened()
+    // Every window of the menu open, each after its 查询 with a value (the find form closed), sorted
+    // by its row key downwards and a row chosen; then 连接 to a set whose rows differ (another file
+    // moved in on the embedded server; on PostgreSQL the same database changed by another session).
+    // Each window is read again in place: it shows the rows its query selects there, by a statement
+    // of this test, in its sort, the chosen row current; 公司信息设置 and 数据清空 are opened again
+    // and named so in the one message.
+    void everyMenuWindowShowsTheNewRowsUnderItsQuery()
     {
-        QStringList opened;
-        for (const FormEntry &e : FormRegistry::instance().entries())
-            if (e.kind == OpenKind::MdiChild && open(e.className))
-                opened << e.className;
-        QVERIFY(opened.size() > 60);
-        QHash<QString, QPointer<QWidget>> before;
-        QHash<QString, QString> titles;
-        for (const QString &c : opened) {
-            before.insert(c, m_main->openChild(c)->widget());
-            titles.insert(c, m_main->openChild(c)->windowTitle());
-        }
-        ScriptedDialogs dialogs;
-        reconnectAfter(false, [](Database &db) { db.exec(QStringLiteral("delete from sp_sprkb where djbh = 'KJ2503010004'")); });
-        const QStringList told = reconnectMessages(dialogs);
-        QVERIFY2(dialogs.texts().size() == told.size(), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
-        QStringList reopened;
-        for (const QString &c : opened) {
-            QMdiSubWindow *w = m_main->openChild(c);
-            QVERIFY2(w, qPrintable(c + QStringLiteral(" is gone")));
-            const QString line = QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(titles.value(c));
-            if (dynamic_cast<ReadsAgain *>(w->widget())) {
-                QVERIFY2(w->widget() == before.value(c), qPrintable(c + QStringLiteral(" was opened again")));
-                QVERIFY2(told.isEmpty() || !told.first().contains(line), qPrintable(c));
+        const bool anotherFile = !kvtest::wantsPostgres();
+        seedWindows(m_set->db());
+        const QStringList reopenedClasses{QStringLiteral("Tsp_gsxxsz_frm"), QStringLiteral("Tsp_sjqk_frm")};
+        QList<MenuWindow> windows;
+        for (const FormEntry &e : FormRegistry::instance().entries()) {
+            if (e.kind != OpenKind::MdiChild)
+                continue;
+            MenuWindow w;
+            w.className = e.className;
+            w.form = open(e.className);
+            QVERIFY2(w.form, qPrintable(e.className));
+            w.title = m_main->openChild(e.className)->windowTitle();
+            if (describe(w)) {
+                QVERIFY2(w.grid && w.find, qPrintable(w.className));
+                const QString problem = runFind(w.find, w.chosen);
+                QVERIFY2(problem.isEmpty(), qPrintable(w.className + QStringLiteral(": ") + problem));
+                for (const QString &f : w.key)
+                    QVERIFY2(w.grid->columnIndex(f) >= 0 || w.grid->rows().fieldIndex(f) >= 0, qPrintable(w.className + QStringLiteral(" lacks ") + f));
+                // The rows its query selects here.
+                QStringList shown = shownKeys(w.grid, w.key);
+                std::sort(shown.begin(), shown.end());
+                QCOMPARE(shown, w.expected(SessionDb()));
+                if (w.figure)
+                    for (int row = 0; row < w.grid->rowCount(); ++row)
+                        if (keyAt(w.grid, row, w.key) == w.figureRow)
+                            QCOMPARE(w.grid->value(row, w.figureField).toDouble(), w.figure(SessionDb()));
+                w.grid->setSortMarkers({{w.key.first(), true}});  // downwards
+                int at = -1;
+                for (int row = 0; row < w.grid->rowCount(); ++row)
+                    if (keyAt(w.grid, row, w.key) == w.chosen)
+                        at = row;
+                QVERIFY2(at >= 0, qPrintable(w.className + QStringLiteral(" lacks ") + w.chosen));
+                w.grid->setCurrentRow(at);
             } else {
-                QVERIFY2(!before.value(c), qPrintable(c + QStringLiteral(" was not opened again")));
-                QVERIFY2(told.size() == 1 && told.first().split(QLatin1Char('\n')).contains(line), qPrintable(c));
-                reopened << c;
+                QVERIFY2(reopenedClasses.contains(w.className) || w.className == QLatin1String("Tsp_qxsz_frm"), qPrintable(w.className));
             }
+            windows << w;
         }
-        qInfo("opened again: %s", qPrintable(reopened.join(QLatin1Char(' '))));
+        QVERIFY(windows.size() > 60);
+
+        ScriptedDialogs dialogs;
+        reconnectAfter(anotherFile, [&](Database &db) {
+            if (anotherFile)
+                seedWindows(db);
+            changeWindows(db);
+        });
+        // One message: the windows opened again, nothing else.
+        QStringList lines{QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。")};
+        for (const MenuWindow &w : windows)
+            if (reopenedClasses.contains(w.className))
+                lines << QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(w.title);
+        QCOMPARE(reconnectMessages(dialogs), QStringList{lines.join(QLatin1Char('\n'))});
+        for (const QString &t : dialogs.texts())
+            QVERIFY2(!t.contains(QStringLiteral("错误")), qPrintable(t));
+        for (const MenuWindow &w : windows) {
+            QMdiSubWindow *sub = m_main->openChild(w.className);
+            QVERIFY2(sub, qPrintable(w.className + QStringLiteral(" is gone")));
+            if (reopenedClasses.contains(w.className)) {
+                QVERIFY2(!w.form, qPrintable(w.className + QStringLiteral(" was not opened again")));
+                continue;
+            }
+            QVERIFY2(w.form && sub->widget() == w.form, qPrintable(w.className + QStringLiteral(" was opened again")));
+            if (!w.grid)
+                continue;
+            QStringList shown = shownKeys(w.grid, w.key);
+            // In its sort: the key downwards.
+            for (int i = 1; i < shown.size(); ++i)
+                QVERIFY2(w.grid->value(w.grid->displayOrder()[i - 1], w.key.first()).toString() >= w.grid->value(w.grid->displayOrder()[i], w.key.first()).toString(),
+                         qPrintable(w.className + QStringLiteral(": ") + shown.join(QLatin1Char(','))));
+            std::sort(shown.begin(), shown.end());
+            QCOMPARE(shown, w.expected(SessionDb()));
+            if (w.figure)
+                for (int row = 0; row < w.grid->rowCount(); ++row)
+                    if (keyAt(w.grid, row, w.key) == w.figureRow)
+                        QCOMPARE(w.grid->value(row, w.figureField).toDouble(), w.figure(SessionDb()));
+            QVERIFY2(w.grid->currentRow() >= 0 && keyAt(w.grid, w.grid->currentRow(), w.key) == w.chosen,
+                     qPrintable(w.className + QStringLiteral(": ") + (w.grid->currentRow() >= 0 ? keyAt(w.grid, w.grid->currentRow(), w.key) : QString())));
+        }
     }
 
+    // Windows whose read fails at 连接 (their table is gone from the set) tell their own failure and
+    // are empty; the last message names them, with the window opened again.
+    void windowsThatCannotReadAreNamed()
+    {
+        const bool anotherFile = !kvtest::wantsPostgres();
+        QPointer<FlatListForm> methods = qobject_cast<FlatListForm *>(open(QStringLiteral("Tsp_jzfs_frm")));
+        QPointer<stockviews::Tsp_spkc_frm> stock = qobject_cast<stockviews::Tsp_spkc_frm *>(open(QStringLiteral("Tsp_spkc_frm")));
+        QPointer<FlatListForm> units = qobject_cast<FlatListForm *>(open(QStringLiteral("Tsp_dw_frm")));
+        QVERIFY(methods && stock && units && open(QStringLiteral("Tsp_gsxxsz_frm")));
+        const QString methodsTitle = m_main->openChild(QStringLiteral("Tsp_jzfs_frm"))->windowTitle();
+        const QString stockTitle = m_main->openChild(QStringLiteral("Tsp_spkc_frm"))->windowTitle();
+        const QString companyTitle = m_main->openChild(QStringLiteral("Tsp_gsxxsz_frm"))->windowTitle();
+        m_set->db().exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl) VALUES ('SP01', 'CK001', 5)"));
+        m_set->db().exec(QStringLiteral("INSERT INTO sp_jzfsb (jzfs) VALUES ('支票')"));
+        m_set->db().exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('箱')"));
+        stock->showAllWhole();
+        methods->showAll();
+        QVERIFY(stock->whole->grid->rowCount() > 0);
+        QVERIFY(methods->grid()->rowCount() > 0);
+
+        ScriptedDialogs dialogs;
+        reconnectAfter(anotherFile, [&](Database &db) {
+            if (anotherFile)
+                db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('箱')"));
+            db.exec(QStringLiteral("DROP TABLE sp_jzfsb"));
+            db.exec(QStringLiteral("DROP TABLE sp_spkcb"));
+        });
+        QVERIFY(methods && stock && units);
+        QCOMPARE(methods->grid()->rowCount(), 0);
+        QCOMPARE(stock->whole->grid->rowCount(), 0);
+        QVERIFY(units->grid()->rowCount() > 0);
+        const QStringList told = reconnectMessages(dialogs);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(dialogs.lastText(), told.first());
+        QCOMPARE(told.first(), QStringLiteral("数据库已经重新连接,但下列窗口没有读到数据,现在是空的:\n“%1”\n“%2”\n"
+                                              "“%3”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!")
+                                   .arg(methodsTitle, stockTitle, companyTitle));
+    }
     // The master lists (one of each design) and the operation log, a row chosen, the set changed under them: after 连接
     // the same window shows the stored rows of its last read, the chosen row current while it is
     // there, with no word.

@@ -185,11 +185,12 @@ void Tsp_sp_frm::openList()
                                  kGoodsLoadFailed, this);
 }
 
-QString Tsp_sp_frm::readAgain()
+ReadsAgain::Outcome Tsp_sp_frm::readAgain()
 {
     const QString category = selectedCategory();
     const QString spbh = goodsGrid->currentRow() >= 0 ? goodsGrid->currentValue(QStringLiteral("spbh")).toString() : QString();
-    masterlist::openListWithTree(tree, m_db, CodeTree::Category, [this] { m_target->readAgain(); }, QStringLiteral("查询过程中出现错误!"), this);
+    const bool read = masterlist::openListWithTree(tree, m_db, CodeTree::Category, [this] { m_target->readAgain(); },
+                                                   QStringLiteral("查询过程中出现错误!"), this);
     if (!category.isEmpty())
         selectCategory(category);
     for (int row = 0; !spbh.isEmpty() && row < goodsGrid->rowCount(); ++row)
@@ -197,7 +198,7 @@ QString Tsp_sp_frm::readAgain()
             goodsGrid->setCurrentRow(row);
             break;
         }
-    return {};
+    return {read, {}};
 }
 
 void Tsp_sp_frm::showEvent(QShowEvent *e)

@@ -38,7 +38,7 @@ public:
     ~Tsp_sp_frm() override;
     // The goods of the last read and the category tree read again, the category and the goods that
     // were chosen chosen again while they are there (its stock and tabs follow).
-    QString readAgain() override;
+    Outcome readAgain() override;
 
     GridGoodsTarget &target() { return *m_target; }
     Database &database() { return m_db; }
