@@ -242,8 +242,7 @@ public:
     {
         QPointer<QDateTimeEdit> box = m_box;
         const QString typed = m_typed;
-        // A whole date is read, and then selected, from the year.
-        const DatePart first = typedFromTheYear(m_typed) ? DatePart::Year : m_first;
+        const DatePart first = m_first;
         const bool was = typingIn(box);
         m_box = nullptr;
         if (!box || !was)

@@ -271,6 +271,7 @@ void tickedDialogs()
     QTest::newRow("sales order query form (term)") << "Tsp_xsddgl_frm" << "query";
     QTest::newRow("stock-in detail report filter") << reportSpec(DocumentTypes::get(QStringLiteral("sprk")), ReportKind::Detail).formClass << "find";
     QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
+    QTest::newRow("sales detail analysis filter (term)") << "Tsp_spxsmx_frm" << "find";
     QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
     QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
     QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
@@ -539,7 +540,7 @@ private slots:
                 continue;
             date->calendarWidget()->setDateEditAcceptDelay(delay);
             for (const Typing &c : typings) {
-                const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
+                const QString at = name(date) + QLatin1Char(' ') + QString::fromUtf8(c.what) + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.from);
                 date->setFocus(Qt::TabFocusReason);
                 key(Qt::Key_F4);
@@ -682,7 +683,7 @@ private slots:
             date->calendarWidget()->setDateEditAcceptDelay(delay);
             for (const Slip &c : slips)
                 for (const bool releaseInTheBox : {false, true}) {
-                    const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.steps.join(QLatin1Char(' '))
+                    const QString at = name(date) + QLatin1Char(' ') + QString::fromUtf8(c.what) + QStringLiteral(" \"") + c.steps.join(QLatin1Char(' '))
                                        + (releaseInTheBox ? QStringLiteral("\", Enter let go in the box: ") : QStringLiteral("\": "));
                     date->setDate(from);
                     date->setFocus(Qt::TabFocusReason);
@@ -797,7 +798,9 @@ private slots:
             {"blanks", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> 3 <Space> 5"), Tab, QDate(2025, 3, 5)},
             {"ideographic blanks", QDateTimeEdit::YearSection, QStringLiteral("2025\u30003\u30005"), Tab, QDate(2025, 3, 5)},
             {"as the box shows a date", QDateTimeEdit::YearSection, QStringLiteral("2025年3月15日"), Tab, QDate(2025, 3, 15)},
-            {"年 after the month", QDateTimeEdit::YearSection, QStringLiteral("2025月3年15日"), Tab, NoDate},
+            {"年 after the month", QDateTimeEdit::YearSection, QStringLiteral("2025-3年15日"), Tab, NoDate},
+            {"月 after the day", QDateTimeEdit::YearSection, QStringLiteral("2025-3-15月"), Tab, NoDate},
+            {"日 after the month", QDateTimeEdit::YearSection, QStringLiteral("2025年3日15"), Tab, NoDate},
             {"an input method's digits", QDateTimeEdit::YearSection, QStringLiteral("[20250315]"), Tab, QDate(2025, 3, 15)},
             {"an input method's full-width date", QDateTimeEdit::YearSection, QStringLiteral("[２０２５－３－１５]"), Tab, QDate(2025, 3, 15)},
             {"an input method, a digit at a time", QDateTimeEdit::YearSection, QStringLiteral("[2] [0] [2] [5] [０] [３] [1] [5]"), Tab, QDate(2025, 3, 15)},
@@ -849,7 +852,7 @@ private slots:
             key(Qt::Key_Tab);
             QPointer<QWidget> next = QApplication::focusWidget();
             for (const Typing &c : typings) {
-                const QString at = name(date) + QLatin1Char(' ') + date->displayFormat() + QLatin1Char(' ') + QLatin1String(c.what)
+                const QString at = name(date) + QLatin1Char(' ') + date->displayFormat() + QLatin1Char(' ') + QString::fromUtf8(c.what)
                                    + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.shown);
                 date->setFocus(Qt::TabFocusReason);
@@ -862,7 +865,10 @@ private slots:
                 for (const QString &s : c.keys.split(QLatin1Char(' ')))
                     step(s, 0);
                 const QString typedText = typedBy(c.keys);
-                if (!date->text().endsWith(typedText))
+                // A whole date (eight digits, or a four-digit year and a separator) shows alone,
+                // whatever part it was started in; anything else after the parts before it.
+                static const QRegularExpression whole(QStringLiteral("^(\\d{8}|\\d{4}[-/. \u3000年])"));
+                if (whole.match(typedText).hasMatch() ? date->text() != typedText : !date->text().endsWith(typedText))
                     faults << at + QStringLiteral("the box shows ") + date->text();
                 if (date->date() != c.shown)
                     faults << at + QStringLiteral("typing alone made the box ") + date->date().toString(Qt::ISODate);
