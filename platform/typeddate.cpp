@@ -169,10 +169,13 @@ QDate typedDate(const QString &typed, QDate shown, DatePart first, DatePart last
     if (first != DatePart::Year && typedFromTheYear(text))
         first = DatePart::Year;
     const bool separated = std::any_of(text.begin(), text.end(), isSeparator);
-    // Six digits in a box with days are a two-digit year's date (250315) as well as one with a
-    // one-digit month and day: only a guess tells which.
-    if (!separated && first == DatePart::Year && last == DatePart::Day && text.size() == 6)
-        return {};
+    // Six digits that name a date with a two-digit year (250315) name another with a one-digit
+    // month and day (2503-1-5): only a guess tells which.
+    if (!separated && first == DatePart::Year && last == DatePart::Day && text.size() == 6) {
+        const QStringView digits(text);
+        if (QDate(2000 + number(digits.left(2), 2), number(digits.mid(2, 2), 2), number(digits.mid(4), 2)).isValid())
+            return {};
+    }
     const QList<int> parts = separated ? partsBetweenSeparators(text, first) : partsOfDigits(text, first, last);
     const int wanted = int(last) - int(first) + 1;
     // The first part alone keeps the others; else every part is typed.

@@ -22,7 +22,7 @@ enum class DatePart { Year, Month, Day };
 // A typing that starts with a year (four digits and a separator, or more than four digits) is a
 // whole date read from the year, wherever it started; 年, 月 and 日 end their own parts, as the
 // boxes show them ("2025年3月15日"); two digits alone in the month part are the month; six digits
-// alone in a box with days are refused (a two-digit year's 250315 or 2025-3-5, nobody can tell).
+// that also name a date with a two-digit year are refused (250315: 2025-3-15 or 2503-1-5?).
 QDate typedDate(const QString &typed, QDate shown, DatePart first = DatePart::Year, DatePart last = DatePart::Day);
 // Whether `typed` starts with a year, so that it is a whole date from the year wherever it was typed.
 bool typedFromTheYear(const QString &typed);

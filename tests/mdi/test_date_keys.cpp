@@ -107,15 +107,21 @@ void keyX(int k, Qt::KeyboardModifiers m, const QString &text, bool releaseWhere
         QTest::sendKeyEvent(QTest::Release, target, Qt::Key(k), text, m);
 }
 
-// Pastes `text` into the date box with the keys, as a clerk does: "Ctrl+V", "Shift+Insert", or
-// "Menu", 粘贴 clicked in the box's own menu.
+// Pastes `text` into the date box as a clerk does: "Ctrl+V", "Shift+Insert", "Menu", 粘贴 clicked
+// in the box's own menu, or "Middle", X's middle button over the box.
 void pasteInto(const QString &way, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     QWidget *target = keyTarget();
     if (!target)
         return;
-    if (way == QLatin1String("Ctrl+V")) {
+    if (way == QLatin1String("Middle")) {
+        // X's middle button pastes the text selected anywhere, where it is let go.
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        auto *date = qobject_cast<QDateTimeEdit *>(target);
+        QWidget *under = date ? date->findChild<QLineEdit *>() : target;
+        QTest::mouseClick(under, Qt::MiddleButton, Qt::NoModifier, under->rect().center());
+    } else if (way == QLatin1String("Ctrl+V")) {
         keyX(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
     } else if (way == QLatin1String("Shift+Insert")) {
         keyX(Qt::Key_Insert, Qt::ShiftModifier, QString());
@@ -152,7 +158,7 @@ void pasteInto(const QString &way, const QString &text)
 // One step of a clerk's typing, each key as X sends it: a character, "<Ctrl+c>" or "<Alt+c>" with
 // a character, a named key ("<Left>", "<Down>", "<Up>", "<BS>", "<Enter>", "<Esc>", "<Tab>",
 // "<Space>"), "<pause>", a wait well past `delay`, "[text]", the text an input method commits, or
-// "<Ctrl+V=text>", "<Shift+Insert=text>", "<Menu=text>", the text pasted that way.
+// "<Ctrl+V=text>", "<Shift+Insert=text>", "<Menu=text>", "<Middle=text>", the text pasted that way.
 void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false)
 {
     static const QHash<QString, int> named{{QStringLiteral("<Left>"), Qt::Key_Left}, {QStringLiteral("<Right>"), Qt::Key_Right},
@@ -530,6 +536,7 @@ private slots:
             {"a whole date before the box's first day", from, 0, QStringLiteral("1700"), QDate()},
             {"a short year", from, 0, QStringLiteral("25-3-15"), QDate()},
             {"a short year's digits", from, 0, QStringLiteral("250315"), QDate()},
+            {"six digits no short year makes a date of", from, 0, QStringLiteral("202535"), QDate(2025, 3, 5)},
             {"as a box shows a date", from, 0, QStringLiteral("2025年3月5日"), QDate(2025, 3, 5)},
         };
         QStringList faults;
@@ -813,7 +820,10 @@ private slots:
             {"a month that is not there", QDateTimeEdit::MonthSection, QStringLiteral("13"), Tab, NoDate, QDate(2025, 2, 28)},
             {"two digits in the month part", QDateTimeEdit::MonthSection, QStringLiteral("11"), Tab, QDate(2025, 11, 28), QDate(2025, 2, 28)},
             {"a two-digit year", QDateTimeEdit::YearSection, QStringLiteral("250315"), Tab, NoDate},
+            {"six digits no two-digit year makes a date of", QDateTimeEdit::YearSection, QStringLiteral("202535"), Tab, QDate(2025, 3, 5)},
             {"a two-digit year from the month part", QDateTimeEdit::MonthSection, QStringLiteral("250315"), Tab, NoDate},
+            {"pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025-3-15>"), Tab, QDate(2025, 3, 15)},
+            {"a day the month lacks, pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025年2月30日>"), Tab, NoDate},
             {"pasted by Ctrl+V", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025-3-15>"), Tab, QDate(2025, 3, 15)},
             {"pasted by Shift+Insert", QDateTimeEdit::YearSection, QStringLiteral("<Shift+Insert=2025-3-15>"), Tab, QDate(2025, 3, 15)},
             {"pasted from the box's menu", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025-3-15>"), Tab, QDate(2025, 3, 15)},
@@ -856,6 +866,9 @@ private slots:
                                    + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.shown);
                 date->setFocus(Qt::TabFocusReason);
+                // (X's selection is pasted only where there is one: under X, not offscreen.)
+                if (c.keys.contains(QLatin1String("<Middle=")) && !QGuiApplication::clipboard()->supportsSelection())
+                    continue;
                 for (int i = 0; i < 12 && date->currentSection() != c.part; ++i)
                     key(Qt::Key_Right);
                 if (date->currentSection() != c.part) {
