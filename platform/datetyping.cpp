@@ -2,17 +2,25 @@
 
 #include "platform/typeddate.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTimeEdit>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace kv {
 
@@ -20,6 +28,24 @@ namespace {
 
 constexpr const char *kRefusedNote = "kv_refusedDateNote";
 constexpr const char *kTypedNow = "kv_dateTypedNow";
+constexpr const char *kTakenHooks = "kv_dateTypedHooks";
+
+// What is told of each typing a box takes, kept with the box.
+class TakenHooks : public QObject {
+public:
+    using QObject::QObject;
+    QList<std::pair<QPointer<QObject>, std::function<void(QWidget *)>>> hooks;
+};
+
+void tellTaken(QDateTimeEdit *box, QWidget *clicked)
+{
+    auto *h = box->findChild<TakenHooks *>(QLatin1String(kTakenHooks), Qt::FindDirectChildrenOnly);
+    if (!h)
+        return;
+    for (const auto &[context, taken] : std::as_const(h->hooks))
+        if (context)
+            taken(clicked);
+}
 
 QLineEdit *editOf(const QDateTimeEdit *box)
 {
@@ -108,7 +134,20 @@ bool startsDate(QChar c)
     return c.isDigit();
 }
 
-// Said under the box, in its window, until the next key or click there.
+// Whether `w` is a control of `window` that a note over `area` would hide: a button, or with
+// `boxesToo` any other box that takes keys.
+bool hides(const QRect &area, QWidget *window, const QWidget *w, bool boxesToo)
+{
+    if (!w->isVisible() || w->window() != window)
+        return false;
+    const bool control = qobject_cast<const QAbstractButton *>(w) || (boxesToo && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled());
+    return control && area.intersects(QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+}
+
+// Said beside the box until the next key or click there, where it hides no button and, where
+// there is room, no other box: in the box's window as near the box as that allows (under it, over
+// it, after it, before it), else just outside the window (a small dialog's buttons stand right
+// under its one box).
 void showRefusal(QDateTimeEdit *box, const QString &typed)
 {
     QWidget *window = box->window();
@@ -120,6 +159,7 @@ void showRefusal(QDateTimeEdit *box, const QString &typed)
         note->setAutoFillBackground(true);
         note->setMargin(2);
         note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setAttribute(Qt::WA_ShowWithoutActivating);
     }
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Base));
@@ -127,11 +167,53 @@ void showRefusal(QDateTimeEdit *box, const QString &typed)
     note->setPalette(palette);
     note->setText(typed + QStringLiteral("  不是有效的日期"));
     note->adjustSize();
-    QPoint at = box->mapTo(window, QPoint(0, box->height()));
-    if (at.y() + note->height() > window->height())
-        at.setY(box->mapTo(window, QPoint(0, 0)).y() - note->height());
-    at.setX(qBound(0, at.x(), qMax(0, window->width() - note->width())));
-    note->move(at);
+    const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
+    const QSize size = note->size();
+    const QList<QWidget *> others = window->findChildren<QWidget *>();
+    const auto free = [&](const QRect &place, bool boxesToo) {
+        if (!window->rect().contains(place) || place.intersects(at))
+            return false;
+        return std::none_of(others.begin(), others.end(), [&](const QWidget *w) {
+            return w != note && w != box && !box->isAncestorOf(w) && hides(place, window, w, boxesToo);
+        });
+    };
+    // The places beside the box, each side's moved along it step by step (still touching the box
+    // along that side), the nearest first.
+    const int step = 4;
+    const auto nearest = [&](bool boxesToo) -> std::optional<QRect> {
+        for (int d = 0; d < qMax(size.width() + at.width(), size.height() + at.height()); d += step)
+            for (const int shift : {-d, d}) {
+                QList<QRect> places;
+                if (shift > -size.width() && shift < at.width())
+                    places << QRect(QPoint(at.left() + shift, at.bottom() + 1), size) << QRect(QPoint(at.left() + shift, at.top() - size.height()), size);
+                if (shift > -size.height() && shift < at.height())
+                    places << QRect(QPoint(at.right() + 1, at.top() + shift), size) << QRect(QPoint(at.left() - size.width(), at.top() + shift), size);
+                for (const QRect &p : std::as_const(places))
+                    if (free(p, boxesToo))
+                        return p;
+            }
+        return std::nullopt;
+    };
+    std::optional<QRect> place = nearest(true);
+    if (!place)
+        place = nearest(false);
+    if (place) {
+        if (note->isWindow())
+            note->setWindowFlags(Qt::Widget);
+        note->setGeometry(*place);
+    } else {
+        // Under the window's frame, at the box's left; over it where the screen ends below.
+        if (!note->isWindow())
+            note->setWindowFlags(Qt::ToolTip);
+        const QRect frame = window->frameGeometry();
+        const QRect screen = window->screen() ? window->screen()->availableGeometry() : frame;
+        QPoint p(box->mapToGlobal(QPoint(0, 0)).x(), frame.bottom() + 1);
+        if (p.y() + size.height() > screen.bottom() + 1)
+            p.setY(frame.top() - size.height());
+        p.setX(qBound(screen.left(), p.x(), qMax(screen.left(), screen.right() + 1 - size.width())));
+        note->resize(size);
+        note->move(p);
+    }
     note->show();
     note->raise();
 }
@@ -154,8 +236,9 @@ public:
         return m_box && m_box == box && editOf(m_box)->text() == m_prefix + m_typed;
     }
 
-    // Ends the typing in the box: true when it was nothing or a date the box took.
-    bool take()
+    // Ends the typing in the box: true when it was nothing or a date the box took. `clicked`:
+    // the widget whose click takes it, if a click does.
+    bool take(QWidget *clicked = nullptr)
     {
         QPointer<QDateTimeEdit> box = m_box;
         const QString typed = m_typed;
@@ -178,6 +261,9 @@ public:
         box->setDate(wanted);
         box->setProperty(kTypedNow, false);
         show(box, first);
+        // The date typed counts even where it is the one shown.
+        if (box)
+            tellTaken(box, clicked);
         return true;
     }
 
@@ -192,7 +278,10 @@ protected:
         case QEvent::InputMethod:
             return inputMethod(watched, static_cast<QInputMethodEvent *>(event));
         case QEvent::FocusOut:
-            if (watched == m_box && typingIn(m_box) && !take() && static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason) {
+            // A click takes the focus before its press is heard: the clicked widget has it then.
+            if (watched == m_box && typingIn(m_box)
+                && !take(static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? QApplication::focusWidget() : nullptr)
+                && static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason) {
                 // The click that took the focus away does nothing: the keys go back to the box.
                 m_refusedClick = qobject_cast<QDateTimeEdit *>(watched);
                 QTimer::singleShot(0, this, [this] { m_refusedClick = nullptr; });
@@ -207,6 +296,10 @@ protected:
                 m_swallowRelease = false;
                 return true;
             }
+            return middlePaste(watched, static_cast<QMouseEvent *>(event));
+        case QEvent::Show:
+            if (auto *menu = qobject_cast<QMenu *>(watched))
+                pasteFromMenu(menu);
             return false;
         case QEvent::Hide:
             if (watched == m_box) {
@@ -225,6 +318,10 @@ private:
     bool shortcutOverride(QObject *watched, QKeyEvent *k)
     {
         auto *box = qobject_cast<QDateTimeEdit *>(watched);
+        if (box && dateBox(box) && k->matches(QKeySequence::Paste)) {
+            k->accept();
+            return true;
+        }
         if (!box || !typingIn(box))
             return false;
         const KeyKind kind = kindOf(k);
@@ -255,6 +352,10 @@ private:
         QDateTimeEdit *box = dateBox(watched);
         if (!box)
             return false;
+        if (k->matches(QKeySequence::Paste)) {
+            paste(box, QGuiApplication::clipboard()->text());
+            return true;
+        }
         const bool typing = typingIn(box);
         switch (kind) {
         case KeyKind::Typing:
@@ -297,6 +398,44 @@ private:
         return true;
     }
 
+    // A text pasted is typed: shown as typed and read when the box is left, as keys are; what
+    // names no date is refused then, never put into the box's parts one by one.
+    void paste(QDateTimeEdit *box, const QString &text)
+    {
+        const QString typed = text.trimmed();
+        if (!typed.isEmpty())
+            type(box, typed);
+    }
+
+    // The box's menu pastes as its keys do: its 粘贴 is the action that calls the box's paste.
+    void pasteFromMenu(QMenu *menu)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(menu->parentWidget());
+        QDateTimeEdit *box = edit ? dateBox(edit->parentWidget()) : nullptr;
+        if (!box || editOf(box) != edit)
+            return;
+        for (QAction *action : menu->actions())
+            if (QObject::disconnect(action, SIGNAL(triggered()), edit, SLOT(paste()))
+                || QObject::disconnect(action, &QAction::triggered, edit, &QLineEdit::paste)) {
+                QPointer<QDateTimeEdit> target = box;
+                connect(action, &QAction::triggered, this, [this, target] {
+                    if (target)
+                        paste(target, QGuiApplication::clipboard()->text());
+                });
+            }
+    }
+
+    // X's middle button pastes the text selected anywhere.
+    bool middlePaste(QObject *watched, const QMouseEvent *m)
+    {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        QDateTimeEdit *box = edit && m->button() == Qt::MiddleButton ? dateBox(edit->parentWidget()) : nullptr;
+        if (!box || editOf(box) != edit || !QGuiApplication::clipboard()->supportsSelection())
+            return false;
+        paste(box, QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return true;
+    }
+
     // A click or the wheel anywhere while a date is being typed: the typing is taken first; when
     // it is refused the click does nothing.
     bool pressed(QObject *watched, QEvent *event)
@@ -312,7 +451,7 @@ private:
             return true;
         }
         hideRefusal(static_cast<QWidget *>(watched)->window());
-        if (!m_box || !typingIn(m_box) || take())
+        if (!m_box || !typingIn(m_box) || take(static_cast<QWidget *>(watched)))
             return false;
         m_swallowRelease = event->type() != QEvent::Wheel;
         return true;
@@ -328,15 +467,20 @@ private:
                 s = box->sectionAt(0);
             m_box = box;
             m_first = partOf(s);
-            m_prefix = textBefore(box, m_first);
             m_typed.clear();
             hideRefusal(box->window());
         }
         m_typed.chop(back);
         m_typed += text;
+        // A whole date shows whole, whatever part it was started in.
+        m_prefix = typedFromTheYear(m_typed) ? QString() : textBefore(box, m_first);
         QLineEdit *edit = editOf(box);
         const QSignalBlocker quiet(edit);
+        // Shown as typed: the box's own check would mend a text in its format ("2月29日" to the 28th).
+        const QValidator *check = edit->validator();
+        edit->setValidator(nullptr);
         edit->setText(m_prefix + m_typed);
+        edit->setValidator(check);
     }
 
     // The box shows its date again, the part typed into selected, so the next typing replaces it.
@@ -365,6 +509,16 @@ bool takeTypedDate(QDateTimeEdit *box)
 {
     DateTyping *t = DateTyping::self();
     return !t || !box || !t->typingIn(box) || t->take();
+}
+
+void onDateTyped(QDateTimeEdit *box, QObject *context, std::function<void(QWidget *clicked)> taken)
+{
+    auto *h = box->findChild<TakenHooks *>(QLatin1String(kTakenHooks), Qt::FindDirectChildrenOnly);
+    if (!h) {
+        h = new TakenHooks(box);
+        h->setObjectName(QLatin1String(kTakenHooks));
+    }
+    h->hooks.append({context, std::move(taken)});
 }
 
 bool dateTypedNow(const QDateTimeEdit *box)

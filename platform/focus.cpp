@@ -569,6 +569,51 @@ bool commitTypedDate(QWidget *form)
     return true;
 }
 
+namespace {
+
+// The click on a tick that takes a date typed in its box (the press takes it, which ticks the box)
+// does only that: the typed date counts, and the click does not untick it again.
+class TickTakesTyping : public QObject {
+public:
+    explicit TickTakesTyping(QAbstractButton *tick) : QObject(tick), m_tick(tick) { tick->installEventFilter(this); }
+    void taken(QWidget *clicked)
+    {
+        if (!clicked || (clicked != m_tick && !m_tick->isAncestorOf(clicked)))
+            return;
+        // Its press comes next, in the same turn of the event loop.
+        m_pressTaken = true;
+        QTimer::singleShot(0, this, [this] { m_pressTaken = false; });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!m_pressTaken)
+                return false;
+            m_pressTaken = false;
+            m_swallowRelease = true;
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!m_swallowRelease)
+                return false;
+            m_swallowRelease = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QAbstractButton *m_tick;
+    bool m_pressTaken = false;
+    bool m_swallowRelease = false;
+};
+
+} // namespace
+
 void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
 {
     // The box has the focus only while the user types or steps in it: the calendar holds it while
@@ -576,6 +621,12 @@ void tickOnChosenDate(QAbstractButton *tick, QDateTimeEdit *date)
     QObject::connect(date, &QDateTimeEdit::dateTimeChanged, tick, [tick, date] {
         if (date->hasFocus() || dateTypedNow(date))
             tick->setChecked(true);
+    });
+    // A date typed counts, also the one the box showed.
+    auto *click = new TickTakesTyping(tick);
+    onDateTyped(date, tick, [tick, click](QWidget *clicked) {
+        tick->setChecked(true);
+        click->taken(clicked);
     });
     if (QCalendarWidget *calendar = date->calendarWidget()) {
         const auto picked = [tick] { tick->setChecked(true); };

@@ -14,9 +14,25 @@ bool isSeparator(QChar c)
     switch (c.unicode()) {
     case '-': case '/': case '.': case ' ':
     case 0xFF0D: case 0xFF0F: case 0xFF0E: case 0x3000:  // －／．and the ideographic blank
+    case 0x5E74: case 0x6708: case 0x65E5:  // 年月日, as the boxes show a date
         return true;
     default:
         return false;
+    }
+}
+
+// 年, 月 and 日 end only their own part; the other separators end any.
+bool endsPart(QChar separator, int part)
+{
+    switch (separator.unicode()) {
+    case 0x5E74:
+        return part == int(DatePart::Year);
+    case 0x6708:
+        return part == int(DatePart::Month);
+    case 0x65E5:
+        return part == int(DatePart::Day);
+    default:
+        return true;
     }
 }
 
@@ -45,11 +61,13 @@ int number(QStringView digits, int most)
 }
 
 // The parts' values, from the first typed on, with separators: each part is what lies between
-// them (the year its first four digits, whatever follows them); empty when a part is malformed.
+// them (the year its first four digits, whatever follows them); empty when a part is malformed or
+// a 年, 月 or 日 follows another part than its own.
 QList<int> partsBetweenSeparators(const QString &text, DatePart first)
 {
     QList<int> values;
     QStringView rest(text);
+    int part = int(first);
     if (first == DatePart::Year) {
         const int year = number(rest.left(4), 4);
         if (year < 0)
@@ -57,24 +75,30 @@ QList<int> partsBetweenSeparators(const QString &text, DatePart first)
         values << year;
         rest = rest.mid(4);
         // The year ends by its fourth digit; a separator after it only confirms it.
-        if (!rest.isEmpty() && isSeparator(rest.front()))
+        if (!rest.isEmpty() && isSeparator(rest.front())) {
+            if (!endsPart(rest.front(), part))
+                return {};
             rest = rest.mid(1);
+        }
         if (rest.isEmpty())
             return values;
+        ++part;
     }
     QList<QStringView> pieces;
+    QList<QChar> ends;  // the separator after each piece, if any
     qsizetype from = 0;
     for (qsizetype i = 0; i <= rest.size(); ++i)
         if (i == rest.size() || isSeparator(rest.at(i))) {
             pieces << rest.mid(from, i - from);
+            ends << (i < rest.size() ? rest.at(i) : QChar());
             from = i + 1;
         }
     // A separator after the last part only ends it.
     if (pieces.size() > 1 && pieces.last().isEmpty())
         pieces.removeLast();
-    for (const QStringView piece : pieces) {
-        const int value = number(piece, 2);
-        if (value < 0)
+    for (qsizetype i = 0; i < pieces.size(); ++i, ++part) {
+        const int value = number(pieces.at(i), 2);
+        if (value < 0 || (!ends.at(i).isNull() && !endsPart(ends.at(i), part)))
             return {};
         values << value;
     }
@@ -95,6 +119,10 @@ QList<int> partsOfDigits(const QString &text, DatePart first, DatePart last)
                 return {};
             values << year;
             i += 4;
+        } else if (part == int(DatePart::Month) && part == int(first) && n == 2) {
+            // Two digits typed in the month part are the month, not a month and a day.
+            values << number(text, 2);
+            i = n;
         } else if (part == int(DatePart::Month)) {
             const int d = digitOf(text.at(i++));
             if (d < 0)
@@ -123,13 +151,32 @@ QList<int> partsOfDigits(const QString &text, DatePart first, DatePart last)
 
 } // namespace
 
+bool typedFromTheYear(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    qsizetype digits = 0;
+    while (digits < text.size() && digitOf(text.at(digits)) >= 0)
+        ++digits;
+    return digits > 4 || (digits == 4 && digits < text.size() && isSeparator(text.at(digits)));
+}
+
 QDate typedDate(const QString &typed, QDate shown, DatePart first, DatePart last)
 {
     const QString text = typed.trimmed();
     if (text.isEmpty() || int(first) > int(last))
         return {};
-    const QList<int> parts = std::any_of(text.begin(), text.end(), isSeparator) ? partsBetweenSeparators(text, first)
-                                                                                  : partsOfDigits(text, first, last);
+    // A whole date is read whole, wherever its typing started.
+    if (first != DatePart::Year && typedFromTheYear(text))
+        first = DatePart::Year;
+    const bool separated = std::any_of(text.begin(), text.end(), isSeparator);
+    // Six digits that name a date with a two-digit year (250315) name another with a one-digit
+    // month and day (2503-1-5): only a guess tells which.
+    if (!separated && first == DatePart::Year && last == DatePart::Day && text.size() == 6) {
+        const QStringView digits(text);
+        if (QDate(2000 + number(digits.left(2), 2), number(digits.mid(2, 2), 2), number(digits.mid(4), 2)).isValid())
+            return {};
+    }
+    const QList<int> parts = separated ? partsBetweenSeparators(text, first) : partsOfDigits(text, first, last);
     const int wanted = int(last) - int(first) + 1;
     // The first part alone keeps the others; else every part is typed.
     if (parts.isEmpty() || (parts.size() != 1 && parts.size() != wanted) || parts.size() > wanted)

@@ -19,6 +19,12 @@ enum class DatePart { Year, Month, Day };
 // The first part alone keeps the others as shown (a day the month then lacks becomes its last);
 // otherwise every part up to `last` is typed, and a day the month does not have, a month or day out
 // of range, a short year and anything else are refused. Full-width digits read as ASCII.
+// A typing that starts with a year (four digits and a separator, or more than four digits) is a
+// whole date read from the year, wherever it started; 年, 月 and 日 end their own parts, as the
+// boxes show them ("2025年3月15日"); two digits alone in the month part are the month; six digits
+// that also name a date with a two-digit year are refused (250315: 2025-3-15 or 2503-1-5?).
 QDate typedDate(const QString &typed, QDate shown, DatePart first = DatePart::Year, DatePart last = DatePart::Day);
+// Whether `typed` starts with a year, so that it is a whole date from the year wherever it was typed.
+bool typedFromTheYear(const QString &typed);
 
 } // namespace kv

@@ -281,9 +281,17 @@ private slots:
 
     // A date typed in the header's box with separators is taken by 保存 at once, whether by its
     // key or a click, the focus still in the box: "2025-1-1" is stored as 1 January 2025. A day the
-    // month lacks is no date: 保存 does nothing and the box keeps its date.
+    // month lacks is no date: 保存 does nothing and the box keeps its date. Alt+S clicks 保存 a
+    // moment after the key (the button shows pressed meanwhile): the click is waited for.
+    void dateTypedInTheBoxIsStored_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Alt+S") << true;
+        QTest::newRow("a click on 保存") << false;
+    }
     void dateTypedInTheBoxIsStored()
     {
+        QFETCH(bool, byKey);
         KV_FRESH_ACCOUNT_SET(a);
         docfx::seed(a.db());
         Tsp_sprkgl_frm list(a.db());
@@ -301,26 +309,32 @@ private slots:
         combo(form, "ComboBox1")->setCurrentText("二号仓");
         combo(form, "ComboBox2")->setCurrentText("其他入库");
         date->setDate(QDate(2026, 12, 17));
-        const auto typeInBox = [&](const char *typed) {
-            date->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(date, QString::fromUtf8(typed));
-        };
         auto *save = qobject_cast<QAbstractButton *>(form.control("SpeedButton2"));
         QVERIFY(save);
-        const int stored = a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt();
-        for (const bool byKey : {true, false}) {
-            typeInBox("2025-2-29");
-            if (byKey)
-                QTest::keyClick(date, Qt::Key_S, Qt::AltModifier);
-            else
+        // Keys where X sends them: press and release to the focus widget.
+        const auto typeInBox = [&](const char *typed) {
+            date->setFocus(Qt::TabFocusReason);
+            for (const QChar c : QString::fromUtf8(typed))
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        const auto saveNow = [&] {
+            if (byKey) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+                // The mnemonic's click, if the key went through, comes when the button is let go.
+                QTRY_VERIFY(!save->isDown());
+            } else {
                 QTest::mouseClick(save, Qt::LeftButton);
-            QCOMPARE(date->date(), QDate(2026, 12, 17));
-            QCOMPARE(QApplication::focusWidget(), date);
-            QCOMPARE(a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt(), stored);
-            QVERIFY2(!dialogs.texts().contains(QStringLiteral("数据保存成功!")), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
-        }
+            }
+        };
+        const int stored = a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt();
+        typeInBox("2025-2-29");
+        saveNow();
+        QCOMPARE(date->date(), QDate(2026, 12, 17));
+        QCOMPARE(QApplication::focusWidget(), date);
+        QCOMPARE(a.db().firstRow(QStringLiteral("SELECT count(*) FROM sp_sprkb"), {}).value(0).toInt(), stored);
+        QVERIFY2(!dialogs.texts().contains(QStringLiteral("数据保存成功!")), qPrintable(dialogs.texts().join(QLatin1Char('|'))));
         typeInBox("2025-1-1");
-        QTest::mouseClick(save, Qt::LeftButton);
+        saveNow();
         QCOMPARE(dialogs.lastText(), QStringLiteral("数据保存成功!"));
         QCOMPARE(a.db().firstRow(QStringLiteral("SELECT kdrq FROM sp_sprkb WHERE djbh = ?"), {form.documentNumber()}).value(0).toDate(),
                  QDate(2025, 1, 1));
@@ -656,6 +670,57 @@ private slots:
         QVERIFY(form.confirm());
         QCOMPARE(list.headerGrid()->rowCount(), 0);
         QCOMPARE(list.lineGrid()->rowCount(), 0);
+    }
+
+    // A date typed in the query form's unticked 入库日期 from-box counts: typed as the box shows it,
+    // it ticks the box and the query runs from that date; a click on the tick after the typing
+    // takes it and leaves the box ticked. The documents are all of 1 March 2025, so from the 2nd
+    // on none is listed, and all twelve with the date not counting.
+    void dateTypedInTheQueryCounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the date shown, Enter") << "2025-3-2" << "Enter";
+        QTest::newRow("the date shown, 确定") << "20250302" << "确定";
+        QTest::newRow("the date shown, a click on the tick, 确定") << "2025-3-2" << "tick";
+        QTest::newRow("another date, a click on the tick, 确定") << "2025-3-3" << "tick";
+    }
+    void dateTypedInTheQueryCounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        KV_FRESH_ACCOUNT_SET(a);
+        docfx::seed(a.db());
+        insertHeaders(a.db(), 12);
+        Tsp_sprkgl_frm list(a.db());
+        QCOMPARE(list.headerGrid()->rowCount(), 12);
+        ScriptedDialogs dialogs;
+        Tsp_sprkglfind_frm form(a.db(), &list);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *from = qobject_cast<QDateEdit *>(form.control("DateTimePicker1"));
+        auto *tick = qobject_cast<QCheckBox *>(form.control("CheckBox1"));
+        auto *ok = qobject_cast<QAbstractButton *>(form.control("SpeedButton1"));
+        QVERIFY(from && tick && ok);
+        from->setDate(QDate(2025, 3, 2));
+        tick->setChecked(false);
+        from->setFocus(Qt::TabFocusReason);
+        // Keys where X sends them: press and release to the focus widget.
+        for (const QChar c : typed)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        if (then == QLatin1String("Enter")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            if (then == QLatin1String("tick")) {
+                QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, tick->rect().center());
+                QVERIFY(tick->isChecked());
+            }
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        QCOMPARE(dialogs.texts(), QStringList());
+        QVERIFY(tick->isChecked());
+        QCOMPARE(list.headerGrid()->rowCount(), 0);
     }
 
     // A stock-in saved through the add form with its optional boxes left empty stores empty text,

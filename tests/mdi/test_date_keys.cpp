@@ -14,14 +14,26 @@
 #include "stock/reports/reportqueries.h"
 #include "stock/views/stockviews.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+#include <QLineEdit>
 #include <QCalendarWidget>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHash>
 #include <QPointer>
 #include <QLabel>
 #include <QDateTimeEdit>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QtTest>
 #include <functional>
@@ -95,15 +107,65 @@ void keyX(int k, Qt::KeyboardModifiers m, const QString &text, bool releaseWhere
         QTest::sendKeyEvent(QTest::Release, target, Qt::Key(k), text, m);
 }
 
+// Pastes `text` into the date box as a clerk does: "Ctrl+V", "Shift+Insert", "Menu", 粘贴 clicked
+// in the box's own menu, or "Middle", X's middle button over the box.
+void pasteInto(const QString &way, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QWidget *target = keyTarget();
+    if (!target)
+        return;
+    if (way == QLatin1String("Middle")) {
+        // X's middle button pastes the text selected anywhere, where it is let go.
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        auto *date = qobject_cast<QDateTimeEdit *>(target);
+        QWidget *under = date ? date->findChild<QLineEdit *>() : target;
+        QTest::mouseClick(under, Qt::MiddleButton, Qt::NoModifier, under->rect().center());
+    } else if (way == QLatin1String("Ctrl+V")) {
+        keyX(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    } else if (way == QLatin1String("Shift+Insert")) {
+        keyX(Qt::Key_Insert, Qt::ShiftModifier, QString());
+    } else {
+        // The menu opens where the mouse is, over the box's text, and 粘贴 is clicked in it.
+        QTimer::singleShot(0, [target] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            // Under X a menu never takes the keyboard from its window; the offscreen platform
+            // makes it the focus window and, once it is deleted, leaves no window active.
+            if (QWindow *window = target->window()->windowHandle()) {
+                window->requestActivate();
+                QCoreApplication::processEvents();
+            }
+            QAction *paste = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text().startsWith(QStringLiteral("粘贴")))
+                    paste = a;
+            if (paste && paste->isEnabled())
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
+            else
+                menu->close();
+        });
+        auto *date = qobject_cast<QDateTimeEdit *>(target);
+        QWidget *under = date ? date->findChild<QLineEdit *>() : target;
+        const QPoint at = under->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, under->mapToGlobal(at));
+        QSpontaneKeyEvent::setSpontaneous(&menu);
+        QApplication::sendEvent(under, &menu);
+    }
+}
+
 // One step of a clerk's typing, each key as X sends it: a character, "<Ctrl+c>" or "<Alt+c>" with
-// a character, a named key ("<Left>", "<Down>", "<Up>", "<BS>", "<Enter>", "<Esc>", "<Tab>"), or
-// "<pause>", a wait well past `delay`.
+// a character, a named key ("<Left>", "<Down>", "<Up>", "<BS>", "<Enter>", "<Esc>", "<Tab>",
+// "<Space>"), "<pause>", a wait well past `delay`, "[text]", the text an input method commits, or
+// "<Ctrl+V=text>", "<Shift+Insert=text>", "<Menu=text>", "<Middle=text>", the text pasted that way.
 void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false)
 {
     static const QHash<QString, int> named{{QStringLiteral("<Left>"), Qt::Key_Left}, {QStringLiteral("<Right>"), Qt::Key_Right},
                                            {QStringLiteral("<Down>"), Qt::Key_Down}, {QStringLiteral("<Up>"), Qt::Key_Up},
                                            {QStringLiteral("<BS>"), Qt::Key_Backspace}, {QStringLiteral("<Enter>"), Qt::Key_Return},
-                                           {QStringLiteral("<Esc>"), Qt::Key_Escape}, {QStringLiteral("<Tab>"), Qt::Key_Tab}};
+                                           {QStringLiteral("<Esc>"), Qt::Key_Escape}, {QStringLiteral("<Tab>"), Qt::Key_Tab},
+                                           {QStringLiteral("<Space>"), Qt::Key_Space}};
     if (what == QLatin1String("<pause>")) {
         QTest::qWait(delay * 10);
         return;
@@ -111,8 +173,21 @@ void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false
     if (named.contains(what)) {
         const int k = named.value(what);
         const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : k == Qt::Key_Backspace ? QStringLiteral("\b")
-                             : k == Qt::Key_Escape ? QStringLiteral("\x1b") : k == Qt::Key_Tab ? QStringLiteral("\t") : QString();
+                             : k == Qt::Key_Escape ? QStringLiteral("\x1b") : k == Qt::Key_Tab ? QStringLiteral("\t")
+                             : k == Qt::Key_Space ? QStringLiteral(" ") : QString();
         keyX(k, Qt::NoModifier, text, k == Qt::Key_Return && enterReleasedWhereKeysAre);
+        return;
+    }
+    if (what.size() > 1 && what.startsWith(QLatin1Char('[')) && what.endsWith(QLatin1Char(']'))) {
+        QInputMethodEvent commit;
+        commit.setCommitString(what.mid(1).chopped(1));
+        if (QWidget *target = keyTarget())
+            QApplication::sendEvent(target, &commit);
+        return;
+    }
+    if (what.startsWith(QLatin1Char('<')) && what.endsWith(QLatin1Char('>')) && what.contains(QLatin1Char('='))) {
+        const qsizetype eq = what.indexOf(QLatin1Char('='));
+        pasteInto(what.mid(1, eq - 1), what.mid(eq + 1).chopped(1));
         return;
     }
     Qt::KeyboardModifiers m = Qt::NoModifier;
@@ -125,6 +200,26 @@ void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false
         const int k = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
         keyX(k, m, QString(c));
     }
+}
+
+// The text the steps typed into a box (as step() takes them, blank-separated): characters, blanks,
+// the input method's and the pasted texts, a character taken back by Backspace.
+QString typedBy(const QString &keys)
+{
+    QString typed;
+    for (const QString &s : keys.split(QLatin1Char(' '))) {
+        if (s == QLatin1String("<BS>"))
+            typed.chop(1);
+        else if (s == QLatin1String("<Space>"))
+            typed += QLatin1Char(' ');
+        else if (s.size() > 1 && s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']')))
+            typed += s.mid(1).chopped(1);
+        else if (s.startsWith(QLatin1Char('<')) && s.contains(QLatin1Char('=')))
+            typed += s.mid(s.indexOf(QLatin1Char('=')) + 1).chopped(1);
+        else
+            typed += s;
+    }
+    return typed;
 }
 
 // Digits typed where X sends them.
@@ -182,6 +277,7 @@ void tickedDialogs()
     QTest::newRow("sales order query form (term)") << "Tsp_xsddgl_frm" << "query";
     QTest::newRow("stock-in detail report filter") << reportSpec(DocumentTypes::get(QStringLiteral("sprk")), ReportKind::Detail).formClass << "find";
     QTest::newRow("analysis filter") << analysis::members().first().formClass() << "find";
+    QTest::newRow("sales detail analysis filter (term)") << "Tsp_spxsmx_frm" << "find";
     QTest::newRow("stock balance sheet filter") << "Tsp_kcjcd_frm" << "find";
     QTest::newRow("operator log filter") << "Tsp_czrz_frm" << "find";
     QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
@@ -439,6 +535,9 @@ private slots:
             {"a year the box cannot hold", from, 0, QStringLiteral("0000"), QDate()},
             {"a whole date before the box's first day", from, 0, QStringLiteral("1700"), QDate()},
             {"a short year", from, 0, QStringLiteral("25-3-15"), QDate()},
+            {"a short year's digits", from, 0, QStringLiteral("250315"), QDate()},
+            {"six digits no short year makes a date of", from, 0, QStringLiteral("202535"), QDate(2025, 3, 5)},
+            {"as a box shows a date", from, 0, QStringLiteral("2025年3月5日"), QDate(2025, 3, 5)},
         };
         QStringList faults;
         int typed = 0;
@@ -448,7 +547,7 @@ private slots:
                 continue;
             date->calendarWidget()->setDateEditAcceptDelay(delay);
             for (const Typing &c : typings) {
-                const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
+                const QString at = name(date) + QLatin1Char(' ') + QString::fromUtf8(c.what) + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.from);
                 date->setFocus(Qt::TabFocusReason);
                 key(Qt::Key_F4);
@@ -591,7 +690,7 @@ private slots:
             date->calendarWidget()->setDateEditAcceptDelay(delay);
             for (const Slip &c : slips)
                 for (const bool releaseInTheBox : {false, true}) {
-                    const QString at = name(date) + QLatin1Char(' ') + QLatin1String(c.what) + QStringLiteral(" \"") + c.steps.join(QLatin1Char(' '))
+                    const QString at = name(date) + QLatin1Char(' ') + QString::fromUtf8(c.what) + QStringLiteral(" \"") + c.steps.join(QLatin1Char(' '))
                                        + (releaseInTheBox ? QStringLiteral("\", Enter let go in the box: ") : QStringLiteral("\": "));
                     date->setDate(from);
                     date->setFocus(Qt::TabFocusReason);
@@ -653,7 +752,11 @@ private slots:
     // it: a separator ends the part typed, digits alone end a part where no further digit could
     // belong to it, and a day the month lacks, or a date the box cannot hold, is no date: the box
     // keeps its date, says so under it, and the key or click that would have left it does nothing.
-    void dateTypedInTheBox_data() { datedDialogs(); }
+    void dateTypedInTheBox_data()
+    {
+        datedDialogs();
+        QTest::newRow("year sales filter (year)") << "Tsp_nfxseb_frm" << "find";
+    }
     void dateTypedInTheBox()
     {
         ScriptedDialogs dialogs;
@@ -699,6 +802,37 @@ private slots:
             {"refused at Enter", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), Enter, NoDate},
             {"refused at a click", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), Click, NoDate},
             {"refused at a click that took the focus", QDateTimeEdit::YearSection, QStringLiteral("2025-2-29"), ClickThatTookTheFocus, NoDate},
+            {"blanks", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> 3 <Space> 5"), Tab, QDate(2025, 3, 5)},
+            {"ideographic blanks", QDateTimeEdit::YearSection, QStringLiteral("2025\u30003\u30005"), Tab, QDate(2025, 3, 5)},
+            {"as the box shows a date", QDateTimeEdit::YearSection, QStringLiteral("2025年3月15日"), Tab, QDate(2025, 3, 15)},
+            {"年 after the month", QDateTimeEdit::YearSection, QStringLiteral("2025-3年15日"), Tab, NoDate},
+            {"月 after the day", QDateTimeEdit::YearSection, QStringLiteral("2025-3-15月"), Tab, NoDate},
+            {"日 after the month", QDateTimeEdit::YearSection, QStringLiteral("2025年3日15"), Tab, NoDate},
+            {"an input method's digits", QDateTimeEdit::YearSection, QStringLiteral("[20250315]"), Tab, QDate(2025, 3, 15)},
+            {"an input method's full-width date", QDateTimeEdit::YearSection, QStringLiteral("[２０２５－３－１５]"), Tab, QDate(2025, 3, 15)},
+            {"an input method, a digit at a time", QDateTimeEdit::YearSection, QStringLiteral("[2] [0] [2] [5] [０] [３] [1] [5]"), Tab, QDate(2025, 3, 15)},
+            {"an input method's day the month lacks", QDateTimeEdit::YearSection, QStringLiteral("[2025年2月29日]"), Tab, NoDate},
+            {"eight digits from the month part", QDateTimeEdit::MonthSection, QStringLiteral("20250315"), Tab, QDate(2025, 3, 15)},
+            {"eight digits from the day part", QDateTimeEdit::DaySection, QStringLiteral("20250315"), Tab, QDate(2025, 3, 15)},
+            {"a whole date from the month part", QDateTimeEdit::MonthSection, QStringLiteral("2025/3/15"), Tab, QDate(2025, 3, 15)},
+            {"a whole date from the day part", QDateTimeEdit::DaySection, QStringLiteral("2025-3-15"), Tab, QDate(2025, 3, 15)},
+            {"a whole date the month lacks from the day part", QDateTimeEdit::DaySection, QStringLiteral("2025-2-29"), Tab, NoDate},
+            {"a month that is not there", QDateTimeEdit::MonthSection, QStringLiteral("13"), Tab, NoDate, QDate(2025, 2, 28)},
+            {"two digits in the month part", QDateTimeEdit::MonthSection, QStringLiteral("11"), Tab, QDate(2025, 11, 28), QDate(2025, 2, 28)},
+            {"a two-digit year", QDateTimeEdit::YearSection, QStringLiteral("250315"), Tab, NoDate},
+            {"six digits no two-digit year makes a date of", QDateTimeEdit::YearSection, QStringLiteral("202535"), Tab, QDate(2025, 3, 5)},
+            {"a two-digit year from the month part", QDateTimeEdit::MonthSection, QStringLiteral("250315"), Tab, NoDate},
+            {"pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025-3-15>"), Tab, QDate(2025, 3, 15)},
+            {"a day the month lacks, pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025年2月30日>"), Tab, NoDate},
+            {"pasted by Ctrl+V", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025-3-15>"), Tab, QDate(2025, 3, 15)},
+            {"pasted by Shift+Insert", QDateTimeEdit::YearSection, QStringLiteral("<Shift+Insert=2025-3-15>"), Tab, QDate(2025, 3, 15)},
+            {"pasted from the box's menu", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025-3-15>"), Tab, QDate(2025, 3, 15)},
+            {"pasted in the day part", QDateTimeEdit::DaySection, QStringLiteral("<Ctrl+V=20250315>"), Tab, QDate(2025, 3, 15)},
+            {"a box's text pasted", QDateTimeEdit::MonthSection, QStringLiteral("<Shift+Insert=2025年3月15日>"), Tab, QDate(2025, 3, 15)},
+            {"a day the month lacks, pasted", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年2月30日>"), Tab, NoDate},
+            {"the 31st of April, pasted from the menu", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025年4月31日>"), Tab, NoDate},
+            {"the 31st of April, pasted by Shift+Insert", QDateTimeEdit::YearSection, QStringLiteral("<Shift+Insert=2025-4-31>"), Enter, NoDate},
+            {"a word pasted", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=明天>"), Tab, NoDate},
         };
         const QList<Typing> months{
             {"separators", QDateTimeEdit::YearSection, QStringLiteral("2025-3"), Tab, QDate(2025, 3, 17)},
@@ -706,10 +840,17 @@ private slots:
             {"two-digit month", QDateTimeEdit::YearSection, QStringLiteral("202512"), Tab, QDate(2025, 12, 17)},
             {"a month out of range", QDateTimeEdit::YearSection, QStringLiteral("2025-13"), Tab, NoDate},
             {"a day too", QDateTimeEdit::YearSection, QStringLiteral("2025-3-1"), Tab, NoDate},
+            {"a year and month from the month part", QDateTimeEdit::MonthSection, QStringLiteral("2025-3"), Tab, QDate(2025, 3, 17)},
+            {"a month that is not there", QDateTimeEdit::MonthSection, QStringLiteral("13"), Tab, NoDate},
+            {"pasted as the box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年3月>"), Tab, QDate(2025, 3, 17)},
+            {"a month out of range, pasted", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025-13>"), Tab, NoDate},
         };
         const QList<Typing> years{
             {"a year", QDateTimeEdit::YearSection, QStringLiteral("2025"), Tab, QDate(2025, 12, 17)},
             {"a year and more", QDateTimeEdit::YearSection, QStringLiteral("20251"), Tab, NoDate},
+            {"a year and more ended by Enter", QDateTimeEdit::YearSection, QStringLiteral("202412"), Enter, NoDate},
+            {"a year pasted as the box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年>"), Tab, QDate(2025, 12, 17)},
+            {"a two-digit year", QDateTimeEdit::YearSection, QStringLiteral("25"), Tab, NoDate},
         };
         QStringList faults;
         bool shot = false;
@@ -721,10 +862,13 @@ private slots:
             key(Qt::Key_Tab);
             QPointer<QWidget> next = QApplication::focusWidget();
             for (const Typing &c : typings) {
-                const QString at = name(date) + QLatin1Char(' ') + date->displayFormat() + QLatin1Char(' ') + QLatin1String(c.what)
+                const QString at = name(date) + QLatin1Char(' ') + date->displayFormat() + QLatin1Char(' ') + QString::fromUtf8(c.what)
                                    + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.shown);
                 date->setFocus(Qt::TabFocusReason);
+                // (X's selection is pasted only where there is one: under X, not offscreen.)
+                if (c.keys.contains(QLatin1String("<Middle=")) && !QGuiApplication::clipboard()->supportsSelection())
+                    continue;
                 for (int i = 0; i < 12 && date->currentSection() != c.part; ++i)
                     key(Qt::Key_Right);
                 if (date->currentSection() != c.part) {
@@ -733,10 +877,11 @@ private slots:
                 }
                 for (const QString &s : c.keys.split(QLatin1Char(' ')))
                     step(s, 0);
-                QString typedText;
-                for (const QString &s : c.keys.split(QLatin1Char(' ')))
-                    typedText = s == QLatin1String("<BS>") ? typedText.chopped(1) : typedText + s;
-                if (!date->text().endsWith(typedText))
+                const QString typedText = typedBy(c.keys);
+                // A whole date (eight digits, or a four-digit year and a separator) shows alone,
+                // whatever part it was started in; anything else after the parts before it.
+                static const QRegularExpression whole(QStringLiteral("^(\\d{8}|\\d{4}[-/. \u3000年])"));
+                if (whole.match(typedText).hasMatch() ? date->text() != typedText : !date->text().endsWith(typedText))
                     faults << at + QStringLiteral("the box shows ") + date->text();
                 if (date->date() != c.shown)
                     faults << at + QStringLiteral("typing alone made the box ") + date->date().toString(Qt::ISODate);
@@ -777,11 +922,26 @@ private slots:
                     faults << at + QStringLiteral("the refused typing made the box ") + date->date().toString(Qt::ISODate) + QStringLiteral(" shown ") + date->text();
                 if (!noted || note->text() != typedText + QStringLiteral("  不是有效的日期"))
                     faults << at + QStringLiteral("no refusal shown: ") + (note ? note->text() : QStringLiteral("no note"));
+                // The note is seen whole, on the screen, and hides none of the window's buttons.
+                if (noted) {
+                    const QRect onScreen(note->mapToGlobal(QPoint(0, 0)), note->size());
+                    if (!window->screen()->geometry().contains(onScreen))
+                        faults << at + QStringLiteral("the note is not all on the screen");
+                    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+                        if (b->isVisible() && b->window() == window && onScreen.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                            faults << at + QStringLiteral("the note hides ") + name(b) + QLatin1Char(' ') + b->text();
+                }
                 if (QApplication::focusWidget() != date)
                     faults << at + QStringLiteral("the refusal let the focus go to ") + name(QApplication::focusWidget());
-                if (!shot) {
+                if (!shot && noted) {
                     shot = true;
-                    window->grab().save(QStringLiteral("date_keys_box_refused_%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+                    // The window with the note, where it stands on the screen (it may be outside).
+                    const QRect area = window->geometry().united(QRect(note->mapToGlobal(QPoint(0, 0)), note->size()));
+                    QPixmap picture(area.size());
+                    picture.fill(Qt::gray);
+                    window->render(&picture, window->geometry().topLeft() - area.topLeft());
+                    note->render(&picture, note->mapToGlobal(QPoint(0, 0)) - area.topLeft());
+                    picture.save(QStringLiteral("date_keys_box_refused_%1.png").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
                 }
                 if (!window->isVisible())
                     faults << at + QStringLiteral("the refused typing closed the window");
@@ -808,8 +968,9 @@ private slots:
     }
 
     // A date chosen in a box whose tick is off ticks it: picked in the calendar (a click or
-    // Enter, on the date shown too) or typed in the box. A date only looked at in the calendar and
-    // left by Esc, or set by the form, leaves it off.
+    // Enter, on the date shown too) or typed in the box, the date shown too. A click on the tick
+    // that takes a typing leaves it ticked; one after the typing was taken turns it off again. A
+    // date only looked at in the calendar and left by Esc, or set by the form, leaves it off.
     void aChosenDateTicksItsBox_data() { tickedDialogs(); }
     void aChosenDateTicksItsBox()
     {
@@ -826,6 +987,12 @@ private slots:
                 continue;
             ++ticked;
             const QString box = name(date) + QLatin1Char(' ') + date->displayFormat() + QStringLiteral(": ");
+            // Where a click ticks it, as the style draws it.
+            QStyleOptionButton tickOption;
+            tickOption.initFrom(tick);
+            const QPoint onTick = tick->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &tickOption, tick).center();
+            // The digits of a whole date as the box shows it.
+            const auto digitsOf = [date](const QDate &d) { return d.toString(date->displayFormat()).remove(QRegularExpression(QStringLiteral("\\D"))); };
             // The cases, each from the box unticked: what the user does, whether it ticks, and
             // whether it is done in the calendar.
             const QList<std::tuple<QString, std::function<void()>, bool, bool>> cases{
@@ -837,6 +1004,31 @@ private slots:
                      type(digits);
                      key(Qt::Key_Tab);
                  }, true, false},
+                {QStringLiteral("the date shown typed and Tab"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     type(digitsOf(was));
+                     key(Qt::Key_Tab);
+                 }, true, false},
+                {QStringLiteral("digits typed and a click on the tick"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     type(digitsOf(QDate(2024, 11, 28)));
+                     QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, onTick);
+                 }, true, false},
+                {QStringLiteral("the date shown typed and a click on the tick"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     type(digitsOf(was));
+                     QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, onTick);
+                 }, true, false},
+                {QStringLiteral("a click on the tick"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, onTick);
+                 }, true, false},
+                {QStringLiteral("digits typed and Tab, then a click on the tick"), [&] {
+                     date->setFocus(Qt::TabFocusReason);
+                     type(digitsOf(QDate(2024, 11, 28)));
+                     key(Qt::Key_Tab);
+                     QTest::mouseClick(tick, Qt::LeftButton, Qt::NoModifier, onTick);
+                 }, false, false},
                 {QStringLiteral("Up in the box"), [&] {
                      date->setFocus(Qt::TabFocusReason);
                      key(Qt::Key_Up);
