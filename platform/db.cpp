@@ -292,6 +292,18 @@ static QString newConnectionName()
     return QStringLiteral("kv_%1").arg(++counter);
 }
 
+namespace {
+
+// The prepared statements of the static connections destroyed after main returns: never destroyed,
+// and held here so that the process ends with them still reachable.
+struct StatementsAtExit {
+    QHash<QString, QSqlQuery> statements;
+    StatementsAtExit *next;
+};
+StatementsAtExit *statementsAtExit = nullptr;
+
+} // namespace
+
 Database::Database() : m_connectionName(newConnectionName()) {}
 
 Database::~Database()
@@ -301,7 +313,7 @@ Database::~Database()
     if (QCoreApplication::instance())
         close();
     else  // its prepared statements must not reach a driver that is already gone either
-        new QHash<QString, QSqlQuery>(std::move(m_statements));
+        statementsAtExit = new StatementsAtExit{std::move(m_statements), statementsAtExit};
 }
 
 QSqlDatabase Database::handle() const

@@ -14,15 +14,16 @@ NameSuggester::NameSuggester(QLineEdit *edit, QAbstractItemView *view, std::func
                              QObject *parent)
     : QObject(parent), m_edit(edit), m_list(view), m_source(std::move(source))
 {
-    m_list->hide();
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_edit->installEventFilter(this);
-    m_list->installEventFilter(this);
-    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { take(); });
-    m_window = m_edit->window();
-    if (m_window)
-        m_window->installEventFilter(this);
+    view->hide();
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    edit->installEventFilter(this);
+    view->installEventFilter(this);
+    connect(view, &QAbstractItemView::doubleClicked, this, [this] { take(); });
+    if (QWidget *window = edit->window()) {
+        window->installEventFilter(this);
+        m_window = window;
+    }
 }
 
 NameSuggester::NameSuggester(QLineEdit *edit, QListWidget *list, std::function<QStringList(const QString &)> source,
@@ -36,12 +37,16 @@ NameSuggester::NameSuggester(QLineEdit *edit, QListWidget *list, std::function<Q
 {
 }
 
-bool NameSuggester::visible() const { return m_list && !m_list->isHidden(); }
+bool NameSuggester::visible() const
+{
+    const QAbstractItemView *list = view();
+    return list && !list->isHidden();
+}
 
 void NameSuggester::hide()
 {
-    if (m_list)
-        m_list->hide();
+    if (QAbstractItemView *list = view())
+        list->hide();
 }
 
 void NameSuggester::fill(const Rows &rows)
@@ -61,51 +66,62 @@ void NameSuggester::fill(const Rows &rows)
 
 int NameSuggester::rowCount() const
 {
-    return m_list && m_list->model() ? m_list->model()->rowCount() : 0;
+    const QAbstractItemView *list = view();
+    return list && list->model() ? list->model()->rowCount() : 0;
 }
 
 void NameSuggester::setCurrentRow(int row)
 {
-    m_list->setCurrentIndex(m_list->model()->index(row, 0));
+    QAbstractItemView *list = view();
+    list->setCurrentIndex(list->model()->index(row, 0));
 }
 
 void NameSuggester::suggest()
 {
-    if (m_edit->text().isEmpty()) {
-        m_list->hide();
+    QLineEdit *box = edit();
+    QAbstractItemView *list = view();
+    if (!box || !list)
+        return;
+    if (box->text().isEmpty()) {
+        list->hide();
         return;
     }
     Rows rows;
     try {
-        rows = m_source(m_edit->text());
+        rows = m_source(box->text());
     } catch (const DbError &) {
         rows.clear();
     }
     fill(rows);
     if (rows.isEmpty()) {
-        m_list->hide();
+        list->hide();
         return;
     }
     setCurrentRow(0);
     if (m_place)
         m_place(static_cast<int>(rows.size()));
-    m_list->show();
-    m_list->raise();
+    list->show();
+    list->raise();
 }
 
 void NameSuggester::take()
 {
-    const QModelIndex current = m_list->currentIndex();
+    QLineEdit *box = edit();
+    QAbstractItemView *list = view();
+    if (!box || !list)
+        return;
+    const QModelIndex current = list->currentIndex();
     if (current.isValid())
-        m_edit->setText(m_list->model()->index(current.row(), 0).data().toString());
-    m_list->hide();
-    m_edit->setFocus();
+        box->setText(list->model()->index(current.row(), 0).data().toString());
+    list->hide();
+    box->setFocus();
 }
 
 bool NameSuggester::eventFilter(QObject *o, QEvent *e)
 {
-    // Children go one by one when the dialog is destroyed.
-    if (!m_edit || !m_list || e->type() == QEvent::DeferredDelete)
+    // Children go one by one when the dialog is destroyed: a box or list in destruction, or gone,
+    // is left alone.
+    if (!edit() || !view() || e->type() == QEvent::DeferredDelete)
         return QObject::eventFilter(o, e);
     if (o == m_edit && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -123,14 +139,14 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
         case Qt::Key_Down:
             if (visible()) {
                 const int step = k->key() == Qt::Key_Up ? -1 : 1;
-                setCurrentRow(std::clamp(m_list->currentIndex().row() + step, 0, rowCount() - 1));
+                setCurrentRow(std::clamp(view()->currentIndex().row() + step, 0, rowCount() - 1));
                 return true;
             }
             break;
         default: break;
         }
     } else if (o == m_edit && e->type() == QEvent::FocusOut) {
-        if (QApplication::focusWidget() != m_list)
+        if (QApplication::focusWidget() != view())
             hide();
     } else if (o == m_list && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -141,7 +157,7 @@ bool NameSuggester::eventFilter(QObject *o, QEvent *e)
         // In the list after a click: F2 and Esc hide it and go back to the box.
         if (k->key() == Qt::Key_F2 || k->key() == Qt::Key_Escape) {
             hide();
-            m_edit->setFocus();
+            edit()->setFocus();
             return true;
         }
     } else if (o == m_window && e->type() == QEvent::MouseButtonPress) {

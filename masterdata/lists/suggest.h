@@ -37,8 +37,9 @@ public:
     void take();
     // Places a floating view before it shows, given the number of rows found.
     void setPlacement(std::function<void(int rows)> place) { m_place = std::move(place); }
-    QLineEdit *edit() const { return m_edit; }
-    QAbstractItemView *view() const { return m_list; }
+    // The box and the view; nullptr once they are being destroyed.
+    QLineEdit *edit() const { return qobject_cast<QLineEdit *>(m_edit.data()); }
+    QAbstractItemView *view() const { return qobject_cast<QAbstractItemView *>(m_list.data()); }
 signals:
     void escapePressed();  // Esc in the box
     void enterPressed();   // Enter in the box while the view is hidden
@@ -48,9 +49,11 @@ private:
     void fill(const Rows &rows);
     int rowCount() const;
     void setCurrentRow(int row);
-    QPointer<QLineEdit> m_edit;
-    QPointer<QAbstractItemView> m_list;
-    QPointer<QWidget> m_window;
+    // Held as objects: the dialog's children send events while they are destroyed one by one, when
+    // a box is no longer a box (edit() and view() tell).
+    QPointer<QObject> m_edit;
+    QPointer<QObject> m_list;
+    QPointer<QObject> m_window;
     std::function<Rows(const QString &)> m_source;
     std::function<void(int)> m_place;
 };

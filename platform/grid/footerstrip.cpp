@@ -35,7 +35,9 @@ FooterStrip::FooterStrip(QTableView *view, TextOf text, AlignOf align, QWidget *
     connect(m_view->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &FooterStrip::refresh);
     m_view->installEventFilter(this);
     // The viewport is laid out after the view's own resize event, so its width is read at its own.
-    m_view->viewport()->installEventFilter(this);
+    QWidget *viewport = m_view->viewport();
+    viewport->installEventFilter(this);
+    m_viewport = viewport;
     m_cellWidth = [this](int column) { return numberCellsWidth(m_view, column); };
     // A loaded, grown or edited row set widens the columns its numbers or sums no longer fit.
     if (QAbstractItemModel *m = m_view->model()) {
@@ -84,8 +86,10 @@ bool FooterStrip::fitColumns()
 
 bool FooterStrip::eventFilter(QObject *watched, QEvent *event)
 {
+    // The view sends its last events from its destructor, where it is no longer a table view: the
+    // watched objects are only compared here, and a resize or show never comes from a destructor.
     if ((watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        || (watched == m_view->viewport() && event->type() == QEvent::Resize))
+        || (watched == m_viewport && event->type() == QEvent::Resize))
         refresh();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,6 +50,7 @@ protected:
 
 private:
     QTableView *m_view;
+    const QObject *m_viewport = nullptr;  // the view's viewport, compared only
     TextOf m_text;
     AlignOf m_align;
     CellWidth m_cellWidth;

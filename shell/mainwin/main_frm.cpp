@@ -282,13 +282,14 @@ void Tsp_main_frm::openMdiChild(const FormEntry &entry)
     sub->setWindowIcon(blank);
     if (sub->windowTitle().isEmpty())
         sub->setWindowTitle(form->windowTitle());
-    // A form that closes itself (its 退出 button) takes its frame with it.
-    QPointer<QMdiSubWindow> frame(sub);
+    // A form that closes itself (its 退出 button) takes its frame with it. A frame being destroyed
+    // destroys its form too, when it is no longer a QMdiSubWindow: it is held as an object.
+    QPointer<QObject> frame(sub);
     connect(form, &QObject::destroyed, this, [frame] {
         if (frame)
             frame->deleteLater();
     });
-    m_children.insert(entry.className, frame);
+    m_children.insert(entry.className, sub);
     m_openedFrom.insert(entry.className, entry);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
