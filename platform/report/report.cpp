@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unicode/ubrk.h>
 #include <unordered_map>
 #include <limits>
@@ -398,10 +399,12 @@ constexpr double kCharFloorPt = 5.5;
 // parts a code, a date or a phone number; beside a symbol or between a letter and a digit; inside a
 // word; Kept: the line-breaking rules keep the two characters together (closing punctuation or a
 // joining hyphen after), broken only where the text would be cut or a number parted otherwise; after
-// a number's sign (the sign parted reads less wrong than its digits); inside a number (read as
-// another number); before a number's point or comma, a line starting with it, and after an opening
-// bracket, only where the text would be cut otherwise. Never: inside a character or a run of blanks.
-enum Rank { Own, Joined, BesideSymbol, InsideWord, Kept, AfterSign, InsideNumber, PointFirst, Opening, Never };
+// a number's sign (the sign parted reads less wrong than its digits); after a number's thousands
+// separator or point ("１２，" over "５００．００" reads as a number going on); between two of its
+// digits (read as another number); before a number's point or comma, a line starting with it, and
+// after an opening bracket, only where the text would be cut otherwise. Never: inside a character or
+// a run of blanks.
+enum Rank { Own, Joined, BesideSymbol, InsideWord, Kept, AfterSign, AfterSeparator, InsideNumber, PointFirst, Opening, Never };
 
 // Ideographs, kana and the full-width forms: the characters set in the square of Chinese text. The
 // rules of line ends read full-width letters and digits as ASCII first (halfWidthLetters).
@@ -713,14 +716,8 @@ public:
     QList<int> placed(double limit, int worst, Cost *cost = nullptr) const
     {
         const int n = m_n;
-        const QList<bool> *inWord = fewestLines(limit, worst, 3) <= 3 ? &insideWords(n) : nullptr;
-        // How far a line starting at each position reaches: never less for a later start.
-        QList<int> far(n, 0);
-        for (int i = 0, k = 0; i < n; ++i) {
-            k = std::max(k, i);
-            while (k < n && width(i, k + 1) <= limit) ++k;
-            far[i] = k;
-        }
+        const QList<bool> *inWord = wordsWeighed(limit, worst);
+        const QList<int> far = reach(limit);
         const Cost unset{std::numeric_limits<int>::max()};
         QList<Cost> best(n + 1, unset);
         QList<int> next(n + 1, n);
@@ -729,20 +726,10 @@ public:
             if (i > 0 && m_rank[i] > worst) continue;
             // The farthest end first: a later one wins only by costing less.
             for (int j = far[i]; j > i; --j) {
-                // More lines cost more whatever else.
-                if (!endsLine(j, worst) || best[j].lines == unset.lines || best[j].lines >= best[i].lines) continue;
-                const bool inner = j < n;
-                const int r = inner ? m_rank[j] : int(Own);
-                const int parted = r == InsideNumber || r == PointFirst ? 2 : r == AfterSign ? 1 : 0;
-                const bool joined = r == Joined;
-                const bool between = r == Own || joined;
-                const bool words = inner && (!between || (inWord && r == Own && (*inWord)[j]));
-                const bool inside = inner && !between && r != BesideSymbol;
-                // A lone character ending the text reads as another item ("…０．０" over "０"): it
-                // weighs more than one between lines.
-                const int alone = (i > 0 || inner) && lone(i, j) ? (inner ? 1 : 2) : 0;
-                const Cost step{1, r == Opening, parted, r == Kept || r == PointFirst, words, inside, alone, inner && m_unit[j], joined};
-                const Cost c = step + best[j];
+                if (!endsLine(j, worst) || best[j].lines == unset.lines) continue;
+                // More lines cost more whatever else, and an end farther back takes no fewer.
+                if (best[j].lines >= best[i].lines) break;
+                const Cost c = step(i, j, inWord) + best[j];
                 if (c < best[i]) {
                     best[i] = c;
                     next[i] = j;
@@ -757,6 +744,81 @@ public:
         for (int i = 0; i < n; i = next[i])
             starts << i;
         return starts;
+    }
+
+    // Where a number must part: the lines as placed gives them with `parts` or fewer of their ends
+    // inside a number (after its sign or a separator), and in `byParts` the cost of the cheapest
+    // layout for each count up to it, so one pass tells the fewest partings that fit. `apart`: a
+    // line that ends inside a number holds nothing but the number ("金额" over "１２，" over
+    // "５００．００", not "金额１２，" over "５００．００"), so each of its pieces reads as one.
+    QList<int> placedParting(double limit, int worst, int parts, bool apart, QList<Cost> *byParts = nullptr) const
+    {
+        const int n = m_n, w = parts + 1;
+        QList<int> lastOther(n + 1, -1);  // the last position before each that is not of a number
+        for (int k = 1; k <= n; ++k)
+            lastOther[k] = partOfNumber(m_read, k - 1) ? lastOther[k - 1] : k - 1;
+        const QList<bool> *inWord = wordsWeighed(limit, worst);
+        const QList<int> far = reach(limit);
+        const Cost unset{std::numeric_limits<int>::max()};
+        QList<Cost> best((n + 1) * w, unset);  // from a position on, with so many partings at most
+        QList<int> next((n + 1) * w, n);
+        for (int p = 0; p < w; ++p) best[n * w + p] = Cost{};
+        auto parting = [this, n](int j) { return j < n && (m_rank[j] == AfterSign || m_rank[j] == AfterSeparator) ? 1 : 0; };
+        for (int i = n - 1; i >= 0; --i) {
+            if (i > 0 && m_rank[i] > worst) continue;
+            for (int j = far[i]; j > i; --j) {
+                if (!endsLine(j, worst)) continue;
+                const int used = parting(j);
+                if (apart && used && lastOther[j] >= i) continue;
+                const Cost here = step(i, j, inWord);
+                for (int p = used; p < w; ++p) {
+                    const Cost &rest = best[j * w + p - used];
+                    if (rest.lines == unset.lines) continue;
+                    const Cost c = here + rest;
+                    if (c < best[i * w + p]) {
+                        best[i * w + p] = c;
+                        next[i * w + p] = j;
+                    }
+                }
+            }
+        }
+        if (byParts)
+            *byParts = best.mid(0, w);
+        QList<int> starts;
+        if (best[parts].lines == unset.lines)
+            return starts;
+        for (int i = 0, p = parts; i < n;) {
+            starts << i;
+            const int j = next[i * w + p];
+            p -= parting(j);
+            i = j;
+        }
+        return starts;
+    }
+
+    // How wide a line must be for a layout ending at places of rank `worst` or better to change from
+    // the ones lines `limit` wide give: the next such place past the farthest any line start
+    // reaches. Infinite where every line start reaches the end.
+    double nextReach(double limit, int worst) const
+    {
+        QList<int> after(m_n + 2, m_n + 1);  // the first place to end a line past each position
+        for (int k = m_n; k >= 0; --k)
+            after[k] = k < m_n && endsLine(k + 1, worst) ? k + 1 : after[k + 1];
+        double next = std::numeric_limits<double>::infinity();
+        const QList<int> far = reach(limit);
+        for (int i = 0; i < m_n; ++i)
+            if ((i == 0 || m_rank[i] <= worst) && after[far[i]] <= m_n)
+                next = std::min(next, width(i, after[far[i]]));
+        return next;
+    }
+
+    // How many places of these ranks the text has.
+    int count(std::initializer_list<int> ranks) const
+    {
+        int c = 0;
+        for (int k = 1; k < m_n; ++k)
+            c += std::find(ranks.begin(), ranks.end(), m_rank[k]) != ranks.end();
+        return c;
     }
 
     // The lines of a text too long for its box: each ends at the best place its line reaches, the
@@ -787,6 +849,40 @@ public:
     }
 
 private:
+    // Words are weighed in a text of three lines or fewer (Chinese words whole), prose fills.
+    const QList<bool> *wordsWeighed(double limit, int worst) const
+    {
+        return fewestLines(limit, worst, 3) <= 3 ? &insideWords(m_n) : nullptr;
+    }
+
+    // How far a line starting at each position reaches: never less for a later start.
+    QList<int> reach(double limit) const
+    {
+        QList<int> far(m_n, 0);
+        for (int i = 0, k = 0; i < m_n; ++i) {
+            k = std::max(k, i);
+            while (k < m_n && width(i, k + 1) <= limit) ++k;
+            far[i] = k;
+        }
+        return far;
+    }
+
+    // What the line from `i` to `j` costs.
+    Cost step(int i, int j, const QList<bool> *inWord) const
+    {
+        const bool inner = j < m_n;
+        const int r = inner ? m_rank[j] : int(Own);
+        const int parted = r == InsideNumber || r == PointFirst ? 2 : r == AfterSign || r == AfterSeparator ? 1 : 0;
+        const bool joined = r == Joined;
+        const bool between = r == Own || joined;
+        const bool words = inner && (!between || (inWord && r == Own && (*inWord)[j]));
+        const bool inside = inner && !between && r != BesideSymbol;
+        // A lone character ending the text reads as another item ("…０．０" over "０"): it weighs
+        // more than one between lines.
+        const int alone = (i > 0 || inner) && lone(i, j) ? (inner ? 1 : 2) : 0;
+        return {1, r == Opening, parted, r == Kept || r == PointFirst, words, inside, alone, inner && m_unit[j], joined};
+    }
+
     // The best place a line starting at `from` reaches, the farthest of its rank; a word (where
     // `inWord` is given) and then a number's unit stay whole where a place as good allows. -1 when
     // none does. Before the "…" (`last`) a sign keeps a digit: "－…" reads as a hyphen, "－１…" as
@@ -900,7 +996,10 @@ private:
         // leading "1." ("1." over "5L" reads as 5 litres), and before its point it is no better,
         // the next line starting with the point besides.
         if (partOfNumber(m_read, k - 1) && partOfNumber(m_read, k))
-            return isSign(a) ? AfterSign : keptWithPrevious(b) ? PointFirst : InsideNumber;
+            return isSign(a) ? AfterSign
+                   : keptWithPrevious(b) ? PointFirst
+                   : a == QLatin1Char('.') || a == QLatin1Char(',') ? AfterSeparator
+                                                                    : InsideNumber;
         if (keptWithNext(m_read[before]))
             return Opening;
         // A number's sign starts the number ("公差：" over "-0.25mm", "退货" over "-12.50kg"); a hyphen
@@ -957,25 +1056,30 @@ private:
 };
 
 // Where a text's lines go in a box: at the largest size down to 6 pt at which it breaks between
-// words; where every such layout leaves a lone character or parts a number from its unit, or none
-// fits, after a hyphen before a digit too (a code, date or phone number parted); else between
-// characters at 6 pt or more, the better places before the larger size; a number is parted only
-// where no layout keeping it whole fits down to 5.5 pt; else below 6 pt down to 5.5, the better
-// places before the larger size again, the text's own first; else a line starts where the
-// line-breaking rules keep two characters together; else a number's sign parts from its digits,
-// and only then its digits part; else cut at 5.5 pt.
+// words; where that layout leaves a lone character or parts a number from its unit, at the largest
+// size down to 6 pt at which a layout between words does not; where none does, or none fits, after a
+// hyphen before a digit too (a code, date or phone number parted); else between characters at 6 pt
+// or more, the better places before the larger size; a number is parted only where no layout
+// keeping it whole fits down to 5.5 pt; else below 6 pt down to 5.5, the better places before the
+// larger size again, the text's own first; else a line starts where the line-breaking rules keep two
+// characters together; else a number's sign parts from its digits, then the number after its
+// separators at as few places as fit, and only then its digits part; else cut at 5.5 pt.
 // `slack` narrows the box for a text measured too wide.
 Layout chooseLayout(const Measured &m, double width, double height, double pt, double wordFloor, double charFloor, double slack)
 {
-    // The largest size in [lo, hi] at which `fits`; 0 when none does. To a twentieth of a point.
+    // The largest size in [lo, hi] at which `fits`; 0 when none does. To a twentieth of a point, on
+    // steps counted from `lo`: a layout found in a taller box comes out at the same size as in a
+    // shorter one, whichever size the search began from.
     auto largestWhere = [](double lo, double hi, const auto &fits) {
         if (fits(hi)) return hi;
         if (lo >= hi || !fits(lo)) return 0.0;
-        while (hi - lo > 0.05) {
-            const double mid = (lo + hi) / 2;
-            (fits(mid) ? lo : hi) = mid;
+        constexpr double step = 0.05;
+        int fitting = 0, over = int(std::ceil((hi - lo) / step));
+        while (over - fitting > 1) {
+            const int mid = (fitting + over) / 2;
+            (fits(lo + mid * step) ? fitting : over) = mid;
         }
-        return lo;
+        return lo + fitting * step;
     };
     // The largest size at which the lines fit, ending at places of rank `worst` or better.
     auto largest = [&](double lo, double hi, int worst) {
@@ -988,26 +1092,78 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         const Measured::Size z = m.at(s, width, height, slack);
         return Layout{m.placed(z.limit, worst, cost), s, false};
     };
+    // From a size that fits down to 6 pt, the largest at which the layout ending lines at places of
+    // rank `worst` or better leaves nothing alone and no number without its unit. Each layout those
+    // sizes give is weighed once: the next size tried is the largest at which a line reaches a
+    // place farther than before.
+    auto cleanFrom = [&](double from, int worst) -> std::optional<Layout> {
+        for (double s = from; s > 0;) {
+            Cost cost;
+            Layout l = laid(s, worst, &cost);
+            if (cost.clean())
+                return l;
+            const double next = m.nextReach(m.at(s, width, height, slack).limit, worst);
+            if (!std::isfinite(next))
+                break;
+            const double t = largestWhere(wordFloor, s, [&](double u) { return m.at(u, width, height, slack).limit >= next; });
+            if (t >= s)
+                break;
+            s = t;
+        }
+        return std::nullopt;
+    };
+    // A number that must part parts after its sign or its separators, at as few places as fit down
+    // to 5.5 pt, at the largest size that many fit up to `hi`; there its pieces on lines of their
+    // own where they fit so.
+    auto partedAtSeparators = [&](double hi) -> std::optional<Layout> {
+        const int places = m.count({AfterSign, AfterSeparator});
+        if (places == 0)
+            return std::nullopt;
+        const Measured::Size floor = m.at(charFloor, width, height, slack);
+        if (m.fewestLines(floor.limit, AfterSeparator, floor.capacity) > floor.capacity)
+            return std::nullopt;  // not even parted at every such place
+        const int most = std::min(places, floor.capacity);
+        QList<Cost> byParts;
+        m.placedParting(floor.limit, AfterSeparator, most, false, &byParts);
+        int parts = 0;
+        while (parts <= most && byParts[parts].lines > floor.capacity) ++parts;
+        if (parts > most)
+            return std::nullopt;
+        const double s = largestWhere(charFloor, hi, [&](double u) {
+            const Measured::Size z = m.at(u, width, height, slack);
+            m.placedParting(z.limit, AfterSeparator, parts, false, &byParts);
+            return byParts[parts].lines <= z.capacity;
+        });
+        const Measured::Size z = m.at(s, width, height, slack);
+        const QList<int> apart = m.placedParting(z.limit, AfterSeparator, parts, true, &byParts);
+        if (!apart.isEmpty() && byParts[parts].lines <= z.capacity)
+            return Layout{apart, s, false};
+        return Layout{m.placedParting(z.limit, AfterSeparator, parts, false), s, false};
+    };
     if (const double s = largest(wordFloor, pt, Own)) {
         Cost between;
         const Layout l = laid(s, Own, &between);
         if (between.clean() || !m.adds(Joined))
             return l;
-        // Every layout between words leaves a lone character or parts a number from its unit
-        // ("Ｍ８×２５-８.８" over "级"): a code parted after its hyphen keeps them ("Ｍ８×２５-" over
-        // "８.８级") where it does, unless the whole stands on one line at 6 pt or more.
-        Cost parted;
-        const Layout joined = laid(largest(wordFloor, pt, Joined), Joined, &parted);
-        if (!parted.clean())
-            return l;
-        if (const double one = largestWhere(wordFloor, pt, [&](double t) { return m.width(0, m.size()) <= m.at(t, width, height, slack).limit; }))
-            return Layout{{0}, one, false};
-        return joined;
+        // That layout leaves a lone character or parts a number from its unit: a layout between
+        // words that does not, at any size down to 6 pt, one smaller line among them, wins over a
+        // code parted after its hyphen ("海尔冰箱" over "BCD-215TMPK/A" rather than "海尔冰箱BCD-" over
+        // "215TMPK/A"); where none does, the code parted keeps them ("Ｍ８×２５-" over "８.８级"), at the
+        // largest size it does. A taller box holds every layout a shorter one does: it never prints
+        // a worse one.
+        if (const auto clean = cleanFrom(s, Own))
+            return *clean;
+        if (const auto joined = cleanFrom(largest(wordFloor, pt, Joined), Joined))
+            return *joined;
+        return l;
     }
     // No layout between words fits at 6 pt: a code, date or phone number parts after its hyphen
     // before a word or a number does ("KFR-" over "35GW").
-    if (const double s = m.adds(Joined) ? largest(wordFloor, pt, Joined) : 0)
+    if (const double s = m.adds(Joined) ? largest(wordFloor, pt, Joined) : 0) {
+        if (const auto clean = cleanFrom(s, Joined))
+            return *clean;
         return laid(s, Joined);
+    }
     // Else between characters too. Not down to 6 pt does it break inside a word or a number where
     // beside a symbol or between a letter and a digit fits, nor inside a number where inside a word
     // fits: "2.5m" over "m" reads as 2.5 metres.
@@ -1020,13 +1176,16 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
         // starting with a hyphen too, and so does a single smaller line: a code of digits alone
         // prints whole on one line down to 5.5 pt, and is parted at 6 pt or more only where that
         // line does not fit. Then the sign goes before the digits do ("-" over "838.69袋" below
-        // "-838." over "69袋").
+        // "-838." over "69袋"), and a separator before two digits ("金额１２，" over "５００．００", not
+        // "金额１" over "２，５０" over "０．００").
         for (const int worst : {int(Own), int(Joined), int(BesideSymbol), int(InsideWord)})
             if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
                 return laid(s, worst);
         for (const int worst : {int(Kept), int(AfterSign)})
             if (const double s = m.adds(worst) ? largest(charFloor, any, worst) : 0)
                 return laid(s, worst);
+        if (const auto parted = partedAtSeparators(any))
+            return *parted;
         return laid(any, InsideNumber);
     }
     // Nothing fits at 6 pt: down to 5.5 pt the better places still come before the larger size,
@@ -1034,9 +1193,13 @@ Layout chooseLayout(const Measured &m, double width, double height, double pt, d
     // where a line may start gives way before a number or the text does ("海尔冰箱BCD" over
     // "-215TMPK/A", not cut). A line starts with a number's point, at the largest size it fits, and
     // ends with an opening bracket only where the text would be cut otherwise.
-    for (const int worst : {int(Own), int(Joined), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign), int(InsideNumber)})
+    for (const int worst : {int(Own), int(Joined), int(BesideSymbol), int(InsideWord), int(Kept), int(AfterSign)})
         if (const double s = m.adds(worst) ? largest(charFloor, wordFloor, worst) : 0)
             return laid(s, worst);
+    if (const auto parted = partedAtSeparators(wordFloor))
+        return *parted;
+    if (const double s = m.adds(InsideNumber) ? largest(charFloor, wordFloor, InsideNumber) : 0)
+        return laid(s, InsideNumber);
     if (const double s = m.adds(PointFirst) ? largest(charFloor, pt, PointFirst) : 0)
         return laid(s, PointFirst);
     if (const double s = m.adds(Opening) ? largest(charFloor, wordFloor, Opening) : 0)

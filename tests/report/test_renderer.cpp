@@ -11,10 +11,12 @@
 #include "platform/report/report.h"
 
 #include <QPageSize>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QtTest>
 #include <functional>
+#include <tuple>
 
 using namespace kv::report;
 using kvtest::PageRecorder;
@@ -332,6 +334,36 @@ private slots:
                                                             << QStringList{QStringLiteral("规格："), QStringLiteral("A4纸70g"), QStringLiteral("×500张"), QStringLiteral("×5包/箱")} << 5.5;
         QTest::newRow("full-width amount, 9 x 12 mm") << QStringLiteral("１２，５００．００") << false << 9.0 << 12.0
                                                      << QStringList{QStringLiteral("１２，"), QStringLiteral("５０"), QStringLiteral("０．"), QStringLiteral("００")} << 5.5;
+        // A taller box of the same width holds every layout a shorter one does: the layouts between
+        // words are weighed at every size down to 6 pt before a code is parted after its hyphen, a
+        // single smaller line among them ("海尔冰箱" over "BCD-215TMPK/A", not "海尔冰箱" over "BCD-"
+        // over "215TMPK/A" at 9 pt, whose larger layouts between words leave the "A" alone).
+        QTest::newRow("model after its name, 19 x 12 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << false << 19.0 << 12.0
+                                                         << QStringList{QStringLiteral("海尔冰箱"), QStringLiteral("BCD-215TMPK/A")} << 6.0;
+        QTest::newRow("model after its name, 19 x 16 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << false << 19.0 << 16.0
+                                                         << QStringList{QStringLiteral("海尔冰箱"), QStringLiteral("BCD-215TMPK/A")} << 6.0;
+        QTest::newRow("date with a suffix, 16 x 11 mm") << QStringLiteral("生产日期2025-03-15/A") << false << 16.0 << 11.0
+                                                       << QStringList{QStringLiteral("生产日期"), QStringLiteral("2025-03-15/A")} << 6.0;
+        QTest::newRow("date with a suffix, 16 x 14 mm") << QStringLiteral("生产日期2025-03-15/A") << false << 16.0 << 14.0
+                                                       << QStringList{QStringLiteral("生产日期"), QStringLiteral("2025-03-15/A")} << 6.0;
+        QTest::newRow("bolt after its name, 16 x 12 mm") << QStringLiteral("螺栓M8×25-8.8级") << false << 16.0 << 12.0
+                                                        << QStringList{QStringLiteral("螺栓"), QStringLiteral("M8×25-8.8级")} << 6.0;
+        QTest::newRow("shelf place, 10 x 14 mm") << QStringLiteral("货位A-1号架") << false << 10.0 << 14.0
+                                                << QStringList{QStringLiteral("货位"), QStringLiteral("A-1号架")} << 6.0;
+        QTest::newRow("plated bolt, 16 x 9 mm") << QStringLiteral("M8×25-8.8级-镀锌") << false << 16.0 << 9.0
+                                               << QStringList{QStringLiteral("M8×25-8.8级-"), QStringLiteral("镀锌")} << 6.0;
+        // Where every layout between words leaves the "级" alone, down to 6 pt, the hyphen's place.
+        QTest::newRow("bolt after its name, 13 x 12 mm") << QStringLiteral("螺栓M8×25-8.8级") << false << 13.0 << 12.0
+                                                        << QStringList{QStringLiteral("螺栓"), QStringLiteral("M8×25-"), QStringLiteral("8.8级")} << 7.0;
+        // A number that must part parts after a thousands separator or its point, at as few places as
+        // fit down to 5.5 pt, its pieces on lines of their own: not "金额１" over "２，５０" over "０．００" at
+        // 9 pt, read as 1, 2,50 and 0.00.
+        QTest::newRow("amount after its label, 15 x 14 mm") << QStringLiteral("金额１２，５００．００") << false << 15.0 << 14.0
+                                                           << QStringList{QStringLiteral("金额"), QStringLiteral("１２，"), QStringLiteral("５００．００")} << 5.5;
+        QTest::newRow("total after its label, 15 x 14 mm") << QStringLiteral("合计１，２３４，５６７．８９") << false << 15.0 << 14.0
+                                                          << QStringList{QStringLiteral("合计"), QStringLiteral("１，２３４，"), QStringLiteral("５６７．８９")} << 5.5;
+        QTest::newRow("half-width amount after its label, 9 x 14 mm") << QStringLiteral("金额12,500.00") << false << 9.0 << 14.0
+                                                                      << QStringList{QStringLiteral("金额"), QStringLiteral("12,"), QStringLiteral("500.00")} << 5.5;
         // A cut text keeps a digit with its sign: "－１…", not "－…".
         QTest::newRow("frozen food cut, 10 x 7 mm") << QStringLiteral("速冻水饺－１８℃保存") << false << 10.0 << 7.0
                                                    << QStringList{QStringLiteral("速冻水饺"), QStringLiteral("－１…")} << 5.5;
@@ -363,6 +395,95 @@ private slots:
         QVERIFY2(shown.inside, qPrintable(seen));
         QVERIFY2(shown.lines == lines, qPrintable(seen));
         QVERIFY2(shown.pointSize >= minPt, qPrintable(seen));
+    }
+
+    // A taller box of the same width holds every layout a shorter one does, so it never prints a
+    // worse one. Worse, as a reader weighs it: the text cut; a number parted; then set below 6 pt;
+    // then a word broken between its characters; then (lines ended between words or after a
+    // hyphen) a lone character on a line, then a code, date or phone number parted after its
+    // hyphen; of two alike, the smaller. Each row grows one cell's height from 6 to 24 mm.
+    void tallerBoxNeverPrintsWorse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::newRow("model after its name, 19 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << 19.0;
+        QTest::newRow("model after its name, 13.5 mm") << QStringLiteral("海尔冰箱BCD-215TMPK/A") << 13.5;
+        QTest::newRow("date with a suffix, 14 mm") << QStringLiteral("生产日期2025-03-15/A") << 14.0;
+        QTest::newRow("date with a suffix, 16 mm") << QStringLiteral("生产日期2025-03-15/A") << 16.0;
+        QTest::newRow("bolt after its name, 16 mm") << QStringLiteral("螺栓M8×25-8.8级") << 16.0;
+        QTest::newRow("bolt after its name, 13 mm") << QStringLiteral("螺栓M8×25-8.8级") << 13.0;
+        QTest::newRow("shelf place, 10 mm") << QStringLiteral("货位A-1号架") << 10.0;
+        QTest::newRow("plated bolt, 16 mm") << QStringLiteral("M8×25-8.8级-镀锌") << 16.0;
+        QTest::newRow("plated bolt, 17 mm") << QStringLiteral("M8×25-8.8级-镀锌") << 17.0;
+        QTest::newRow("phone after its label, 16 mm") << QStringLiteral("联系电话010-12345678") << 16.0;
+        QTest::newRow("full-width bolt, 14 mm") << QStringLiteral("Ｍ８×２５-８.８级") << 14.0;
+        QTest::newRow("full-width amount, 15 mm") << QStringLiteral("调拨金额１２，５００．００") << 15.0;
+        QTest::newRow("amount after its label, 15 mm") << QStringLiteral("金额１２，５００．００") << 15.0;
+    }
+    void tallerBoxNeverPrintsWorse()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        // What a reader sees in a layout, from the lines alone: full-width letters and digits read
+        // as their ASCII forms, so "１２，" over "５００" is a number parted as "12," over "500" is.
+        struct Reading {
+            bool cut = false, number = false, small = false, inside = false, lone = false, joined = false;
+            double pt = 0;
+            QString seen;
+            auto key() const { return std::tuple(cut, number, small, inside, lone, joined); }
+        };
+        auto read = [](const QStringList &lines, double pt) {
+            Reading r;
+            r.pt = pt;
+            r.seen = lines.join(QLatin1Char('|')) + QStringLiteral(" in %1 pt").arg(pt);
+            r.small = pt < 6 - 1e-6;
+            r.cut = lines.last().endsWith(QChar(0x2026));
+            auto han = [](QChar c) { return c.script() == QChar::Script_Han; };
+            auto hyphen = [](QChar c) { return c == QLatin1Char('-'); };
+            QStringList plain;
+            for (const QString &l : lines)
+                plain << l.normalized(QString::NormalizationForm_KC).trimmed();
+            for (int i = 0; i < plain.size(); ++i) {
+                QString bare = plain[i];
+                bare.remove(QRegularExpression(QStringLiteral("[\p{P}\p{S}]")));
+                r.lone = r.lone || bare.size() <= 1;
+                if (i == 0)
+                    continue;
+                const QString &before = plain[i - 1];
+                const QChar p = before.back(), q = plain[i].front();
+                const QChar pp = before.size() > 1 ? before[before.size() - 2] : QChar();
+                const bool separator = (p == QLatin1Char(',') || p == QLatin1Char('.')) && pp.isDigit() && q.isDigit();
+                if ((p.isDigit() && q.isDigit()) || separator || (p == QLatin1Char('.') && q.isDigit()))
+                    r.number = true;
+                else if (hyphen(p) && q.isDigit() && pp.isLetterOrNumber())
+                    r.joined = true;
+                else if (!(han(p) || han(q) || p == QLatin1Char('/') || (hyphen(p) && !q.isDigit())))
+                    r.inside = true;
+            }
+            // Lines broken inside a word are chosen by size first, a lone character after.
+            r.lone = r.lone && !r.inside && !r.number;
+            return r;
+        };
+        Reading shorter;
+        for (double height = 6; height <= 24 + 1e-9; height += 0.5) {
+            const Template t = twoColumns(height, width);
+            Data d;
+            d.fields = {QStringLiteral("spmc"), QStringLiteral("sl")};
+            d.numberFields = {QStringLiteral("sl")};
+            d.rows = {{text, QStringLiteral("1")}};
+            const auto rec = recordPrint(t, d);
+            const auto rows = rec->rows(columnWidthsPx(t, rec->pxPerMm()));
+            const auto shown = rec->shown(0, rows.value(1).cells.value(0));
+            const Reading taller = read(shown.lines, shown.pointSize);
+            QVERIFY2(shown.inside && (taller.cut || shown.joined() == text), qPrintable(taller.seen));
+            if (height > 6) {
+                const QString both = QStringLiteral("%1 mm: %2; %3 mm: %4").arg(height - 0.5).arg(shorter.seen).arg(height).arg(taller.seen);
+                QVERIFY2(taller.key() <= shorter.key(), qPrintable(both));
+                if (taller.key() == shorter.key() && !taller.inside && !taller.number)
+                    QVERIFY2(taller.pt >= shorter.pt - 1e-6, qPrintable(both));
+            }
+            shorter = taller;
+        }
     }
 
     // A long remark in a memo takes no more lines than one pass filling each line to its last break

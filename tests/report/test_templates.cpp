@@ -754,6 +754,11 @@ void TestTemplates::textsAsTyped_data()
         {"monitor, loss", "spbsgl", "spmc", "三星（Samsung）27英寸显示器,4K/60Hz；IPS屏", {s("三星（Samsung）27英寸"), s("显示器,4K/60Hz；IPS屏")}, 6.5},
         {"tissue pack, transfer", "spdbgl", "spmc", "维达(Vinda)抽纸:3层,120抽×6包；整提装", {s("维达(Vinda)抽纸:3层,120抽"), s("×6包；整提装")}, 6.5},
         {"bolt, transfer", "spdbgl", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6.5},
+        // Narrower, the layouts between words are weighed down to 6 pt before the grade is parted
+        // from its size after the hyphen ("M8×25-" over "8.8级-镀锌").
+        {"bolt, purchase order detail", "cgddmx", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6},
+        {"bolt, purchase return detail", "cghhmx", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6},
+        {"bolt, count sheet", "sppdgl", "spgg", "M8×25-8.8级-镀锌", {s("M8×25-8.8级-"), s("镀锌")}, 6},
         // A word whole where a blank fits at 6 pt or more.
         {"company name, transfer detail", "spdbmx", "spmc", "Samsung (China) Investment Co., Ltd. 上海分公司",
          {s("Samsung (China) Investment"), s("Co., Ltd. 上海分公司")}, 6},
