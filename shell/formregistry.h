@@ -33,10 +33,19 @@ bool withoutBorderIcons(const QWidget *form);
 // It keeps its filter and current row where they still apply.
 class ReadsAgain {
 public:
+    // What the read got of what the window shows; a failed read was told by the window itself.
     struct Outcome {
-        bool read = true;  // false: a read failed (the window told it) and what it fills is empty
-        QString note;      // what the clerk must be told of what the window could not keep (edits not
-                           // yet saved), or empty
+        enum Read {
+            Whole,    // all of it
+            Partly,   // its rows, without `lacking` (that part is empty)
+            Nothing,  // what it fills is empty
+        };
+        Read read = Whole;
+        QString lacking;  // Partly: the part not read, in the clerk's words ("明细")
+        QString note;     // what the clerk must be told of what the window could not keep (edits not
+                          // yet saved), or empty
+        static Outcome nothing() { return {Nothing, {}, {}}; }
+        static Outcome partly(const QString &lacking) { return {Partly, lacking, {}}; }
     };
     virtual ~ReadsAgain() = default;
     virtual Outcome readAgain() = 0;

@@ -151,7 +151,7 @@ ReadsAgain::Outcome FlatListForm::readAgain()
     const std::function<RowSet()> read = m_read;
     const QString failed = m_readFailed;
     if (!loadRows(read, failed, this))
-        return {false, {}};
+        return Outcome::nothing();
     for (int row = 0; !current.isEmpty() && row < m_grid->rowCount(); ++row)
         if (m_grid->value(row, key).toString() == current) {
             m_grid->setCurrentRow(row);

@@ -110,7 +110,7 @@ void MasterListForm::showEvent(QShowEvent *e)
 
 ReadsAgain::Outcome MasterListForm::readAgain()
 {
-    return {m_pane->readAgain(), {}};
+    return m_pane->readAgain();
 }
 
 void MasterListForm::openImport() { m_actions.importRows(this, rows()); }

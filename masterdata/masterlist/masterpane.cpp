@@ -74,8 +74,8 @@ bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which)
     return true;
 }
 
-bool openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
-                      const QString &listFailed, QWidget *parent)
+ReadsAgain::Outcome openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+                                     const QString &listFailed, QWidget *parent)
 {
     try {
         readList();
@@ -84,9 +84,11 @@ bool openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std
         // a rule), and a second message would only repeat it. Nothing of either stays under the message.
         tree->clear();
         showDbFailure(listFailed, e, parent);
-        return false;
+        return ReadsAgain::Outcome::nothing();
     }
-    return openCodeTree(tree, db, which);
+    if (!openCodeTree(tree, db, which))
+        return ReadsAgain::Outcome::partly(codeTreeSpec(which).caption);
+    return {};
 }
 
 MasterPane::MasterPane(const MasterListSpec &spec, Database &db, QWidget *parent) : QWidget(parent), m_spec(spec), m_db(db)
@@ -162,11 +164,11 @@ void MasterPane::applyFilter()
     }
 }
 
-bool MasterPane::readAgain()
+ReadsAgain::Outcome MasterPane::readAgain()
 {
     const QString node = selectedNode();
     const QString code = m_rows->current().value(m_spec.table.codeColumn).toString();
-    const bool read = openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->reopen(); }, QStringLiteral("查询过程中出现错误!"), this);
+    const ReadsAgain::Outcome read = openListWithTree(tree, m_db, m_spec.tree, [this] { m_rows->reopen(); }, QStringLiteral("查询过程中出现错误!"), this);
     if (!node.isEmpty())
         selectNode(node);
     for (int row = 0; !code.isEmpty() && row < grid->rowCount(); ++row)

@@ -3,6 +3,7 @@
 // and the grid with the rows (the dataset its dialogs write into) and the filters.
 
 #include "masterdata/masterlist/masterlist.h"
+#include "shell/formregistry.h"
 
 #include <QWidget>
 #include <functional>
@@ -34,9 +35,10 @@ void selectTreeRoot(QTreeWidget *tree);
 bool openCodeTree(QTreeWidget *tree, Database &db, CodeTree which);
 // The opening of a list beside its code tree: `readList` reads the rows (emptying its grids when it
 // throws); one failure is one message, `listFailed` and its cause, with the tree left empty.
-// False when a read failed.
-bool openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
-                      const QString &listFailed, QWidget *parent);
+// What was read: nothing when the list failed, the rows without the tree (named by its caption)
+// when the tree failed.
+ReadsAgain::Outcome openListWithTree(QTreeWidget *tree, Database &db, CodeTree which, const std::function<void()> &readList,
+                                     const QString &listFailed, QWidget *parent);
 
 class MasterPane : public QWidget {
     Q_OBJECT
@@ -53,9 +55,9 @@ public:
     void showAll();       // 全部: every row; the root selected, the status choice kept
     void applyFilter();   // status click, double-click on a node
     // The rows of the last read read again and the tree read again, the node and the row that were
-    // chosen chosen again while they are there; a failed read is told, its rows and the tree empty
-    // (false then).
-    bool readAgain();
+    // chosen chosen again while they are there; a failed read is told, the tree empty (and the rows
+    // when theirs failed).
+    ReadsAgain::Outcome readAgain();
     Status status() const;
     void setStatus(Status s);
     QString selectedNode() const;  // the root's is kRootCode; empty when nothing is selected

@@ -74,7 +74,7 @@ ReadsAgain::Outcome Tsp_czrz_frm::readAgain()
         load(m_sql, m_params, m_failed);
     } catch (const DbError &e) {
         showDbFailure(m_failed, e, this);
-        return {false, {}};
+        return Outcome::nothing();
     }
     for (int row = 0; current.isValid() && row < grid->rowCount(); ++row)
         if (grid->value(row, QStringLiteral("id")).toLongLong() == current.toLongLong()) {

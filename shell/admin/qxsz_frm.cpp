@@ -252,7 +252,7 @@ ReadsAgain::Outcome Tsp_qxsz_frm::readAgain()
         setOperatorEditing(false);
         setRoleEditing(false);
     }
-    return {read, editing ? droppedEditsNote(windowTitle()) : QString()};
+    return {read ? Outcome::Whole : Outcome::Nothing, {}, editing ? droppedEditsNote(windowTitle()) : QString()};
 }
 
 QString Tsp_qxsz_frm::selectedOperator() const

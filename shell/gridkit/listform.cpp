@@ -71,11 +71,22 @@ MdiListForm::MdiListForm(QWidget *parent) : QWidget(parent)
 
 ReadsAgain::Outcome MdiListForm::readAgain()
 {
-    Outcome out;
-    for (ListPane *pane : m_panes)
-        if (!pane->readAgain())
-            out.read = false;
-    return out;
+    QStringList failed;
+    bool anyRead = false;
+    for (ListPane *pane : m_panes) {
+        if (!pane->wasRead())
+            continue;
+        if (pane->readAgain())
+            anyRead = true;
+        else
+            failed << pane->partName;
+    }
+    if (failed.isEmpty())
+        return {};
+    if (!anyRead)
+        return Outcome::nothing();
+    failed.removeAll(QString());
+    return Outcome::partly(failed.join(QStringLiteral("、")));
 }
 
 void MdiListForm::showEvent(QShowEvent *e)

@@ -41,7 +41,7 @@ void colourDocumentStatus(ListGrid *grid);
 // An MDI child list: freed when closed, 1000×600 (the main window maximises the child it activates),
 // its gated controls set by the operator's rights when it is first shown. Being shown again (every
 // activation of a maximised child) changes nothing in it. Read again, each of its panes runs its
-// last read again.
+// last read again; the form lacks the panes whose read failed (nothing when every read failed).
 class MdiListForm : public QWidget, public ReadsAgain {
     Q_OBJECT
 public:
@@ -91,6 +91,10 @@ public:
     // current current again while it is there (else the first). A pane never read stays as it is.
     // False when the read failed.
     bool readAgain();
+    // Whether the grid was filled by a read (else it is as it was laid out).
+    bool wasRead() const { return bool(m_read); }
+    // The pane's name in the clerk's words where the form shows more than one ("“子仓库”页").
+    QString partName;
 
 private:
     QHBoxLayout *m_bar = nullptr;

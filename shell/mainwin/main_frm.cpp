@@ -436,9 +436,10 @@ void Tsp_main_frm::keepAliveTick()
 // open windows show is then not what is stored, and an action on a row that is gone fails. Each
 // window reads again: in place where it can (its filter and current row kept), else it is closed
 // (keeping its grid layout) and opened again from its menu entry, in order, the active one active.
-// What was not kept is told in one message: the windows that could not read (each told its own
-// failure and is empty), those opened again and the edits dropped. A modal form up at the reconnect
-// (an entry form over its list) finishes first: its list must not change under it.
+// What was not kept is told in one message: the windows that did not read all they show (each told
+// its own failure), with what they lack or that they closed, those opened again and the edits
+// dropped. A modal form up at the reconnect (an entry form over its list) finishes first: its list
+// must not change under it.
 void Tsp_main_frm::readChildrenAgain()
 {
     if (QApplication::activeModalWidget()) {
@@ -456,12 +457,15 @@ void Tsp_main_frm::readChildrenAgain()
         if (className.isEmpty() || className == QLatin1String("Tsp_zjm_frm") || !m_openedFrom.contains(className))
             continue;
         if (auto *form = dynamic_cast<ReadsAgain *>(w->widget())) {
-            ReadsAgain::Outcome outcome{false, {}};
+            ReadsAgain::Outcome outcome = ReadsAgain::Outcome::nothing();
             // Each form tells its own failed read; this catches one none foresaw (the window is then
             // named as not read).
             guarded(this, [&] { outcome = form->readAgain(); }, QStringLiteral("查询过程中出现错误!"));
-            if (!outcome.read)
-                unread << QStringLiteral("“%1”").arg(w->windowTitle());
+            if (outcome.read == ReadsAgain::Outcome::Nothing)
+                unread << QStringLiteral("“%1”(现在是空的)").arg(w->windowTitle());
+            else if (outcome.read == ReadsAgain::Outcome::Partly)
+                unread << QStringLiteral("“%1”(%2没有读到)")
+                              .arg(w->windowTitle(), outcome.lacking.isEmpty() ? QStringLiteral("部分数据") : outcome.lacking);
             if (!outcome.note.isEmpty())
                 notes << outcome.note;
             continue;
@@ -476,8 +480,11 @@ void Tsp_main_frm::readChildrenAgain()
     }
     for (const auto &c : closed) {
         guarded(this, [&] { openMdiChild(c.first); });
+        // A form whose opening read fails told it and did not open.
         if (openChild(c.first.className))
             notes << QStringLiteral("“%1”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!").arg(c.second);
+        else
+            unread << QStringLiteral("“%1”(已经关闭)").arg(c.second);
     }
     if (QMdiSubWindow *w = activeClass.isEmpty() ? active.data() : openChild(activeClass))
         m_mdi->setActiveSubWindow(w);
@@ -486,7 +493,7 @@ void Tsp_main_frm::readChildrenAgain()
     if (unread.isEmpty())
         notes.prepend(QStringLiteral("数据库已经重新连接,各窗口显示的是数据库中现在的数据。"));
     else
-        notes = QStringList{QStringLiteral("数据库已经重新连接,但下列窗口没有读到数据,现在是空的:")} + unread + notes;
+        notes = QStringList{QStringLiteral("数据库已经重新连接,但下列窗口没有读到全部数据:")} + unread + notes;
     showInfo(notes.join(QLatin1Char('\n')), this);
 }
 

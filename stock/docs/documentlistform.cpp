@@ -389,7 +389,9 @@ ReadsAgain::Outcome DocumentListForm::readAgain()
 {
     const QString current = m_headers->currentRow() >= 0 ? m_headers->currentValue(QStringLiteral("djbh")).toString() : QString();
     // The headers, and the lines of the current one.
-    return {loadHeaders(m_read, m_readFailed, current) && !m_rowUnread, {}};
+    if (!loadHeaders(m_read, m_readFailed, current))
+        return Outcome::nothing();
+    return m_rowUnread ? Outcome::partly(QStringLiteral("明细")) : Outcome{};
 }
 
 void DocumentListForm::showAll()

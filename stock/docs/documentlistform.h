@@ -65,7 +65,8 @@ public:
     void setStatusService(std::unique_ptr<DocumentStatusService> s);
 
     // The headers read as they were last read (the newest, 全部 or the last query), the document
-    // that was current current again while it is still stored, and its lines.
+    // that was current current again while it is still stored, and its lines (lacking 明细 when
+    // only they failed).
     Outcome readAgain() override;
 
 public slots:

@@ -345,6 +345,7 @@ void StockViewForm::addTab(ViewPage *page, const QString &caption)
 {
     const QString pad = QStringLiteral("     ");
     tabs->addTab(page, pad + caption + pad);
+    page->partName = QStringLiteral("“%1”页").arg(caption);
 }
 
 // ---- 商品库存信息 ----

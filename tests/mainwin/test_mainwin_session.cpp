@@ -158,7 +158,7 @@ public:
         for (int i = 0; i < grid->rowCount(); ++i)
             if (grid->value(i, QStringLiteral("wldwbh")).toString() == current)
                 grid->setCurrentRow(i);
-        return {true, note};
+        return {Outcome::Whole, {}, note};
     }
     QStringList codes() const
     {

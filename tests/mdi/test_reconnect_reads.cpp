@@ -4,8 +4,8 @@
 // rows, read again in place with its filter and current row where they still apply, and its actions
 // act on the row it shows; a report shows its query run again; 权限设置 caught in 修改 drops the
 // ticks not saved and says so. Every window of the menu, after its own 查询 with its dialog closed,
-// shows the other set's rows under that query, in its sort, its current row kept; windows whose read
-// fails are named in the last message.
+// shows the other set's rows under that query, in its sort, its current row kept; windows that do
+// not read all they show are named in the last message with what they lack, or that they closed.
 #include "menusession.h"
 
 #include "platform/dialogs.h"
@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -142,16 +143,21 @@ QString goodsName(int i)
 
 QString goodsCode(int i) { return QStringLiteral("SP%1").arg(i, 2, 10, QLatin1Char('0')); }
 
-QString documentNumber(const DocumentType &t, int k)
+QString documentNumber(const DocumentType &t, int k, QDate day = kToday)
 {
-    return t.prefix + kToday.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
+    return t.prefix + day.toString(QStringLiteral("yyMMdd")) + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
 }
 
-// Document k of the type, dated today, audited, of partner DW0<partner>, one line per goods.
-void addDocument(Database &db, const DocumentType &t, int k, const QString &remark, int partner, const QList<int> &goods)
+// The day of the documents of a year before: this day a year ago.
+const QDate kYearAgo = kToday.addYears(-1);
+
+// Document k of the type, dated `day` (today), audited, of partner DW0<partner>, one line per goods
+// of k each at 2.
+void addDocument(Database &db, const DocumentType &t, int k, const QString &remark, int partner, const QList<int> &goods,
+                 QDate day = kToday)
 {
-    const QDateTime when(kToday, QTime(8 + k, 0));
-    const QString djbh = documentNumber(t, k);
+    const QDateTime when(day, QTime(8 + k, 0));
+    const QString djbh = documentNumber(t, k, day);
     const QString partnerCode = QStringLiteral("DW0%1").arg(partner);
     insertRow(db, t.headerTable(),
               {{QStringLiteral("djbh"), djbh}, {QStringLiteral("kdrq"), when}, {QStringLiteral("czrq"), when},
@@ -188,10 +194,13 @@ QList<const DocumentType *> documentTypes()
 }
 
 // The set every window starts from, in place of seed()'s goods, stock and documents: goods SP01-SP06
-// named 甲01-甲06, SP07-SP09 乙07-乙09, stock of SP01-SP06 (10 each per number) in 一号仓 and of SP07 in
-// 二号仓, lower limits of 100 on SP03, SP06 and SP09; staff 李一, 张二, 张三; partners 甲公司, 甲商行,
-// 乙公司; one more row in each flat list; log rows 登录系统1-3; and three documents of every type dated
-// today (备注1-3, partner DW0k): document k of SP0k and SP0(k+3), document 2 of SP07 too.
+// named 甲01-甲06, SP07-SP09 乙07-乙09, SP01-SP04 of the category 食品, the others of 用品, stock of
+// SP01-SP06 (10 each per number) in 一号仓 and of SP07 (5) in 二号仓, lower limits of 100 on SP03,
+// SP06 and SP09, upper limits of 25 on SP01, SP03, SP05, SP09 and of 2 on SP07; staff 李一, 张二,
+// 张三; partners 甲公司 (DW01, region 华北), 甲商行 (DW02, 华东), 乙公司 (DW03, 华北); one more row in
+// each flat list; log rows 登录系统1-3; three documents of every type dated today (备注1-3, partner
+// DW0k): document k of SP0k and SP0(k+3), document 2 of SP07 too; and document 5 of every type dated
+// a year ago (备注5, DW01, SP01 and SP08).
 void seedWindows(Database &db)
 {
     Transaction tx(db);
@@ -199,17 +208,22 @@ void seedWindows(Database &db)
         db.exec(QStringLiteral("DELETE FROM ") + t->lineTable());
         db.exec(QStringLiteral("DELETE FROM ") + t->headerTable());
     }
-    for (const char *table : {"sp_spb", "sp_ckb", "sp_spkcb", "sp_ryb", "sp_wldwb"})
+    for (const char *table : {"sp_spb", "sp_ckb", "sp_spkcb", "sp_ryb", "sp_wldwb", "sp_flb", "sp_dqb"})
         db.exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
     db.exec(QStringLiteral("INSERT INTO sp_ckb (ckbh, ckmc) VALUES ('CK001', '一号仓'), ('CK002', '二号仓')"));
+    db.exec(QStringLiteral("INSERT INTO sp_flb (flbh, flmc) VALUES ('00000001', '食品'), ('00000002', '用品')"));
+    db.exec(QStringLiteral("INSERT INTO sp_dqb (dqbh, dqmc) VALUES ('00000001', '华东'), ('00000002', '华北')"));
     for (int i = 1; i <= 9; ++i)
-        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spty, spcbj, spkcxx, spkcsx) VALUES (?, ?, '个', 'N', 1, ?, 0)"),
-                {goodsCode(i), goodsName(i), i % 3 == 0 ? 100 : 0});
+        db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spty, spcbj, spkcxx, spkcsx, spflbh, spflmc) "
+                               "VALUES (?, ?, '个', 'N', 1, ?, ?, ?, ?)"),
+                {goodsCode(i), goodsName(i), i % 3 == 0 ? 100 : 0, i == 7 ? 2 : i % 2 == 1 ? 25 : 0,
+                 i <= 4 ? QStringLiteral("00000001") : QStringLiteral("00000002"), i <= 4 ? QStringLiteral("食品") : QStringLiteral("用品")});
     for (int i = 1; i <= 6; ++i)
         db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES (?, 'CK001', ?, 0)"), {goodsCode(i), 10 * i});
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP07', 'CK002', 5, 0)"));
     db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY01', '李一', 'N'), ('RY02', '张二', 'N'), ('RY03', '张三', 'N')"));
-    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES ('DW01', '甲公司', 'N'), ('DW02', '甲商行', 'N'), ('DW03', '乙公司', 'N')"));
+    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty, dqbh, dqmc) VALUES ('DW01', '甲公司', 'N', '00000002', '华北'), "
+                           "('DW02', '甲商行', 'N', '00000001', '华东'), ('DW03', '乙公司', 'N', '00000002', '华北')"));
     db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('箱')"));
     db.exec(QStringLiteral("INSERT INTO sp_jzfsb (jzfs) VALUES ('支票')"));
     db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES ('退货入库')"));
@@ -217,16 +231,19 @@ void seedWindows(Database &db)
     for (int i = 1; i <= 3; ++i)
         db.exec(QStringLiteral("INSERT INTO sp_czrzb (czrq, czybh, czyxm, nrms) VALUES (?, '00000', '管理员', ?)"),
                 {QDateTime(kToday.addDays(-1), QTime(9, i)), QStringLiteral("登录系统%1").arg(i)});
-    for (const DocumentType *t : documentTypes())
+    for (const DocumentType *t : documentTypes()) {
         for (int k = 1; k <= 3; ++k)
             addDocument(db, *t, k, QStringLiteral("备注%1").arg(k), k, k == 2 ? QList<int>{2, 5, 7} : QList<int>{k, k + 3});
+        addDocument(db, *t, 5, QStringLiteral("备注5"), 1, {1, 8}, kYearAgo);
+    }
     tx.commit();
 }
 
 // What the set holds after the reconnect instead: document 1 of every type deleted, document 3's 备注
 // 其他, document 4 (备注4, partner DW03, SP06 and SP08) added, document 2's quantities ten more; SP01's
-// stock gone, SP05's 500, SP08 in 一号仓, a lower limit of 100 on SP02; 李一 gone, 张四 added;
-// 乙公司 gone, 甲实业 added; SP09 gone, 甲10 added; one more row in each flat list; 登录系统4 logged.
+// stock gone, SP05's 500, SP08 in 一号仓, a lower limit of 100 on SP02, an upper limit of 15 on SP04;
+// 李一 gone, 张四 added; 乙公司 gone, 甲实业 (华东) added; SP09 gone, 甲10 added; one more row in
+// each flat list; 登录系统4 logged.
 void changeWindows(Database &db)
 {
     Transaction tx(db);
@@ -242,12 +259,13 @@ void changeWindows(Database &db)
     db.exec(QStringLiteral("UPDATE sp_spkcb SET kcsl = 500 WHERE spbh = 'SP05'"));
     db.exec(QStringLiteral("INSERT INTO sp_spkcb (spbh, ckbh, kcsl, qcsl) VALUES ('SP08', 'CK001', 8, 0)"));
     db.exec(QStringLiteral("UPDATE sp_spb SET spkcxx = 100 WHERE spbh = 'SP02'"));
+    db.exec(QStringLiteral("UPDATE sp_spb SET spkcsx = 15 WHERE spbh = 'SP04'"));
     db.exec(QStringLiteral("DELETE FROM sp_spb WHERE spbh = 'SP09'"));
     db.exec(QStringLiteral("INSERT INTO sp_spb (spbh, spmc, spdwmc, spty, spcbj, spkcxx, spkcsx) VALUES ('SP10', ?, '个', 'N', 1, 0, 0)"), {goodsName(10)});
     db.exec(QStringLiteral("DELETE FROM sp_ryb WHERE rybh = 'RY01'"));
     db.exec(QStringLiteral("INSERT INTO sp_ryb (rybh, ryxm, ryty) VALUES ('RY04', '张四', 'N')"));
     db.exec(QStringLiteral("DELETE FROM sp_wldwb WHERE wldwbh = 'DW03'"));
-    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty) VALUES ('DW04', '甲实业', 'N')"));
+    db.exec(QStringLiteral("INSERT INTO sp_wldwb (wldwbh, wldwmc, ty, dqbh, dqmc) VALUES ('DW04', '甲实业', 'N', '00000001', '华东')"));
     db.exec(QStringLiteral("INSERT INTO sp_dwb (dwmc) VALUES ('盒')"));
     db.exec(QStringLiteral("INSERT INTO sp_jzfsb (jzfs) VALUES ('汇票')"));
     db.exec(QStringLiteral("INSERT INTO sp_rklbb (rklb) VALUES ('赠品入库')"));
@@ -310,42 +328,101 @@ QVariantList today()
     return {QDateTime(kToday, QTime(0, 0)), QDateTime(kToday.addDays(1), QTime(0, 0))};
 }
 
-// One window of the menu as the table drives it: the grid it shows, the fields that name a row, the
-// rows its query selects by the meaning of the query (a statement of this test), the row chosen.
-struct MenuWindow {
-    QString className, title;
-    QPointer<QWidget> form;
+// A grid of a window of the menu as the table drives it: the fields that name a row, the rows its
+// query selects by the meaning of the query (a statement of this test), the row chosen.
+struct MenuPage {
+    QString name;  // the page's caption where the window has more than one grid
     ListGrid *grid = nullptr;
     QAbstractButton *find = nullptr;
+    QTabWidget *tabs = nullptr;  // the page shown before its 查询, its tab
+    int tab = -1;
     QStringList key;
     std::function<QStringList(Database &)> expected;
     QString chosen;
     // A figure of a row whose key is the same in every set (the month tables'): its field and value.
     QString figureRow, figureField;
     std::function<double(Database &)> figure;
+    // Fills the find form 查询 opened and runs it; empty: driveFind's way for the form.
+    std::function<QString(QDialog *)> drive;
+};
+
+struct MenuWindow {
+    QString className, title;
+    QPointer<QWidget> form;
+    QList<MenuPage> pages;
 };
 
 // The analyses: the documents they read (sales shipments or purchase receipts), the rows they group
-// into, and the period their filter form opens with.
+// into, the period their filter form opens with, and the filter each is queried with, which selects
+// fewer rows than that form's own: goods named 甲, partner DW02, category 用品, region 华东, or the
+// year before.
 struct AnalysisRows {
     const char *name;
     const char *table;  // xsch, cgzh
     enum { Goods, Partner, Line, Month } rows;
     bool year;
+    enum { GoodsName, Partner2, Category2, Region1, YearBefore } filter;
 };
 const AnalysisRows kAnalyses[] = {
-    {"cgjgfxb", "cgzh", AnalysisRows::Goods, false},     {"splsjgb", "cgzh", AnalysisRows::Line, false},
-    {"nfcgeb", "cgzh", AnalysisRows::Month, true},       {"spnfcgeb", "cgzh", AnalysisRows::Goods, true},
-    {"gysnfcgeb", "cgzh", AnalysisRows::Partner, true},  {"spxslphb", "xsch", AnalysisRows::Goods, false},
-    {"spxsephb", "xsch", AnalysisRows::Goods, false},    {"spxslrphb", "xsch", AnalysisRows::Goods, false},
-    {"khxsephb", "xsch", AnalysisRows::Partner, false},  {"khxslrphb", "xsch", AnalysisRows::Partner, false},
-    {"spxsmx", "xsch", AnalysisRows::Line, false},       {"spxshz", "xsch", AnalysisRows::Goods, false},
-    {"khxsmx", "xsch", AnalysisRows::Line, false},       {"khxshz", "xsch", AnalysisRows::Partner, false},
-    {"nfxseb", "xsch", AnalysisRows::Month, true},       {"nfxslrb", "xsch", AnalysisRows::Month, true},
-    {"spnfxslb", "xsch", AnalysisRows::Goods, true},     {"spnfxseb", "xsch", AnalysisRows::Goods, true},
-    {"spnfxslrb", "xsch", AnalysisRows::Goods, true},    {"khnfxseb", "xsch", AnalysisRows::Partner, true},
-    {"khnfxslrb", "xsch", AnalysisRows::Partner, true},
+    {"cgjgfxb", "cgzh", AnalysisRows::Goods, false, AnalysisRows::GoodsName},
+    {"splsjgb", "cgzh", AnalysisRows::Line, false, AnalysisRows::Partner2},
+    {"nfcgeb", "cgzh", AnalysisRows::Month, true, AnalysisRows::YearBefore},
+    {"spnfcgeb", "cgzh", AnalysisRows::Goods, true, AnalysisRows::Category2},
+    {"gysnfcgeb", "cgzh", AnalysisRows::Partner, true, AnalysisRows::Partner2},
+    {"spxslphb", "xsch", AnalysisRows::Goods, false, AnalysisRows::Category2},
+    {"spxsephb", "xsch", AnalysisRows::Goods, false, AnalysisRows::Category2},
+    {"spxslrphb", "xsch", AnalysisRows::Goods, false, AnalysisRows::Category2},
+    {"khxsephb", "xsch", AnalysisRows::Partner, false, AnalysisRows::Region1},
+    {"khxslrphb", "xsch", AnalysisRows::Partner, false, AnalysisRows::Region1},
+    {"spxsmx", "xsch", AnalysisRows::Line, false, AnalysisRows::Partner2},
+    {"spxshz", "xsch", AnalysisRows::Goods, false, AnalysisRows::GoodsName},
+    {"khxsmx", "xsch", AnalysisRows::Line, false, AnalysisRows::GoodsName},
+    {"khxshz", "xsch", AnalysisRows::Partner, false, AnalysisRows::Region1},
+    {"nfxseb", "xsch", AnalysisRows::Month, true, AnalysisRows::YearBefore},
+    {"nfxslrb", "xsch", AnalysisRows::Month, true, AnalysisRows::YearBefore},
+    {"spnfxslb", "xsch", AnalysisRows::Goods, true, AnalysisRows::GoodsName},
+    {"spnfxseb", "xsch", AnalysisRows::Goods, true, AnalysisRows::Partner2},
+    {"spnfxslrb", "xsch", AnalysisRows::Goods, true, AnalysisRows::Category2},
+    {"khnfxseb", "xsch", AnalysisRows::Partner, true, AnalysisRows::Partner2},
+    {"khnfxslrb", "xsch", AnalysisRows::Partner, true, AnalysisRows::Region1},
 };
+
+// Fills an analysis's filter form with its filter and runs it.
+QString driveAnalysis(QDialog *d, const AnalysisRows &a)
+{
+    auto *f = qobject_cast<analysis::AnalysisFindForm *>(d);
+    if (!f)
+        return QStringLiteral("not the analysis filter form");
+    const auto box = [f](const char *name) { return f->edit(QString::fromLatin1(name)); };
+    switch (a.filter) {
+    case AnalysisRows::GoodsName:
+        if (!box("Edit51"))
+            return QStringLiteral("no 商品名称% box");
+        box("Edit51")->setText(QStringLiteral("甲"));
+        break;
+    case AnalysisRows::Partner2:
+        if (!box("Edit55"))
+            return QStringLiteral("no partner code box");
+        box("Edit55")->setText(QStringLiteral("DW02"));
+        break;
+    case AnalysisRows::Category2:
+        if (!box("Edit54"))
+            return QStringLiteral("no 分类名称 box");
+        f->setPicked(QStringLiteral("Edit54"), QStringLiteral("00000002"), QStringLiteral("用品"));
+        break;
+    case AnalysisRows::Region1:
+        if (!box("Edit60"))
+            return QStringLiteral("no 所在地区 box");
+        f->setPicked(QStringLiteral("Edit60"), QStringLiteral("00000001"), QStringLiteral("华东"));
+        break;
+    case AnalysisRows::YearBefore:
+        if (!f->yearBox())
+            return QStringLiteral("no 年份 box");
+        f->yearBox()->setDate(QDate(kYearAgo.year(), 1, 1));
+        break;
+    }
+    return f->run() ? QString() : QStringLiteral("the filter did not run");
+}
 
 // Fills the find form a window's 查询 opened with the table's value, runs it and closes the form: a
 // name of 甲 (goods, partners), 张 (staff), 备注 (documents), 登录 (the log), a flat list's own row,
@@ -389,8 +466,6 @@ QString driveFind(QDialog *d, const QString &flatName)
         else
             return QStringLiteral("no 商品名称% box");
         f->confirm();
-    } else if (auto *f = qobject_cast<analysis::AnalysisFindForm *>(d)) {
-        f->run();
     } else if (auto *f = qobject_cast<staff::Tsp_ryfind_frm *>(d)) {
         f->nameEdit->setText(QStringLiteral("张"));
         f->runQuery();
@@ -409,18 +484,20 @@ QString driveFind(QDialog *d, const QString &flatName)
     return {};
 }
 
-// Presses the window's 查询 and drives the form it opens; the form is closed (and freed) after.
-QString runFind(QAbstractButton *find, const QString &flatName)
+// Shows the page and presses its 查询, driving the form it opens; the form is closed (and freed) after.
+QString runFind(const MenuPage &p)
 {
+    if (p.tabs)
+        p.tabs->setCurrentIndex(p.tab);
     QString problem = QStringLiteral("no find form opened");
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!d)
             return;
-        problem = driveFind(d, flatName);
+        problem = p.drive ? p.drive(d) : driveFind(d, p.chosen);
         d->reject();
     });
-    find->click();
+    p.find->click();
     settle();
     return problem;
 }
@@ -481,31 +558,33 @@ class TestReconnectReads : public QObject {
         return out;
     }
 
-    // Sets the table's window up: its grid and row key, its rows by the meaning of its query, its 查询.
-    // False for a window without rows of its own (权限设置) or one opened again at 连接.
+    // Sets the table's window up: its grids (the stock views' two pages) with their row key, their
+    // rows by the meaning of their query, their 查询. False for a window without rows of its own
+    // (权限设置) or one opened again at 连接.
     static bool describe(MenuWindow &w)
     {
+        MenuPage p;
         const QVariantList month = thisMonth();
         const auto likeName = [](const QString &text) { return QStringLiteral("%") + text + QStringLiteral("%"); };
         if (auto *list = qobject_cast<DocumentListForm *>(w.form)) {
             const QString table = list->type().headerTable();
-            w.grid = list->headerGrid();
-            w.key = {QStringLiteral("djbh")};
-            w.chosen = documentNumber(list->type(), 2);
-            w.expected = [table](Database &db) {
+            p.grid = list->headerGrid();
+            p.key = {QStringLiteral("djbh")};
+            p.chosen = documentNumber(list->type(), 2);
+            p.expected = [table](Database &db) {
                 return keysOf(db, QStringLiteral("SELECT djbh FROM %1 WHERE bz LIKE ?").arg(table), {QStringLiteral("%备注%")});
             };
         } else if (auto *report = qobject_cast<DocumentReportForm *>(w.form)) {
             const DocumentType &t = report->type();
             const ReportKind kind = report->spec().kind;
-            w.grid = report->grid;
-            w.find = report->findButton;
-            w.key = kind == ReportKind::Detail ? QStringList{QStringLiteral("djbh"), QStringLiteral("spbh")} : QStringList{QStringLiteral("spbh")};
-            w.chosen = kind == ReportKind::Detail ? documentNumber(t, 2) + QStringLiteral("|SP05") : QStringLiteral("SP05");
+            p.grid = report->grid;
+            p.find = report->findButton;
+            p.key = kind == ReportKind::Detail ? QStringList{QStringLiteral("djbh"), QStringLiteral("spbh")} : QStringList{QStringLiteral("spbh")};
+            p.chosen = kind == ReportKind::Detail ? documentNumber(t, 2) + QStringLiteral("|SP05") : QStringLiteral("SP05");
             const QString from = QStringLiteral(" FROM %1 a JOIN %2 b ON a.djbh = b.djbh ").arg(t.headerTable(), t.lineTable());
             // Daily and monthly: every unvoided document of the day or month; detail and summary:
             // those the form's defaults (not voided, this month) and a goods name of 甲 select.
-            w.expected = [from, kind, month, likeName](Database &db) {
+            p.expected = [from, kind, month, likeName](Database &db) {
                 if (kind == ReportKind::Daily || kind == ReportKind::Monthly)
                     return keysOf(db, QStringLiteral("SELECT DISTINCT b.spbh") + from + QStringLiteral("WHERE a.sfzf <> 'Y' AND a.kdrq >= ? AND a.kdrq < ?"),
                                   kind == ReportKind::Daily ? today() : month);
@@ -520,41 +599,69 @@ class TestReconnectReads : public QObject {
                     rows = &a;
             if (!rows)
                 return false;
-            w.grid = form->grid;
-            w.find = form->findButton;
-            const QString from = QStringLiteral(" FROM sp_%1b a JOIN sp_%1jlb b ON a.djbh = b.djbh WHERE a.sfzf <> 'Y' AND a.kdrq >= ? AND a.kdrq < ?")
-                                     .arg(QString::fromLatin1(rows->table));
-            const QVariantList period = rows->year ? thisYear() : month;
+            p.grid = form->grid;
+            p.find = form->findButton;
+            p.drive = [rows](QDialog *d) { return driveAnalysis(d, *rows); };
+            // The documents of the period (the year before for that filter), the goods c and the
+            // partner e as stored, under the filter.
+            QVariantList params = rows->filter == AnalysisRows::YearBefore
+                ? QVariantList{QDateTime(QDate(kYearAgo.year(), 1, 1), QTime(0, 0)), QDateTime(QDate(kToday.year(), 1, 1), QTime(0, 0))}
+                : rows->year ? thisYear() : month;
+            QString from = QStringLiteral(" FROM sp_%1b a JOIN sp_%1jlb b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON c.spbh = b.spbh "
+                                          "LEFT JOIN sp_wldwb e ON e.wldwbh = a.wldwbh WHERE a.sfzf <> 'Y' AND a.kdrq >= ? AND a.kdrq < ?")
+                               .arg(QString::fromLatin1(rows->table));
+            switch (rows->filter) {
+            case AnalysisRows::GoodsName:
+                from += QStringLiteral(" AND c.spmc LIKE ?");
+                params << likeName(QStringLiteral("甲"));
+                break;
+            case AnalysisRows::Partner2:
+                from += QStringLiteral(" AND a.wldwbh = ?");
+                params << QStringLiteral("DW02");
+                break;
+            case AnalysisRows::Category2:
+                from += QStringLiteral(" AND c.spflbh LIKE ?");
+                params << QStringLiteral("00000002%");
+                break;
+            case AnalysisRows::Region1:
+                from += QStringLiteral(" AND e.dqbh LIKE ?");
+                params << QStringLiteral("00000001%");
+                break;
+            case AnalysisRows::YearBefore:
+                break;
+            }
             switch (rows->rows) {
             case AnalysisRows::Goods:
-                w.key = {QStringLiteral("spbh")};
-                w.chosen = QStringLiteral("SP05");
-                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT b.spbh") + from, period); };
+                p.key = {QStringLiteral("spbh")};
+                p.chosen = QStringLiteral("SP05");
+                p.expected = [from, params](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT b.spbh") + from, params); };
                 break;
             case AnalysisRows::Partner:
-                w.key = {QStringLiteral("wldwbh")};
-                w.chosen = QStringLiteral("DW02");
-                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT a.wldwbh") + from, period); };
+                p.key = {QStringLiteral("wldwbh")};
+                p.chosen = QStringLiteral("DW02");
+                p.expected = [from, params](Database &db) { return keysOf(db, QStringLiteral("SELECT DISTINCT a.wldwbh") + from, params); };
                 break;
             case AnalysisRows::Line:
-                w.key = {QStringLiteral("djbh"), QStringLiteral("spbh")};
-                w.chosen = documentNumber(DocumentTypes::get(QString::fromLatin1(rows->table)), 2) + QStringLiteral("|SP05");
-                w.expected = [from, period](Database &db) { return keysOf(db, QStringLiteral("SELECT a.djbh, b.spbh") + from, period); };
+                p.key = {QStringLiteral("djbh"), QStringLiteral("spbh")};
+                p.chosen = documentNumber(DocumentTypes::get(QString::fromLatin1(rows->table)), 2) + QStringLiteral("|SP05");
+                p.expected = [from, params](Database &db) { return keysOf(db, QStringLiteral("SELECT a.djbh, b.spbh") + from, params); };
                 break;
             case AnalysisRows::Month: {
-                // Always the twelve months of the year; this month's figure is its documents' amount or,
-                // in 年份销售利润表, their amount less their quantity at the goods' cost price.
+                // Always the twelve months of the year; the figure of this month's number (in the year
+                // before) is its documents' amount or, in 年份销售利润表, their amount less their
+                // quantity at the goods' cost price.
                 const bool profit = form->member().name == QLatin1String("nfxslrb");
-                w.key = {QStringLiteral("yearmonth")};
-                w.chosen = QStringLiteral("03月");
-                w.figureRow = QStringLiteral("%1月").arg(kToday.month(), 2, 10, QLatin1Char('0'));
-                w.figureField = profit ? QStringLiteral("xsmlwqs") : QStringLiteral("sumwqsje");
-                w.figure = [from, month, profit](Database &db) {
-                    return db.scalar((profit ? QStringLiteral("SELECT SUM(b.je - b.sl * COALESCE(c.spcbj, 0))") : QStringLiteral("SELECT SUM(b.je)"))
-                                         + QString(from).replace(QStringLiteral(" WHERE"), QStringLiteral(" LEFT JOIN sp_spb c ON c.spbh = b.spbh WHERE")),
-                                     month).toDouble();
+                const QDate first(kYearAgo.year(), kToday.month(), 1);
+                const QVariantList monthBefore{QDateTime(first, QTime(0, 0)), QDateTime(first.addMonths(1), QTime(0, 0))};
+                p.key = {QStringLiteral("yearmonth")};
+                p.chosen = QStringLiteral("03月");
+                p.figureRow = QStringLiteral("%1月").arg(kToday.month(), 2, 10, QLatin1Char('0'));
+                p.figureField = profit ? QStringLiteral("xsmlwqs") : QStringLiteral("sumwqsje");
+                p.figure = [from, monthBefore, profit](Database &db) {
+                    return db.scalar((profit ? QStringLiteral("SELECT SUM(b.je - b.sl * COALESCE(c.spcbj, 0))") : QStringLiteral("SELECT SUM(b.je)")) + from,
+                                     monthBefore).toDouble();
                 };
-                w.expected = [](Database &) {
+                p.expected = [](Database &) {
                     QStringList months;
                     for (int m = 1; m <= 12; ++m)
                         months << QStringLiteral("%1月").arg(m, 2, 10, QLatin1Char('0'));
@@ -570,47 +677,62 @@ class TestReconnectReads : public QObject {
                 : s.list == FlatList::StockInTypes          ? QStringLiteral("退货入库")
                 : s.list == FlatList::StockOutTypes         ? QStringLiteral("退货出库")
                                                             : QStringLiteral("二号仓");
-            w.grid = flat->grid();
-            w.find = flat->queryButton();
-            w.key = {s.column};
-            w.chosen = name;
-            w.expected = [s, name](Database &db) { return keysOf(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(s.column, s.table), {name}); };
+            p.grid = flat->grid();
+            p.find = flat->queryButton();
+            p.key = {s.column};
+            p.chosen = name;
+            p.expected = [s, name](Database &db) { return keysOf(db, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(s.column, s.table), {name}); };
         } else if (auto *master = qobject_cast<masterlist::MasterListForm *>(w.form)) {
             const bool staffList = w.className == QLatin1String("Tsp_ry_frm");
-            w.grid = master->rows().grid();
-            w.key = {staffList ? QStringLiteral("rybh") : QStringLiteral("wldwbh")};
-            w.chosen = staffList ? QStringLiteral("RY03") : QStringLiteral("DW02");
-            w.expected = [staffList, likeName](Database &db) {
+            p.grid = master->rows().grid();
+            p.key = {staffList ? QStringLiteral("rybh") : QStringLiteral("wldwbh")};
+            p.chosen = staffList ? QStringLiteral("RY03") : QStringLiteral("DW02");
+            p.expected = [staffList, likeName](Database &db) {
                 return staffList ? keysOf(db, QStringLiteral("SELECT rybh FROM sp_ryb WHERE ryxm LIKE ?"), {likeName(QStringLiteral("张"))})
                                  : keysOf(db, QStringLiteral("SELECT wldwbh FROM sp_wldwb WHERE wldwmc LIKE ?"), {likeName(QStringLiteral("甲"))});
             };
         } else if (auto *goodsList = qobject_cast<goods::Tsp_sp_frm *>(w.form)) {
-            w.grid = goodsList->goodsGrid;
-            w.key = {QStringLiteral("spbh")};
-            w.chosen = QStringLiteral("SP05");
-            w.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT spbh FROM sp_spb WHERE spmc LIKE ?"), {likeName(QStringLiteral("甲"))}); };
+            p.grid = goodsList->goodsGrid;
+            p.key = {QStringLiteral("spbh")};
+            p.chosen = QStringLiteral("SP05");
+            p.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT spbh FROM sp_spb WHERE spmc LIKE ?"), {likeName(QStringLiteral("甲"))}); };
         } else if (auto *log = qobject_cast<admin::Tsp_czrz_frm *>(w.form)) {
-            w.grid = log->grid;
-            w.find = log->findButton;
-            w.key = {QStringLiteral("nrms")};
-            w.chosen = QStringLiteral("登录系统2");
-            w.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT nrms FROM sp_czrzb WHERE nrms LIKE ?"), {likeName(QStringLiteral("登录"))}); };
+            p.grid = log->grid;
+            p.find = log->findButton;
+            p.key = {QStringLiteral("nrms")};
+            p.chosen = QStringLiteral("登录系统2");
+            p.expected = [likeName](Database &db) { return keysOf(db, QStringLiteral("SELECT nrms FROM sp_czrzb WHERE nrms LIKE ?"), {likeName(QStringLiteral("登录"))}); };
         } else if (auto *stock = qobject_cast<stockviews::Tsp_spkc_frm *>(w.form)) {
-            w.grid = stock->whole->grid;
-            w.find = stock->whole->findButton;
-            w.key = {QStringLiteral("spbh")};
-            w.chosen = QStringLiteral("SP05");
-            w.expected = [likeName](Database &db) {
+            p.grid = stock->whole->grid;
+            p.find = stock->whole->findButton;
+            p.key = {QStringLiteral("spbh")};
+            p.chosen = QStringLiteral("SP05");
+            p.expected = [likeName](Database &db) {
                 return keysOf(db, QStringLiteral("SELECT DISTINCT a.spbh FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh WHERE b.spmc LIKE ?"),
                               {likeName(QStringLiteral("甲"))});
             };
+            // 子仓库: each stock row of goods named 甲 with its warehouse.
+            MenuPage rows;
+            rows.name = QStringLiteral("子仓库");
+            rows.grid = stock->perWarehouse->grid;
+            rows.find = stock->perWarehouse->findButton;
+            rows.tabs = stock->tabs;
+            rows.tab = 1;
+            rows.key = {QStringLiteral("spbh"), QStringLiteral("ckmc")};
+            rows.chosen = QStringLiteral("SP05|一号仓");
+            rows.expected = [likeName](Database &db) {
+                return keysOf(db, QStringLiteral("SELECT a.spbh, k.ckmc FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh "
+                                                 "LEFT JOIN sp_ckb k ON k.ckbh = a.ckbh WHERE b.spmc LIKE ?"),
+                              {likeName(QStringLiteral("甲"))});
+            };
+            w.pages << rows;
         } else if (auto *alarm = qobject_cast<stockviews::Tsp_kcbj_frm *>(w.form)) {
-            w.grid = alarm->low->grid;
-            w.find = alarm->low->findButton;
-            w.key = {QStringLiteral("spbh")};
-            w.chosen = QStringLiteral("SP06");
+            p.grid = alarm->low->grid;
+            p.find = alarm->low->findButton;
+            p.key = {QStringLiteral("spbh")};
+            p.chosen = QStringLiteral("SP06");
             // Below the lower limit, or never stocked with a lower limit above 0.
-            w.expected = [likeName](Database &db) {
+            p.expected = [likeName](Database &db) {
                 const QString name = likeName(QStringLiteral("甲"));
                 return keysOf(db, QStringLiteral("SELECT p.spbh FROM (SELECT a.spbh, SUM(a.kcsl) AS q, MAX(b.spkcxx) AS lower, MAX(b.spmc) AS spmc "
                                                  "FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh GROUP BY a.spbh) p "
@@ -618,13 +740,29 @@ class TestReconnectReads : public QObject {
                                                  "UNION SELECT spbh FROM sp_spb WHERE spkcxx > 0 AND spbh NOT IN (SELECT spbh FROM sp_spkcb) AND spmc LIKE ?"),
                               {name, name});
             };
+            // 上限: above an upper limit that is set.
+            MenuPage high;
+            high.name = QStringLiteral("库存数量大于库存上限");
+            high.grid = alarm->high->grid;
+            high.find = alarm->high->findButton;
+            high.tabs = alarm->tabs;
+            high.tab = 1;
+            high.key = {QStringLiteral("spbh")};
+            high.chosen = QStringLiteral("SP05");
+            high.expected = [likeName](Database &db) {
+                return keysOf(db, QStringLiteral("SELECT p.spbh FROM (SELECT a.spbh, SUM(a.kcsl) AS q, MAX(b.spkcsx) AS upper, MAX(b.spmc) AS spmc "
+                                                 "FROM sp_spkcb a LEFT JOIN sp_spb b ON a.spbh = b.spbh GROUP BY a.spbh) p "
+                                                 "WHERE p.q > p.upper AND p.upper > 0 AND p.spmc LIKE ?"),
+                              {likeName(QStringLiteral("甲"))});
+            };
+            w.pages << high;
         } else if (auto *sheet = qobject_cast<stockviews::Tsp_kcjcd_frm *>(w.form)) {
-            w.grid = sheet->sheet->grid;
-            w.find = sheet->sheet->findButton;
-            w.key = {QStringLiteral("spbh")};
-            w.chosen = QStringLiteral("SP05");
+            p.grid = sheet->sheet->grid;
+            p.find = sheet->sheet->findButton;
+            p.key = {QStringLiteral("spbh")};
+            p.chosen = QStringLiteral("SP05");
             // The goods in stock, received or issued in the period (audited documents), named 甲.
-            w.expected = [likeName, month](Database &db) {
+            p.expected = [likeName, month](Database &db) {
                 const QString name = likeName(QStringLiteral("甲"));
                 const QString moved = QStringLiteral(" SELECT b.spbh FROM %1 a JOIN %2 b ON a.djbh = b.djbh LEFT JOIN sp_spb c ON c.spbh = b.spbh "
                                                      "WHERE c.spmc LIKE ? AND a.sfsh = 'Y' AND a.kdrq >= ? AND a.kdrq < ?");
@@ -638,9 +776,36 @@ class TestReconnectReads : public QObject {
         }
         // The lists' own 查询.
         for (QAbstractButton *b : w.form->findChildren<QAbstractButton *>())
-            if (!w.find && b->text().startsWith(QStringLiteral("查询")))
-                w.find = b;
+            if (!p.find && b->text().startsWith(QStringLiteral("查询")))
+                p.find = b;
+        w.pages.prepend(p);
         return true;
+    }
+
+    static QString named(const MenuWindow &w, const MenuPage &p)
+    {
+        return p.name.isEmpty() ? w.className : w.className + QLatin1Char('/') + p.name;
+    }
+
+    // The page shows the rows its query selects (and its figure), a mismatch named by `where`.
+    static void showsTheSelectedRows(const QString &where, const MenuPage &p)
+    {
+        QStringList shown = shownKeys(p.grid, p.key);
+        std::sort(shown.begin(), shown.end());
+        const QStringList expected = p.expected(SessionDb());
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 shows %2, its query selects %3")
+                                                   .arg(where, shown.join(QLatin1Char(',')), expected.join(QLatin1Char(',')))));
+        if (!p.figure)
+            return;
+        int at = -1;
+        for (int row = 0; row < p.grid->rowCount(); ++row)
+            if (keyAt(p.grid, row, p.key) == p.figureRow)
+                at = row;
+        QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" lacks ") + p.figureRow));
+        const double figure = p.figure(SessionDb());
+        QVERIFY2(qFuzzyCompare(p.grid->value(at, p.figureField).toDouble() + 1, figure + 1),
+                 qPrintable(QStringLiteral("%1: %2 of %3 is %4, its query's is %5")
+                                .arg(where, p.figureField, p.figureRow).arg(p.grid->value(at, p.figureField).toDouble()).arg(figure)));
     }
 
 private slots:
@@ -765,12 +930,13 @@ private slots:
         QCOMPARE(dialogs.shown.first().question, !wasAudited);
     }
 
-    // Every window of the menu open, each after its 查询 with a value (the find form closed), sorted
-    // by its row key downwards and a row chosen; then 连接 to a set whose rows differ (another file
-    // moved in on the embedded server; on PostgreSQL the same database changed by another session).
-    // Each window is read again in place: it shows the rows its query selects there, by a statement
-    // of this test, in its sort, the chosen row current; 公司信息设置 and 数据清空 are opened again
-    // and named so in the one message.
+    // Every window of the menu open, each after its 查询 with a value (the find form closed; each
+    // analysis with a filter that selects fewer rows than its form's own, the stock views on both
+    // pages, the second shown), sorted by its row key downwards and a row chosen; then 连接 to a set
+    // whose rows differ (another file moved in on the embedded server; on PostgreSQL the same
+    // database changed by another session). Each window is read again in place: each of its pages
+    // shows the rows its query selects there, by a statement of this test, in its sort, the chosen
+    // row current; 公司信息设置 and 数据清空 are opened again and named so in the one message.
     void everyMenuWindowShowsTheNewRowsUnderItsQuery()
     {
         const bool anotherFile = !kvtest::wantsPostgres();
@@ -786,26 +952,25 @@ private slots:
             QVERIFY2(w.form, qPrintable(e.className));
             w.title = m_main->openChild(e.className)->windowTitle();
             if (describe(w)) {
-                QVERIFY2(w.grid && w.find, qPrintable(w.className));
-                const QString problem = runFind(w.find, w.chosen);
-                QVERIFY2(problem.isEmpty(), qPrintable(w.className + QStringLiteral(": ") + problem));
-                for (const QString &f : w.key)
-                    QVERIFY2(w.grid->columnIndex(f) >= 0 || w.grid->rows().fieldIndex(f) >= 0, qPrintable(w.className + QStringLiteral(" lacks ") + f));
-                // The rows its query selects here.
-                QStringList shown = shownKeys(w.grid, w.key);
-                std::sort(shown.begin(), shown.end());
-                QCOMPARE(shown, w.expected(SessionDb()));
-                if (w.figure)
-                    for (int row = 0; row < w.grid->rowCount(); ++row)
-                        if (keyAt(w.grid, row, w.key) == w.figureRow)
-                            QCOMPARE(w.grid->value(row, w.figureField).toDouble(), w.figure(SessionDb()));
-                w.grid->setSortMarkers({{w.key.first(), true}});  // downwards
-                int at = -1;
-                for (int row = 0; row < w.grid->rowCount(); ++row)
-                    if (keyAt(w.grid, row, w.key) == w.chosen)
-                        at = row;
-                QVERIFY2(at >= 0, qPrintable(w.className + QStringLiteral(" lacks ") + w.chosen));
-                w.grid->setCurrentRow(at);
+                for (const MenuPage &p : std::as_const(w.pages)) {
+                    const QString where = named(w, p);
+                    QVERIFY2(p.grid && p.find, qPrintable(where));
+                    const QString problem = runFind(p);
+                    QVERIFY2(problem.isEmpty(), qPrintable(where + QStringLiteral(": ") + problem));
+                    for (const QString &f : p.key)
+                        QVERIFY2(p.grid->columnIndex(f) >= 0 || p.grid->rows().fieldIndex(f) >= 0, qPrintable(where + QStringLiteral(" lacks ") + f));
+                    // The rows its query selects here.
+                    showsTheSelectedRows(where, p);
+                    if (QTest::currentTestFailed())
+                        return;
+                    p.grid->setSortMarkers({{p.key.first(), true}});  // downwards
+                    int at = -1;
+                    for (int row = 0; row < p.grid->rowCount(); ++row)
+                        if (keyAt(p.grid, row, p.key) == p.chosen)
+                            at = row;
+                    QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" lacks ") + p.chosen));
+                    p.grid->setCurrentRow(at);
+                }
             } else {
                 QVERIFY2(reopenedClasses.contains(w.className) || w.className == QLatin1String("Tsp_qxsz_frm"), qPrintable(w.className));
             }
@@ -835,26 +1000,25 @@ private slots:
                 continue;
             }
             QVERIFY2(w.form && sub->widget() == w.form, qPrintable(w.className + QStringLiteral(" was opened again")));
-            if (!w.grid)
-                continue;
-            QStringList shown = shownKeys(w.grid, w.key);
-            // In its sort: the key downwards.
-            for (int i = 1; i < shown.size(); ++i)
-                QVERIFY2(w.grid->value(w.grid->displayOrder()[i - 1], w.key.first()).toString() >= w.grid->value(w.grid->displayOrder()[i], w.key.first()).toString(),
-                         qPrintable(w.className + QStringLiteral(": ") + shown.join(QLatin1Char(','))));
-            std::sort(shown.begin(), shown.end());
-            QCOMPARE(shown, w.expected(SessionDb()));
-            if (w.figure)
-                for (int row = 0; row < w.grid->rowCount(); ++row)
-                    if (keyAt(w.grid, row, w.key) == w.figureRow)
-                        QCOMPARE(w.grid->value(row, w.figureField).toDouble(), w.figure(SessionDb()));
-            QVERIFY2(w.grid->currentRow() >= 0 && keyAt(w.grid, w.grid->currentRow(), w.key) == w.chosen,
-                     qPrintable(w.className + QStringLiteral(": ") + (w.grid->currentRow() >= 0 ? keyAt(w.grid, w.grid->currentRow(), w.key) : QString())));
+            for (const MenuPage &p : w.pages) {
+                const QString where = named(w, p);
+                const QStringList shown = shownKeys(p.grid, p.key);
+                // In its sort: the key downwards.
+                for (int i = 1; i < shown.size(); ++i)
+                    QVERIFY2(p.grid->value(p.grid->displayOrder()[i - 1], p.key.first()).toString()
+                                 >= p.grid->value(p.grid->displayOrder()[i], p.key.first()).toString(),
+                             qPrintable(where + QStringLiteral(": ") + shown.join(QLatin1Char(','))));
+                showsTheSelectedRows(where, p);
+                if (QTest::currentTestFailed())
+                    return;
+                QVERIFY2(p.grid->currentRow() >= 0 && keyAt(p.grid, p.grid->currentRow(), p.key) == p.chosen,
+                         qPrintable(where + QStringLiteral(": ") + (p.grid->currentRow() >= 0 ? keyAt(p.grid, p.grid->currentRow(), p.key) : QString())));
+            }
         }
     }
 
     // Windows whose read fails at 连接 (their table is gone from the set) tell their own failure and
-    // are empty; the last message names them, with the window opened again.
+    // are empty; the last message names them as empty, with the window opened again.
     void windowsThatCannotReadAreNamed()
     {
         const bool anotherFile = !kvtest::wantsPostgres();
@@ -887,9 +1051,91 @@ private slots:
         const QStringList told = reconnectMessages(dialogs);
         QCOMPARE(told.size(), 1);
         QCOMPARE(dialogs.lastText(), told.first());
-        QCOMPARE(told.first(), QStringLiteral("数据库已经重新连接,但下列窗口没有读到数据,现在是空的:\n“%1”\n“%2”\n"
+        QCOMPARE(told.first(), QStringLiteral("数据库已经重新连接,但下列窗口没有读到全部数据:\n“%1”(现在是空的)\n“%2”(现在是空的)\n"
                                               "“%3”已经重新打开,原来的查询条件、当前行和还没有保存的修改没有保留!")
                                    .arg(methodsTitle, stockTitle, companyTitle));
+    }
+    // A window that read part of what it shows at 连接, or one opened again whose opening read
+    // fails: the last message names it with what it lacks, or that it closed, never as empty; the
+    // part it read shows the stored rows, the part it lacks is empty.
+    void partlyReadWindowsAreNamed_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");  // dropped meanwhile
+        QTest::addColumn<QString>("named");  // its line in the message
+        QTest::addColumn<QStringList>("rows");  // the codes it shows after (sorted); none: closed
+        QTest::newRow("公司信息设置 opened again, its list unread")
+            << "Tsp_gsxxsz_frm" << "sp_gsxxb" << "“公司信息设置”(已经关闭)" << QStringList();
+        QTest::newRow("商品入库管理, the lines unread")
+            << "Tsp_sprkgl_frm" << "sp_sprkjlb" << "“商品入库管理”(明细没有读到)"
+            << QStringList{"KJ2503010001", "KJ2503010002", "KJ2503010003", "KJ2503010004"};
+        QTest::newRow("商品信息, the category tree unread")
+            << "Tsp_sp_frm" << "sp_flb" << "“商品信息”(商品分类信息没有读到)"
+            << QStringList{"SP01", "SP02", "SP03", "SP04", "SP05", "SP06", "SP07", "SP08", "SP09"};
+        QTest::newRow("人员信息, the department tree unread")
+            << "Tsp_ry_frm" << "sp_bmb" << "“人员信息”(部门信息没有读到)" << QStringList{"RY01", "RY02"};
+        QTest::newRow("商品库存信息, 子仓库 unread")
+            << "Tsp_spkc_frm" << "sp_ckb" << "“商品库存信息”(“子仓库”页没有读到)" << QStringList{"SP01", "SP02"};
+    }
+    void partlyReadWindowsAreNamed()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, named);
+        QFETCH(QStringList, rows);
+        m_set->db().exec(QStringLiteral("insert into sp_ryb (rybh, ryxm, ryty, bmbh, rybm) values ('RY01', '李一', 'N', '00000001', '仓储部'), "
+                                        "('RY02', '张二', 'N', '00000001', '仓储部')"));
+        m_set->db().exec(QStringLiteral("insert into sp_bmb (bmbh, bmmc) values ('00000001', '仓储部')"));
+        m_set->db().exec(QStringLiteral("insert into sp_flb (flbh, flmc) values ('00000001', '食品')"));
+        m_set->db().exec(QStringLiteral("insert into sp_spkcb (spbh, ckbh, kcsl) values ('SP01', 'CK001', 5), ('SP02', 'CK001', 3)"));
+        QPointer<QWidget> form = open(window);
+        QVERIFY(form);
+        // The grid of what it read and the part it lacks, each as it stands.
+        ListGrid *grid = nullptr;
+        QString key;
+        std::function<int()> lacking = [] { return 0; };
+        if (auto *list = qobject_cast<DocumentListForm *>(form)) {
+            grid = list->headerGrid();
+            key = QStringLiteral("djbh");
+            QVERIFY(list->lineGrid()->rowCount() > 0);
+            lacking = [list] { return list->lineGrid()->rowCount(); };
+        } else if (auto *goodsList = qobject_cast<goods::Tsp_sp_frm *>(form)) {
+            grid = goodsList->goodsGrid;
+            key = QStringLiteral("spbh");
+            lacking = [goodsList] { return goodsList->tree->topLevelItemCount(); };
+        } else if (auto *master = qobject_cast<masterlist::MasterListForm *>(form)) {
+            grid = master->rows().grid();
+            key = QStringLiteral("rybh");
+            QTreeWidget *tree = form->findChild<QTreeWidget *>();
+            QVERIFY(tree);
+            lacking = [tree] { return tree->topLevelItemCount(); };
+        } else if (auto *stock = qobject_cast<stockviews::Tsp_spkc_frm *>(form)) {
+            grid = stock->whole->grid;
+            key = QStringLiteral("spbh");
+            stock->tabs->setCurrentIndex(1);  // 子仓库 shown, and read
+            lacking = [stock] { return stock->perWarehouse->grid->rowCount(); };
+        }
+        if (!rows.isEmpty()) {
+            QVERIFY(grid);
+            QVERIFY2(lacking() > 0, "the part to lack is not read before");
+        }
+
+        ScriptedDialogs dialogs;
+        reconnectAfter(false, [&](Database &db) { db.exec(QStringLiteral("DROP TABLE ") + table); });
+        // Its own failure told, then the one message.
+        QVERIFY2(dialogs.texts().size() >= 2, qPrintable(dialogs.texts().join(QLatin1Char('|'))));
+        QCOMPARE(reconnectMessages(dialogs), QStringList{QStringLiteral("数据库已经重新连接,但下列窗口没有读到全部数据:\n") + named});
+        QCOMPARE(dialogs.lastText(), reconnectMessages(dialogs).first());
+        if (rows.isEmpty()) {
+            QVERIFY(!form);
+            QVERIFY(!m_main->openChild(window));
+            return;
+        }
+        QVERIFY2(form, "the window was opened again instead of read in place");
+        QStringList shown = column(grid, key);
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, rows);
+        QCOMPARE(lacking(), 0);
     }
     // The master lists (one of each design) and the operation log, a row chosen, the set changed under them: after 连接
     // the same window shows the stored rows of its last read, the chosen row current while it is

@@ -189,8 +189,8 @@ ReadsAgain::Outcome Tsp_sp_frm::readAgain()
 {
     const QString category = selectedCategory();
     const QString spbh = goodsGrid->currentRow() >= 0 ? goodsGrid->currentValue(QStringLiteral("spbh")).toString() : QString();
-    const bool read = masterlist::openListWithTree(tree, m_db, CodeTree::Category, [this] { m_target->readAgain(); },
-                                                   QStringLiteral("查询过程中出现错误!"), this);
+    const Outcome read = masterlist::openListWithTree(tree, m_db, CodeTree::Category, [this] { m_target->readAgain(); },
+                                                      QStringLiteral("查询过程中出现错误!"), this);
     if (!category.isEmpty())
         selectCategory(category);
     for (int row = 0; !spbh.isEmpty() && row < goodsGrid->rowCount(); ++row)
@@ -198,7 +198,7 @@ ReadsAgain::Outcome Tsp_sp_frm::readAgain()
             goodsGrid->setCurrentRow(row);
             break;
         }
-    return {read, {}};
+    return read;
 }
 
 void Tsp_sp_frm::showEvent(QShowEvent *e)

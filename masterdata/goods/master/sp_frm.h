@@ -37,7 +37,8 @@ public:
     explicit Tsp_sp_frm(Database &db, QWidget *parent = nullptr);
     ~Tsp_sp_frm() override;
     // The goods of the last read and the category tree read again, the category and the goods that
-    // were chosen chosen again while they are there (its stock and tabs follow).
+    // were chosen chosen again while they are there (its stock and tabs follow); lacking the tree
+    // when only it failed.
     Outcome readAgain() override;
 
     GridGoodsTarget &target() { return *m_target; }
