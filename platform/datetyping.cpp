@@ -216,6 +216,15 @@ void showRefusal(QDateTimeEdit *box, const QString &typed)
     }
     note->show();
     note->raise();
+    if (note->isWindow()) {
+        // A frame the platform puts round it (X's tooltips have none) is on the screen too.
+        const QRect whole = note->frameGeometry();
+        const QRect screen = window->screen() ? window->screen()->availableGeometry() : whole;
+        const QPoint shift(qMax(qMin(0, screen.right() - whole.right()), screen.left() - whole.left()),
+                           qMax(qMin(0, screen.bottom() - whole.bottom()), screen.top() - whole.top()));
+        if (!shift.isNull())
+            note->move(note->pos() + shift);
+    }
 }
 
 void hideRefusal(QWidget *window)
@@ -278,6 +287,10 @@ protected:
         case QEvent::InputMethod:
             return inputMethod(watched, static_cast<QInputMethodEvent *>(event));
         case QEvent::FocusOut:
+            // The box's own menu, open for its 粘贴, leaves the typing to be added to: the box, told
+            // its focus is gone, would show its date again.
+            if (watched == m_box && typingIn(m_box) && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason && ownMenuOpen(m_box))
+                return true;
             // A click takes the focus before its press is heard: the clicked widget has it then.
             if (watched == m_box && typingIn(m_box)
                 && !take(static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? QApplication::focusWidget() : nullptr)
@@ -451,7 +464,21 @@ private:
             return true;
         }
         hideRefusal(static_cast<QWidget *>(watched)->window());
-        if (!m_box || !typingIn(m_box) || take(static_cast<QWidget *>(watched)))
+        if (!m_box || !typingIn(m_box))
+            return false;
+        // A click in the box's own menu (its 粘贴) is the menu's.
+        if (ownMenuOpen(m_box) && static_cast<QWidget *>(watched)->window() == QApplication::activePopupWidget())
+            return false;
+        // The buttons that paste into the box (the middle one, the right one's menu) add to the
+        // typing, as Ctrl+V does; the middle one pastes when it is let go.
+        if (event->type() == QEvent::MouseButtonPress && (watched == m_box || watched == editOf(m_box))) {
+            const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+            if (button == Qt::RightButton)
+                return false;
+            if (button == Qt::MiddleButton && watched == editOf(m_box) && QGuiApplication::clipboard()->supportsSelection())
+                return true;
+        }
+        if (take(static_cast<QWidget *>(watched)))
             return false;
         m_swallowRelease = event->type() != QEvent::Wheel;
         return true;
@@ -481,6 +508,12 @@ private:
         edit->setValidator(nullptr);
         edit->setText(m_prefix + m_typed);
         edit->setValidator(check);
+    }
+
+    static bool ownMenuOpen(const QDateTimeEdit *box)
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && (menu->parentWidget() == editOf(box) || menu->parentWidget() == box);
     }
 
     // The box shows its date again, the part typed into selected, so the next typing replaces it.

@@ -36,6 +36,38 @@ bool endsPart(QChar separator, int part)
     }
 }
 
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c.unicode() == 0x3000;
+}
+
+bool isDateWord(QChar c)
+{
+    return c.unicode() == 0x5E74 || c.unicode() == 0x6708 || c.unicode() == 0x65E5;
+}
+
+// A run of blanks is one separator, and none beside 年, 月 or 日: the boxes show "2025年  05月",
+// and "2025 年 3 月 15 日" is written so too.
+QString oneSeparatorEach(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isBlank(text.at(i))) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isBlank(text.at(end)))
+            ++end;
+        const bool besideWord = (!out.isEmpty() && isDateWord(out.back())) || (end < text.size() && isDateWord(text.at(end)));
+        if (!besideWord)
+            out += QLatin1Char(' ');
+        i = end;
+    }
+    return out;
+}
+
 int digitOf(QChar c)
 {
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -162,7 +194,7 @@ bool typedFromTheYear(const QString &typed)
 
 QDate typedDate(const QString &typed, QDate shown, DatePart first, DatePart last)
 {
-    const QString text = typed.trimmed();
+    const QString text = oneSeparatorEach(typed.trimmed());
     if (text.isEmpty() || int(first) > int(last))
         return {};
     // A whole date is read whole, wherever its typing started.

@@ -21,8 +21,10 @@ enum class DatePart { Year, Month, Day };
 // of range, a short year and anything else are refused. Full-width digits read as ASCII.
 // A typing that starts with a year (four digits and a separator, or more than four digits) is a
 // whole date read from the year, wherever it started; 年, 月 and 日 end their own parts, as the
-// boxes show them ("2025年3月15日"); two digits alone in the month part are the month; six digits
-// that also name a date with a two-digit year are refused (250315: 2025-3-15 or 2503-1-5?).
+// boxes show them ("2025年3月15日"); a run of blanks is one separator, and blanks beside 年, 月 or
+// 日 are none ("2025年  05月", "2025 年 3 月 15 日"), so every text a box shows reads back; two
+// digits alone in the month part are the month; six digits that also name a date with a two-digit
+// year are refused (250315: 2025-3-15 or 2503-1-5?).
 QDate typedDate(const QString &typed, QDate shown, DatePart first = DatePart::Year, DatePart last = DatePart::Day);
 // Whether `typed` starts with a year, so that it is a whole date from the year wherever it was typed.
 bool typedFromTheYear(const QString &typed);

@@ -149,10 +149,43 @@ void pasteInto(const QString &way, const QString &text)
         auto *date = qobject_cast<QDateTimeEdit *>(target);
         QWidget *under = date ? date->findChild<QLineEdit *>() : target;
         const QPoint at = under->rect().center();
+        // X opens the menu at the right button's press, which the box hears first.
+        QTest::mousePress(under, Qt::RightButton, Qt::NoModifier, at);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, under->mapToGlobal(at));
         QSpontaneKeyEvent::setSpontaneous(&menu);
         QApplication::sendEvent(under, &menu);
+        QTest::mouseRelease(under, Qt::RightButton, Qt::NoModifier, at);
     }
+}
+
+// The steps of `keys`, blank-separated; a pasted text ("<Ctrl+V=2025年 3月 15日>") is one step,
+// blanks and all.
+QStringList stepsOf(const QString &keys)
+{
+    QStringList steps;
+    QString current;
+    bool inPaste = false;
+    for (const QChar c : keys) {
+        if (c == QLatin1Char(' ') && !inPaste) {
+            steps << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+        if (c == QLatin1Char('=') && current.startsWith(QLatin1Char('<')))
+            inPaste = true;
+        else if (c == QLatin1Char('>'))
+            inPaste = false;
+    }
+    steps << current;
+    return steps;
+}
+
+// The X run of this test (KORVANE_TEST_UNDER_X set) is there for X's selection: the middle
+// button's rows must run there. Elsewhere (offscreen) they cannot, and are said to be left out.
+bool underX()
+{
+    return qEnvironmentVariableIsSet("KORVANE_TEST_UNDER_X");
 }
 
 // One step of a clerk's typing, each key as X sends it: a character, "<Ctrl+c>" or "<Alt+c>" with
@@ -207,7 +240,7 @@ void step(const QString &what, int delay, bool enterReleasedWhereKeysAre = false
 QString typedBy(const QString &keys)
 {
     QString typed;
-    for (const QString &s : keys.split(QLatin1Char(' '))) {
+    for (const QString &s : stepsOf(keys)) {
         if (s == QLatin1String("<BS>"))
             typed.chop(1);
         else if (s == QLatin1String("<Space>"))
@@ -283,11 +316,10 @@ void tickedDialogs()
     QTest::newRow("stock-take detail report filter") << "Tsp_sppdmx_frm" << "find";
 }
 
-// The dialog of the row shown and active, and its date boxes that take keys.
-QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
+// The dialog of the form (as dialogOf() names it) shown and active, and its date boxes that take
+// keys; `owner`, the form, owns them.
+QList<QDateTimeEdit *> datesOf(const QString &form, const QString &dialog, std::unique_ptr<QWidget> &owner)
 {
-    QFETCH(QString, form);
-    QFETCH(QString, dialog);
     owner.reset(kvtest::menuForm(form));
     if (!owner)
         return {};
@@ -296,7 +328,8 @@ QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
         return {};
     d->show();
     d->activateWindow();
-    if (!QTest::qWaitForWindowActive(d))
+    // (An X server on a busy machine may take its time.)
+    if (!QTest::qWaitForWindowActive(d, 60000))
         return {};
     QList<QDateTimeEdit *> dates;
     for (QDateTimeEdit *date : d->findChildren<QDateTimeEdit *>()) {
@@ -307,6 +340,14 @@ QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
             dates << date;
     }
     return dates;
+}
+
+// The dialog of the row shown and active, and its date boxes that take keys.
+QList<QDateTimeEdit *> shownDates(std::unique_ptr<QWidget> &owner)
+{
+    QFETCH(QString, form);
+    QFETCH(QString, dialog);
+    return datesOf(form, dialog, owner);
 }
 
 // Every date box that shows days drops a calendar, and one that shows no day (a year, a year and
@@ -328,6 +369,10 @@ class TestDateKeys : public QObject {
 private slots:
     void initTestCase()
     {
+        // The X run is there for the middle button: without X's selection it has nothing to test.
+        if (underX() && (QGuiApplication::platformName() != QLatin1String("xcb") || !QGuiApplication::clipboard()->supportsSelection()))
+            QFAIL(qPrintable(QStringLiteral("the X run has no X server with a selection (platform %1, DISPLAY \"%2\"): the middle button's paste cannot be tested")
+                                 .arg(QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"))));
         if (kvtest::wantsPostgres() && !kvtest::postgresAvailable())
             QSKIP("no PostgreSQL server configured (KORVANE_TEST_PG_HOST)");
         // The calendar's own date editor reads dates as the program's locale writes them.
@@ -833,6 +878,21 @@ private slots:
             {"the 31st of April, pasted from the menu", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025年4月31日>"), Tab, NoDate},
             {"the 31st of April, pasted by Shift+Insert", QDateTimeEdit::YearSection, QStringLiteral("<Shift+Insert=2025-4-31>"), Enter, NoDate},
             {"a word pasted", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=明天>"), Tab, NoDate},
+            // A run of blanks is one separator, and blanks beside 年, 月 and 日 none.
+            {"runs of blanks", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> <Space> 3 <Space> <Space> <Space> 15"), Tab, QDate(2025, 3, 15)},
+            {"blanks after 年 and 月", QDateTimeEdit::YearSection, QStringLiteral("2025年 <Space> 3月 <Space> 15日"), Tab, QDate(2025, 3, 15)},
+            {"blanks around 年, 月 and 日", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> 年 <Space> 3 <Space> 月 <Space> 15 <Space> 日"), Tab, QDate(2025, 3, 15)},
+            {"blanks after 年 and 月, pasted", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年 3月 15日>"), Tab, QDate(2025, 3, 15)},
+            {"blanks around 年, 月 and 日, pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025 年 3 月 15 日>"), Tab, QDate(2025, 3, 15)},
+            {"runs of blanks beside 年 and 月, pasted from the menu", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025  年  3  月  15  日>"), Tab, QDate(2025, 3, 15)},
+            {"runs of ideographic blanks, pasted", QDateTimeEdit::YearSection, QStringLiteral("<Shift+Insert=2025\u3000\u30003\u3000\u300015>"), Tab, QDate(2025, 3, 15)},
+            {"blanks around a day the month lacks", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025 年 2 月 30 日>"), Tab, NoDate},
+            // A paste while a typing is pending adds to it, whichever way it is pasted.
+            {"a year typed, the rest pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("2024 <Middle=-6-7>"), Tab, QDate(2024, 6, 7)},
+            {"a year typed, the rest pasted by Ctrl+V", QDateTimeEdit::YearSection, QStringLiteral("2024 <Ctrl+V=-6-7>"), Tab, QDate(2024, 6, 7)},
+            {"a year typed, the rest pasted by Shift+Insert", QDateTimeEdit::YearSection, QStringLiteral("2024 <Shift+Insert=-6-7>"), Tab, QDate(2024, 6, 7)},
+            {"a year typed, the rest pasted from the menu", QDateTimeEdit::YearSection, QStringLiteral("2024 <Menu=-6-7>"), Tab, QDate(2024, 6, 7)},
+            {"a year typed, a day the month lacks pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("2025 <Middle=-2-29>"), Tab, NoDate},
         };
         const QList<Typing> months{
             {"separators", QDateTimeEdit::YearSection, QStringLiteral("2025-3"), Tab, QDate(2025, 3, 17)},
@@ -844,6 +904,13 @@ private slots:
             {"a month that is not there", QDateTimeEdit::MonthSection, QStringLiteral("13"), Tab, NoDate},
             {"pasted as the box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年3月>"), Tab, QDate(2025, 3, 17)},
             {"a month out of range, pasted", QDateTimeEdit::YearSection, QStringLiteral("<Menu=2025-13>"), Tab, NoDate},
+            {"pasted as the month box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年  05月>"), Tab, QDate(2025, 5, 17)},
+            {"pasted as the month box shows it, by the middle button", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025年  05月>"), Tab, QDate(2025, 5, 17)},
+            {"pasted as the month box shows it, from the month part", QDateTimeEdit::MonthSection, QStringLiteral("<Shift+Insert=2025年  05月>"), Tab, QDate(2025, 5, 17)},
+            {"a run of blanks", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> <Space> 3"), Tab, QDate(2025, 3, 17)},
+            {"blanks around 年 and 月", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> 年 <Space> <Space> 3 <Space> 月"), Tab, QDate(2025, 3, 17)},
+            {"a year typed, the month pasted by the middle button", QDateTimeEdit::YearSection, QStringLiteral("2024 <Middle=-6>"), Tab, QDate(2024, 6, 17)},
+            {"a year typed, the month pasted by Ctrl+V", QDateTimeEdit::YearSection, QStringLiteral("2024 <Ctrl+V=-6>"), Tab, QDate(2024, 6, 17)},
         };
         const QList<Typing> years{
             {"a year", QDateTimeEdit::YearSection, QStringLiteral("2025"), Tab, QDate(2025, 12, 17)},
@@ -851,9 +918,13 @@ private slots:
             {"a year and more ended by Enter", QDateTimeEdit::YearSection, QStringLiteral("202412"), Enter, NoDate},
             {"a year pasted as the box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025年>"), Tab, QDate(2025, 12, 17)},
             {"a two-digit year", QDateTimeEdit::YearSection, QStringLiteral("25"), Tab, NoDate},
+            {"a year pasted by the middle button as the box shows it", QDateTimeEdit::YearSection, QStringLiteral("<Middle=2025年>"), Tab, QDate(2025, 12, 17)},
+            {"a blank before 年", QDateTimeEdit::YearSection, QStringLiteral("<Ctrl+V=2025 年>"), Tab, QDate(2025, 12, 17)},
+            {"blanks around 年, typed", QDateTimeEdit::YearSection, QStringLiteral("2025 <Space> <Space> 年"), Tab, QDate(2025, 12, 17)},
         };
         QStringList faults;
         bool shot = false;
+        int middleLeft = 0;  // the middle button's typings that could not run here
         for (QDateTimeEdit *date : dates) {
             const QDateTimeEdit::Sections parts = date->displayedSections();
             const QList<Typing> &typings = parts & QDateTimeEdit::DaySection ? days : parts & QDateTimeEdit::MonthSection ? months : years;
@@ -866,16 +937,18 @@ private slots:
                                    + QStringLiteral(" \"") + c.keys + QStringLiteral("\": ");
                 date->setDate(c.shown);
                 date->setFocus(Qt::TabFocusReason);
-                // (X's selection is pasted only where there is one: under X, not offscreen.)
-                if (c.keys.contains(QLatin1String("<Middle=")) && !QGuiApplication::clipboard()->supportsSelection())
+                // X's selection is pasted only where there is one: under X (the X run), not offscreen.
+                if (c.keys.contains(QLatin1String("<Middle=")) && !QGuiApplication::clipboard()->supportsSelection()) {
+                    ++middleLeft;
                     continue;
+                }
                 for (int i = 0; i < 12 && date->currentSection() != c.part; ++i)
                     key(Qt::Key_Right);
                 if (date->currentSection() != c.part) {
                     faults << at + QStringLiteral("the part is not selected");
                     continue;
                 }
-                for (const QString &s : c.keys.split(QLatin1Char(' ')))
+                for (const QString &s : stepsOf(c.keys))
                     step(s, 0);
                 const QString typedText = typedBy(c.keys);
                 // A whole date (eight digits, or a four-digit year and a separator) shows alone,
@@ -963,6 +1036,101 @@ private slots:
             if (date->date() != from)
                 faults << name(date) + QStringLiteral(" 2025-1-1, Esc and Tab: the box took ") + date->date().toString(Qt::ISODate);
         }
+        if (middleLeft)
+            qInfo("%d typings with the middle button not run: no X selection here (the X run of this test runs them)", middleLeft);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(dialogs.texts(), QStringList());
+    }
+
+    // What a date box shows, copied from it (Ctrl+C) and pasted back, in each way, into the box and
+    // into another box of the same kind, is its date again.
+    void shownTextPastedBack_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("otherForm");  // the dialog of the other box
+        QTest::addColumn<QString>("otherDialog");
+        QTest::addColumn<QString>("format");  // the boxes' display format
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("shown");   // as the box shows the date
+        QTest::addColumn<QDate>("wanted");    // pasted over 2023-11-28: what the box then holds
+        const DocumentType &in = DocumentTypes::get(QStringLiteral("sprk"));
+        const DocumentType &out = DocumentTypes::get(QStringLiteral("spck"));
+        const QString day = QStringLiteral("yyyy'年'M'月'd'日'"), month = QStringLiteral("yyyy'年'  MM'月'"), year = QStringLiteral("yyyy'年'");
+        QTest::newRow("day box") << "Tsp_sprkgl_frm" << "entry" << "Tsp_sprkgl_frm" << "query" << day << QDate(2025, 5, 7) << "2025年5月7日"
+                                 << QDate(2025, 5, 7);
+        QTest::newRow("day box, two-digit month and day") << "Tsp_sprkgl_frm" << "query" << "Tsp_xschgl_frm" << "entry" << day << QDate(2025, 12, 31)
+                                                          << "2025年12月31日" << QDate(2025, 12, 31);
+        // The month box keeps its day where the month has it; the year box its month and day.
+        QTest::newRow("month box (two blanks)") << reportSpec(in, ReportKind::Monthly).formClass << "find" << reportSpec(out, ReportKind::Monthly).formClass
+                                                << "find" << month << QDate(2025, 5, 20) << "2025年  05月" << QDate(2025, 5, 28);
+        QTest::newRow("month box, a two-digit month") << reportSpec(in, ReportKind::Monthly).formClass << "find" << reportSpec(out, ReportKind::Monthly).formClass
+                                                      << "find" << month << QDate(2024, 10, 3) << "2024年  10月" << QDate(2024, 10, 28);
+        QTest::newRow("year box") << "Tsp_nfxseb_frm" << "find" << "Tsp_spnfxslb_frm" << "find" << year << QDate(2025, 5, 7) << "2025年" << QDate(2025, 11, 28);
+    }
+    void shownTextPastedBack()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, dialog);
+        QFETCH(QString, otherForm);
+        QFETCH(QString, otherDialog);
+        QFETCH(QString, format);
+        QFETCH(QDate, date);
+        QFETCH(QString, shown);
+        QFETCH(QDate, wanted);
+        ScriptedDialogs dialogs;
+        const QDate over(2023, 11, 28);
+        const auto ofTheFormat = [&](const QList<QDateTimeEdit *> &dates) {
+            QList<QDateTimeEdit *> found;
+            for (QDateTimeEdit *d : dates)
+                if (d->displayFormat() == format)
+                    found << d;
+            return found;
+        };
+        QStringList faults;
+        int middleLeft = 0;
+        for (const bool intoTheOther : {false, true}) {
+            for (const QString &way : {QStringLiteral("Ctrl+V"), QStringLiteral("Shift+Insert"), QStringLiteral("Menu"), QStringLiteral("Middle")}) {
+                if (way == QLatin1String("Middle") && !QGuiApplication::clipboard()->supportsSelection()) {
+                    ++middleLeft;
+                    continue;
+                }
+                const QString at = way + (intoTheOther ? QStringLiteral(" into the other box: ") : QStringLiteral(" into the box: "));
+                // Copied from the box as it shows the date.
+                std::unique_ptr<QWidget> owner;
+                const QList<QDateTimeEdit *> sources = ofTheFormat(datesOf(form, dialog, owner));
+                QVERIFY2(!sources.isEmpty(), qPrintable(form + QLatin1Char(' ') + dialog + QStringLiteral(": no box shows ") + format));
+                QDateTimeEdit *box = sources.first();
+                box->setDate(date);
+                box->setFocus(Qt::TabFocusReason);
+                QCOMPARE(box->text(), shown);
+                QGuiApplication::clipboard()->clear();
+                key(Qt::Key_A, Qt::ControlModifier);
+                key(Qt::Key_C, Qt::ControlModifier);
+                const QString copied = QGuiApplication::clipboard()->text();
+                QCOMPARE(copied, shown);
+                std::unique_ptr<QWidget> otherOwner;
+                if (intoTheOther) {
+                    owner.reset();
+                    const QList<QDateTimeEdit *> others = ofTheFormat(datesOf(otherForm, otherDialog, otherOwner));
+                    QVERIFY2(!others.isEmpty(), qPrintable(otherForm + QLatin1Char(' ') + otherDialog + QStringLiteral(": no box shows ") + format));
+                    box = others.last();
+                }
+                box->setDate(over);
+                box->setFocus(Qt::TabFocusReason);
+                step(QLatin1Char('<') + way + QLatin1Char('=') + copied + QLatin1Char('>'), 0);
+                if (box->text() != copied)
+                    faults << at + QStringLiteral("the box shows ") + box->text();
+                key(Qt::Key_Tab);
+                auto *note = box->window()->findChild<QLabel *>(QStringLiteral("kv_refusedDateNote"), Qt::FindDirectChildrenOnly);
+                if (note && note->isVisible())
+                    faults << at + QStringLiteral("refused: ") + note->text();
+                if (box->date() != wanted || box->text() != shown)
+                    faults << at + QStringLiteral("the box took ") + box->date().toString(Qt::ISODate) + QStringLiteral(", shown ") + box->text();
+            }
+        }
+        if (middleLeft)
+            qInfo("%d pastes with the middle button not run: no X selection here (the X run of this test runs them)", middleLeft);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QCOMPARE(dialogs.texts(), QStringList());
     }
