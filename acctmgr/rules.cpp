@@ -4,14 +4,15 @@
 #include "schema/schema.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 
 namespace kv::acctmgr {
 
 using accountsets::AccountSet;
 
-QString text::noRightsOnMasterTable(const QString &role)
+QString text::noRightsOnMasterTable(const QString &login, const QString &role)
 {
-    return noTableRightText(role, QStringLiteral("sp_qrn_ztxxb"));
+    return noTableRightText(login, role, QStringLiteral("sp_qrn_ztxxb"));
 }
 
 QString masterTableRefusal(Database &master)
@@ -23,7 +24,8 @@ QString masterTableRefusal(Database &master)
         master.scalar(QStringLiteral("select count(*) from sp_qrn_ztxxb where 1 = 0"));
         return {};
     } catch (const DbError &) {
-        return text::noRightsOnMasterTable(role.isEmpty() ? statementRole(master.handle().driver()) : role);
+        const QSqlDriver *driver = master.handle().driver();
+        return text::noRightsOnMasterTable(statementLogin(driver), role.isEmpty() ? statementRole(driver) : role);
     }
 }
 

@@ -41,9 +41,10 @@ inline const QString kBackupFilter = QStringLiteral("*.BAK|*.BAK|所有文件|*.
 inline const QString kConnectionLost = QStringLiteral("数据库连接已经中断,重新连接失败,请确认服务器已经启动!");
 inline const QString kListFailed = QStringLiteral("加载账套信息时出现错误!");
 inline const QString kLookupFailed = QStringLiteral("查询账套信息时出现错误!");
-// The role the session reads as (the login, or the role the server's setting has it act as) may not
-// read the account-set list: another role owns it and granted nothing.
-QString noRightsOnMasterTable(const QString &role);
+// The role the login reads as (itself, the list's owner it is a member of, or the role the server's
+// setting has its sessions act as) may not read the account-set list: another role owns it and
+// granted nothing. The login is named, and with it the role where it acted as another.
+QString noRightsOnMasterTable(const QString &login, const QString &role);
 } // namespace text
 
 // Empty when the login may read the account-set list of the master database, else what it is told:

@@ -161,20 +161,21 @@ QString refusedObject(const QString &line, bool sequence)
     return QString();
 }
 
-QString refusalText(const QString &text, const QString &sql, const QString &login, const MissingRights &missing)
+// The statement ran as `role`, the login's own or one it acted as: the refusal is the role's.
+QString refusalText(const QString &text, const QString &sql, const QString &login, const QString &role, const MissingRights &missing)
 {
     const QString line = text.section(QLatin1Char('\n'), 0, 0);
-    const QString who = login.isEmpty() ? QStringLiteral("sa") : login;
+    const QString who = refusedAs(login, role, kStatementJob);
     // A sequence that numbers a table's rows: the statement names the table, the server the sequence.
     const QString sequence = refusedObject(line, true);
     if (!sequence.isEmpty())
-        return QStringLiteral("登录名%1没有使用序列%2的权限,请数据库管理员授予权限!").arg(who, sequence);
+        return QStringLiteral("%1没有使用序列%2的权限,请数据库管理员授予权限!").arg(who, sequence);
     QString table = tableNamedBy(text, sql);
     const bool named = !table.isEmpty();
     if (!named)
         table = refusedObject(line, false);
     if (table.isEmpty())
-        return QStringLiteral("登录名%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(who);
+        return QStringLiteral("%1没有执行这个操作的权限,请数据库管理员授予权限!").arg(who);
     bool read = refusedRead(sql, table, named);
     // A statement that reads the table it changes or locks (UPDATE ... WHERE, DELETE ... WHERE,
     // INSERT ... RETURNING or ON CONFLICT, SELECT ... FOR UPDATE) needs both rights, and the server's
@@ -186,10 +187,11 @@ QString refusalText(const QString &text, const QString &sql, const QString &logi
             read = !changeLacked && lacked->contains(QStringLiteral("SELECT"));
         }
     }
-    return noTableRightText(login, table, read);
+    return noTableRightText(login, role, table, read);
 }
 
-QString postgresText(const QSqlError &error, const QString &sql, const QString &login, bool gone, const MissingRights &missing)
+QString postgresText(const QSqlError &error, const QString &sql, const QString &login, const QString &role, bool gone,
+                     const MissingRights &missing)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.databaseText();
@@ -197,7 +199,7 @@ QString postgresText(const QSqlError &error, const QString &sql, const QString &
         || (code.isEmpty() && error.type() == QSqlError::ConnectionError))
         return kConnectionText;
     if (code == QLatin1String("42501"))
-        return refusalText(text, sql, login, missing);
+        return refusalText(text, sql, login, role, missing);
     if (code == QLatin1String("42P01")) {
         static const QRegularExpression missing(QStringLiteral("relation \"?([^\" ]+)\"? does not exist"));
         QString table = tableNamedBy(text, sql);
@@ -257,17 +259,27 @@ QString sqliteText(const QSqlError &error, const QString &sql, bool gone)
 
 } // namespace
 
-QString noTableRightText(const QString &login, const QString &table, bool read)
+QString refusedAs(const QString &login, const QString &role, const QString &job)
 {
-    return QStringLiteral("登录名%1没有%2数据表%3的权限,请数据库管理员授予权限!")
-        .arg(login.isEmpty() ? QStringLiteral("sa") : login, read ? QStringLiteral("读取") : QStringLiteral("修改"), table);
+    const QString who = login.isEmpty() ? (role.isEmpty() ? QStringLiteral("sa") : role) : login;
+    if (role.isEmpty() || role == who)
+        return QStringLiteral("登录名") + who;
+    return QStringLiteral("登录名%1以%2的身份%3,但%2").arg(who, role, job);
+}
+
+QString noTableRightText(const QString &login, const QString &role, const QString &table, bool read)
+{
+    return QStringLiteral("%1没有%2数据表%3的权限,请数据库管理员授予权限!")
+        .arg(refusedAs(login, role, kStatementJob), read ? QStringLiteral("读取") : QStringLiteral("修改"), table);
 }
 
 namespace {
 
-DbError failure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone, const MissingRights &missing)
+DbError failure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, const QString &role, bool gone,
+                const MissingRights &missing)
 {
-    const QString message = engine == Engine::Postgres ? postgresText(error, sql, login, gone, missing) : sqliteText(error, sql, gone);
+    const QString message =
+        engine == Engine::Postgres ? postgresText(error, sql, login, role, gone, missing) : sqliteText(error, sql, gone);
     return DbError(message, error.text());
 }
 
@@ -275,7 +287,7 @@ DbError failure(const QSqlError &error, const QString &sql, Engine engine, const
 
 DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone)
 {
-    return failure(error, sql, engine, login, gone, {});
+    return failure(error, sql, engine, login, login, gone, {});
 }
 
 namespace {
@@ -336,6 +348,11 @@ QString statementRole(const QSqlDriver *driver)
         if (who.isEmpty() && driver)
             who = driver->property(property).toString();
     return who;
+}
+
+QString statementLogin(const QSqlDriver *driver)
+{
+    return driver ? driver->property(kLoginProperty).toString() : QString();
 }
 
 bool connectionGone(const QSqlDriver *driver)
@@ -410,7 +427,7 @@ DbError statementFailure(const QSqlError &error, const QString &sql, const QSqlD
         missing = [driver, who](const QString &table, const QStringList &rights) {
             return lackedRights(handleOf<PGconn>(driver, "PGconn*", "pg_conn*"), who, table, rights);
         };
-    return failure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite, who, connectionGone(driver), missing);
+    return failure(error, sql, postgres ? Engine::Postgres : Engine::Sqlite, statementLogin(driver), who, connectionGone(driver), missing);
 }
 
 QString dbFailureText(const QString &failed, const DbError &error)

@@ -13,8 +13,8 @@ class QWidget;
 
 namespace kv {
 
-// The failure the server or driver reported for `sql`, run as `login` (PostgreSQL: the role the
-// statement ran as; empty for the embedded server). message() is Chinese; detail() keeps the
+// The failure the server or driver reported for `sql`, run as `login` acting as itself (PostgreSQL;
+// empty for the embedded server). message() is Chinese; detail() keeps the
 // driver's text. `gone`: the connection was found gone after the failure, which then is told as the
 // lost connection whatever the driver said.
 DbError serverFailure(const QSqlError &error, const QString &sql, Engine engine, const QString &login, bool gone = false);
@@ -36,6 +36,8 @@ QString actingRole(const QSqlDriver *driver);
 // The role the connection's statements run as, which a refusal is told for: the one the program set
 // (ActingAs), else the session's own as noted when it opened, else the login.
 QString statementRole(const QSqlDriver *driver);
+// The login the connection was opened with, which a refusal names beside the role it acted as.
+QString statementLogin(const QSqlDriver *driver);
 // Whether the connection below `driver` is gone: PostgreSQL's connection broken, the connection
 // closed, or the embedded server's watched file removed or replaced since it was opened.
 bool connectionGone(const QSqlDriver *driver);
@@ -45,9 +47,17 @@ DbError connectionLost(const QString &detail);
 // Whether the failure is a wait for another session's lock given up (or a deadlock found).
 bool waitedForLock(const DbError &error);
 
-// A login that may not use a table: the account-set manager's login says it of the list of account
-// sets, every screen of the table it reads or changes.
-QString noTableRightText(const QString &login, const QString &table, bool read = true);
+// Whom a refusal names, in one wording wherever it is told: the login that acts as itself
+// ("登录名clerk"), or the login with the role it acted as for `job`, whose right it then is
+// ("登录名bob以clerk的身份修改,但clerk"). An empty role is the login's own.
+QString refusedAs(const QString &login, const QString &role, const QString &job);
+// The job a refusal of a single statement names, which does not know what the screen was doing.
+inline const QString kStatementJob = QStringLiteral("访问数据库");
+
+// A login that may not use a table, as `role` (the login's own, or one it acted as): the
+// account-set manager's login says it of the list of account sets, every screen of the table it
+// reads or changes.
+QString noTableRightText(const QString &login, const QString &role, const QString &table, bool read = true);
 
 // The screen's own message and the failure's cause below it, as one text for a message box. The
 // cause is left out when it says no more than the screen's message.

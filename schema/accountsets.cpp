@@ -162,12 +162,13 @@ bool embeddedInUse(const ServerAddress &server, const QString &sjkmc)
 
 namespace {
 
-// The role the statements run as now: the role a job acts as, else the session's own (the login, or
-// the role the server's setting has its sessions act as). Its rights are the ones asked for, so a
-// refusal names it.
-QString runningAs(Database &db)
+// Whom a refusal of `job` names: the login, and the role the statements run as now where that is
+// another (the role a job acts as, else the session's own, the role the server's setting has its
+// sessions act as). That role's rights are the ones asked for.
+QString runningAs(Database &db, const QString &job)
 {
-    return db.scalar(QStringLiteral("select current_user")).toString();
+    const QVariantList users = db.firstRow(QStringLiteral("select session_user, current_user"), {});
+    return refusedAs(users.value(0).toString(), users.value(1).toString(), job);
 }
 
 // Who runs a job on the list now, for its refusal: the login, the role the job runs as (the list's
@@ -191,9 +192,7 @@ ListRunner listRunner(Database &master)
 // the role it acted as (a member of that role, or by the server's setting), e.g. "登录名boss以sa的身份修改,但sa".
 QString lacking(const ListRunner &r, const QString &job)
 {
-    if (r.login == r.role)
-        return QStringLiteral("登录名") + r.role;
-    return QStringLiteral("登录名%1以%2的身份%3,但%2").arg(r.login, r.role, job);
+    return refusedAs(r.login, r.role, job);
 }
 
 // A right on the list that the role a job runs as lacks: a role that is not the list's owner leaves
@@ -312,12 +311,12 @@ void endSessions(Database &db, const QString &sjkmc, Job job)
         const QString what = job == Job::Restore ? QStringLiteral("恢复") : QStringLiteral("删除");
         const QString pid = refused[0].toString(), role = refused[1].toString(), database = refused[4].toString();
         if (refused[2].toBool())
-            throw MissingRight(QStringLiteral("数据库%1上有超级用户%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
+            throw MissingRight(QStringLiteral("数据库%1上有超级用户%2的会话(进程号%3),%4不能结束它,所以没有%5任何数据,"
                                               "请先让这个会话退出后再%5!")
-                                   .arg(database, role, pid, runningAs(db), what));
-        throw MissingRight(QStringLiteral("数据库%1上有登录名%2的会话(进程号%3),登录名%4不能结束它,所以没有%5任何数据,"
+                                   .arg(database, role, pid, runningAs(db, what), what));
+        throw MissingRight(QStringLiteral("数据库%1上有登录名%2的会话(进程号%3),%4不能结束它,所以没有%5任何数据,"
                                           "请数据库管理员授予%6 pg_signal_backend权限!")
-                               .arg(database, role, pid, runningAs(db), what, refused[3].toString()));
+                               .arg(database, role, pid, runningAs(db, what), what, refused[3].toString()));
     }
     db.exec(QStringLiteral("select pg_terminate_backend(s.pid) ") + others
                 + QStringLiteral(" and (not r.rolsuper or %1)").arg(superuser),
@@ -388,7 +387,7 @@ QString missingRightToBackup(Database &set)
     if (set.engine() != Engine::Postgres)
         return {};
     ActingAs acting(set, setRole(set));
-    const QString who = runningAs(set);
+    const QString who = runningAs(set, QStringLiteral("备份"));
     const QString table = QStringLiteral("select has_table_privilege(to_regclass(?), 'SELECT')");
     // pg_sequence_last_value reads the next number of each table; SELECT or USAGE allow it.
     const QString sequence = QStringLiteral("select s, has_sequence_privilege(s, 'SELECT, USAGE') from (select pg_get_serial_sequence(?, ?) as s) x");
@@ -397,13 +396,13 @@ QString missingRightToBackup(Database &set)
         if (may.isNull())
             continue;  // a missing table fails the backup itself
         if (!may.toBool())
-            return QStringLiteral("登录名%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(who, t.name);
+            return QStringLiteral("%1没有数据表%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!").arg(who, t.name);
         for (const schema::Column &c : t.columns) {
             if (c.type != QLatin1String("identity"))
                 continue;
             const QVariantList row = set.firstRow(sequence, {t.name, c.name});
             if (row.size() == 2 && !row[0].isNull() && !row[1].toBool())
-                return QStringLiteral("登录名%1没有序列%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")
+                return QStringLiteral("%1没有序列%2的SELECT权限,所以没有备份任何数据,请数据库管理员授予权限!")
                     .arg(who, row[0].toString());
         }
     }
@@ -414,13 +413,13 @@ QString missingRightToRestore(Database &set)
 {
     if (set.engine() != Engine::Postgres)
         return {};
+    const QString job = QStringLiteral("恢复");
     const SetOwner owner = ownerOf(set);
     if (!owner.loginMay)
-        return QStringLiteral("登录名%1不是数据库%2的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")
-            .arg(runningAs(set), set.scalar(QStringLiteral("select current_database()")).toString());
+        return QStringLiteral("%1不是数据库%2的所有者,不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")
+            .arg(runningAs(set, job), set.scalar(QStringLiteral("select current_database()")).toString());
     // The restore runs as the owner (a member of its role acts as it): the rights below are its.
-    const QString login = set.scalar(QStringLiteral("select session_user")).toString();
-    const QString who = owner.name == login ? QStringLiteral("登录名") + login : QStringLiteral("账套的所有者") + owner.name;
+    const QString who = refusedAs(set.scalar(QStringLiteral("select session_user")).toString(), owner.name, job);
     const QString handOver = QStringLiteral("%1属于%2,%3不能重建它,所以没有恢复任何数据,请数据库管理员把它的所有者改为%4!");
     // The restore drops every table and makes it anew, with the program's functions.
     for (const schema::Table &t : schema::accountSetTables()) {
@@ -457,7 +456,8 @@ QString missingRightToRemove(Database &master, const QString &sjkmc)
         const QVariant owns = master.scalar(
             QStringLiteral("select pg_has_role(datdba, 'USAGE') from pg_catalog.pg_database where lower(datname) = lower(?)"), {sjkmc});
         if (!owns.isNull() && !owns.toBool())
-            return QStringLiteral("登录名%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(runningAs(master), sjkmc.toLower()) + byOwner;
+            return QStringLiteral("%1不是数据库%2的所有者,不能删除它,所以没有删除任何数据,").arg(runningAs(master, QStringLiteral("删除")), sjkmc.toLower())
+                + byOwner;
     }
     ActingAs acting(master, accountListRole(master));
     const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"), {schema::kMasterTable});
@@ -482,11 +482,17 @@ QString missingRightToCreate(Database &master)
     if (master.engine() != Engine::Postgres)
         return {};
     ActingAs acting(master, accountListRole(master));
+    const QString job = QStringLiteral("创建账套");
     // CREATE DATABASE asks the role itself: the right is not inherited from the roles it belongs to.
-    if (master.scalar(QStringLiteral("select rolcreatedb or rolsuper from pg_catalog.pg_roles where rolname = current_user")).toBool())
+    if (!master.scalar(QStringLiteral("select rolcreatedb or rolsuper from pg_catalog.pg_roles where rolname = current_user")).toBool())
+        return lacking(listRunner(master), job) + QStringLiteral("没有创建数据库的CREATEDB权限,所以没有创建账套,请数据库管理员授予权限!");
+    // The set's row goes into the list last: asked first, so that no database is made for nothing.
+    const QVariant may = master.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'INSERT')"), {schema::kMasterTable});
+    if (may.isNull() || may.toBool())
         return {};
-    return lacking(listRunner(master), QStringLiteral("创建账套"))
-        + QStringLiteral("没有创建数据库的CREATEDB权限,所以没有创建账套,请数据库管理员授予权限!");
+    const ListRunner r = listRunner(master);
+    return lacking(r, job) + QStringLiteral("没有数据表%1的INSERT权限,所以没有创建账套,").arg(schema::kMasterTable)
+        + (r.owner ? QStringLiteral("请数据库管理员授予权限!") : QStringLiteral("请用账套的所有者登录后再创建账套!"));
 }
 
 static void checkLengths(const AccountSet &set)

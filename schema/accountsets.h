@@ -41,9 +41,10 @@ public:
 // Restoring makes the tables anew as the database's owner, so that the set stays its owner's whoever
 // restores it: the login must be that owner or a member of its role, and the owner must own the
 // tables and may create in the schema. Deleting drops the database (its owner) and its row of the
-// list; modifying updates that row; creating makes a database (CREATEDB of the role itself). A login
-// that acts as another role is named with it ("登录名boss以sa的身份修改,但sa…"); a right the list's
-// owner lacks is told to be granted, one another role lacks leaves the job to the owner.
+// list; modifying updates that row; creating makes a database (CREATEDB of the role itself) and adds
+// its row. Every refusal names a login that acts as another role with that role ("登录名boss以sa的身份
+// 修改,但sa…"); a right the list's owner lacks is told to be granted, one another role lacks leaves the
+// job to the owner.
 QString missingRightToBackup(Database &set);
 QString missingRightToRestore(Database &set);
 QString missingRightToRemove(Database &master, const QString &sjkmc);

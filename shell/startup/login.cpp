@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include "platform/dbfailure.h"
 #include "platform/grid/listgrid.h"
 #include "platform/password.h"
 #include "platform/paths.h"
@@ -32,13 +33,20 @@ SessionWindow *sessionWindow()
 
 bool LoginService::versionMatches()
 {
-    try {
-        QSqlQuery q = m_db.exec(QStringLiteral("select xtmc, xtbb from sp_xtbb limit 1"));
-        if (!nextRow(q))
-            return false;
-        return q.value(0).toString() == schema::kApplicationId && q.value(1).toString() == schema::kApplicationVersion;
-    } catch (const DbError &) {
+    QSqlQuery q = m_db.exec(QStringLiteral("select xtmc, xtbb from sp_xtbb limit 1"));
+    if (!nextRow(q))
         return false;
+    return q.value(0).toString() == schema::kApplicationId && q.value(1).toString() == schema::kApplicationVersion;
+}
+
+QString LoginService::versionRefusal()
+{
+    // Another version is for a stamp that was read: a refused read, a missing table or a lost
+    // connection is told as what it is, or the administrator looks for the wrong cause.
+    try {
+        return versionMatches() ? QString() : kOtherVersion;
+    } catch (const DbError &e) {
+        return dbFailureText(kVersionReadFailed, e);
     }
 }
 

@@ -24,6 +24,8 @@ SessionWindow *sessionWindow();
 inline const QString kFirstCompany = QStringLiteral("Qirunda软件工作室");
 inline const QString kAdminName = QStringLiteral("管理员");
 inline const QString kAdminItem = QStringLiteral("管理员[00000]");
+inline const QString kOtherVersion = QStringLiteral("数据库与此系统版本不符合,请与供应商联系!");
+inline const QString kVersionReadFailed = QStringLiteral("查询数据表sp_xtbb失败!");
 inline const int kLogLimit = 2000;  // rows of the operation log kept before the oldest are pruned
 inline const int kLogPrune = 500;
 
@@ -37,8 +39,13 @@ class LoginService {
 public:
     explicit LoginService(Database &db) : m_db(db) {}
 
-    // The database's version stamp names this application and version.
+    // The database's version stamp names this application and version; false when the read finds
+    // another, or none. A read that fails (the role may not read the table, the table or the
+    // connection is gone) throws DbError with its cause.
     bool versionMatches();
+    // What the login says before it offers anything: empty when the stamp matches, kOtherVersion when
+    // it names another system or version, a failed read as that failure with its cause.
+    QString versionRefusal();
     // Company names ordered by name; an empty table first gets kFirstCompany.
     QStringList loadCompanies();
     // Operators ordered by name and number; an empty table first gets the administrator "00000"

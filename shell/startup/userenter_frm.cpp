@@ -142,8 +142,8 @@ void Tsp_userenter_frm::prepare()
     m_company->clear();
     m_operator->clear();
     m_password->clear();
-    if (!m_service.versionMatches()) {
-        showInfo(QStringLiteral("数据库与此系统版本不符合,请与供应商联系!"), this);
+    if (const QString refused = m_service.versionRefusal(); !refused.isEmpty()) {
+        showInfo(refused, this);
         return;
     }
     m_service.resetAttempts();

@@ -418,8 +418,7 @@ private slots:
         QVERIFY(!sql(QStringLiteral("CREATE ROLE clerk LOGIN PASSWORD 'pw-clerk'")).isNull());
         QStringList messages;
         QVERIFY(!login(QStringLiteral("clerk"), QStringLiteral("pw-clerk"), &messages));
-        QCOMPARE(messages, QStringList{text::noRightsOnMasterTable(QStringLiteral("clerk"))});
-        QCOMPARE(messages.first(), QStringLiteral("登录名clerk没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!"));
+        QCOMPARE(messages, QStringList{QStringLiteral("登录名clerk没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")});
         QCOMPARE(sql(QStringLiteral("select count(*) from pg_class where relname = 'sp_qrn_ztxxb'")), QStringLiteral("1"));
         // The catalogue knows the table, whatever the role may read.
         Database clerk;
@@ -794,12 +793,12 @@ private slots:
             const QByteArray how = inherit ? " (INHERIT)" : " (NOINHERIT)";
             QTest::newRow("boss as sa" + how + ": 备份 without the numbering")
                 << "boss" << inherit << "backup" << "ALL ON SEQUENCE sp_sprkjlb_id_seq" << true << "sa" << "sa"
-                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名sa没有序列public.sp_sprkjlb_id_seq的SELECT权限,"
+                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名boss以sa的身份备份,但sa没有序列public.sp_sprkjlb_id_seq的SELECT权限,"
                                                               "所以没有备份任何数据,请数据库管理员授予权限!")}
                 << backedUp;
             QTest::newRow("boss as sa" + how + ": 备份 without a table")
                 << "boss" << inherit << "backup" << "SELECT ON sp_spb" << true << "sa" << "sa"
-                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名sa没有数据表sp_spb的SELECT权限,"
+                << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名boss以sa的身份备份,但sa没有数据表sp_spb的SELECT权限,"
                                                               "所以没有备份任何数据,请数据库管理员授予权限!")}
                 << backedUp;
             QTest::newRow("boss as sa" + how + ": 修改 without UPDATE on the list")
@@ -818,6 +817,17 @@ private slots:
                 << QStringList{QStringLiteral("登录名boss以sa的身份创建账套,但sa没有创建数据库的CREATEDB权限,所以没有创建账套,"
                                               "请数据库管理员授予权限!")}
                 << QStringList{QStringLiteral("还要添加数据吗?")};
+            // The row of the set goes into the list last: without INSERT no database is made for nothing.
+            QTest::newRow("boss as sa" + how + ": 创建 without INSERT on the list")
+                << "boss" << inherit << "create" << "INSERT ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{QStringLiteral("登录名boss以sa的身份创建账套,但sa没有数据表sp_qrn_ztxxb的INSERT权限,所以没有创建账套,"
+                                              "请数据库管理员授予权限!")}
+                << QStringList{QStringLiteral("还要添加数据吗?")};
+            QTest::newRow("carl, a member of sa's role" + how + ": 创建 without INSERT on the list")
+                << "carl" << inherit << "create" << "INSERT ON sp_qrn_ztxxb" << false << "sa" << "sa"
+                << QStringList{QStringLiteral("登录名carl以sa的身份创建账套,但sa没有数据表sp_qrn_ztxxb的INSERT权限,所以没有创建账套,"
+                                              "请数据库管理员授予权限!")}
+                << QStringList{QStringLiteral("还要添加数据吗?")};
             QTest::newRow("carl, a member of sa's role" + how + ": 修改 without UPDATE on the list")
                 << "carl" << inherit << "modify" << "UPDATE ON sp_qrn_ztxxb" << false << "sa" << "sa"
                 << QStringList{QStringLiteral("登录名carl以sa的身份修改,但sa没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,"
@@ -831,7 +841,8 @@ private slots:
                 << QStringList{deleteQuestion};
             QTest::newRow("bob as staff" + how + ": 登录 without SELECT on the list")
                 << "bob" << inherit << "login" << "SELECT ON sp_qrn_ztxxb" << false << "staff" << "staff"
-                << QStringList{QStringLiteral("登录名staff没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")} << QStringList{};
+                << QStringList{QStringLiteral("登录名bob以staff的身份访问数据库,但staff没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")}
+                << QStringList{};
         }
         // Without inheriting sa's rights boss may not connect where only sa may.
         QTest::newRow("boss as sa (NOINHERIT): 备份 of a set only sa may connect to")
@@ -931,6 +942,129 @@ private slots:
             return;
         QVERIFY(!sql(grantText(right, mender, true), where).isNull());
         attempt(done, true);
+    }
+
+    // One login, one wording: dave, whose sessions act as teller by the server's setting (teller has
+    // the README's grants and owns nothing, sa owns the list and the sets), is named with teller in
+    // every refusal of mendrel, whether the job asks the server first or its statement is refused;
+    // teller logging in itself is named alone. Nothing is made, changed or ended.
+    void oneWordingForEveryJob_data()
+    {
+        QTest::addColumn<QString>("login");        // dave acts as teller; teller acts as itself
+        QTest::addColumn<QString>("action");       // a button of the window, or login
+        QTest::addColumn<QString>("setUp");        // as postgres in database postgres
+        QTest::addColumn<QString>("setUpInSet");   // as postgres in the set's database
+        QTest::addColumn<QStringList>("expected"); // {set}: the set's database
+        const QString backupQuestion = QStringLiteral("备份账套可能要较长的时间,真的要备份账套吗?");
+        const QString restoreQuestion = QStringLiteral("恢复账套可能要较长的时间,恢复账套前请先备份好账套,以防数据丢失,真的要恢复账套吗?");
+        const QString deleteQuestion = QStringLiteral("删除账套将会删除每个账套对应的数据库,数据将不能恢复,真的要删除这个账套吗?");
+        QTest::newRow("dave as teller: 修改")
+            << "dave" << "modify" << "" << ""
+            << QStringList{QStringLiteral("登录名dave以teller的身份修改,但teller没有数据表sp_qrn_ztxxb的UPDATE权限,所以没有修改任何数据,"
+                                          "请用账套的所有者登录后再修改!")};
+        QTest::newRow("dave as teller: 创建 without CREATEDB")
+            << "dave" << "create" << "" << ""
+            << QStringList{QStringLiteral("登录名dave以teller的身份创建账套,但teller没有创建数据库的CREATEDB权限,所以没有创建账套,"
+                                          "请数据库管理员授予权限!")};
+        QTest::newRow("dave as teller: 创建 without INSERT on the list")
+            << "dave" << "create" << "ALTER ROLE teller CREATEDB" << ""
+            << QStringList{QStringLiteral("登录名dave以teller的身份创建账套,但teller没有数据表sp_qrn_ztxxb的INSERT权限,所以没有创建账套,"
+                                          "请用账套的所有者登录后再创建账套!")};
+        QTest::newRow("dave as teller: 删除")
+            << "dave" << "delete" << "" << ""
+            << QStringList{deleteQuestion, QStringLiteral("登录名dave以teller的身份删除,但teller不是数据库{set}的所有者,不能删除它,"
+                                                          "所以没有删除任何数据,请用账套的所有者登录后再删除!")};
+        QTest::newRow("dave as teller: 恢复")
+            << "dave" << "restore" << "" << ""
+            << QStringList{restoreQuestion, QStringLiteral("恢复账套失败!\n登录名dave以teller的身份恢复,但teller不是数据库{set}的所有者,"
+                                                           "不能重建它的数据表,所以没有恢复任何数据,请用账套的所有者登录后再恢复!")};
+        QTest::newRow("dave as teller: 备份 without a table")
+            << "dave" << "backup" << ""
+            << "GRANT SELECT ON ALL TABLES IN SCHEMA public TO teller; GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO teller; "
+               "REVOKE SELECT ON sp_spb FROM teller"
+            << QStringList{backupQuestion, QStringLiteral("备份账套失败!\n登录名dave以teller的身份备份,但teller没有数据表sp_spb的SELECT权限,"
+                                                          "所以没有备份任何数据,请数据库管理员授予权限!")};
+        QTest::newRow("dave as teller: 登录 without SELECT on the list")
+            << "dave" << "login" << "REVOKE SELECT ON sp_qrn_ztxxb FROM teller" << ""
+            << QStringList{QStringLiteral("登录名dave以teller的身份访问数据库,但teller没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")};
+        QTest::newRow("teller itself: 创建 without INSERT on the list")
+            << "teller" << "create" << "ALTER ROLE teller CREATEDB" << ""
+            << QStringList{QStringLiteral("登录名teller没有数据表sp_qrn_ztxxb的INSERT权限,所以没有创建账套,请用账套的所有者登录后再创建账套!")};
+        QTest::newRow("teller itself: 删除")
+            << "teller" << "delete" << "" << ""
+            << QStringList{deleteQuestion, QStringLiteral("登录名teller不是数据库{set}的所有者,不能删除它,所以没有删除任何数据,"
+                                                          "请用账套的所有者登录后再删除!")};
+        QTest::newRow("teller itself: 登录 without SELECT on the list")
+            << "teller" << "login" << "REVOKE SELECT ON sp_qrn_ztxxb FROM teller" << ""
+            << QStringList{QStringLiteral("登录名teller没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")};
+    }
+    void oneWordingForEveryJob()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, action);
+        QFETCH(QString, setUp);
+        QFETCH(QString, setUpInSet);
+        QFETCH(QStringList, expected);
+        const QString password = QStringLiteral("pw-") + login;
+        const QString base = QStringLiteral("w") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString made = base + QStringLiteral("n");  // what 创建 would make
+        expected.replaceInStrings(QStringLiteral("{set}"), base);
+        struct Cleanup {
+            TestAcctmgrServer *t;
+            QString base, made;
+            ~Cleanup()
+            {
+                for (const QString &set : {base, made}) {
+                    t->sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(set));
+                    t->sql(QStringLiteral("DELETE FROM sp_qrn_ztxxb WHERE lower(sjkmc) = lower('%1')").arg(set));
+                }
+                for (const QString &role : {QStringLiteral("dave"), QStringLiteral("teller")})
+                    t->sql(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
+            }
+        } cleanup{this, base, made};
+        const QString name = QStringLiteral("一致") + base;
+        {
+            auto w = mainWindow();
+            QVERIFY2(w, "sa cannot log in");
+            accountsets::create(*w->connection(), {base, name, QString()}, kvtest::TestServer::templateFile());
+        }
+        const QString bak = m_home.path() + QLatin1Char('/') + base + QStringLiteral(".BAK");
+        QCOMPARE(runBackup(cluster().address(QStringLiteral("sa"), kSaPassword), base, bak).message, QStringLiteral("备份账套成功!"));
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE teller LOGIN PASSWORD 'pw-teller'; GRANT SELECT ON sp_qrn_ztxxb TO teller")).isNull());
+        QVERIFY(!sql(QStringLiteral("CREATE ROLE dave LOGIN PASSWORD 'pw-dave'; GRANT teller TO dave; ALTER ROLE dave SET role = 'teller'"))
+                     .isNull());
+        QCOMPARE(sessionOf(login, password), login + QStringLiteral("/teller"));
+        if (!setUp.isEmpty())
+            QVERIFY(!sql(setUp).isNull());
+        if (!setUpInSet.isEmpty())
+            QVERIFY(!sql(setUpInSet, base.toLower()).isNull());
+        // A row saved after the backup: a restore that ran would take it away.
+        QVERIFY(!sql(QStringLiteral("insert into sp_dwb (dwmc) values ('箱')"), base.toLower()).isNull());
+        const QString stamp = sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower());
+        // The login works on the set at another computer meanwhile: a refusal ends no session.
+        Database other;
+        QVERIFY(other.open(cluster().address(login, password), base));
+
+        const QString out = m_home.path() + QLatin1Char('/') + base + QStringLiteral("-out.BAK");
+        QStringList texts;
+        if (action == QLatin1String("login")) {
+            QVERIFY(!this->login(login, password, &texts));
+        } else {
+            auto w = windowAs(login, password);
+            QVERIFY2(w, "the login cannot open the window");
+            texts = action == QLatin1String("create")   ? job(*w, action, made, QStringLiteral("新建") + made)
+                    : action == QLatin1String("modify") ? job(*w, action, base, QStringLiteral("改名") + base)
+                    : action == QLatin1String("backup") ? job(*w, action, base, out)
+                                                        : job(*w, action, base, bak);
+        }
+        QCOMPARE(texts, expected);
+        QVERIFY(databaseThere(base));
+        QCOMPARE(listed(base), name);
+        QVERIFY(!databaseThere(made));
+        QCOMPARE(listed(made), QString());
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(sql(QStringLiteral("select count(*) || ':' || string_agg(dwmc, ',') from sp_dwb"), base.toLower()), stamp);
+        QVERIFY2(other.ping(), "a refused job ended another session on the set");
     }
 
     // A login that is a member of sa's role and of staff's, whose sessions act as staff by the server's

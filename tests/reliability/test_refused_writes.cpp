@@ -311,7 +311,10 @@ private slots:
         QVERIFY2(db.open(clerk->server(), a.name(), &error), qPrintable(error));
 
         const QString before = state(owner);
-        const QString cause = QStringLiteral("登录名%1没有%2数据表%3的权限,请数据库管理员授予权限!").arg(refusedRole, right, table);
+        // The login is named, and with it the role it acts as, whose right it is.
+        const QString cause = role ? QStringLiteral("登录名%1以%2的身份访问数据库,但%2没有%3数据表%4的权限,请数据库管理员授予权限!")
+                                         .arg(clerk->name(), refusedRole, right, table)
+                                   : QStringLiteral("登录名%1没有%2数据表%3的权限,请数据库管理员授予权限!").arg(refusedRole, right, table);
         QCOMPARE(run(db), failed.isEmpty() ? cause : failed + QLatin1Char('\n') + cause);
         QCOMPARE(state(owner), before);
         QVERIFY(!db.inTransaction());
@@ -319,8 +322,8 @@ private slots:
     }
 
     // A statement run as another role (ActingAs, as the owner's jobs run) is refused for that role,
-    // whatever the session's own role may do: the role is named with the right the server says it
-    // lacks. The login does not inherit the role's rights, so the two differ. Once the role is left, a
+    // whatever the session's own role may do: the login is named, and with it the role and the right
+    // the server says that role lacks. The login does not inherit the role's rights, so the two differ. Once the role is left, a
     // refusal is the session's own role's again: the login's, or the role its sessions act as by the
     // server's setting. Acting as the login itself, from the role the server's setting has its sessions
     // act as, runs as the login: the server's role may do what the login may not.
@@ -387,10 +390,15 @@ private slots:
         {
             ActingAs acting(db, actedAs);
             QCOMPARE(thrown(db, inTransaction, sql, params),
-                     QStringLiteral("登录名%1没有%2数据表sp_dwb的权限,请数据库管理员授予权限!").arg(actedAs, right));
+                     asLogin ? QStringLiteral("登录名%1没有%2数据表sp_dwb的权限,请数据库管理员授予权限!").arg(actedAs, right)
+                             : QStringLiteral("登录名%1以%2的身份访问数据库,但%2没有%3数据表sp_dwb的权限,请数据库管理员授予权限!")
+                                   .arg(clerk.name(), actedAs, right));
         }
         QCOMPARE(thrown(db, inTransaction, sql, params),
-                 ownLacks.isEmpty() ? QString() : QStringLiteral("登录名%1没有读取数据表sp_dwb的权限,请数据库管理员授予权限!").arg(own));
+                 ownLacks.isEmpty() ? QString()
+                 : servers          ? QStringLiteral("登录名%1以%2的身份访问数据库,但%2没有读取数据表sp_dwb的权限,请数据库管理员授予权限!")
+                                          .arg(clerk.name(), own)
+                                    : QStringLiteral("登录名%1没有读取数据表sp_dwb的权限,请数据库管理员授予权限!").arg(own));
         QCOMPARE(state(owner), before);
     }
 };

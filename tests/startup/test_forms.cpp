@@ -264,9 +264,13 @@ private slots:
         Tsp_server_frm *f = startup::showServerSettings();
         typeServer(f, a);
         f->passwordEdit()->setText(login.server().password);
-        const QString refused = serversRole ? role->name() : login.name();
-        const QStringList told{QStringLiteral("查询数据表sp_qrn_ztxxb失败!\n登录名%1没有读取数据表sp_qrn_ztxxb的权限,请数据库管理员授予权限!")
-                                   .arg(refused)};
+        // The login is named, and with it the role it acts as, whose right it is.
+        const QStringList told{serversRole ? QStringLiteral("查询数据表sp_qrn_ztxxb失败!\n登录名%1以%2的身份访问数据库,但%2没有读取数据表"
+                                                            "sp_qrn_ztxxb的权限,请数据库管理员授予权限!")
+                                                 .arg(login.name(), role->name())
+                                           : QStringLiteral("查询数据表sp_qrn_ztxxb失败!\n登录名%1没有读取数据表sp_qrn_ztxxb的权限,"
+                                                            "请数据库管理员授予权限!")
+                                                 .arg(login.name())};
         const auto tryOk = [&] {
             dialogs.shown.clear();
             QTest::mouseClick(f->okButton(), Qt::LeftButton);
@@ -765,6 +769,94 @@ private slots:
         QCOMPARE(a.db().scalar(QStringLiteral("select count(*) from sp_czyb")).toInt(), 0);
         QTest::mouseClick(f->okButton(), Qt::LeftButton);
         QCOMPARE(dialogs.lastText(), QStringLiteral("公司名称不能为空!"));
+        QVERIFY(window.calls.isEmpty());
+    }
+
+    // The login's first read, the version stamp: one that finds another version says so; one that
+    // fails (the role the session runs as may not read it, the table or the connection is gone) is
+    // told once as that failure with its cause. Nothing is offered or seeded either way.
+    void loginTellsWhyTheVersionIsUnread_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");  // {login}, {role}: the login and the role it acts as
+        QTest::addColumn<bool>("rolesOnly");
+        QTest::newRow("another version") << "another version" << QStringLiteral("数据库与此系统版本不符合,请与供应商联系!") << false;
+        QTest::newRow("the table dropped")
+            << "dropped" << QStringLiteral("查询数据表sp_xtbb失败!\n数据库中没有数据表sp_xtbb,账套不完整,请数据库管理员修复!") << false;
+        QTest::newRow("SELECT revoked from the login")
+            << "revoked" << QStringLiteral("查询数据表sp_xtbb失败!\n登录名{login}没有读取数据表sp_xtbb的权限,请数据库管理员授予权限!") << true;
+        QTest::newRow("SELECT revoked from the role the login acts as by the server's setting")
+            << "revoked from the role"
+            << QStringLiteral("查询数据表sp_xtbb失败!\n登录名{login}以{role}的身份访问数据库,但{role}没有读取数据表sp_xtbb的权限,"
+                              "请数据库管理员授予权限!")
+            << true;
+        QTest::newRow("the connection ended at the read")
+            << "ended" << QStringLiteral("查询数据表sp_xtbb失败!\n与数据库服务器的连接已经中断!") << true;
+    }
+    void loginTellsWhyTheVersionIsUnread()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        QFETCH(bool, rolesOnly);
+        if (rolesOnly && !kvtest::wantsPostgres())
+            QSKIP("the embedded server has no roles and no server to end the session");
+        KV_FRESH_ACCOUNT_SET(a);
+        kvtest::StartupEnv env;
+        ServerAddress server = a.server();
+        std::unique_ptr<kvtest::SecondLogin> login, role;
+        if (change == QLatin1String("another version")) {
+            a.db().exec(QStringLiteral("update sp_xtbb set xtbb = 'V1.05.11'"));
+        } else if (change == QLatin1String("dropped")) {
+            a.db().exec(QStringLiteral("drop table sp_xtbb"));
+        } else if (change == QLatin1String("revoked")) {
+            login = std::make_unique<kvtest::SecondLogin>(a);
+            QVERIFY2(login->made(), qPrintable(login->error()));
+            a.db().exec(QStringLiteral("REVOKE SELECT ON sp_xtbb FROM %1").arg(quoteIdentifier(login->name())));
+        } else if (change == QLatin1String("revoked from the role")) {
+            role = std::make_unique<kvtest::SecondLogin>(a);
+            QVERIFY2(role->made(), qPrintable(role->error()));
+            login = std::make_unique<kvtest::SecondLogin>(a.db());
+            QVERIFY2(login->made(), qPrintable(login->error()));
+            a.db().exec(QStringLiteral("GRANT %1 TO %2").arg(quoteIdentifier(role->name()), quoteIdentifier(login->name())));
+            a.db().exec(QStringLiteral("ALTER ROLE %1 SET role = %2").arg(quoteIdentifier(login->name()), quoteIdentifier(role->name())));
+            a.db().exec(QStringLiteral("REVOKE SELECT ON sp_xtbb FROM %1").arg(quoteIdentifier(role->name())));
+        }
+        if (login)
+            server = login->server();
+        told.replace(QStringLiteral("{login}"), login ? login->name() : QString())
+            .replace(QStringLiteral("{role}"), role ? role->name() : QString());
+        // The session goes before the roles do, and no other statement is watched.
+        struct Closed {
+            ~Closed()
+            {
+                Database::setStatementWatcher(nullptr);
+                startup::freePreLoginForms();
+                settle();
+                SessionDb().close();
+            }
+        } closed;
+        QVERIFY(SessionDb().open(server, a.name()));
+        if (change == QLatin1String("ended")) {
+            // The server ends the session as the stamp's read is sent, as a restart or a network
+            // break would.
+            const QVariant pid = SessionDb().scalar(QStringLiteral("select pg_backend_pid()"));
+            auto ended = std::make_shared<bool>(false);
+            Database::setStatementWatcher([&a, pid, ended](const QString &sql) {
+                if (*ended || !sql.contains(QLatin1String("sp_xtbb")))
+                    return;
+                *ended = true;
+                a.db().scalar(QStringLiteral("select pg_terminate_backend(?, 5000)"), {pid});
+            });
+        }
+        kvtest::RecordingWindow window;
+        ScriptedDialogs dialogs;
+        Tsp_userenter_frm *f = startup::showLogin();
+        settle();
+        QCOMPARE(dialogs.texts(), QStringList{told});
+        QCOMPARE(f->companyBox()->count(), 0);
+        QCOMPARE(f->operatorBox()->count(), 0);
+        QCOMPARE(a.db().scalar(QStringLiteral("select count(*) from sp_czyb")).toInt(), 0);
+        QCOMPARE(a.db().scalar(QStringLiteral("select count(*) from sp_gsxxb")).toInt(), 0);
         QVERIFY(window.calls.isEmpty());
     }
 

@@ -307,26 +307,36 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select nrms from sp_czrzb order by id desc limit 1")).toString(), QStringLiteral("登录系统"));
     }
 
+    // The stamp read finds this version, another or none; a read that fails is told as that failure
+    // with its cause, never as another version.
     void versionStamp_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("as delivered") << "" << true;
-        QTest::newRow("another version") << "update sp_xtbb set xtbb = 'V1.05.11'" << false;
-        QTest::newRow("another application") << "update sp_xtbb set xtmc = 'Mendrel'" << false;
-        QTest::newRow("no stamp row") << "delete from sp_xtbb" << false;
-        QTest::newRow("no stamp table") << "drop table sp_xtbb" << false;
+        QTest::addColumn<QString>("told");
+        const QString other = QStringLiteral("数据库与此系统版本不符合,请与供应商联系!");
+        QTest::newRow("as delivered") << "" << "";
+        QTest::newRow("another version") << "update sp_xtbb set xtbb = 'V1.05.11'" << other;
+        QTest::newRow("another application") << "update sp_xtbb set xtmc = 'Mendrel'" << other;
+        QTest::newRow("no stamp row") << "delete from sp_xtbb" << other;
+        QTest::newRow("no stamp table") << "drop table sp_xtbb"
+                                        << QStringLiteral("查询数据表sp_xtbb失败!\n数据库中没有数据表sp_xtbb,账套不完整,请数据库管理员修复!");
     }
 
     void versionStamp()
     {
         QFETCH(QString, change);
-        QFETCH(bool, matches);
+        QFETCH(QString, told);
         KV_FRESH_ACCOUNT_SET(a);
         if (!change.isEmpty())
             a.db().exec(change);
         LoginService svc(a.db());
-        QCOMPARE(svc.versionMatches(), matches);
+        QCOMPARE(svc.versionRefusal(), told);
+        if (told.isEmpty())
+            QVERIFY(svc.versionMatches());
+        else if (told.startsWith(QStringLiteral("数据库与此系统版本不符合")))
+            QVERIFY(!svc.versionMatches());
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, svc.versionMatches());
     }
 };
 
