@@ -475,9 +475,9 @@ void Database::provideNameCollation()
     m_openFailure = OpenFailure::NameOrder;
     if (!scalar(QStringLiteral("select exists (select 1 from pg_catalog.pg_collation where collprovider = 'i')")).toBool())
         throw DbError(QStringLiteral("数据库服务器不支持ICU排序规则,无法按名称排序,请使用带ICU支持的PostgreSQL服务器!"));
-    throw DbError(QStringLiteral("登录名%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
+    throw DbError(QStringLiteral("%1在数据库%2中既没有模式public的CREATE权限,也没有TEMPORARY权限,无法建立名称排序规则%3,"
                                  "请数据库管理员授予其中一项权限!")
-                      .arg(session, handle().databaseName(), kNameCollation));
+                      .arg(refusedAs(login, session, kStatementJob), handle().databaseName(), kNameCollation));
 }
 
 QString accountListRole(Database &master)

@@ -69,7 +69,7 @@ private:
     // In the system's words, as Database tells its own statements' failures.
     DbError failure(const QSqlQuery &q) const
     {
-        return serverFailure(q.lastError(), q.lastQuery(), m_db.engine(), m_db.server().login);
+        return statementFailure(q.lastError(), q.lastQuery(), q.driver());
     }
     Database &m_db;
     QString m_table;

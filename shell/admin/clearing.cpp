@@ -1,5 +1,6 @@
 #include "clearing.h"
 
+#include "platform/dbfailure.h"
 #include "schema/schema.h"
 #include "shell/rights.h"
 #include "shell/admin/operators.h"
@@ -117,8 +118,10 @@ QString DataClearing::checkRights(const Plan &plan) const
 {
     if (m_db.engine() != Engine::Postgres)
         return {};
-    const QString login = m_db.scalar(QStringLiteral("select current_user")).toString();
-    const QString noRight = QStringLiteral("登录名%1没有清空数据表%2的权限,所以没有清空任何数据,请数据库管理员授予权限!");
+    // The login, and the role it acts as, whose rights these are.
+    const QVariantList users = m_db.firstRow(QStringLiteral("select session_user, current_user"), {});
+    const QString who = refusedAs(users.value(0).toString(), users.value(1).toString(), QStringLiteral("清空数据"));
+    const QString noRight = QStringLiteral("%1没有清空数据表%2的权限,所以没有清空任何数据,请数据库管理员授予权限!");
     // TRUNCATE ... RESTART IDENTITY resets the sequences the table's columns own, which only their
     // owner (or a member of the owning role) may do.
     const QString emptying = QStringLiteral(
@@ -132,18 +135,18 @@ QString DataClearing::checkRights(const Plan &plan) const
         if (!nextRow(q))
             continue;  // a missing table fails the run itself, which then leaves everything
         if (!q.value(0).toBool())
-            return noRight.arg(login, table);
+            return noRight.arg(who, table);
         if (!q.value(1).toBool())
-            return QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,"
+            return QStringLiteral("%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,"
                                   "请用账套的所有者登录后再清空!")
-                .arg(login, table);
+                .arg(who, table);
     }
     for (const QString &table : plan.deletedFrom) {
         const QVariant may = m_db.scalar(QStringLiteral("select has_table_privilege(to_regclass(?), 'DELETE')"
                                                         " and has_table_privilege(to_regclass(?), 'SELECT')"),
                                          {quoteIdentifier(table), quoteIdentifier(table)});
         if (!may.isNull() && !may.toBool())
-            return noRight.arg(login, table);
+            return noRight.arg(who, table);
     }
     return {};
 }

@@ -706,12 +706,16 @@ private slots:
     void clearingThatCannotFinishClearsNothing_data()
     {
         QTest::addColumn<bool>("secondRole");
-        QTest::newRow("a later statement fails") << false;
-        QTest::newRow("a login that owns no table") << true;
+        QTest::addColumn<bool>("actingAs");
+        QTest::newRow("a later statement fails") << false << false;
+        QTest::newRow("a login that owns no table") << true << false;
+        // The refusal names the login and the role whose rights they are, as every refusal does.
+        QTest::newRow("a login acting as a role that owns no table") << true << true;
     }
     void clearingThatCannotFinishClearsNothing()
     {
         QFETCH(bool, secondRole);
+        QFETCH(bool, actingAs);
         KV_FRESH_ACCOUNT_SET(a);
         Database &db = a.db();
         if (secondRole && db.engine() != Engine::Postgres)
@@ -741,6 +745,29 @@ private slots:
             db.exec("create function kv_fail() returns trigger language plpgsql as $$ begin raise exception 'forced'; end $$");
             db.exec("create trigger kv_fail before delete on sp_kdszb for each row execute function kv_fail()");
         }
+        // A role the login belongs to and acts as: it may change every row, and owns nothing.
+        const QString group = QStringLiteral("kv_group_") + a.name().toLower();
+        struct Dropped {
+            Database &db;
+            QString role;
+            ~Dropped()
+            {
+                if (!role.isEmpty())
+                    for (const char *sql : {"drop owned by %1", "drop role %1"})
+                        try {
+                            db.exec(QString::fromLatin1(sql).arg(quoteIdentifier(role)));
+                        } catch (const DbError &) {
+                        }
+            }
+        } dropped{db, {}};
+        if (actingAs) {
+            db.exec(QStringLiteral("create role %1 nologin").arg(quoteIdentifier(group)));
+            dropped.role = group;
+            db.exec(QStringLiteral("grant %1 to current_user").arg(quoteIdentifier(group)));
+            db.exec(QStringLiteral("grant select, insert, update, delete, truncate on all tables in schema public to %1").arg(quoteIdentifier(group)));
+            db.exec(QStringLiteral("grant %1 to %2").arg(quoteIdentifier(group), quoteIdentifier(role->name())));
+            runner->exec(QStringLiteral("set role %1").arg(quoteIdentifier(group)));
+        }
 
         DataClearing clearing(*runner);
         CheckTreeModel tree;
@@ -758,9 +785,15 @@ private slots:
                     break;
             }
             QVERIFY(!owned.isEmpty());
-            QCOMPARE(clearing.checkRights(plan),
-                     QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,请用账套的所有者登录后再清空!")
-                         .arg(role->name(), owned));
+            if (actingAs)
+                QCOMPARE(clearing.checkRights(plan),
+                         QStringLiteral("登录名%1以%2的身份清空数据,但%2不是数据表%3的所有者,不能让它重新开始编号,所以没有清空任何数据,"
+                                        "请用账套的所有者登录后再清空!")
+                             .arg(role->name(), group, owned));
+            else
+                QCOMPARE(clearing.checkRights(plan),
+                         QStringLiteral("登录名%1不是数据表%2的所有者,不能让它重新开始编号,所以没有清空任何数据,请用账套的所有者登录后再清空!")
+                             .arg(role->name(), owned));
         } else {
             QCOMPARE(clearing.checkRights(plan), QString());
         }
