@@ -803,7 +803,7 @@ class TestReconnectReads : public QObject {
                 at = row;
         QVERIFY2(at >= 0, qPrintable(where + QStringLiteral(" lacks ") + p.figureRow));
         const double figure = p.figure(SessionDb());
-        QVERIFY2(qFuzzyCompare(p.grid->value(at, p.figureField).toDouble() + 1, figure + 1),
+        QVERIFY2(p.grid->value(at, p.figureField).toDouble() == figure,
                  qPrintable(QStringLiteral("%1: %2 of %3 is %4, its query's is %5")
                                 .arg(where, p.figureField, p.figureRow).arg(p.grid->value(at, p.figureField).toDouble()).arg(figure)));
     }
